@@ -1,0 +1,57 @@
+// Small numeric helpers shared by every engine module.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace se {
+
+constexpr int kSubBlock = 32;     // frames per DSP sub-block
+constexpr int kSineSize = 2048;   // points of the shared sine table
+
+// Engine-wide values every module reads. Written only by the control thread
+// while no callback runs (se_init), or by the audio thread (frame counter).
+extern float gRate;                        // sample rate in use
+extern uint64_t gRenderedFrames;           // advanced by the renderer
+extern float gSine[kSineSize + 1];         // one period plus a guard point
+
+void buildSineTable();
+
+// sin(2*pi*x) from the table with linear interpolation; x wraps into [0, 1).
+inline float sine(double x) {
+    x -= std::floor(x);
+    double pos = x * kSineSize;
+    int i = static_cast<int>(pos);
+    if (i >= kSineSize) i = kSineSize - 1;
+    float frac = static_cast<float>(pos - i);
+    return gSine[i] + (gSine[i + 1] - gSine[i]) * frac;
+}
+
+// y = x(27 + x^2)/(27 + 9x^2) for |x| <= 3, +-1 beyond.
+inline float softClip(float x) {
+    if (x > 3.0f) return 1.0f;
+    if (x < -3.0f) return -1.0f;
+    float x2 = x * x;
+    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
+
+// Float to int that saturates and maps NaN to 0: one rule for every conversion.
+inline int32_t satInt(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);  // truncation toward zero
+}
+
+inline int32_t clampInt(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline bool isSwitchOn(float v) { return v > 0.5f; }
+inline float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
+
+// Per-sub-block smoothing factor, always evaluated for 32 frames.
+inline float blockCoef(float seconds) { return std::exp(-static_cast<float>(kSubBlock) / (seconds * gRate)); }
+
+// The engine's one random generator (region selection, key click).
+extern uint32_t gRandom;
+inline uint32_t nextRandom() { gRandom = gRandom * 1664525u + 1013904223u; return gRandom; }
+
+}  // namespace se

@@ -1,0 +1,136 @@
+// Engine life: start in device or external-render mode, stop, resume,
+// status queries, and the reset of every setting to its default.
+#include <algorithm>
+#include <cstring>
+
+#include "device.h"
+#include "dsp.h"
+#include "effects.h"
+#include "organ.h"
+#include "orvalis_engine.h"
+#include "pad.h"
+#include "render.h"
+#include "ring.h"
+#include "sampler.h"
+#include "synth.h"
+
+namespace se {
+namespace {
+
+struct Lifecycle {
+    bool initialised = false;
+    bool external = false;
+    bool deviceOpen = false;
+    int32_t lowLatency = 1;   // kept for the mobile build's info query
+    DeviceGrant grant;
+};
+
+Lifecycle gLife;
+
+constexpr int kMinExternalRate = 8000;
+constexpr int kMaxExternalRate = 192000;
+
+// Every setting back to its default, in a fixed order. Runs while no
+// callback can run.
+void initEngineState() {
+    buildSineTable();
+    partsInit();
+    padInit();
+    organInit();
+    synthInit();
+    stripsInit();
+    effectsInit();
+    pianoFxInit();
+}
+
+}  // namespace
+}  // namespace se
+
+using namespace se;
+
+extern "C" {
+
+SE_API int32_t se_init(int32_t rate, int32_t period, int32_t external) {
+    if (gLife.initialised) return satInt(gRate);
+    if (external) {
+        if (rate != 0 && (rate < kMinExternalRate || rate > kMaxExternalRate)) return -1;
+        gLife.external = true;
+        gRate = rate > 0 ? static_cast<float>(rate) : 48000.0f;
+        initEngineState();
+        gLife.initialised = true;
+        return satInt(gRate);
+    }
+    gLife.external = false;
+    if (deviceOpen(rate, period, gLife.grant) != 0) return -1;
+    initEngineState();
+    gLife.initialised = true;
+    gLife.deviceOpen = true;
+    if (!deviceStart()) {
+        deviceClose();
+        gLife.deviceOpen = false;
+        gLife.initialised = false;
+        return -2;
+    }
+    return satInt(gRate);
+}
+
+SE_API int32_t se_estado(void) {
+    if (!gLife.initialised) return 0;
+    if (gLife.external) return 1;
+    return deviceRunning() ? 1 : 2;
+}
+
+SE_API int32_t se_retomar(void) {
+    if (!gLife.initialised || gLife.external || !gLife.deviceOpen) return 0;
+    return deviceResume() ? 1 : 0;
+}
+
+SE_API int32_t se_rota(char *buf, int32_t size) {
+    if (!buf || size < 2) return 0;
+    buf[0] = 0;
+    if (!gLife.deviceOpen) return 0;
+    std::strncpy(buf, deviceName(), static_cast<size_t>(size - 1));
+    buf[size - 1] = 0;
+    return static_cast<int32_t>(std::strlen(buf));
+}
+
+SE_API void se_shutdown(void) {
+    if (gLife.deviceOpen) {
+        deviceClose();
+        gLife.deviceOpen = false;
+    }
+    gLife.initialised = false;
+}
+
+SE_API void se_info(float *out) {
+    if (!out) return;
+    bool open = gLife.deviceOpen;
+    out[0] = gRate;
+    out[1] = open ? static_cast<float>(gLife.grant.periodFrames) : 0.0f;
+    out[2] = open ? static_cast<float>(gLife.grant.periods) : 0.0f;
+    out[3] = open ? out[1] * 1000.0f / out[0] : 0.0f;
+    out[4] = open ? 1.0f : 0.0f;
+    out[5] = static_cast<float>(sizeof(SeRegion));
+}
+
+SE_API void se_render(float *out, int32_t frames) {
+    if (!out || !gLife.initialised || !gLife.external) return;
+    renderBlock(out, frames);
+}
+
+SE_API void se_android_modo(int32_t flag) { gLife.lowLatency = flag != 0 ? 1 : 0; }
+
+SE_API void se_android_ajustar(void) {}
+
+SE_API void se_android_info(float *out) {
+    if (!out) return;
+    std::fill(out, out + 11, 0.0f);
+    out[8] = -1.0f;
+    out[9] = static_cast<float>(gLife.lowLatency);
+}
+
+}  // extern "C"
+
+namespace se {
+bool externalMode() noexcept { return gLife.initialised && gLife.external; }
+}

@@ -1,0 +1,13 @@
+// The chord pad's level: a smoothed volume and a gate that fades part 5 in
+// and out. Audio thread only.
+#pragma once
+
+namespace se {
+
+void padInit() noexcept;
+// index: 0 volume dB, 2 fade seconds, 3 reset gate, 5 gate target.
+void padSet(int index, float value) noexcept;
+// Renders part 5 into scratch and adds it to the dry bus with the pad gain.
+void padRender(float *scratch, float *dryBus, int n) noexcept;
+
+}  // namespace se

@@ -1,0 +1,80 @@
+#include "render.h"
+
+#include <cstring>
+#include <xmmintrin.h>
+
+#include "dsp.h"
+#include "effects.h"
+#include "meters.h"
+#include "organ.h"
+#include "pad.h"
+#include "ring.h"
+#include "sampler.h"
+#include "synth.h"
+
+namespace se {
+namespace {
+
+enum Strip { kStripPiano = 0, kStripOrgan = 1, kStripSynth = 2, kStripSample = 3 };
+
+struct Buses {
+    float fx[2 * kSubBlock];
+    float dry[2 * kSubBlock];
+    float layer[2 * kSubBlock];
+    float tmp[2 * kSubBlock];
+};
+
+void clear(float *buf, int n) { std::memset(buf, 0, sizeof(float) * 2 * n); }
+
+void renderSubBlock(Buses &b, float *out, int n) {
+    clear(b.fx, n);
+    clear(b.dry, n);
+
+    clear(b.layer, n);
+    renderPartVoices(0, b.layer, n);
+    pianoResonance(b.layer, n);
+    pianoLid(b.layer, n);
+    partChannelStrip(kStripPiano, b.layer, b.fx, b.dry, n, partActiveVoices(0));
+
+    clear(b.layer, n);
+    organRender(b.layer, n);
+    renderPartVoices(4, b.layer, n);
+    partChannelStrip(kStripOrgan, b.layer, b.fx, b.dry, n, partActiveVoices(4) + organActiveVoices());
+
+    clear(b.layer, n);
+    synthRender(b.layer, b.tmp, n);
+    partChannelStrip(kStripSynth, b.layer, b.fx, b.dry, n,
+                     partActiveVoices(2) + synthActiveVoices() + partActiveVoices(3));
+
+    clear(b.layer, n);
+    renderPartVoices(1, b.layer, n);
+    partChannelStrip(kStripSample, b.layer, b.fx, b.dry, n, partActiveVoices(1));
+
+    padRender(b.layer, b.dry, n);
+
+    effectsPre(b.fx, n);
+    for (int i = 0; i < 2 * n; ++i) b.fx[i] += b.dry[i];
+    effectsPost(b.fx, n);
+
+    std::memcpy(out, b.fx, sizeof(float) * 2 * n);
+    gRenderedFrames += static_cast<uint64_t>(n);
+}
+
+}  // namespace
+
+void renderBlock(float *out, int frames) noexcept {
+    // Denormals cost hundreds of cycles in decaying filters: flush them.
+    const unsigned int csr = _mm_getcsr();
+    _mm_setcsr(csr | 0x8040u);  // FTZ | DAZ
+    drainEvents();
+    Buses b;
+    for (int done = 0; done < frames;) {
+        int n = frames - done < kSubBlock ? frames - done : kSubBlock;
+        renderSubBlock(b, out + 2 * done, n);
+        done += n;
+    }
+    if (frames > 0) recorderTap(out, frames);
+    _mm_setcsr(csr);
+}
+
+}  // namespace se

@@ -1,0 +1,22 @@
+// Synthesizer on note layer 2: oscillator voices plus sample layers A and B
+// (parts 2 and 3). Audio thread only.
+#pragma once
+
+namespace se {
+
+void synthInit() noexcept;
+void synthNoteOn(int note, int velocity) noexcept;
+void synthNoteOff(int note) noexcept;
+void synthPedal(float level) noexcept;
+void synthSetTuning(float cents) noexcept;
+void synthSetWheel(float cutoffAmount, float vibratoAmount) noexcept;
+void synthPanic(int mode) noexcept;
+// index = id - 300 (5 = .sus, 10..34 the synth's own table).
+void synthSet(int index, float value) noexcept;
+bool synthOscillatorsOn() noexcept;
+bool synthLayerOn(int layer) noexcept;  // 0 = A (part 2), 1 = B (part 3)
+int synthActiveVoices() noexcept;
+// Adds oscillator voices and layers A and B into buf; tmp is scratch.
+void synthRender(float *buf, float *tmp, int n) noexcept;
+
+}  // namespace se

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the program and the tests
+# need. Idempotent and quiet when everything is already there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  librtaudio-dev libsndfile1-dev libstb-dev
+  qt6-base-dev qt6-connectivity-dev
+  nlohmann-json3-dev libpugixml-dev libzip-dev libasound2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  pulseaudio sox libsox-fmt-all
+  fonts-inter fonts-jetbrains-mono
+  fluid-soundfont-gm timgm6mb-soundfont musescore-general-soundfont-small libfluidsynth-dev
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
