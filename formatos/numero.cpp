@@ -86,12 +86,23 @@ double numero(std::string_view texto, double padrao) {
   return numeroOpcional(texto).value_or(padrao);
 }
 
-int saturarInt(double v) {
+namespace {
+
+template <typename Inteiro>
+Inteiro saturar(double v) {
+  using Limite = std::numeric_limits<Inteiro>;
   if (std::isnan(v)) return 0;
-  if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (v <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return static_cast<int>(v);
+  // 2^(digits) is exact as a double; max() itself may round up past it.
+  if (v >= std::ldexp(1.0, Limite::digits)) return Limite::max();
+  if (v <= static_cast<double>(Limite::min())) return Limite::min();
+  return static_cast<Inteiro>(v);
 }
+
+}  // namespace
+
+int saturarInt(double v) { return saturar<int>(v); }
+
+std::int64_t saturarInt64(double v) { return saturar<std::int64_t>(v); }
 
 int inteiro(std::string_view texto, int padrao) {
   const auto v = numeroOpcional(texto);

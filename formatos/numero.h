@@ -4,6 +4,7 @@
 // and the app. Text is untrusted: nothing here throws, overflows or depends
 // on LC_NUMERIC.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -20,6 +21,9 @@ double numero(std::string_view texto, double padrao = 0.0);
 
 // Truncates toward zero and saturates at the int range; NaN gives 0.
 int saturarInt(double v);
+
+// The same at the 64-bit range.
+std::int64_t saturarInt64(double v);
 
 // The leading number truncated to an int (saturating), padrao when none.
 int inteiro(std::string_view texto, int padrao = 0);
