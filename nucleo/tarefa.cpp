@@ -1,0 +1,57 @@
+#include "nucleo/tarefa.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace nucleo {
+namespace {
+
+std::mutex& trava() {
+  static std::mutex m;
+  return m;
+}
+
+std::function<void(std::exception_ptr)>& tratador() {
+  static std::function<void(std::exception_ptr)> t;
+  return t;
+}
+
+}  // namespace
+
+void definirErroSemEspera(std::function<void(std::exception_ptr)> t) {
+  std::lock_guard lock(trava());
+  tratador() = std::move(t);
+}
+
+namespace detalhe {
+
+void naThreadDaUi(std::function<void()> f) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) throw std::logic_error("tarefa sem QCoreApplication");
+  QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
+void erroSemEspera(std::exception_ptr erro) {
+  std::function<void(std::exception_ptr)> t;
+  {
+    std::lock_guard lock(trava());
+    t = tratador();
+  }
+  try {
+    if (t) {
+      t(erro);
+      return;
+    }
+    std::rethrow_exception(erro);
+  } catch (const std::exception& e) {
+    qWarning("tarefa falhou sem ninguém esperar: %s", e.what());
+  } catch (...) {
+    qWarning("tarefa falhou sem ninguém esperar");
+  }
+}
+
+}  // namespace detalhe
+}  // namespace nucleo

@@ -1,0 +1,39 @@
+#pragma once
+
+// Helpers shared by the core tests.
+
+#include "nucleo/tarefa.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace apoio {
+
+// Runs the event loop until pronto() holds or limiteMs passes.
+template <class P>
+bool rodarAte(P pronto, int limiteMs = 3000) {
+  QElapsedTimer relogio;
+  relogio.start();
+  while (!pronto()) {
+    if (relogio.elapsed() > limiteMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  }
+  return true;
+}
+
+// Runs the event loop for about ms milliseconds.
+inline void rodarPor(int ms) {
+  QElapsedTimer relogio;
+  relogio.start();
+  while (relogio.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+template <class T>
+T esperar(const nucleo::Tarefa<T>& t) {
+  EXPECT_TRUE(rodarAte([&] { return t.pronta(); }));
+  return t.resultado();
+}
+
+}  // namespace apoio
