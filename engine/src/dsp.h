@@ -35,6 +35,13 @@ inline float softClip(float x) {
     return x * (27.0f + x2) / (27.0f + 9.0f * x2);
 }
 
+// Drive stage of the organ and the synth: pre-gain, soft clip, make-up gain.
+// A NaN input (from absurd settings) becomes silence so no state keeps it.
+inline float driveStage(float x, float preGain, float postGain) {
+    if (!(x == x)) x = 0.0f;
+    return softClip(x * preGain) * postGain;
+}
+
 // Float to int that saturates and maps NaN to 0: one rule for every conversion.
 inline int32_t satInt(double v) {
     if (!(v == v)) return 0;
@@ -46,6 +53,13 @@ inline int32_t satInt(double v) {
 inline int32_t clampInt(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline bool isSwitchOn(float v) { return v > 0.5f; }
 inline float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
+// A gain from a decibel setting that stays finite for any finite setting, so
+// 0 * gain can never make a NaN.
+inline float finiteDbGain(float db) { return std::fmin(dbToGain(db), std::numeric_limits<float>::max()); }
+// Cents from tuning events, kept where pitch ratios stay finite.
+inline float limitCents(float cents) { return std::fmax(-12000.0f, std::fmin(12000.0f, cents)); }
+// Note number to frequency, equal temperament at A4 = 440 Hz.
+inline float noteFrequency(int note) { return 440.0f * std::exp2((note - 69) / 12.0f); }
 
 // Per-sub-block smoothing factor, always evaluated for 32 frames.
 inline float blockCoef(float seconds) { return std::exp(-static_cast<float>(kSubBlock) / (seconds * gRate)); }

@@ -1,6 +1,8 @@
 // Routes parameter ids to the module that owns each setting. Conversions of
-// the shared part table happen here; each module converts its own table.
+// the shared strip and part tables happen here; each module converts its own.
 #include "params.h"
+
+#include <cmath>
 
 #include "dsp.h"
 #include "effects.h"
@@ -14,7 +16,127 @@ namespace {
 
 constexpr int kLayerPiano = 1, kLayerOrgan = 2, kLayerSynth = 3, kLayerSample = 4;
 
-float polyphony(float v) { return static_cast<float>(clampInt(satInt(v), 4, 256)); }
+float asSwitch(float v) { return isSwitchOn(v) ? 1.0f : 0.0f; }
+float asInt(float v) { return static_cast<float>(satInt(v)); }
+float asClamped(float v, int lo, int hi) { return static_cast<float>(clampInt(satInt(v), lo, hi)); }
+float polyphony(float v) { return asClamped(v, 4, 256); }
+
+class RouteBuilder {
+public:
+    void add(ParamTarget t, int unit, int index, float v) { r_.actions[r_.count++] = {t, unit, index, v}; }
+    void part(int p, PartSetting s, float v) { add(ParamTarget::Part, p, static_cast<int>(s), v); }
+    ParamRoute done() const { return r_; }
+
+private:
+    ParamRoute r_;
+};
+
+// Indexes 0..6 of a layer group; 5 (pedal enabled) reaches every source of the layer.
+void routeStrip(RouteBuilder &b, int layer, int i, float v) {
+    switch (i) {
+    case 0:
+    case 4:
+    case 6: b.add(ParamTarget::Strip, layer - 1, i, asSwitch(v)); break;
+    case 1:
+    case 2: b.add(ParamTarget::Strip, layer - 1, i, v); break;
+    case 3: b.add(ParamTarget::Strip, layer - 1, i, asClamped(v, -1, 1)); break;
+    case 5:
+        switch (layer) {
+        case kLayerPiano: b.part(0, PartSetting::Sus, asSwitch(v)); break;
+        case kLayerSample: b.part(1, PartSetting::Sus, asSwitch(v)); break;
+        case kLayerOrgan:
+            b.add(ParamTarget::Organ, 0, 5, v);
+            b.part(4, PartSetting::Sus, asSwitch(v));
+            break;
+        default:
+            b.add(ParamTarget::Synth, 0, 5, v);
+            b.part(2, PartSetting::Sus, asSwitch(v));
+            b.part(3, PartSetting::Sus, asSwitch(v));
+            break;
+        }
+        break;
+    default: break;  // 7..9
+    }
+}
+
+// Indexes 10..20 shared by the piano (part 0) and sample (part 1) layers.
+void routePartTable(RouteBuilder &b, int part, int i, float v) {
+    switch (i) {
+    case 10: b.part(part, PartSetting::Release, v); break;
+    case 11: b.part(part, PartSetting::Detune, v); break;
+    case 12: b.part(part, PartSetting::Dyn, asInt(v)); break;
+    case 13: b.part(part, PartSetting::Soft, asSwitch(v)); break;
+    case 14: b.part(part, PartSetting::Noise, v); break;
+    case 15: b.part(part, PartSetting::Veltrack, v); break;
+    case 16: b.part(part, PartSetting::Offset, v); break;
+    case 17: b.part(part, PartSetting::Vibrato, v); break;
+    case 18: b.part(part, PartSetting::Filter, asClamped(v, 0, 2)); break;
+    case 19: b.part(part, PartSetting::Cutoff, v); break;
+    case 20: b.part(part, PartSetting::Polyphony, polyphony(v)); break;
+    default: break;
+    }
+}
+
+void routeOrgan(RouteBuilder &b, int i, float v) {
+    if (i <= 26) b.add(ParamTarget::Organ, 0, i, v);
+    else if (i == 27) b.part(4, PartSetting::Release, v);
+    else if (i == 28) b.part(4, PartSetting::Polyphony, polyphony(v));
+}
+
+void routeSynth(RouteBuilder &b, int i, float v) {
+    if (i <= 26 || (i >= 30 && i <= 34)) {
+        b.add(ParamTarget::Synth, 0, i, v);
+        return;
+    }
+    switch (i) {
+    case 35: b.part(2, PartSetting::Release, v); break;
+    case 36: b.part(3, PartSetting::Release, v); break;
+    case 37: b.part(2, PartSetting::Transpose, asInt(v)); break;
+    case 38: b.part(3, PartSetting::Transpose, asInt(v)); break;
+    case 39:
+        b.part(2, PartSetting::Polyphony, polyphony(v));
+        b.part(3, PartSetting::Polyphony, polyphony(v));
+        break;
+    default: break;  // 27..29
+    }
+}
+
+void routeLayer(RouteBuilder &b, int layer, int i, float v) {
+    if (i < 10) {
+        routeStrip(b, layer, i, v);
+        return;
+    }
+    switch (layer) {
+    case kLayerPiano:
+        if (i <= 20) routePartTable(b, 0, i, v);
+        else if (i <= 25) b.add(ParamTarget::PianoFx, 0, i, v);
+        break;
+    case kLayerSample:
+        if (i <= 20) routePartTable(b, 1, i, v);
+        break;
+    case kLayerOrgan: routeOrgan(b, i, v); break;
+    default: routeSynth(b, i, v); break;
+    }
+}
+
+void routePad(RouteBuilder &b, int i, float v) {
+    switch (i) {
+    case 1: b.part(5, PartSetting::Release, v); break;
+    case 4: b.part(5, PartSetting::Polyphony, polyphony(v)); break;
+    case 0:
+    case 2:
+    case 3:
+    case 5: b.add(ParamTarget::Pad, 0, i, v); break;
+    default: break;
+    }
+}
+
+// Effect blocks of ten ids each: modulation, delay, amp, compressor, reverb, EQ.
+bool effectListed(int i) {
+    constexpr int kLastIndex[] = {3, 5, 4, 2, 4, 6};
+    int block = i / 10;
+    return block < 6 && i % 10 <= kLastIndex[block];
+}
 
 int layerVoices(int layer) {
     switch (layer) {
@@ -25,104 +147,43 @@ int layerVoices(int layer) {
     }
 }
 
-void setSustain(int layer, float v) {
-    float on = isSwitchOn(v) ? 1.0f : 0.0f;
-    switch (layer) {
-    case kLayerPiano: partSet(0, PartSetting::Sus, on); break;
-    case kLayerSample: partSet(1, PartSetting::Sus, on); break;
-    case kLayerOrgan:
-        organSet(5, v);
-        partSet(4, PartSetting::Sus, on);
+void apply(const ParamAction &a) {
+    switch (a.target) {
+    case ParamTarget::Master: masterSet(a.index, a.value); break;
+    case ParamTarget::Strip:
+        stripSet(a.unit, a.index, a.value, a.index == 6 ? layerVoices(a.unit + 1) : 0);
         break;
-    default:
-        synthSet(5, v);
-        partSet(2, PartSetting::Sus, on);
-        partSet(3, PartSetting::Sus, on);
-        break;
-    }
-}
-
-// Indexes 10..20 shared by the piano (part 0) and sample (part 1) layers.
-void setPartTable(int part, int i, float v) {
-    switch (i) {
-    case 10: partSet(part, PartSetting::Release, v); break;
-    case 11: partSet(part, PartSetting::Detune, v); break;
-    case 12: partSet(part, PartSetting::Dyn, static_cast<float>(satInt(v))); break;
-    case 13: partSet(part, PartSetting::Soft, isSwitchOn(v) ? 1.0f : 0.0f); break;
-    case 14: partSet(part, PartSetting::Noise, v); break;
-    case 15: partSet(part, PartSetting::Veltrack, v); break;
-    case 16: partSet(part, PartSetting::Offset, v); break;
-    case 17: partSet(part, PartSetting::Vibrato, v); break;
-    case 18: partSet(part, PartSetting::Filter, static_cast<float>(clampInt(satInt(v), 0, 2))); break;
-    case 19: partSet(part, PartSetting::Cutoff, v); break;
-    case 20: partSet(part, PartSetting::Polyphony, polyphony(v)); break;
-    default: break;
-    }
-}
-
-void setOrgan(int i, float v) {
-    switch (i) {
-    case 27: partSet(4, PartSetting::Release, v); break;
-    case 28: partSet(4, PartSetting::Polyphony, polyphony(v)); break;
-    default: organSet(i, v); break;
-    }
-}
-
-void setSynth(int i, float v) {
-    switch (i) {
-    case 35: partSet(2, PartSetting::Release, v); break;
-    case 36: partSet(3, PartSetting::Release, v); break;
-    case 37: partSet(2, PartSetting::Transpose, static_cast<float>(satInt(v))); break;
-    case 38: partSet(3, PartSetting::Transpose, static_cast<float>(satInt(v))); break;
-    case 39:
-        partSet(2, PartSetting::Polyphony, polyphony(v));
-        partSet(3, PartSetting::Polyphony, polyphony(v));
-        break;
-    default: synthSet(i, v); break;
-    }
-}
-
-void setLayer(int layer, int i, float v) {
-    if (i < 10) {
-        if (i == 5) setSustain(layer, v);
-        else if (i <= 4 || i == 6) stripSet(layer - 1, i, v, i == 6 ? layerVoices(layer) : 0);
-        return;
-    }
-    switch (layer) {
-    case kLayerPiano:
-        if (i <= 20) setPartTable(0, i, v);
-        else if (i <= 25) pianoFxSet(i, v);
-        break;
-    case kLayerSample:
-        if (i <= 20) setPartTable(1, i, v);
-        break;
-    case kLayerOrgan: setOrgan(i, v); break;
-    default: setSynth(i, v); break;
-    }
-}
-
-void setPad(int i, float v) {
-    switch (i) {
-    case 1: partSet(5, PartSetting::Release, v); break;
-    case 4: partSet(5, PartSetting::Polyphony, polyphony(v)); break;
-    default: padSet(i, v); break;
+    case ParamTarget::Part: partSet(a.unit, static_cast<PartSetting>(a.index), a.value); break;
+    case ParamTarget::PianoFx: pianoFxSet(a.index, a.value); break;
+    case ParamTarget::Organ: organSet(a.index, a.value); break;
+    case ParamTarget::Synth: synthSet(a.index, a.value); break;
+    case ParamTarget::Effects: effectsSet(a.index, a.value); break;
+    case ParamTarget::Pad: padSet(a.index, a.value); break;
     }
 }
 
 }  // namespace
 
-void applyParam(int id, float value) noexcept {
+ParamRoute routeParam(int id, float value) noexcept {
+    RouteBuilder b;
+    if (!std::isfinite(value)) return b.done();
     int g = id / 100;
     int i = id % 100;
     if (id >= -99 && id <= 99) {
-        if (i == 0 || i == 1) masterSet(i, value);
-    } else if (g >= 1 && g <= 4) {
-        setLayer(g, i, value);
+        if (i == 0 || i == 1) b.add(ParamTarget::Master, 0, i, value);
+    } else if (g >= kLayerPiano && g <= kLayerSample) {
+        routeLayer(b, g, i, value);
     } else if (g == 5) {
-        effectsSet(i, value);
+        if (effectListed(i)) b.add(ParamTarget::Effects, 0, i, value);
     } else if (g == 6) {
-        setPad(i, value);
+        routePad(b, i, value);
     }
+    return b.done();
+}
+
+void applyParam(int id, float value) noexcept {
+    ParamRoute r = routeParam(id, value);
+    for (int k = 0; k < r.count; ++k) apply(r.actions[k]);
 }
 
 }  // namespace se
