@@ -7,20 +7,24 @@
 
 namespace {
 
-void startEngine() {
-    se_shutdown();
-    se_init(48000, 0, 1);
-}
+constexpr int kRate = 48000;
+constexpr int kFrames = 256;
 
+// One 256-frame call of the idle engine: no notes, every setting at its
+// default. The budget is the buffer's duration, 5.33 ms.
 void BM_IdleRender256(benchmark::State &state) {
-    startEngine();
-    std::vector<float> buf(2 * 256);
-    for (auto _ : state) {
-        se_render(buf.data(), 256);
-        benchmark::DoNotOptimize(buf.data());
+    se_shutdown();
+    if (se_init(kRate, 0, 1) != kRate) {
+        state.SkipWithError("engine did not start in external mode");
+        return;
     }
-    // Fraction of real time: 256 frames last 5.333 ms at 48 kHz.
-    state.counters["frames"] = benchmark::Counter(256.0 * state.iterations(), benchmark::Counter::kIsRate);
+    std::vector<float> buf(2 * kFrames);
+    for (auto _ : state) {
+        se_render(buf.data(), kFrames);
+        benchmark::DoNotOptimize(buf.data());
+        benchmark::ClobberMemory();
+    }
+    se_shutdown();
 }
 BENCHMARK(BM_IdleRender256);
 

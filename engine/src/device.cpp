@@ -1,11 +1,8 @@
 #include "device.h"
 
-#include <RtAudio.h>
-
 #include <atomic>
 #include <ctime>
 #include <memory>
-#include <string>
 
 #include "dsp.h"
 #include "meters.h"
@@ -14,88 +11,105 @@
 namespace se {
 namespace {
 
+// Periods the backend is asked to buffer: low latency with one period of slack.
+constexpr unsigned int kPeriods = 3;
+
 struct Device {
     std::unique_ptr<RtAudio> audio;
-    RtAudio::Api api = RtAudio::UNSPECIFIED;
-    int rate = 48000;
-    unsigned int period = 256;
+    unsigned int requestedPeriod = 256;
+    DeviceGrant grant;
     std::string name;
-    std::atomic<bool> lost{false};   // set when the backend reports the stream failed
-    double previousStart = 0;         // kept across restarts on purpose
-    int previousFrames = 0;
+    // Raised by the error callback (any thread) when the stream is lost; the
+    // next callback then aborts the stream instead of rendering.
+    std::atomic<bool> lost{false};
+    CallbackClock clock;  // audio thread only
 };
 
 Device gDevice;
 
-double monotonicSeconds() {
+double monotonicSeconds() noexcept {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-void timeCallback(double t0, int frames) {
-    CallbackTiming &t = gTiming;
-    if (gDevice.previousStart > 0 && gDevice.previousFrames > 0 &&
-        t0 - gDevice.previousStart > 2.0 * gDevice.previousFrames / gRate + 0.003)
-        t.lateCallbacks.fetch_add(1, std::memory_order_relaxed);
-    gDevice.previousStart = t0;
-    gDevice.previousFrames = frames;
-}
-
-void recordLoad(double t0, int frames) {
-    CallbackTiming &t = gTiming;
-    double load = (monotonicSeconds() - t0) / (frames / static_cast<double>(gRate));
-    int avg = satInt(0.1 * 1000.0 * load + 0.9 * t.loadAverage.load(std::memory_order_relaxed));
-    t.loadAverage.store(avg, std::memory_order_relaxed);
-    int now = satInt(1000.0 * load);
-    if (now > t.loadMax.load(std::memory_order_relaxed)) t.loadMax.store(now, std::memory_order_relaxed);
-    if (load > 0.9) t.overloads.fetch_add(1, std::memory_order_relaxed);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 int onAudio(void *out, void *, unsigned int frames, double, RtAudioStreamStatus, void *) {
+    // 2 makes RtAudio abort the stream from this thread, without blocking:
+    // a dead PulseAudio connection otherwise calls back in a tight loop.
+    if (gDevice.lost.load(std::memory_order_acquire)) return 2;
     if (frames == 0) return 0;
-    if (gDevice.lost.load(std::memory_order_relaxed)) return 2;  // let the backend stop
-    double t0 = monotonicSeconds();
-    timeCallback(t0, static_cast<int>(frames));
-    renderBlock(static_cast<float *>(out), static_cast<int>(frames));
-    recordLoad(t0, static_cast<int>(frames));
+    const int n = static_cast<int>(frames);
+    const double start = monotonicSeconds();
+    if (isLateCallback(gDevice.clock, start, n, gRate)) gTiming.lateCallbacks.fetch_add(1, std::memory_order_relaxed);
+    renderBlock(static_cast<float *>(out), n);
+    recordLoad(gTiming, monotonicSeconds() - start, n, gRate);
     return 0;
 }
 
-void onError(RtAudioError::Type type, const std::string &) {
-    if (type != RtAudioError::WARNING && type != RtAudioError::DEBUG_WARNING)
-        gDevice.lost.store(true, std::memory_order_relaxed);
+void onError(RtAudioError::Type type, const std::string &message) {
+    if (isStreamLoss(type, message)) gDevice.lost.store(true, std::memory_order_release);
 }
 
-bool openOn(RtAudio::Api api, DeviceGrant &grant) {
+struct Stream {
+    std::unique_ptr<RtAudio> audio;
+    DeviceGrant grant;
+    std::string name;
+};
+
+// Opens the default output of one backend as float stereo; false when the
+// backend has no output or refuses the rate.
+bool openOn(RtAudio::Api api, unsigned int rate, unsigned int period, Stream &stream) {
     try {
         auto audio = std::make_unique<RtAudio>(api);
+        // RtAudio silently substitutes another backend for one it lacks.
+        if (audio->getCurrentApi() != api || audio->getDeviceCount() == 0) return false;
         audio->showWarnings(false);
-        if (audio->getDeviceCount() == 0) return false;
         RtAudio::StreamParameters params;
         params.deviceId = audio->getDefaultOutputDevice();
         params.nChannels = 2;
         RtAudio::StreamOptions options;
         options.streamName = "Orvalis";
-        unsigned int frames = gDevice.period;
-        audio->openStream(&params, nullptr, RTAUDIO_FLOAT32, static_cast<unsigned int>(gDevice.rate), &frames,
-                          &onAudio, nullptr, &options, &onError);
-        RtAudio::DeviceInfo info = audio->getDeviceInfo(params.deviceId);
-        gDevice.name = info.name;
-        grant.rate = static_cast<float>(audio->getStreamSampleRate());
-        grant.periodFrames = static_cast<int32_t>(frames);
-        grant.periods = options.numberOfBuffers > 0 ? static_cast<int32_t>(options.numberOfBuffers) : 1;
-        gDevice.audio = std::move(audio);
-        gDevice.api = api;
+        options.numberOfBuffers = kPeriods;
+        unsigned int frames = period;
+        audio->openStream(&params, nullptr, RTAUDIO_FLOAT32, rate, &frames, &onAudio, nullptr, &options, &onError);
+        stream.name = audio->getDeviceInfo(params.deviceId).name;
+        stream.grant.rate = static_cast<float>(audio->getStreamSampleRate());
+        stream.grant.periodFrames = static_cast<int32_t>(frames);
+        stream.grant.periods = options.numberOfBuffers > 0 ? static_cast<int32_t>(options.numberOfBuffers) : 1;
+        stream.audio = std::move(audio);
         return true;
     } catch (...) {
         return false;
     }
 }
 
-bool startStream() {
+// Tries PulseAudio, ALSA and JACK in turn. With exactRate, a backend that
+// grants another rate counts as refusing.
+bool openDefaultOutput(unsigned int rate, unsigned int period, bool exactRate) {
+    for (RtAudio::Api api : {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA, RtAudio::UNIX_JACK}) {
+        Stream stream;
+        if (!openOn(api, rate, period, stream)) continue;
+        if (exactRate && stream.grant.rate != static_cast<float>(rate)) continue;
+        gDevice.audio = std::move(stream.audio);
+        gDevice.grant = stream.grant;
+        gDevice.name = std::move(stream.name);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool deviceOpen(int rate, int periodFrames) noexcept {
+    deviceClose();
+    gDevice.requestedPeriod = static_cast<unsigned int>(periodFrames);
+    return openDefaultOutput(static_cast<unsigned int>(rate), gDevice.requestedPeriod, false);
+}
+
+bool deviceStart() noexcept {
+    if (!gDevice.audio) return false;
     try {
-        gDevice.lost.store(false);
+        gDevice.lost.store(false, std::memory_order_release);
         gDevice.audio->startStream();
         return gDevice.audio->isStreamRunning();
     } catch (...) {
@@ -103,35 +117,20 @@ bool startStream() {
     }
 }
 
-}  // namespace
-
-int deviceOpen(int rate, int period, DeviceGrant &grant) noexcept {
-    gDevice.rate = rate > 0 ? rate : 48000;
-    gDevice.period = period > 0 ? static_cast<unsigned int>(period) : 256u;
-    const RtAudio::Api order[] = {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA, RtAudio::UNIX_JACK};
-    bool opened = false;
-    for (RtAudio::Api api : order)
-        if (!opened) opened = openOn(api, grant);
-    if (!opened) return -1;
-    gRate = grant.rate;
-    return 0;
-}
-
 void deviceClose() noexcept {
     if (!gDevice.audio) return;
     try {
-        if (gDevice.audio->isStreamRunning()) gDevice.audio->stopStream();
+        // Stopped first so the close always finds the stream stopped, even when
+        // the callback is aborting it at this moment.
+        if (gDevice.audio->isStreamRunning()) gDevice.audio->abortStream();
         if (gDevice.audio->isStreamOpen()) gDevice.audio->closeStream();
     } catch (...) {
     }
     gDevice.audio.reset();
-    gDevice.name.clear();
 }
 
-bool deviceStart() noexcept { return gDevice.audio && startStream(); }
-
 bool deviceRunning() noexcept {
-    if (!gDevice.audio || gDevice.lost.load()) return false;
+    if (!gDevice.audio || gDevice.lost.load(std::memory_order_acquire)) return false;
     try {
         return gDevice.audio->isStreamRunning();
     } catch (...) {
@@ -140,16 +139,39 @@ bool deviceRunning() noexcept {
 }
 
 bool deviceResume() noexcept {
-    if (!gDevice.audio) return false;
     if (deviceRunning()) return true;
-    // A lost stream cannot be restarted in place: reopen it on the same backend.
-    DeviceGrant grant;
-    RtAudio::Api api = gDevice.api;
     deviceClose();
-    if (!openOn(api, grant)) return false;
-    return startStream();
+    // Every coefficient was made for the engine's rate, so only that rate will do.
+    return openDefaultOutput(static_cast<unsigned int>(gRate), gDevice.requestedPeriod, true) && deviceStart();
 }
 
+const DeviceGrant &deviceGrant() noexcept { return gDevice.grant; }
+
 const char *deviceName() noexcept { return gDevice.name.c_str(); }
+
+bool isStreamLoss(RtAudioError::Type type, const std::string &message) noexcept {
+    if (type == RtAudioError::DEBUG_WARNING) return false;
+    if (type == RtAudioError::WARNING) return message.find("underrun") == std::string::npos;
+    return true;
+}
+
+bool isLateCallback(CallbackClock &clock, double start, int frames, float rate) noexcept {
+    const bool late = clock.previousStart > 0 && clock.previousFrames > 0 &&
+                      start - clock.previousStart > 2.0 * clock.previousFrames / rate + 0.003;
+    clock.previousStart = start;
+    clock.previousFrames = frames;
+    return late;
+}
+
+void recordLoad(CallbackTiming &timing, double renderSeconds, int frames, float rate) noexcept {
+    if (frames <= 0 || !(rate > 0)) return;
+    const double load = renderSeconds / (frames / static_cast<double>(rate));
+    const int32_t average = satInt(0.1 * 1000.0 * load + 0.9 * timing.loadAverage.load(std::memory_order_relaxed));
+    timing.loadAverage.store(average, std::memory_order_relaxed);
+    // Only this thread raises the maximum; the meter read swaps it with 0.
+    const int32_t now = satInt(1000.0 * load);
+    if (now > timing.loadMax.load(std::memory_order_relaxed)) timing.loadMax.store(now, std::memory_order_relaxed);
+    if (load > 0.9) timing.overloads.fetch_add(1, std::memory_order_relaxed);
+}
 
 }  // namespace se

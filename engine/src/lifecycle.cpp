@@ -22,11 +22,12 @@ struct Lifecycle {
     bool external = false;
     bool deviceOpen = false;
     int32_t lowLatency = 1;   // kept for the mobile build's info query
-    DeviceGrant grant;
 };
 
 Lifecycle gLife;
 
+constexpr int kDefaultRate = 48000;
+constexpr int kDefaultPeriod = 256;
 constexpr int kMinExternalRate = 8000;
 constexpr int kMaxExternalRate = 192000;
 
@@ -52,16 +53,18 @@ extern "C" {
 
 SE_API int32_t se_init(int32_t rate, int32_t period, int32_t external) {
     if (gLife.initialised) return satInt(gRate);
-    if (external) {
+    gLife.external = external != 0;
+    if (gLife.external) {
         if (rate != 0 && (rate < kMinExternalRate || rate > kMaxExternalRate)) return -1;
-        gLife.external = true;
-        gRate = rate > 0 ? static_cast<float>(rate) : 48000.0f;
+        gRate = static_cast<float>(rate > 0 ? rate : kDefaultRate);
         initEngineState();
         gLife.initialised = true;
         return satInt(gRate);
     }
-    gLife.external = false;
-    if (deviceOpen(rate, period, gLife.grant) != 0) return -1;
+    if (!deviceOpen(rate > 0 ? rate : kDefaultRate, period > 0 ? period : kDefaultPeriod)) return -1;
+    // The system may grant another rate than the one asked for.
+    gRate = deviceGrant().rate;
+    // Before the stream starts, so no callback overlaps it.
     initEngineState();
     gLife.initialised = true;
     gLife.deviceOpen = true;
@@ -104,10 +107,11 @@ SE_API void se_shutdown(void) {
 
 SE_API void se_info(float *out) {
     if (!out) return;
-    bool open = gLife.deviceOpen;
+    const bool open = gLife.deviceOpen;
+    const DeviceGrant &grant = deviceGrant();
     out[0] = gRate;
-    out[1] = open ? static_cast<float>(gLife.grant.periodFrames) : 0.0f;
-    out[2] = open ? static_cast<float>(gLife.grant.periods) : 0.0f;
+    out[1] = open ? static_cast<float>(grant.periodFrames) : 0.0f;
+    out[2] = open ? static_cast<float>(grant.periods) : 0.0f;
     out[3] = open ? out[1] * 1000.0f / out[0] : 0.0f;
     out[4] = open ? 1.0f : 0.0f;
     out[5] = static_cast<float>(sizeof(SeRegion));

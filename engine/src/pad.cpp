@@ -31,7 +31,10 @@ void padSet(int index, float value) noexcept {
     switch (index) {
     case 0: gPad.volumeDb = value; break;
     case 2: gPad.fade = std::max(0.0f, value); break;
-    case 3: gPad.gate = 0.0f; break;
+    case 3:  // restart from silence: no ramp from the level before
+        gPad.gate = 0.0f;
+        gPad.lastFactor = 0.0f;
+        break;
     case 5: gPad.gateTarget = isSwitchOn(value) ? 1.0f : 0.0f; break;
     default: break;
     }

@@ -24,6 +24,21 @@ struct Buses {
     float tmp[2 * kSubBlock];
 };
 
+// Denormals cost hundreds of cycles each in decaying filters and tails: the
+// render runs with flush-to-zero and denormals-are-zero, and leaves the
+// caller's floating-point mode as it found it.
+class FlushDenormals {
+public:
+    FlushDenormals() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFtzDaz); }
+    ~FlushDenormals() { _mm_setcsr(saved_); }
+    FlushDenormals(const FlushDenormals &) = delete;
+    FlushDenormals &operator=(const FlushDenormals &) = delete;
+
+private:
+    static constexpr unsigned int kFtzDaz = 0x8040u;
+    unsigned int saved_;
+};
+
 void clear(float *buf, int n) { std::memset(buf, 0, sizeof(float) * 2 * n); }
 
 void renderSubBlock(Buses &b, float *out, int n) {
@@ -63,9 +78,7 @@ void renderSubBlock(Buses &b, float *out, int n) {
 }  // namespace
 
 void renderBlock(float *out, int frames) noexcept {
-    // Denormals cost hundreds of cycles in decaying filters: flush them.
-    const unsigned int csr = _mm_getcsr();
-    _mm_setcsr(csr | 0x8040u);  // FTZ | DAZ
+    FlushDenormals ftz;
     drainEvents();
     Buses b;
     for (int done = 0; done < frames;) {
@@ -74,7 +87,6 @@ void renderBlock(float *out, int frames) noexcept {
         done += n;
     }
     if (frames > 0) recorderTap(out, frames);
-    _mm_setcsr(csr);
 }
 
 }  // namespace se

@@ -41,10 +41,8 @@ void drainEvents() noexcept;
 // Applies one event (the dispatcher; defined in dispatch.cpp).
 void dispatchEvent(const SeEvent &ev) noexcept;
 
-}  // namespace se
-
-namespace se {
 // True while the engine renders only through se_render (slot changes then
 // apply at once on the caller's thread).
 bool externalMode() noexcept;
+
 }  // namespace se

@@ -69,7 +69,7 @@ TEST(Lifecycle, AndroidInfoReportsFlag) {
     for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 10}) EXPECT_EQ(out[i], 0.0f);
 }
 
-TEST(Render, NothingRendersWhenNotInitialisedOrInDeviceModeless) {
+TEST(Render, NothingRendersWhenNotInitialised) {
     se_shutdown();
     std::vector<float> buf(64, 7.0f);
     se_render(buf.data(), 32);
