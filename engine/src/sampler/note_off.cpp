@@ -1,0 +1,115 @@
+// Note-off, the sustain pedal, release regions, key-release noise and panic.
+#include <algorithm>
+#include <cmath>
+
+#include "sampler/part.h"
+
+namespace se {
+namespace {
+
+constexpr int kHighestNoiseKey = 88;  // keys above have no dampers
+
+bool hasReleaseRegions(const SeInstrument &inst) {
+    for (int i = 0; i < inst.regionCount; ++i) {
+        if (inst.regions[i].trigger == 1) return true;
+    }
+    return false;
+}
+
+void startReleaseRegions(SePart &p, int key) {
+    const SeInstrument &inst = *p.instrument;
+    const NoteEntry &entry = p.notes[key];
+    const float held = static_cast<float>(gRenderedFrames - entry.onTime) / gRate;
+    const int v = entry.velocity;
+    for (int i = 0; i < inst.regionCount; ++i) {
+        const SeRegion &r = inst.regions[i];
+        if (r.trigger != 1 || key < r.lokey || key > r.hikey || v < r.lovel || v > r.hivel) continue;
+        if (!controllerConditionHolds(p, r)) continue;
+        float g = regionCrossfadeGain(r, key, v);
+        if (!(g > 0.0005f)) continue;
+        startVoice(p, r, key, v, g * std::pow(10.0f, -r.rtDecay * held / 20.0f));
+    }
+}
+
+}  // namespace
+
+void partNoteOff(SePart &p, int key) {
+    p.notes[key].held = 0;
+    p.notes[key].pedalHeld = 0;
+    float loudness = 0;
+    for (SeVoice &v : p.voices) {
+        if (!v.active || v.note != key || v.released || v.noise || v.oneShot) continue;
+        loudness += (std::fabs(v.gainLeft) + std::fabs(v.gainRight)) * v.level * v.damperGain * 0.5f * 16384.0f;
+        releaseVoice(v, std::max(p.releaseTime, 0.02f));
+    }
+    if (!p.instrument || !(p.noiseLevel > kNoiseGateDb)) return;
+    if (hasReleaseRegions(*p.instrument)) startReleaseRegions(p, key);
+    else if (p.noiseEnabled && key <= kHighestNoiseKey && loudness >= 1e-5f) startNoiseVoice(p, key, loudness);
+}
+
+void startNoiseVoice(SePart &p, int key, float loudness) {
+    SeNoiseVoice *slot = nullptr;
+    for (SeNoiseVoice &n : p.noiseVoices) {
+        if (!n.active) {
+            slot = &n;
+            break;
+        }
+    }
+    if (!slot) {
+        slot = &p.noiseVoices[0];
+        for (SeNoiseVoice &n : p.noiseVoices) {
+            if (n.slowGain * n.level < slot->slowGain * slot->level) slot = &n;
+        }
+    }
+    SeNoiseVoice &n = *slot;
+    n = SeNoiseVoice{};
+    n.active = 1;
+    n.fastGain = 1.0f;
+    n.slowGain = 1.0f;
+    n.fastFactor = std::exp(-1.0f / (0.022f * gRate));
+    n.slowFactor = std::exp(-1.0f / (0.07f * gRate));
+    n.level = 0.2f * loudness * std::pow(10.0f, p.noiseLevel / 20.0f);
+    float f = 440.0f * std::exp2((key - 69) / 12.0f);
+    designBiquad(n.lowpass, kLowpass, std::clamp(0.6f * f + 160.0f, 160.0f, 700.0f), 0.8f);
+    designBiquad(n.bandpass, kBandpass, std::clamp(2.0f * f, 120.0f, 3500.0f), 3.0f);
+    n.noise = (uint32_t(key) * 0x9E3779B1u) ^ static_cast<uint32_t>(gRenderedFrames) ^ 0x9E3779B9u;
+    if (n.noise == 0) n.noise = 1;
+}
+
+void partKeyOff(int part, int note) noexcept {
+    SePart &p = gParts[part];
+    if (!validKey(note)) return;
+    int key = p.noteMap[note];
+    p.noteMap[note] = -1;
+    if (key < 0) key = transposedKey(p, note);
+    if (key < 0 || !p.notes[key].held) return;
+    if (p.pedalDown && p.pedalEnabled) p.notes[key].pedalHeld = 1;
+    else partNoteOff(p, key);
+}
+
+void partPedal(int part, float level) noexcept {
+    SePart &p = gParts[part];
+    p.pedalLevel = std::clamp(level, 0.0f, 1.0f);
+    bool down = p.pedalDown ? p.pedalLevel > 0.06f : p.pedalLevel >= 0.1f;
+    bool lifted = p.pedalDown && !down;
+    p.pedalDown = down;
+    if (!lifted) return;
+    for (int key = 0; key < kKeys; ++key) {
+        if (p.notes[key].held && p.notes[key].pedalHeld) partNoteOff(p, key);
+    }
+}
+
+void partPanic(int part, int mode) noexcept {
+    SePart &p = gParts[part];
+    for (NoteEntry &e : p.notes) e.held = e.pedalHeld = 0;
+    if (mode != 0) {
+        for (SeNoiseVoice &n : p.noiseVoices) n.active = 0;
+    }
+    for (int16_t &m : p.noteMap) m = -1;
+    const float seconds = mode == 0 ? 0.15f : 0.02f;
+    for (SeVoice &v : p.voices) {
+        if (v.active) releaseVoice(v, seconds);
+    }
+}
+
+}  // namespace se
