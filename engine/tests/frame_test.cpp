@@ -102,6 +102,7 @@ TEST(Render, SubBlockSplittingDoesNotChangeTheOutput) {
         se_param(100, 1);   // piano on
         se_param(300, 1);   // synth on
         se_param(200, 1);   // organ on
+        se_param(225, 0);   // no key click: it draws from the random state that runs on across engines
         se_note_on(0, 60, 100);
         se_note_on(1, 64, 100);
         se_note_on(2, 67, 100);
