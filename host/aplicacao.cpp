@@ -1,0 +1,47 @@
+#include "aplicacao.h"
+
+#include <cstdio>
+
+namespace {
+
+void escreverErro(std::exception_ptr erro) {
+    try {
+        std::rethrow_exception(erro);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Orvalis: error in an event handler: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Orvalis: error in an event handler\n");
+    }
+}
+
+Aplicacao::DestinoErros& destinoErros() {
+    static Aplicacao::DestinoErros destino = escreverErro;
+    return destino;
+}
+
+}  // namespace
+
+Aplicacao::Aplicacao(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Orvalis"));
+    setQuitOnLastWindowClosed(true);
+}
+
+bool Aplicacao::notify(QObject* destino, QEvent* evento) {
+    try {
+        return QApplication::notify(destino, evento);
+    } catch (...) {
+        relatarErro(std::current_exception());
+        return false;
+    }
+}
+
+void Aplicacao::definirDestinoErros(DestinoErros destino) { destinoErros() = std::move(destino); }
+
+void Aplicacao::relatarErro(std::exception_ptr erro) {
+    // A failing destination must not bring the loop down either.
+    try {
+        destinoErros()(erro);
+    } catch (...) {
+        escreverErro(std::current_exception());
+    }
+}

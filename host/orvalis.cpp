@@ -1,0 +1,30 @@
+#include "orvalis.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "aplicacao.h"
+#include "janela.h"
+#include "main_window.h"
+#include "nucleo/inicio.h"
+#include "registo.h"
+
+int executarOrvalis(int& argc, char** argv) {
+    // Read before Qt starts, while numbers still parse in the C locale.
+    TamanhoJanela pedido = lerTamanhoJanela(std::getenv("ORVALIS_JANELA"));
+    if (!haEcra(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
+        std::fprintf(stderr,
+                     "Orvalis: no display found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                     "Start it from a desktop session, or set QT_QPA_PLATFORM (offscreen runs it without one).\n");
+        return 1;
+    }
+    Aplicacao aplicacao(argc, argv);
+    // Qt took the user's locale; numbers are read and written the C way.
+    std::setlocale(LC_NUMERIC, "C");
+    MainWindow janela(pedido);
+    registerHostPlugins(Servicos::i());
+    inicio::iniciar();
+    janela.show();
+    return aplicacao.exec();
+}

@@ -1,0 +1,14 @@
+#include "registo.h"
+
+#include "plataforma/plataforma.h"
+
+void registerHostPlugins(Registrador& registrador) {
+    registrador.registrar(plataforma::seletorArquivos());
+    registrador.registrar(plataforma::clienteAnalytics());
+    registrador.registrar(plataforma::nucleoAnalytics());
+    registrador.registrar(plataforma::dispositivosMidi());
+    registrador.registrar(plataforma::infoPacote());
+    registrador.registrar(plataforma::preferencias());
+    registrador.registrar(plataforma::bluetooth());
+    registrador.registrar(plataforma::telaAcesa());
+}

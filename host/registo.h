@@ -1,0 +1,6 @@
+#pragma once
+#include "nucleo/servicos/servicos.h"
+
+// Creates our Linux layer for each platform service and hands it over, always
+// in the same order.
+void registerHostPlugins(Registrador& registrador);

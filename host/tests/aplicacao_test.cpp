@@ -1,0 +1,49 @@
+#include "aplicacao.h"
+
+#include <QEvent>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Explosivo final : public QObject {
+public:
+    bool event(QEvent*) override { throw std::runtime_error("falhou no evento"); }
+};
+
+class DestinoGravado : public ::testing::Test {
+protected:
+    std::vector<std::string> erros;
+
+    void SetUp() override {
+        Aplicacao::definirDestinoErros([this](std::exception_ptr erro) {
+            try {
+                std::rethrow_exception(erro);
+            } catch (const std::exception& e) {
+                erros.emplace_back(e.what());
+            }
+        });
+    }
+    void TearDown() override { Aplicacao::definirDestinoErros(nullptr); }
+};
+
+TEST_F(DestinoGravado, AnExceptionInAnEventHandlerGoesToTheDestination) {
+    Explosivo alvo;
+    QEvent evento(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&alvo, &evento));
+    QCoreApplication::postEvent(&alvo, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(erros, (std::vector<std::string>{"falhou no evento", "falhou no evento"}));
+}
+
+TEST_F(DestinoGravado, AFailingDestinationDoesNotEscapeEither) {
+    Aplicacao::definirDestinoErros([](std::exception_ptr) { throw std::runtime_error("destino"); });
+    Explosivo alvo;
+    QEvent evento(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&alvo, &evento));
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Runs the program as its entry does, on the offscreen platform, and closes
+// its window from inside the event loop once it is up.
+#include <QApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+#include "main_window.h"
+#include "nucleo/servicos/servicos.h"
+#include "orvalis.h"
+
+namespace {
+
+struct Visto {
+    bool janelaVisivel = false;
+    QString titulo;
+    QSize tamanho;
+    std::string numeros;
+    bool servicosRegistados = false;
+};
+Visto visto;
+
+void fecharQuandoPronto() {
+    QTimer::singleShot(0, qApp, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* janela = dynamic_cast<MainWindow*>(w);
+            if (!janela) continue;
+            visto.janelaVisivel = janela->isVisible();
+            visto.titulo = janela->windowTitle();
+            visto.tamanho = janela->size();
+            visto.numeros = std::setlocale(LC_NUMERIC, nullptr);
+            try {
+                Servicos::i().preferencias();
+                Servicos::i().telaAcesa();
+                visto.servicosRegistados = true;
+            } catch (const std::logic_error&) {
+            }
+            janela->close();
+        }
+    });
+}
+
+TEST(Orvalis, StartsShowsItsWindowAndQuitsWithCodeZeroWhenItCloses) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("ORVALIS_JANELA", "700x580");
+    qputenv("LC_ALL", "C.UTF-8");  // Qt takes the user's locale; numbers must stay in C
+    qAddPreRoutine(fecharQuandoPronto);
+    char nome[] = "Orvalis";
+    char* argv[] = {nome, nullptr};
+    int argc = 1;
+    EXPECT_EQ(executarOrvalis(argc, argv), 0);
+    EXPECT_TRUE(visto.janelaVisivel);
+    EXPECT_EQ(visto.titulo, QStringLiteral("Orvalis"));
+    EXPECT_EQ(visto.tamanho, QSize(700, 580));
+    EXPECT_EQ(visto.numeros, "C");
+    EXPECT_TRUE(visto.servicosRegistados);
+}
+
+}  // namespace

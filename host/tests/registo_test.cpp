@@ -1,0 +1,54 @@
+#include "registo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records which service arrives, in order.
+class RegistradorGravador final : public Registrador {
+public:
+    std::vector<std::string> ordem;
+
+    void registrar(std::unique_ptr<SeletorArquivos> s) override { anotar("file dialogs", s.get()); }
+    void registrar(std::unique_ptr<ClienteAnalytics> s) override { anotar("analytics client", s.get()); }
+    void registrar(std::unique_ptr<NucleoAnalytics> s) override { anotar("analytics core", s.get()); }
+    void registrar(std::unique_ptr<DispositivosMidi> s) override { anotar("MIDI devices", s.get()); }
+    void registrar(std::unique_ptr<InfoPacote> s) override { anotar("package info", s.get()); }
+    void registrar(std::unique_ptr<ArmazemPreferencias> s) override { anotar("preferences", s.get()); }
+    void registrar(std::unique_ptr<CentralBluetooth> s) override { anotar("Bluetooth LE", s.get()); }
+    void registrar(std::unique_ptr<TelaAcesa> s) override { anotar("keep-awake", s.get()); }
+
+private:
+    void anotar(const char* nome, const void* servico) {
+        ordem.push_back(servico ? nome : std::string(nome) + " (missing)");
+    }
+};
+
+TEST(RegisterHostPlugins, RegistersEveryServiceInTheFixedOrder) {
+    RegistradorGravador gravador;
+    registerHostPlugins(gravador);
+    const std::vector<std::string> esperada = {
+        "file dialogs", "analytics client", "analytics core", "MIDI devices",
+        "package info", "preferences",      "Bluetooth LE",   "keep-awake",
+    };
+    EXPECT_EQ(gravador.ordem, esperada);
+}
+
+TEST(Servicos, HandsOutWhatWasRegisteredAndRefusesWhatWasNot) {
+    Servicos servicos;
+    EXPECT_THROW(servicos.preferencias(), std::logic_error);
+    EXPECT_THROW(servicos.telaAcesa(), std::logic_error);
+    registerHostPlugins(servicos);
+    ArmazemPreferencias& prefs = servicos.preferencias();
+    EXPECT_EQ(prefs.ler(QStringLiteral("cfg")), std::nullopt);
+    prefs.escrever(QStringLiteral("cfg"), QStringLiteral("{}"));
+    EXPECT_EQ(prefs.ler(QStringLiteral("cfg")), QStringLiteral("{}"));
+    EXPECT_EQ(servicos.infoPacote().nome(), QStringLiteral("Orvalis"));
+    EXPECT_TRUE(servicos.dispositivosMidi().listar().empty());
+    EXPECT_EQ(servicos.bluetooth().radio(), RadioBluetooth::semSuporte);
+}
+
+}  // namespace

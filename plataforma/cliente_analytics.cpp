@@ -1,0 +1,18 @@
+// Usage analytics client. Until the endpoint client exists nothing is
+// recorded or sent, which is also its behaviour with no endpoint set.
+#include "plataforma/plataforma.h"
+
+namespace {
+
+class ClienteMudo final : public ClienteAnalytics {
+public:
+    void definirConsentimento(bool) override {}
+    void definirColeta(bool) override {}
+    void evento(const QString&, const QVariantMap&) override {}
+    void tela(const QString&, const QString&) override {}
+    void propriedade(const QString&, const QString&) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<ClienteAnalytics> plataforma::clienteAnalytics() { return std::make_unique<ClienteMudo>(); }

@@ -1,0 +1,26 @@
+// Preferences kept in memory for this run only, until the settings-file
+// store exists.
+#include <map>
+
+#include "plataforma/plataforma.h"
+
+namespace {
+
+class PreferenciasEmMemoria final : public ArmazemPreferencias {
+public:
+    std::optional<QString> ler(const QString& chave) override {
+        auto it = valores_.find(chave);
+        if (it == valores_.end()) return std::nullopt;
+        return it->second;
+    }
+    void escrever(const QString& chave, const QString& texto) override { valores_[chave] = texto; }
+
+private:
+    std::map<QString, QString> valores_;
+};
+
+}  // namespace
+
+std::unique_ptr<ArmazemPreferencias> plataforma::preferencias() {
+    return std::make_unique<PreferenciasEmMemoria>();
+}
