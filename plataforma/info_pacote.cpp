@@ -7,8 +7,8 @@ namespace {
 
 class InfoAplicacao final : public InfoPacote {
 public:
-    QString nome() const override { return QCoreApplication::applicationName(); }
-    QString versao() const override { return QCoreApplication::applicationVersion(); }
+    std::string nome() const override { return QCoreApplication::applicationName().toStdString(); }
+    std::string versao() const override { return QCoreApplication::applicationVersion().toStdString(); }
 };
 
 }  // namespace

@@ -8,15 +8,15 @@ namespace {
 
 class PreferenciasEmMemoria final : public ArmazemPreferencias {
 public:
-    std::optional<QString> ler(const QString& chave) override {
+    std::optional<std::string> ler(const std::string& chave) override {
         auto it = valores_.find(chave);
         if (it == valores_.end()) return std::nullopt;
         return it->second;
     }
-    void escrever(const QString& chave, const QString& texto) override { valores_[chave] = texto; }
+    void gravar(const std::string& chave, const std::string& texto) override { valores_[chave] = texto; }
 
 private:
-    std::map<QString, QString> valores_;
+    std::map<std::string, std::string> valores_;
 };
 
 }  // namespace

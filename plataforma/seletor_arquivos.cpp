@@ -7,11 +7,18 @@ namespace {
 
 class SeletorQt final : public SeletorArquivos {
 public:
-    QStringList abrirArquivos(const QString& titulo, const QStringList& filtros) override {
-        return QFileDialog::getOpenFileNames(nullptr, titulo, QString(), filtros.join(QStringLiteral(";;")));
+    std::vector<std::string> abrirArquivos(const std::string& titulo,
+                                           const std::vector<std::string>& filtros) override {
+        QStringList lista;
+        for (const auto& f : filtros) lista << QString::fromStdString(f);
+        std::vector<std::string> escolhidos;
+        for (const QString& arquivo : QFileDialog::getOpenFileNames(nullptr, QString::fromStdString(titulo),
+                                                                    QString(), lista.join(QStringLiteral(";;"))))
+            escolhidos.push_back(arquivo.toStdString());
+        return escolhidos;
     }
-    QString escolherPasta(const QString& titulo) override {
-        return QFileDialog::getExistingDirectory(nullptr, titulo);
+    std::string escolherPasta(const std::string& titulo) override {
+        return QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(titulo)).toStdString();
     }
 };
 

@@ -1,8 +1,12 @@
 #pragma once
-// The root of the user interface: installs the theme and shows the shell.
+// The root of the user interface: installs the theme and shows the shell,
+// built anew in the current language whenever it changes.
+#include <QTranslator>
 #include <QWidget>
 
 #include "ui/casca.h"
+
+class QVBoxLayout;
 
 class OrvalisApp final : public QWidget {
 public:
@@ -12,6 +16,10 @@ public:
     CascaState& estadoCasca() { return estadoCasca_; }
 
 private:
+    void construir();
+
     CascaState estadoCasca_;  // outlives every rebuild of the shell
-    Casca* casca_;
+    QTranslator traducoesQt_;  // Qt's own dialogs and controls
+    QVBoxLayout* layout_;
+    Casca* casca_ = nullptr;
 };

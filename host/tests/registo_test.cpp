@@ -43,10 +43,10 @@ TEST(Servicos, HandsOutWhatWasRegisteredAndRefusesWhatWasNot) {
     EXPECT_THROW(servicos.telaAcesa(), std::logic_error);
     registerHostPlugins(servicos);
     ArmazemPreferencias& prefs = servicos.preferencias();
-    EXPECT_EQ(prefs.ler(QStringLiteral("cfg")), std::nullopt);
-    prefs.escrever(QStringLiteral("cfg"), QStringLiteral("{}"));
-    EXPECT_EQ(prefs.ler(QStringLiteral("cfg")), QStringLiteral("{}"));
-    EXPECT_EQ(servicos.infoPacote().nome(), QStringLiteral("Orvalis"));
+    EXPECT_EQ(prefs.ler("cfg"), std::nullopt);
+    prefs.gravar("cfg", "{}");
+    EXPECT_EQ(prefs.ler("cfg"), "{}");
+    EXPECT_EQ(servicos.infoPacote().nome(), "Orvalis");
     EXPECT_TRUE(servicos.dispositivosMidi().listar().empty());
     EXPECT_EQ(servicos.bluetooth().radio(), RadioBluetooth::semSuporte);
 }

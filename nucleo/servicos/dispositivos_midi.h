@@ -1,12 +1,12 @@
 #pragma once
 // The MIDI device service: devices seen by the system and the app's own
 // virtual port.
-#include <QString>
+#include <string>
 #include <vector>
 
 struct DispositivoMidi {
-    QString id;    // stable across runs
-    QString nome;  // may be empty
+    std::string id;    // stable across runs
+    std::string nome;  // may be empty
 };
 
 class DispositivosMidi {

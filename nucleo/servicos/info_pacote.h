@@ -1,10 +1,10 @@
 #pragma once
 // Name and version of the installed program.
-#include <QString>
+#include <string>
 
 class InfoPacote {
 public:
     virtual ~InfoPacote() = default;
-    virtual QString nome() const = 0;
-    virtual QString versao() const = 0;
+    virtual std::string nome() const = 0;
+    virtual std::string versao() const = 0;
 };

@@ -1,13 +1,14 @@
 #pragma once
 // Open-file and choose-folder dialogs, used by the library import.
-#include <QString>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 class SeletorArquivos {
 public:
     virtual ~SeletorArquivos() = default;
     // Chosen files, empty when the user cancels. Filters as "Name (*.ext *.ext)".
-    virtual QStringList abrirArquivos(const QString& titulo, const QStringList& filtros) = 0;
+    virtual std::vector<std::string> abrirArquivos(const std::string& titulo,
+                                                   const std::vector<std::string>& filtros) = 0;
     // Chosen folder, empty when the user cancels.
-    virtual QString escolherPasta(const QString& titulo) = 0;
+    virtual std::string escolherPasta(const std::string& titulo) = 0;
 };
