@@ -3,6 +3,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "ui/abas_inferiores.h"
 #include "ui/tema.h"
 
 namespace {
@@ -26,7 +27,8 @@ void CascaState::irPara(int i) {
     emit mostrar(i);
 }
 
-Casca::Casca(CascaState& estado, QWidget* parent) : QWidget(parent), pilha_(new QStackedWidget) {
+Casca::Casca(CascaState& estado, QWidget* parent)
+    : QWidget(parent), pilha_(new QStackedWidget), abas_(new AbasInferiores(estado)) {
     // Column, top to bottom: header, setups bar, pad bar, no-audio banner,
     // the pages, footer, bottom tab bar (narrow), on-screen keyboard; the side
     // panel stands at its left in a wide window. Each piece takes its place
@@ -47,6 +49,13 @@ Casca::Casca(CascaState& estado, QWidget* parent) : QWidget(parent), pilha_(new 
     }
     pilha_->setCurrentIndex(estado.tela());
     coluna->addWidget(pilha_, 1);
+    coluna->addWidget(abas_);
+    abas_->setVisible(classe().estreita);
 
     connect(&estado, &CascaState::mostrar, pilha_, &QStackedWidget::setCurrentIndex);
+}
+
+void Casca::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    abas_->setVisible(classe().estreita);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 
+class AbasInferiores;
 class QStackedWidget;
 
 struct Pagina {
@@ -62,7 +63,12 @@ public:
 
     ClasseLargura classe() const { return classeLargura(width()); }
     QStackedWidget& pilha() const { return *pilha_; }
+    AbasInferiores& abas() const { return *abas_; }
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
 
 private:
     QStackedWidget* pilha_;
+    AbasInferiores* abas_;
 };

@@ -55,6 +55,16 @@ QString Tema::folhaEstilo() const {
         .arg(polegarRolagem.name(), fundoDialogo.name());
 }
 
+QFont mono(double tamanho, int peso, double espaco) {
+    QFont fonte;
+    // Debian names the family with a blank.
+    fonte.setFamilies({QStringLiteral("JetBrainsMono"), QStringLiteral("JetBrains Mono")});
+    fonte.setPointSizeF(tamanho * 72.0 / 96.0);  // logical pixels at Qt's reference 96 dpi
+    fonte.setWeight(QFont::Weight(peso));
+    fonte.setLetterSpacing(QFont::AbsoluteSpacing, espaco * tamanho);
+    return fonte;
+}
+
 void instalar(const Tema& tema) {
     // Fusion draws from the palette alone, whatever the desktop's theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

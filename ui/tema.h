@@ -1,6 +1,7 @@
 #pragma once
 // The application's one dark look.
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <QString>
 
@@ -13,6 +14,7 @@ inline constexpr QRgb contorno = 0xFF343538;    // outlines, inactive tracks, sc
 inline constexpr QRgb ciano = 0xFF00E3FD;       // primary accent
 inline constexpr QRgb ambar = 0xFFFFBA38;       // secondary accent
 inline constexpr QRgb vermelhoErro = 0xFFFF3B30;
+inline constexpr QRgb textoRotulo = 0xFFAB8985;  // labels, inactive button text
 
 struct Tema {
     QColor fundo;
@@ -32,6 +34,10 @@ struct Tema {
 
 // The same theme every time; building it changes nothing.
 Tema temaApp();
+
+// The monospaced face of numbers and labels: size in logical pixels, weight,
+// letter spacing as a fraction of the size.
+QFont mono(double tamanho, int peso = 500, double espaco = 0.06);
 
 // Makes the theme the look of every window of the running application.
 void instalar(const Tema& tema);

@@ -1,8 +1,13 @@
 #include "ui/casca.h"
 
+#include <QImage>
 #include <QSignalSpy>
+#include <QTest>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
+
+#include "ui/abas_inferiores.h"
+#include "ui/tema.h"
 
 namespace {
 
@@ -69,15 +74,51 @@ TEST(Casca, HoldsTheFivePagesAndShowsTheCurrentOne) {
     estado.irPara(0);
 }
 
-TEST(Casca, ResizingAcrossTheClassesKeepsThePage) {
+TEST(Casca, ResizingAcrossTheClassesKeepsThePageAndShowsTabsOnlyWhenNarrow) {
     CascaState estado;
     estado.irPara(3);
     Casca casca(estado);
     casca.show();
-    for (int largura : {1400, 1100, 1099, 760, 759, 600, 599, 400}) {
+    for (int largura : {1400, 1100, 1099, 760, 759, 600, 599, 400, 600}) {
+        SCOPED_TRACE(largura);
         casca.resize(largura, 700);
         EXPECT_EQ(casca.classe(), classeLargura(largura));
+        EXPECT_EQ(casca.abas().isVisible(), largura < 600);
         EXPECT_EQ(casca.pilha().currentIndex(), 3);
+    }
+    estado.irPara(0);
+}
+
+// How many pixels of a colour a region of an image holds.
+int pixeisDaCor(const QImage& imagem, QRect area, QRgb cor) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += imagem.pixel(x, y) == cor;
+    return n;
+}
+
+TEST(AbasInferiores, ATapGoesToThePageAndOnlyTheCurrentTabIsLit) {
+    CascaState estado;
+    estado.irPara(0);
+    Casca casca(estado);
+    casca.resize(400, 700);
+    casca.show();
+    AbasInferiores& abas = casca.abas();
+    ASSERT_TRUE(abas.isVisible());
+
+    QTest::mouseClick(&abas, Qt::LeftButton, {}, abas.areaDaAba(3).center());
+    EXPECT_EQ(estado.tela(), 3);
+    EXPECT_EQ(casca.pilha().currentIndex(), 3);
+
+    QImage imagem = abas.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(imagem.pixel(1, 1), tema::superficie);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const int ciano = pixeisDaCor(imagem, abas.areaDaAba(i), tema::ciano);
+        if (i == 3)
+            EXPECT_GT(ciano, 20);
+        else
+            EXPECT_EQ(ciano, 0);
     }
     estado.irPara(0);
 }
