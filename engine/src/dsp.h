@@ -27,6 +27,20 @@ inline float sine(double x) {
     return gSine[i] + (gSine[i + 1] - gSine[i]) * frac;
 }
 
+// Keeps an oscillator phase in [0, 1) after a step of any finite size.
+inline void wrapPhase(float &phase) {
+    if (phase >= 1.0f || phase < 0.0f) phase -= std::floor(phase);
+}
+
+// One period of kSineSize points plus a guard point, read at phase 0..1 with
+// linear interpolation.
+inline float tableRead(const float *table, float phase) {
+    float x = phase * kSineSize;
+    int i = static_cast<int>(x);
+    if (i >= kSineSize) i = kSineSize - 1;
+    return table[i] + (table[i + 1] - table[i]) * (x - static_cast<float>(i));
+}
+
 // y = x(27 + x^2)/(27 + 9x^2) for |x| <= 3, +-1 beyond.
 inline float softClip(float x) {
     if (x > 3.0f) return 1.0f;

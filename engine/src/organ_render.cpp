@@ -17,17 +17,6 @@ constexpr int kTableTopHarmonic[kOrganTables] = {16, 12, 10, 8, 6, 4, 2};
 constexpr float kLevel = 0.07f;          // organ sum before drive
 constexpr float kSilent = 0.0005f;
 
-void wrapPhase(float &phase) {
-    if (phase >= 1.0f) phase -= std::floor(phase);
-}
-
-float tableRead(const float *t, float phase) {
-    float x = phase * kSineSize;
-    int i = static_cast<int>(x);
-    if (i >= kSineSize) i = kSineSize - 1;
-    return t[i] + (t[i + 1] - t[i]) * (x - static_cast<float>(i));
-}
-
 void renderVoices(float *mono, int n) {
     for (ToneWheelVoice &v : gOrgan.voices) {
         if (!v.active) continue;

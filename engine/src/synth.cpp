@@ -1,19 +1,215 @@
-// Empty steps until the synthesizer is built.
+// Synthesizer, event half: settings, voice allocation and stealing, glide,
+// envelopes at note-on, release, sustain pedal and panic.
 #include "synth.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "synth_state.h"
 
 namespace se {
 
-void synthInit() noexcept {}
-void synthNoteOn(int, int) noexcept {}
-void synthNoteOff(int) noexcept {}
-void synthPedal(float) noexcept {}
-void synthSetTuning(float) noexcept {}
-void synthSetWheel(float, float) noexcept {}
-void synthPanic(int) noexcept {}
-void synthSet(int, float) noexcept {}
-bool synthOscillatorsOn() noexcept { return false; }
-bool synthLayerOn(int) noexcept { return false; }
-int synthActiveVoices() noexcept { return 0; }
-void synthRender(float *, float *, int) noexcept {}
+SynthState gSynth;
+
+namespace {
+
+void setDrive(float db) {
+    gSynth.drive = db;
+    gSynth.driveGain = finiteDbGain(db);
+    gSynth.driveMakeup = finiteDbGain(-0.55f * db);
+}
+
+void setLayerVolume(int layer, float db) {
+    gSynth.layerVol[layer] = db;
+    gSynth.layerTarget[layer] = finiteDbGain(db);
+}
+
+void release(SynthVoice &v, float seconds) {
+    v.released = 1;
+    v.stage = 4;
+    v.releaseCoef = std::exp(-5.3f / (seconds * gRate));
+    v.filterReleaseCoef = std::exp(-4.0f / (seconds * gRate));
+}
+
+float releaseSeconds() { return std::fmax(0.01f, gSynth.release * 0.001f); }
+
+void releaseNote(int note, float seconds) {
+    for (SynthVoice &v : gSynth.voices)
+        if (v.active && !v.released && v.note == note) release(v, seconds);
+}
+
+// A released voice goes before a held one, then the oldest, then the lowest index.
+SynthVoice &stealVoice() {
+    SynthVoice *best = nullptr;
+    for (SynthVoice &v : gSynth.voices) {
+        if (!v.active) continue;
+        if (!best || v.released > best->released ||
+            (v.released == best->released && v.startFrame < best->startFrame))
+            best = &v;
+    }
+    return *best;
+}
+
+SynthVoice &chooseVoice() {
+    if (gSynth.activeVoices < gSynth.polyphony) {
+        for (SynthVoice &v : gSynth.voices)
+            if (!v.active) return v;
+    }
+    SynthVoice &v = stealVoice();
+    v.active = 0;
+    --gSynth.activeVoices;
+    return v;
+}
+
+// Band-limit level: how many harmonics of f stay below 0.45 * rate.
+int tableFor(float f) {
+    int h = satInt(gRate * 0.45 / f);
+    if (h >= 16) return 0;
+    if (h >= 8) return 1;
+    if (h >= 4) return 2;
+    if (h >= 2) return 3;
+    return 4;
+}
+
+void startEnvelopes(SynthVoice &v, int velocity) {
+    float a = std::fmax(gSynth.attack * 0.001f, 0.001f);
+    float d = std::fmax(gSynth.decay * 0.001f, 0.005f);
+    float s = gSynth.velSens * 0.01f;
+    v.velGain = std::pow(static_cast<float>(velocity) / 127.0f, 1.4f) * s + (1.0f - s);
+    v.attackStep = v.filterAttackStep = 1.0f / (a * gRate);
+    v.decayCoef = v.filterDecayCoef = std::exp(-5.0f / (d * gRate));
+    v.sustain = gSynth.sustain * 0.01f;
+    v.stage = 1;
+}
+
+}  // namespace
+
+void synthInit() noexcept {
+    std::memset(&gSynth, 0, sizeof gSynth);
+    clearScope();
+    gSynth.detune = 8.0f;
+    gSynth.lfoRate = 4.2f;
+    gSynth.lfoDepth = 6.0f;
+    gSynth.shape = 24.0f;
+    gSynth.glide = 32.0f;
+    gSynth.cutoff = gSynth.cutoffSmoothed = 1480.0f;
+    gSynth.res = 4.8f;
+    setDrive(3.0f);
+    gSynth.fenv = 35.0f;
+    gSynth.attack = 12.0f;
+    gSynth.decay = 350.0f;
+    gSynth.sustain = 70.0f;
+    gSynth.release = 520.0f;
+    gSynth.velSens = 100.0f;
+    gSynth.pedalEnabled = true;
+    gSynth.polyphony = 16;
+    buildSynthWavetables();
+    gSynth.osc = true;
+    setLayerVolume(0, 0.0f);
+    setLayerVolume(1, 0.0f);
+}
+
+void synthSet(int index, float value) noexcept {
+    bool on = isSwitchOn(value);
+    switch (index) {
+    case 5: gSynth.pedalEnabled = on; break;
+    case 10: {
+        int w = satInt(value);
+        gSynth.wave = w >= 0 && w <= 3 ? w : 3;  // any other wave plays the table
+        gSynth.tablesDirty = true;
+        break;
+    }
+    case 11: gSynth.detune = value; break;
+    case 12: gSynth.lfoRate = value; break;
+    case 13: gSynth.lfoDepth = value; break;
+    case 14:
+        gSynth.shape = value;
+        gSynth.tablesDirty = true;
+        break;
+    case 15: gSynth.glide = value; break;
+    case 16: gSynth.filterType = clampInt(satInt(value), 0, 3); break;
+    case 17: gSynth.cutoff = value; break;
+    case 18: gSynth.res = value; break;
+    case 19: setDrive(value); break;
+    case 20: gSynth.fenv = value; break;
+    case 21: gSynth.attack = value; break;
+    case 22: gSynth.decay = value; break;
+    case 23: gSynth.sustain = value; break;
+    case 24: gSynth.release = value; break;
+    case 25: gSynth.velSens = value; break;
+    case 26: gSynth.polyphony = clampInt(satInt(value), 4, kSynthVoices); break;
+    case 30: gSynth.osc = on; break;
+    case 31: gSynth.layerOn[0] = on; break;
+    case 32: setLayerVolume(0, value); break;
+    case 33: gSynth.layerOn[1] = on; break;
+    case 34: setLayerVolume(1, value); break;
+    default: break;
+    }
+}
+
+bool synthOscillatorsOn() noexcept { return gSynth.osc; }
+bool synthLayerOn(int layer) noexcept { return layer >= 0 && layer < 2 && gSynth.layerOn[layer]; }
+int synthActiveVoices() noexcept { return gSynth.activeVoices; }
+
+void synthSetTuning(float cents) noexcept {
+    if (std::isfinite(cents)) gSynth.tuningCents = limitCents(cents);
+}
+
+void synthSetWheel(float cutoffAmount, float vibratoAmount) noexcept {
+    if (std::isfinite(cutoffAmount)) gSynth.wheelCutoff = cutoffAmount;
+    if (std::isfinite(vibratoAmount)) gSynth.wheelVibrato = vibratoAmount;
+}
+
+void synthNoteOn(int note, int velocity) noexcept {
+    if (note < 0 || note > 127) return;
+    releaseNote(note, 0.03f);
+    SynthVoice &v = chooseVoice();
+    gSynth.pedalHold[note] = false;
+    std::memset(&v, 0, sizeof v);
+    v.active = 1;
+    v.note = note;
+    v.startFrame = gRenderedFrames;
+    v.wave = gSynth.wave;
+    v.filterType = gSynth.filterType;
+    ++gSynth.activeVoices;
+
+    float f = noteFrequency(note);
+    v.targetFreq = f;
+    if (gSynth.glide > 1.0f && gSynth.lastFreq > 0.0f) {
+        v.freq = gSynth.lastFreq;
+        v.glideCoef = 1.0f - std::exp(-static_cast<float>(kSubBlock) / (gSynth.glide * 0.001f * 0.35f * gRate));
+    } else {
+        v.freq = f;
+        v.glideCoef = 1.0f;
+    }
+    gSynth.lastFreq = f;
+    v.phase2 = 0.37f;
+    v.subPhase = 0.11f;
+    startEnvelopes(v, clampInt(velocity, 0, 127));
+    v.keyTrackCents = static_cast<float>(note - 60) * 40.0f;
+    v.table = tableFor(f);
+}
+
+void synthNoteOff(int note) noexcept {
+    if (note < 0 || note > 127) return;
+    if (gSynth.pedalDown && gSynth.pedalEnabled) gSynth.pedalHold[note] = true;
+    else releaseNote(note, releaseSeconds());
+}
+
+void synthPedal(float level) noexcept {
+    gSynth.pedalDown = level >= 0.5f;
+    if (gSynth.pedalDown) return;
+    for (SynthVoice &v : gSynth.voices)
+        if (v.active && !v.released && gSynth.pedalHold[v.note]) release(v, releaseSeconds());
+    std::memset(gSynth.pedalHold, 0, sizeof gSynth.pedalHold);
+}
+
+void synthPanic(int mode) noexcept {
+    float seconds = mode == 0 ? 0.08f : 0.01f;
+    for (SynthVoice &v : gSynth.voices)
+        if (v.active && !v.released) release(v, seconds);
+    std::memset(gSynth.pedalHold, 0, sizeof gSynth.pedalHold);
+    gSynth.lastFreq = 0.0f;
+}
 
 }  // namespace se

@@ -16,7 +16,13 @@ void synthSet(int index, float value) noexcept;
 bool synthOscillatorsOn() noexcept;
 bool synthLayerOn(int layer) noexcept;  // 0 = A (part 2), 1 = B (part 3)
 int synthActiveVoices() noexcept;
-// Adds oscillator voices and layers A and B into buf; tmp is scratch.
+// Adds oscillator voices and layers A and B into buf; tmp is scratch of
+// 2 * 32 floats.
 void synthRender(float *buf, float *tmp, int n) noexcept;
+
+// Any thread: copies the min(n, 512) most recent samples of the oscillator
+// scope ring into out, oldest first, and returns how many it copied (0 when
+// n <= 0 or out is null). Never blocks; a copy may mix two sub-blocks.
+int synthScopeCopy(float *out, int n) noexcept;
 
 }  // namespace se

@@ -14,6 +14,8 @@
 #include "render_harness.h"
 #include "layer_render.h"
 #include "sampler.h"
+#include "synth.h"
+#include "synth_state.h"
 
 using namespace se;
 using namespace se_test;
@@ -204,4 +206,122 @@ TEST(OrganParams, SampleModeSendsNotesToPart4AndSurvivesReset) {
     se_note_on(1, 60, 100);
     renderLayer(Layer::Organ, 32);
     EXPECT_EQ(organActiveVoices(), 1);
+}
+
+// The synth's own ids, applied through the event ring.
+TEST(SynthParams, EachIdChangesItsSetting) {
+    struct Case {
+        int id;
+        float value;
+        bool (*check)();
+    };
+    const Case cases[] = {
+        {305, 0.0f, [] { return !gSynth.pedalEnabled; }},
+        {310, 2.7f, [] { return gSynth.wave == 2 && gSynth.tablesDirty; }},
+        {310, 9.0f, [] { return gSynth.wave == 3; }},
+        {310, -1.0f, [] { return gSynth.wave == 3; }},
+        {311, 15.0f, [] { return gSynth.detune == 15.0f; }},
+        {312, 6.0f, [] { return gSynth.lfoRate == 6.0f; }},
+        {313, 30.0f, [] { return gSynth.lfoDepth == 30.0f; }},
+        {314, 80.0f, [] { return gSynth.shape == 80.0f && gSynth.tablesDirty; }},
+        {315, 250.0f, [] { return gSynth.glide == 250.0f; }},
+        {316, 2.0f, [] { return gSynth.filterType == 2; }},
+        {316, 9.0f, [] { return gSynth.filterType == 3; }},
+        {316, -4.0f, [] { return gSynth.filterType == 0; }},
+        {317, 900.0f, [] { return gSynth.cutoff == 900.0f; }},
+        {318, 7.0f, [] { return gSynth.res == 7.0f; }},
+        {319, 20.0f,
+         [] {
+             return gSynth.drive == 20.0f && std::fabs(gSynth.driveGain - 10.0f) < 1e-4f &&
+                    std::fabs(gSynth.driveMakeup - std::pow(10.0f, -0.55f)) < 1e-6f;
+         }},
+        {320, 60.0f, [] { return gSynth.fenv == 60.0f; }},
+        {321, 5.0f, [] { return gSynth.attack == 5.0f; }},
+        {322, 800.0f, [] { return gSynth.decay == 800.0f; }},
+        {323, 40.0f, [] { return gSynth.sustain == 40.0f; }},
+        {324, 90.0f, [] { return gSynth.release == 90.0f; }},
+        {325, 50.0f, [] { return gSynth.velSens == 50.0f; }},
+        {326, 100.0f, [] { return gSynth.polyphony == 64; }},
+        {326, 1.0f, [] { return gSynth.polyphony == 4; }},
+        {330, 0.0f, [] { return !synthOscillatorsOn(); }},
+        {331, 1.0f, [] { return synthLayerOn(0) && !synthLayerOn(1); }},
+        {332, -6.0f, [] { return gSynth.layerVol[0] == -6.0f && std::fabs(gSynth.layerTarget[0] - 0.501187f) < 1e-5f; }},
+        {333, 1.0f, [] { return synthLayerOn(1) && !synthLayerOn(0); }},
+        {334, 6.0f, [] { return gSynth.layerVol[1] == 6.0f && std::fabs(gSynth.layerTarget[1] - 1.995262f) < 1e-5f; }},
+    };
+    for (const Case &c : cases) {
+        freshEngine();
+        se_param(c.id, c.value);
+        renderLayer(Layer::Synth, 0);
+        EXPECT_TRUE(c.check()) << "id " << c.id << " value " << c.value;
+    }
+}
+
+TEST(SynthParams, DefaultsAndIgnoredValues) {
+    freshEngine();
+    EXPECT_EQ(gSynth.wave, 0);
+    EXPECT_EQ(gSynth.filterType, 0);
+    EXPECT_EQ(gSynth.detune, 8.0f);
+    EXPECT_EQ(gSynth.lfoRate, 4.2f);
+    EXPECT_EQ(gSynth.lfoDepth, 6.0f);
+    EXPECT_EQ(gSynth.shape, 24.0f);
+    EXPECT_EQ(gSynth.glide, 32.0f);
+    EXPECT_EQ(gSynth.cutoff, 1480.0f);
+    EXPECT_EQ(gSynth.cutoffSmoothed, 1480.0f);
+    EXPECT_EQ(gSynth.res, 4.8f);
+    EXPECT_NEAR(gSynth.driveGain, 1.41254f, 1e-5);
+    EXPECT_NEAR(gSynth.driveMakeup, 0.82699f, 1e-5);
+    EXPECT_EQ(gSynth.fenv, 35.0f);
+    EXPECT_EQ(gSynth.attack, 12.0f);
+    EXPECT_EQ(gSynth.decay, 350.0f);
+    EXPECT_EQ(gSynth.sustain, 70.0f);
+    EXPECT_EQ(gSynth.release, 520.0f);
+    EXPECT_EQ(gSynth.velSens, 100.0f);
+    EXPECT_TRUE(gSynth.pedalEnabled);
+    EXPECT_EQ(gSynth.polyphony, 16);
+    EXPECT_TRUE(gSynth.osc && !gSynth.layerOn[0] && !gSynth.layerOn[1]);
+    EXPECT_EQ(gSynth.layerTarget[0], 1.0f);
+    EXPECT_EQ(gSynth.layerTarget[1], 1.0f);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    se_param(317, nan);
+    se_afinacao(2, nan);
+    se_roda(5, nan);
+    renderLayer(Layer::Synth, 0);
+    EXPECT_EQ(gSynth.cutoff, 1480.0f);
+    EXPECT_EQ(gSynth.tuningCents, 0.0f);
+    EXPECT_EQ(gSynth.wheelCutoff, 0.0f);
+    EXPECT_EQ(gSynth.wheelVibrato, 0.0f);
+}
+
+// Settings far outside the app's ranges keep the output finite.
+TEST(SynthParams, ExtremeValuesNeverMakeNaN) {
+    struct Case { int id; float value; };
+    const Case cases[] = {{319, 1e30f}, {319, -1e30f}, {313, 3e38f}, {312, -3e38f}, {311, 3e38f}, {317, 0.0f},
+                          {318, -3e38f}, {320, -3e38f}, {323, 3e38f}, {325, 3e38f}, {321, -5.0f}};
+    for (const Case &c : cases) {
+        freshEngine();
+        se_param(c.id, c.value);
+        se_afinacao(2, 1e30f);
+        se_roda(7, 1e30f);
+        se_note_on(2, 60, 127);
+        se_note_on(2, 127, -40);
+        std::vector<float> x = renderLayer(Layer::Synth, 256);
+        for (float v : x) ASSERT_TRUE(std::isfinite(v)) << "id " << c.id << " value " << c.value;
+    }
+}
+
+TEST(OrganParams, ExtremeValuesNeverMakeNaN) {
+    struct Case { int id; float value; };
+    const Case cases[] = {{224, 1e30f}, {224, -1e30f}, {210, 3e38f}, {225, 3e38f}, {225, -3e38f}};
+    for (const Case &c : cases) {
+        freshEngine();
+        se_param(c.id, c.value);
+        se_param(211, 3e38f);
+        se_afinacao(1, -1e30f);
+        se_note_on(1, 60, 127);
+        se_note_on(1, 127, 127);
+        std::vector<float> x = renderLayer(Layer::Organ, 256);
+        for (float v : x) ASSERT_TRUE(std::isfinite(v)) << "id " << c.id << " value " << c.value;
+    }
 }
