@@ -1,5 +1,5 @@
 // Routes parameter ids to the module that owns each setting. Conversions of
-// the shared strip and part tables happen here; each module converts its own.
+// the shared part table happen here; every other module converts its own.
 #include "params.h"
 
 #include <cmath>
@@ -35,11 +35,11 @@ private:
 void routeStrip(RouteBuilder &b, int layer, int i, float v) {
     switch (i) {
     case 0:
-    case 4:
-    case 6: b.add(ParamTarget::Strip, layer - 1, i, asSwitch(v)); break;
     case 1:
-    case 2: b.add(ParamTarget::Strip, layer - 1, i, v); break;
-    case 3: b.add(ParamTarget::Strip, layer - 1, i, asClamped(v, -1, 1)); break;
+    case 2:
+    case 3:
+    case 4:
+    case 6: b.add(ParamTarget::Strip, layer - 1, i, v); break;
     case 5:
         switch (layer) {
         case kLayerPiano: b.part(0, PartSetting::Sus, asSwitch(v)); break;

@@ -4,8 +4,8 @@
 namespace se {
 
 // Where one parameter id lands. The router converts the values of the shared
-// tables (layer strips and sampler parts); the organ, synth, pad, master and
-// effect modules receive the raw value and convert their own tables.
+// sampler part table; strips, organ, synth, pad, master and effects receive
+// the raw value and convert their own tables.
 enum class ParamTarget { Master, Strip, Part, PianoFx, Organ, Synth, Effects, Pad };
 
 struct ParamAction {

@@ -41,14 +41,8 @@ std::vector<RouteCase> routeCases() {
     };
     for (int layer = 1; layer <= 4; ++layer) {
         int s = layer - 1, b = 100 * layer;
-        c.push_back({b + 0, 0.7f, {strip(s, 0, 1.0f)}});
-        c.push_back({b + 1, 12.5f, {strip(s, 1, 12.5f)}});
-        c.push_back({b + 2, -3.0f, {strip(s, 2, -3.0f)}});
-        c.push_back({b + 3, -1.7f, {strip(s, 3, -1.0f)}});
-        c.push_back({b + 4, 0.5f, {strip(s, 4, 0.0f)}});
-        c.push_back({b + 6, 2.0f, {strip(s, 6, 1.0f)}});
+        for (int i : {0, 1, 2, 3, 4, 6}) c.push_back({b + i, 0.7f, {strip(s, i, 0.7f)}});
     }
-    c.push_back({103, 9.0f, {strip(0, 3, 1.0f)}});
     c.push_back({105, 0.9f, {part(0, PartSetting::Sus, 1.0f)}});
     c.push_back({405, 0.2f, {part(1, PartSetting::Sus, 0.0f)}});
     c.push_back({205, 0.9f, {to(ParamTarget::Organ, 5, 0.9f), part(4, PartSetting::Sus, 1.0f)}});
