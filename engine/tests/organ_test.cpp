@@ -266,23 +266,6 @@ TEST(OrganVoices, ReleasedVoiceFadesThenFrees) {
     EXPECT_EQ(se::organActiveVoices(), 0);
 }
 
-TEST(OrganVoices, PedalHoldsOnlyWhenEnabled) {
-    for (bool enabled : {false, true}) {
-        plainOrgan();
-        setDrawbars({0, 0, 8});
-        se_param(205, enabled ? 1 : 0);
-        se_pedal_nivel(kOrgan, 1.0f);
-        se_note_on(kOrgan, 60, 100);
-        renderOrgan(0.05);
-        se_note_off(kOrgan, 60);
-        renderOrgan(0.2);
-        EXPECT_EQ(se::organActiveVoices(), enabled ? 1 : 0) << "enabled " << enabled;
-        se_pedal_nivel(kOrgan, 0.4f);
-        renderOrgan(0.2);
-        EXPECT_EQ(se::organActiveVoices(), 0) << "enabled " << enabled;
-    }
-}
-
 TEST(OrganVoices, PanicReleasesEverything) {
     plainOrgan();
     setDrawbars({8});

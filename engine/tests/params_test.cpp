@@ -117,8 +117,8 @@ TEST(ParamRouting, UnlistedIdsAndNonFiniteValuesGoNowhere) {
         for (int id : listed) EXPECT_EQ(routeParam(id, bad).count, 0) << "id " << id;
 }
 
-// The organ's own ids, applied through the event ring.
-TEST(OrganParams, EachIdChangesItsSetting) {
+// The organ's and the synth's own ids, applied through the event ring.
+TEST(LayerParams, EachOrganAndSynthIdChangesItsSetting) {
     struct Case {
         int id;
         float value;
@@ -143,11 +143,43 @@ TEST(OrganParams, EachIdChangesItsSetting) {
          }},
         {225, 0.8f, [] { return gOrgan.click == 0.8f; }},
         {205, 1.0f, [] { return gOrgan.pedalEnabled; }},
+        {305, 0.0f, [] { return !gSynth.pedalEnabled; }},
+        {310, 2.7f, [] { return gSynth.wave == 2 && gSynth.tablesDirty; }},
+        {310, 9.0f, [] { return gSynth.wave == 3; }},
+        {310, -1.0f, [] { return gSynth.wave == 3; }},
+        {311, 15.0f, [] { return gSynth.detune == 15.0f; }},
+        {312, 6.0f, [] { return gSynth.lfoRate == 6.0f; }},
+        {313, 30.0f, [] { return gSynth.lfoDepth == 30.0f; }},
+        {314, 80.0f, [] { return gSynth.shape == 80.0f && gSynth.tablesDirty; }},
+        {315, 250.0f, [] { return gSynth.glide == 250.0f; }},
+        {316, 2.0f, [] { return gSynth.filterType == 2; }},
+        {316, 9.0f, [] { return gSynth.filterType == 3; }},
+        {316, -4.0f, [] { return gSynth.filterType == 0; }},
+        {317, 900.0f, [] { return gSynth.cutoff == 900.0f; }},
+        {318, 7.0f, [] { return gSynth.res == 7.0f; }},
+        {319, 20.0f,
+         [] {
+             return gSynth.drive == 20.0f && std::fabs(gSynth.driveGain - 10.0f) < 1e-4f &&
+                    std::fabs(gSynth.driveMakeup - std::pow(10.0f, -0.55f)) < 1e-6f;
+         }},
+        {320, 60.0f, [] { return gSynth.fenv == 60.0f; }},
+        {321, 5.0f, [] { return gSynth.attack == 5.0f; }},
+        {322, 800.0f, [] { return gSynth.decay == 800.0f; }},
+        {323, 40.0f, [] { return gSynth.sustain == 40.0f; }},
+        {324, 90.0f, [] { return gSynth.release == 90.0f; }},
+        {325, 50.0f, [] { return gSynth.velSens == 50.0f; }},
+        {326, 100.0f, [] { return gSynth.polyphony == 64; }},
+        {326, 1.0f, [] { return gSynth.polyphony == 4; }},
+        {330, 0.0f, [] { return !synthOscillatorsOn(); }},
+        {331, 1.0f, [] { return synthLayerOn(0) && !synthLayerOn(1); }},
+        {332, -6.0f, [] { return gSynth.layerVol[0] == -6.0f && std::fabs(gSynth.layerTarget[0] - 0.501187f) < 1e-5f; }},
+        {333, 1.0f, [] { return synthLayerOn(1) && !synthLayerOn(0); }},
+        {334, 6.0f, [] { return gSynth.layerVol[1] == 6.0f && std::fabs(gSynth.layerTarget[1] - 1.995262f) < 1e-5f; }},
     };
     for (const Case &c : cases) {
         freshEngine();
         se_param(c.id, c.value);
-        renderLayer(Layer::Organ, 0);
+        renderLayer(Layer::Organ, 0);  // applies the event
         EXPECT_TRUE(c.check()) << "id " << c.id << " value " << c.value;
     }
 }
@@ -202,55 +234,6 @@ TEST(OrganParams, SampleModeSendsNotesToPart4AndSurvivesReset) {
     EXPECT_EQ(organActiveVoices(), 1);
 }
 
-// The synth's own ids, applied through the event ring.
-TEST(SynthParams, EachIdChangesItsSetting) {
-    struct Case {
-        int id;
-        float value;
-        bool (*check)();
-    };
-    const Case cases[] = {
-        {305, 0.0f, [] { return !gSynth.pedalEnabled; }},
-        {310, 2.7f, [] { return gSynth.wave == 2 && gSynth.tablesDirty; }},
-        {310, 9.0f, [] { return gSynth.wave == 3; }},
-        {310, -1.0f, [] { return gSynth.wave == 3; }},
-        {311, 15.0f, [] { return gSynth.detune == 15.0f; }},
-        {312, 6.0f, [] { return gSynth.lfoRate == 6.0f; }},
-        {313, 30.0f, [] { return gSynth.lfoDepth == 30.0f; }},
-        {314, 80.0f, [] { return gSynth.shape == 80.0f && gSynth.tablesDirty; }},
-        {315, 250.0f, [] { return gSynth.glide == 250.0f; }},
-        {316, 2.0f, [] { return gSynth.filterType == 2; }},
-        {316, 9.0f, [] { return gSynth.filterType == 3; }},
-        {316, -4.0f, [] { return gSynth.filterType == 0; }},
-        {317, 900.0f, [] { return gSynth.cutoff == 900.0f; }},
-        {318, 7.0f, [] { return gSynth.res == 7.0f; }},
-        {319, 20.0f,
-         [] {
-             return gSynth.drive == 20.0f && std::fabs(gSynth.driveGain - 10.0f) < 1e-4f &&
-                    std::fabs(gSynth.driveMakeup - std::pow(10.0f, -0.55f)) < 1e-6f;
-         }},
-        {320, 60.0f, [] { return gSynth.fenv == 60.0f; }},
-        {321, 5.0f, [] { return gSynth.attack == 5.0f; }},
-        {322, 800.0f, [] { return gSynth.decay == 800.0f; }},
-        {323, 40.0f, [] { return gSynth.sustain == 40.0f; }},
-        {324, 90.0f, [] { return gSynth.release == 90.0f; }},
-        {325, 50.0f, [] { return gSynth.velSens == 50.0f; }},
-        {326, 100.0f, [] { return gSynth.polyphony == 64; }},
-        {326, 1.0f, [] { return gSynth.polyphony == 4; }},
-        {330, 0.0f, [] { return !synthOscillatorsOn(); }},
-        {331, 1.0f, [] { return synthLayerOn(0) && !synthLayerOn(1); }},
-        {332, -6.0f, [] { return gSynth.layerVol[0] == -6.0f && std::fabs(gSynth.layerTarget[0] - 0.501187f) < 1e-5f; }},
-        {333, 1.0f, [] { return synthLayerOn(1) && !synthLayerOn(0); }},
-        {334, 6.0f, [] { return gSynth.layerVol[1] == 6.0f && std::fabs(gSynth.layerTarget[1] - 1.995262f) < 1e-5f; }},
-    };
-    for (const Case &c : cases) {
-        freshEngine();
-        se_param(c.id, c.value);
-        renderLayer(Layer::Synth, 0);
-        EXPECT_TRUE(c.check()) << "id " << c.id << " value " << c.value;
-    }
-}
-
 TEST(SynthParams, DefaultsAndIgnoredValues) {
     freshEngine();
     EXPECT_EQ(gSynth.wave, 0);
@@ -288,34 +271,26 @@ TEST(SynthParams, DefaultsAndIgnoredValues) {
     EXPECT_EQ(gSynth.wheelVibrato, 0.0f);
 }
 
-// Settings far outside the app's ranges keep the output finite.
-TEST(SynthParams, ExtremeValuesNeverMakeNaN) {
+// Settings, tunings, wheel positions and velocities far outside the app's
+// ranges keep the output finite.
+TEST(LayerParams, ExtremeValuesNeverMakeNaN) {
     struct Case { int id; float value; };
-    const Case cases[] = {{319, 1e30f}, {319, -1e30f}, {313, 3e38f}, {312, -3e38f}, {311, 3e38f}, {317, 0.0f},
-                          {318, -3e38f}, {320, -3e38f}, {323, 3e38f}, {325, 3e38f}, {321, -5.0f}};
-    for (const Case &c : cases) {
-        freshEngine();
-        se_param(c.id, c.value);
-        se_afinacao(2, 1e30f);
-        se_roda(7, 1e30f);
-        se_note_on(2, 60, 127);
-        se_note_on(2, 127, -40);
-        std::vector<float> x = renderLayer(Layer::Synth, 256);
-        for (float v : x) ASSERT_TRUE(std::isfinite(v)) << "id " << c.id << " value " << c.value;
-    }
-}
-
-TEST(OrganParams, ExtremeValuesNeverMakeNaN) {
-    struct Case { int id; float value; };
-    const Case cases[] = {{224, 1e30f}, {224, -1e30f}, {210, 3e38f}, {225, 3e38f}, {225, -3e38f}};
+    const Case cases[] = {{224, 1e30f},  {224, -1e30f}, {210, 3e38f},  {225, 3e38f},  {225, -3e38f}, {319, 1e30f},
+                          {319, -1e30f}, {313, 3e38f},  {312, -3e38f}, {311, 3e38f},  {317, 0.0f},   {318, -3e38f},
+                          {320, -3e38f}, {323, 3e38f},  {325, 3e38f},  {321, -5.0f}};
     for (const Case &c : cases) {
         freshEngine();
         se_param(c.id, c.value);
         se_param(211, 3e38f);
-        se_afinacao(1, -1e30f);
-        se_note_on(1, 60, 127);
-        se_note_on(1, 127, 127);
-        std::vector<float> x = renderLayer(Layer::Organ, 256);
-        for (float v : x) ASSERT_TRUE(std::isfinite(v)) << "id " << c.id << " value " << c.value;
+        for (int layer : {1, 2}) {
+            se_afinacao(layer, layer == 1 ? -1e30f : 1e30f);
+            se_note_on(layer, 60, 127);
+            se_note_on(layer, 127, -40);
+        }
+        se_roda(7, 1e30f);
+        for (Layer layer : {Layer::Organ, Layer::Synth}) {
+            std::vector<float> x = renderLayer(layer, 256);
+            for (float v : x) ASSERT_TRUE(std::isfinite(v)) << "id " << c.id << " value " << c.value;
+        }
     }
 }

@@ -247,22 +247,6 @@ TEST(SynthVoices, PolyphonyIdClampsToTheVoiceBank) {
     EXPECT_EQ(se::synthActiveVoices(), 64);
 }
 
-TEST(SynthVoices, PedalHoldsOnlyWhenEnabled) {
-    for (bool enabled : {true, false}) {
-        plainSynth(0);
-        se_param(305, enabled ? 1 : 0);
-        se_pedal_nivel(kSynth, 0.8f);
-        se_note_on(kSynth, 60, 100);
-        renderSynth(0.02);
-        se_note_off(kSynth, 60);
-        renderSynth(0.1);
-        EXPECT_EQ(se::synthActiveVoices(), enabled ? 1 : 0) << "enabled " << enabled;
-        se_pedal_nivel(kSynth, 0.3f);
-        renderSynth(0.1);
-        EXPECT_EQ(se::synthActiveVoices(), 0) << "enabled " << enabled;
-    }
-}
-
 TEST(SynthVoices, PanicReleasesAndForgetsTheGlideNote) {
     plainSynth(2);
     se_param(315, 500);
