@@ -130,7 +130,7 @@ inline float oscillator(const SynthVoice &v, const BlockParams &p, float t, floa
     } else if constexpr (W == kSquare) {
         return (t < p.pulseWidth ? 1.0f : -1.0f) + blep(t, d) - blep(frac(t + 1.0f - p.pulseWidth), d);
     } else if constexpr (W == kFm) {
-        return sine(t + fmOffset);
+        return tableRead(gSine, frac(t + fmOffset));
     } else {
         return tableRead(gSynth.tables[v.table], t);
     }
@@ -142,7 +142,7 @@ void renderVoice(SynthVoice &v, const BlockParams &p, const Steps &st, float *mo
     for (int i = 0; i < n; ++i) {
         float fmOffset = 0.0f;
         if constexpr (W == kFm) {
-            fmOffset = sine(v.modPhase) * fmIndex;
+            fmOffset = tableRead(gSine, v.modPhase) * fmIndex;
             v.modPhase += st.mod;
             wrapPhase(v.modPhase);
         }

@@ -9,6 +9,7 @@
 
 #include "layer_render.h"
 #include "render_harness.h"
+#include "sample_fixtures.h"
 #include "synth.h"
 #include "synth_state.h"
 
@@ -274,4 +275,39 @@ TEST(SynthScope, HoldsTheLatestOscillatorOutput) {
     EXPECT_EQ(scope[255], x.back());
     EXPECT_EQ(se::synthScopeCopy(scope.data(), 0), 0);
     EXPECT_EQ(se::synthScopeCopy(nullptr, 10), 0);
+}
+
+TEST(SynthLayers, SampleLayersAddWithTheirOwnGains) {
+    struct Case { const char *name; float volA, volB; bool onA, onB; double expectedA, expectedB; };
+    const Case cases[] = {
+        {"A alone at 0 dB", 0, 0, true, false, 1.0, 0.0},
+        {"A at -6 dB", -6, 0, true, false, 0.501, 0.0},
+        {"B alone at -12 dB", 0, -12, false, true, 0.0, 0.251},
+        {"both", -6, -12, true, true, 0.501, 0.251},
+        {"neither", 0, 0, false, false, 0.0, 0.0},
+    };
+    // Layer A plays a 440 Hz sine, layer B a 660 Hz sine, both at key 69.
+    freshEngine(kRate);
+    clearParts();
+    SampleId a(makeSine(440, kRate, 2 * kRate)), b(makeSine(660, kRate, 2 * kRate));
+    double reference = 0;
+    for (const Case &c : cases) {
+        freshEngine(kRate);
+        ASSERT_GT(slotRegions(2, {neutralRegion(a.id, 69)}), 0);
+        ASSERT_GT(slotRegions(3, {neutralRegion(b.id, 69)}), 0);
+        se_param(330, 0);  // oscillators off
+        se_param(331, c.onA);
+        se_param(332, c.volA);
+        se_param(333, c.onB);
+        se_param(334, c.volB);
+        se_note_on(kSynth, 69, 127);
+        std::vector<float> x = renderSynth(0.3);
+        double levelA = magnitude(x, 440, 0.1, 0.3), levelB = magnitude(x, 660, 0.1, 0.3);
+        if (reference == 0) reference = levelA;
+        EXPECT_NEAR(levelA / reference, c.expectedA, 0.01) << c.name;
+        EXPECT_NEAR(levelB / reference, c.expectedB, 0.01) << c.name;
+        se_panic(1);
+        renderSynth(0.05);
+        clearParts();
+    }
 }
