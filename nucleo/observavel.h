@@ -29,7 +29,7 @@ class Notificador : public QObject {
     return connect(this, &Notificador::mudou, contexto, std::forward<F>(f));
   }
 
- signals:
+ Q_SIGNALS:
   void mudou() const;
 };
 
@@ -45,7 +45,7 @@ class Observavel : public Notificador {
   void definir(T v) {
     if (v == valor_) return;
     valor_ = std::move(v);
-    emit mudou();
+    Q_EMIT mudou();
   }
   Observavel& operator=(T v) {
     definir(std::move(v));

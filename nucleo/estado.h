@@ -1,0 +1,149 @@
+#pragma once
+
+// Estado: the app's central state. One instance for the whole run (Estado::i),
+// living on the UI thread. It holds the current value of every parameter,
+// the slots, programs, setlist, setups and configuration, forwards every
+// change the engine must know, and saves what must survive a restart.
+//
+// Slot loading, program operations and MIDI handling build on this class in
+// their own files.
+
+#include "nucleo/json.h"
+#include "nucleo/observavel.h"
+#include "nucleo/params.h"
+#include "nucleo/presets.h"
+
+#include <QTimer>
+
+#include <array>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Preferencias;
+
+// What a slot shows.
+struct SlotInfo {
+  std::string ref;  // instrument reference, "" = none
+  std::string nome = "—";
+  std::string detalhe;
+  bool carregando = false;
+  double progresso = 0;
+  std::optional<std::string> erro;
+  bool operator==(const SlotInfo&) const = default;
+};
+
+class Estado {
+ public:
+  static Estado& i();
+
+  // A fresh state with every default (the app uses Estado::i; tests make their own).
+  Estado();
+  Estado(const Estado&) = delete;
+  Estado& operator=(const Estado&) = delete;
+
+  // ---- Parameters (a key not in the table throws std::out_of_range) ----
+  nucleo::Observavel<double>& n(std::string_view chave);
+  double v(std::string_view chave) const;
+  bool on(std::string_view chave) const { return v(chave) > 0.5; }
+  double norm(std::string_view chave) const;
+  // The one way to change a parameter: limits, step, split guard; NaN is ignored.
+  void set(std::string_view chave, double valor, bool salvar = true);
+  void setNorm(std::string_view chave, double x);
+  void restaurar(std::string_view chave);
+  void alternar(std::string_view chave);
+
+  // Keys that belong to the stage set-up, not to a program.
+  static bool ehGlobal(std::string_view chave);
+
+  // ---- Engine application ----
+  void sincronizar();
+
+  // ---- Current sound against the current program ----
+  // Key -> value of every parameter away from its default (programa: no global keys).
+  MapaParams capturar(bool programa = false) const;
+  // The program or setup with this id, or null.
+  const Preset* preset(std::string_view id) const;
+  // Whether an external MIDI clock drives the tempo (set by the clock handling).
+  bool relogioAtivo() const { return relogioAtivo_; }
+
+  // ---- Lid cut-offs follow the piano instrument ----
+  void aplicarTampaDoTimbre(const std::string& ref);
+
+  // ---- Configuration ----
+  void salvarCfg();
+  void definirIdioma(const std::string& codigo);
+  // Typed reads of "cfg": a value of the wrong type (or a non-finite number)
+  // gives the key's default.
+  bool cfgBool(std::string_view chave) const;
+  double cfgNumero(std::string_view chave) const;
+  int cfgInt(std::string_view chave) const;  // saturates
+  std::string cfgTexto(std::string_view chave) const;
+  // The configured audio block in frames, held to a range the engine can use.
+  int blocoAudio() const;
+  static nucleo::Json cfgPadrao();
+
+  // ---- Saved state ----
+  void definirPreferencias(Preferencias* prefs);  // not owned; null = nothing stored
+  std::optional<std::string> lerPref(const std::string& chave) const;
+  void gravarPref(const std::string& chave, const std::string& texto) const;
+  // Restores everything at start-up; returns the five slot references to load.
+  std::array<std::string, 5> restaurarSalvo();
+  void salvarAgora();
+  // At quit: writes a pending save and syncs the store.
+  void encerrar();
+  // Writes "presets", "setlist", "setups" and "extrasFabrica".
+  void _salvarPresets();
+  void _agendarSalvar();
+  bool salvamentoPendente() const { return timerSalvar_.isActive(); }
+
+  static constexpr std::chrono::milliseconds atrasoSalvar{800};
+
+  // ---- Members ----
+  bool motorLigado = false;
+  std::array<nucleo::Observavel<SlotInfo>, 5> slots;
+  std::vector<Preset> presets = presets::presetsDeFabrica();
+  std::vector<std::string> setlist;
+  std::array<std::optional<Preset>, 10> setups;
+  nucleo::Observavel<std::string> presetAtual{"f01"};
+  nucleo::Observavel<bool> editado{false};
+  bool aplicando = false;
+  bool seamlessAtivo = false;
+  nucleo::Contador contadorCfg;
+  nucleo::Json cfg = cfgPadrao();
+  nucleo::Observavel<bool> telaTravada{false};
+  double bendAtual = 0;  // pitch bend -1..1
+  double rodaAtual = 0;  // modulation wheel 0..1
+  bool aplicandoTampa = false;
+
+  // The piano instrument's saved edits (provided by the sound library).
+  std::function<nucleo::Json(const std::string& ref)> edicoes = [](const std::string&) {
+    return nucleo::Json::object();
+  };
+  std::function<void(const std::string& ref, const nucleo::Json& edicoes)> salvarEdicoes =
+      [](const std::string&, const nucleo::Json&) {};
+
+  void _paraNucleo(const Param& p, double valor);
+  void _aplicarRoda();
+  void _afinar();
+  void _conferir();
+  void _gravarNoTimbre(std::string_view chave, double valor);
+
+ private:
+  void restaurarCfg();
+  void restaurarProgramas();
+  void restaurarExtras();
+  void restaurarSetups();
+  std::array<std::string, 5> restaurarUltimo();
+  // Keeps stored text that could not be read fully before anything overwrites it.
+  void guardarDanificado(const std::string& chave, const std::string& texto) const;
+
+  std::deque<nucleo::Observavel<double>> valores_;  // in table order
+  Preferencias* prefs_ = nullptr;
+  bool relogioAtivo_ = false;
+  QTimer timerSalvar_;
+};
