@@ -131,8 +131,8 @@ void Estado::_conferir() {
   const auto diferente = [&] {
     if (!p) return true;
     const auto refs = p->refs();
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      if (slots[i].valor().ref != refs[i]) return true;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (slot(i).valor().ref != refs[i]) return true;
     }
     for (const Param& par : params()) {
       if (ehGlobal(par.chave) || ehPedalSuave(par.chave) || (relogioAtivo() && par.chave == "master.tempo")) continue;
@@ -166,7 +166,7 @@ void Estado::aplicarTampaDoTimbre(const std::string& ref) {
 }
 
 void Estado::_gravarNoTimbre(std::string_view chave, double valor) {
-  const std::string ref = slots[0].valor().ref;
+  const std::string ref = slot(0).valor().ref;
   if (ref.empty()) return;
   nucleo::Json e = edicoes(ref);
   if (!e.is_object()) e = nucleo::Json::object();

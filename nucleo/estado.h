@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-class Preferencias;
+class ArmazemPreferencias;
 
 // What a slot shows.
 struct SlotInfo {
@@ -88,7 +88,7 @@ class Estado {
   static nucleo::Json cfgPadrao();
 
   // ---- Saved state ----
-  void definirPreferencias(Preferencias* prefs);  // not owned; null = nothing stored
+  void definirPreferencias(ArmazemPreferencias* prefs);  // not owned; null = nothing stored
   std::optional<std::string> lerPref(const std::string& chave) const;
   void gravarPref(const std::string& chave, const std::string& texto) const;
   // Restores everything at start-up; returns the five slot references to load.
@@ -105,7 +105,10 @@ class Estado {
 
   // ---- Members ----
   bool motorLigado = false;
-  std::array<nucleo::Observavel<SlotInfo>, 5> slots;
+  // Slots 0 piano, 1 sample, 2 synth layer A, 3 synth layer B, 4 organ samples
+  // (a function: "slots" is a Qt keyword).
+  nucleo::Observavel<SlotInfo>& slot(std::size_t i) { return slots_.at(i); }
+  const nucleo::Observavel<SlotInfo>& slot(std::size_t i) const { return slots_.at(i); }
   std::vector<Preset> presets = presets::presetsDeFabrica();
   std::vector<std::string> setlist;
   std::array<std::optional<Preset>, 10> setups;
@@ -142,8 +145,9 @@ class Estado {
   // Keeps stored text that could not be read fully before anything overwrites it.
   void guardarDanificado(const std::string& chave, const std::string& texto) const;
 
+  std::array<nucleo::Observavel<SlotInfo>, 5> slots_;
   std::deque<nucleo::Observavel<double>> valores_;  // in table order
-  Preferencias* prefs_ = nullptr;
+  ArmazemPreferencias* prefs_ = nullptr;
   bool relogioAtivo_ = false;
   QTimer timerSalvar_;
 };

@@ -2,7 +2,7 @@
 #include "nucleo/estado.h"
 
 #include "nucleo/idioma.h"
-#include "nucleo/preferencias.h"
+#include "nucleo/servicos/preferencias.h"
 
 #include <charconv>
 #include <cmath>
@@ -112,7 +112,7 @@ void Estado::definirIdioma(const std::string& codigo) {
 
 // ---- The store ----
 
-void Estado::definirPreferencias(Preferencias* prefs) { prefs_ = prefs; }
+void Estado::definirPreferencias(ArmazemPreferencias* prefs) { prefs_ = prefs; }
 
 std::optional<std::string> Estado::lerPref(const std::string& chave) const {
   return prefs_ ? prefs_->ler(chave) : std::nullopt;
@@ -154,7 +154,7 @@ void Estado::salvarAgora() {
   ultimo["v"] = 2;
   ultimo["params"] = Json::object();
   for (const auto& [k, valor] : capturar()) ultimo["params"][k] = valor;
-  for (std::size_t i = 0; i < slots.size(); ++i) ultimo[nomesSlots[i]] = slots[i].valor().ref;
+  for (std::size_t i = 0; i < slots_.size(); ++i) ultimo[nomesSlots[i]] = slot(i).valor().ref;
   ultimo["preset"] = presetAtual.valor();
   gravarPref("ultimo", texto(ultimo));
 }

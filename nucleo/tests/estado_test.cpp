@@ -137,8 +137,8 @@ TEST(EstadoMotor, NothingReachesAnEngineThatIsOff) {
 
 TEST(EstadoEditado, FollowsTheCurrentProgram) {
   Estado e;
-  e.slots[0] = comRef("f:sal4");
-  e.slots[1] = comRef("f:strings");
+  e.slot(0) = comRef("f:sal4");
+  e.slot(1) = comRef("f:strings");
   e._conferir();  // fresh state vs f01: f01 stores piano.reson 45
   EXPECT_TRUE(e.editado.valor());
   e.set("piano.reson", 45);
@@ -151,10 +151,10 @@ TEST(EstadoEditado, FollowsTheCurrentProgram) {
   EXPECT_TRUE(e.editado.valor());
   e.set("master.tempo", 124);
   EXPECT_FALSE(e.editado.valor());
-  e.slots[2] = comRef("f:gm#0:48");
+  e.slot(2) = comRef("f:gm#0:48");
   e._conferir();
   EXPECT_TRUE(e.editado.valor());
-  e.slots[2] = comRef("");
+  e.slot(2) = comRef("");
   e.presetAtual = "nao-existe";
   e._conferir();
   EXPECT_TRUE(e.editado.valor());
@@ -185,7 +185,7 @@ TEST(EstadoTampa, LidCutOffsLiveWithThePianoInstrument) {
   e.set("piano.lidcut1", 3000);  // no piano instrument: nothing stored
   EXPECT_EQ(gravacoes, 0);
 
-  e.slots[0] = comRef("f:sal4");
+  e.slot(0) = comRef("f:sal4");
   e.set("piano.lidcut1", 2500);
   EXPECT_EQ(guardadas["f:sal4"]["inst"]["piano.lidcut1"], 2500);
   e.set("piano.lidcut1", 2000);
