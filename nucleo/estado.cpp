@@ -35,6 +35,7 @@ Estado& Estado::i() {
 Estado::Estado() {
   for (const Param& p : params()) valores_.emplace_back(p.padrao);
   timerSalvar_.setSingleShot(true);
+  timerSalvar_.setTimerType(Qt::PreciseTimer);
   timerSalvar_.setInterval(atrasoSalvar);
   QObject::connect(&timerSalvar_, &QTimer::timeout, [this] { salvarAgora(); });
   if (auto* app = QCoreApplication::instance())
