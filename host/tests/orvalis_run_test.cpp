@@ -1,6 +1,7 @@
 // Runs the program as its entry does, on the offscreen platform, and closes
 // its window from inside the event loop once it is up.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,9 @@ void fecharQuandoPronto() {
 }
 
 TEST(Orvalis, StartsShowsItsWindowAndQuitsWithCodeZeroWhenItCloses) {
+    QTemporaryDir casa;  // the user's settings and data stay untouched
+    qputenv("XDG_CONFIG_HOME", casa.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", casa.filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("ORVALIS_JANELA", "700x580");
     qputenv("LC_ALL", "C.UTF-8");  // Qt takes the user's locale; numbers must stay in C

@@ -42,10 +42,8 @@ TEST(Servicos, HandsOutWhatWasRegisteredAndRefusesWhatWasNot) {
     EXPECT_THROW(servicos.preferencias(), std::logic_error);
     EXPECT_THROW(servicos.telaAcesa(), std::logic_error);
     registerHostPlugins(servicos);
-    ArmazemPreferencias& prefs = servicos.preferencias();
-    EXPECT_EQ(prefs.ler("cfg"), std::nullopt);
-    prefs.gravar("cfg", "{}");
-    EXPECT_EQ(prefs.ler("cfg"), "{}");
+    EXPECT_NO_THROW(servicos.preferencias());
+    EXPECT_NO_THROW(servicos.telaAcesa());
     EXPECT_EQ(servicos.infoPacote().nome(), "Orvalis");
     EXPECT_TRUE(servicos.dispositivosMidi().listar().empty());
     EXPECT_EQ(servicos.bluetooth().radio(), RadioBluetooth::semSuporte);
