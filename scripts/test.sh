@@ -9,4 +9,5 @@ cmake --build build-test
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+# No test may hang CI: any test without a limit of its own stops after 5 minutes.
+ctest --test-dir build-test --output-on-failure --timeout 300 -j"$(nproc)"
