@@ -114,6 +114,15 @@ TEST(Render, SubBlockSplittingDoesNotChangeTheOutput) {
     EXPECT_EQ(std::memcmp(whole.data(), split.data(), whole.size() * sizeof(float)), 0);
 }
 
+TEST(Render, EventsSentBetweenCallsApplyFromTheNextCallsFirstSubBlock) {
+    freshEngine();
+    se_param(200, 1);  // organ layer on
+    EXPECT_EQ(peak(render(256)), 0.0);
+    se_note_on(1, 60, 100);
+    std::vector<float> next = render(256);
+    EXPECT_GT(peak(next, 0, 2 * 32), 0.0);
+}
+
 TEST(Render, RenderPathDoesNotAllocate) {
     freshEngine();
     se_param(100, 1);
