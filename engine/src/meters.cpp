@@ -1,20 +1,95 @@
-// Meters, scope and recorder exports. Empty until built.
+// Meter taps and the se_meters and se_scope exports. The audio thread only
+// raises or stores; the reader resets what it consumes with exchanges.
 #include "meters.h"
 
+#include <algorithm>
+
+#include "organ.h"
 #include "orvalis_engine.h"
+#include "sampler.h"
+#include "synth.h"
 
 namespace se {
 
 CallbackTiming gTiming;
 
-void recorderTap(const float *, int) noexcept {}
+namespace {
+
+constexpr int32_t kClipHoldReads = 12;
+constexpr int kScopeSize = 512;
+
+struct MeterTaps {
+    std::atomic<int32_t> peak[2]{0, 0};
+    std::atomic<int32_t> compressor{0};
+    std::atomic<int32_t> clipHold{0};
+};
+
+MeterTaps gTaps;
+
+// Takes one read off the clip hold; true while it was held.
+bool consumeClip() {
+    int32_t held = gTaps.clipHold.load(std::memory_order_relaxed);
+    while (held > 0 && !gTaps.clipHold.compare_exchange_weak(held, held - 1, std::memory_order_relaxed)) {
+    }
+    return held > 0;
+}
+
+float asFloat(int32_t v) { return static_cast<float>(v); }
+
+}  // namespace
+
+void metersReset() noexcept {
+    for (auto &p : gTaps.peak) p.store(0, std::memory_order_relaxed);
+    gTaps.compressor.store(0, std::memory_order_relaxed);
+    gTaps.clipHold.store(0, std::memory_order_relaxed);
+}
+
+void meterRaisePeaks(int32_t left, int32_t right) noexcept {
+    const int32_t v[2] = {left, right};
+    for (int ch = 0; ch < 2; ++ch)
+        if (v[ch] > gTaps.peak[ch].load(std::memory_order_relaxed))
+            gTaps.peak[ch].store(v[ch], std::memory_order_relaxed);
+}
+
+void meterCompressor(int32_t hundredthsDb) noexcept {
+    gTaps.compressor.store(hundredthsDb, std::memory_order_relaxed);
+}
+
+void meterClip() noexcept { gTaps.clipHold.store(kClipHoldReads, std::memory_order_relaxed); }
 
 }  // namespace se
 
+using namespace se;
+
 extern "C" {
-SE_API void se_meters(float *) {}
-SE_API int32_t se_scope(float *, int32_t count) { return count <= 0 ? count : 0; }
-SE_API int32_t se_rec_start(void) { return 0; }
-SE_API void se_rec_stop(void) {}
-SE_API int32_t se_rec_read(float *, int32_t) { return 0; }
+
+SE_API void se_meters(float *out) {
+    if (!out) return;
+    const int p0 = partActiveVoices(0), p1 = partActiveVoices(1), p2 = partActiveVoices(2),
+              p3 = partActiveVoices(3), p4 = partActiveVoices(4);
+    out[0] = asFloat(gTaps.peak[0].exchange(0, std::memory_order_relaxed)) / 100000.0f;
+    out[1] = asFloat(gTaps.peak[1].exchange(0, std::memory_order_relaxed)) / 100000.0f;
+    out[2] = asFloat(gTaps.compressor.load(std::memory_order_relaxed)) / 100.0f;
+    out[3] = consumeClip() ? 1.0f : 0.0f;
+    out[4] = asFloat(p0);
+    out[5] = asFloat(organActiveVoices() + p4);
+    out[6] = asFloat(synthActiveVoices() + p2 + p3);
+    out[7] = asFloat(p1);
+    out[8] = asFloat(gTiming.loadAverage.load(std::memory_order_relaxed)) / 1000.0f;
+    out[9] = static_cast<float>(static_cast<double>(se_mem_bytes()) / 1048576.0);
+    out[10] = asFloat(p2);
+    out[11] = asFloat(p3);
+    out[12] = asFloat(gTiming.overloads.load(std::memory_order_relaxed));
+    out[13] = asFloat(gTiming.lateCallbacks.load(std::memory_order_relaxed));
+    out[14] = asFloat(gTiming.loadMax.exchange(0, std::memory_order_relaxed)) / 1000.0f;
 }
+
+SE_API int32_t se_scope(float *out, int32_t count) {
+    if (count <= 0) return count;
+    if (!out) return 0;
+    const int32_t m = std::min(count, kScopeSize);
+    std::fill(out, out + m, 0.0f);  // the synth's scope ring is not there yet
+    return m;
+}
+
+}  // extern "C"

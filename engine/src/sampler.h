@@ -28,6 +28,9 @@ void partSetInstrument(int part, SeInstrument *instrument) noexcept;
 void partPanic(int part, int mode) noexcept;
 void partSet(int part, PartSetting setting, float value) noexcept;
 int partActiveVoices(int part) noexcept;
+// The part's continuous sustain-pedal level 0..1 while its pedal is enabled
+// (.sus), else 0. Read by the piano resonance.
+float partSustainLevel(int part) noexcept;
 // Adds the part's voices into an interleaved stereo buffer of n frames.
 void renderPartVoices(int part, float *buf, int n) noexcept;
 

@@ -84,4 +84,9 @@ void partSetInstrument(int part, SeInstrument *instrument) noexcept {
 
 int partActiveVoices(int part) noexcept { return gParts[part].voiceCount; }
 
+float partSustainLevel(int part) noexcept {
+    const SePart &p = gParts[part];
+    return p.pedalEnabled ? p.pedalLevel : 0.0f;
+}
+
 }  // namespace se
