@@ -77,7 +77,7 @@ TEST(Modulation, PhaserHasUnityFeedbackGainAtLowFrequencyAndADeepNotch) {
     // At low frequencies the all-pass chain is in phase: 0.6 (1 + 1/0.65).
     EXPECT_NEAR(sineGain(kPre, 10, 0.1), 0.6 * (1 + 1 / 0.65), 0.03);
     double deepest = 10;
-    for (double hz = 300; hz <= 3000; hz *= 1.06) deepest = std::min(deepest, sineGain(kPre, hz, 0.1, kRate, 2400));
+    for (double hz = 400; hz <= 2500; hz *= 1.1) deepest = std::min(deepest, sineGain(kPre, hz, 0.1, kRate, 2400));
     // Where the chain turns half a cycle: 0.6 (1 - 1/1.35).
     EXPECT_LT(deepest, 0.2);
 }

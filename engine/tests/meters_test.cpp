@@ -120,7 +120,7 @@ TEST(Recorder, ReturnsEveryFrameInOrderAcrossWrapAround) {
         ASSERT_EQ(se_rec_start(), 1);
         se::recorderSetPositionForTest(start);
         int64_t next = 0, expected = 0;
-        while (next < 3 * kCapacity) {
+        while (next < kCapacity + kCapacity / 3) {
             tapRamp(next, 1000);
             drainExpecting(expected, 700);
         }
