@@ -120,12 +120,18 @@ class Tarefa {
   T resultado() const { return estado_->resultado(); }
 
   // Calls f (with this task) on the UI thread once the task has finished,
-  // unless contexto is destroyed first. f reads the outcome with resultado().
+  // unless contexto is destroyed first. f reads the outcome with resultado();
+  // what f throws goes to the handler of definirErroSemEspera.
   template <class F>
   void quandoPronta(const QObject* contexto, F f) const {
     QPointer<const QObject> vivo(contexto);
     auto chamar = [vivo, f = std::move(f), t = *this]() mutable {
-      if (vivo) f(t);
+      if (!vivo) return;
+      try {
+        f(t);
+      } catch (...) {  // never into the event loop
+        detalhe::erroSemEspera(std::current_exception());
+      }
     };
     if (estado_->pronto) {
       estado_->erroVisto = true;

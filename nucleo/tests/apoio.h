@@ -2,12 +2,16 @@
 
 // Helpers shared by the core tests.
 
+#include "nucleo/json.h"
 #include "nucleo/tarefa.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace apoio {
 
@@ -28,6 +32,13 @@ inline void rodarPor(int ms) {
   QElapsedTimer relogio;
   relogio.start();
   while (relogio.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The keys of a JSON object in their stored order.
+inline std::vector<std::string> chavesDe(const nucleo::Json& j) {
+  std::vector<std::string> r;
+  for (const auto& [k, v] : j.items()) r.push_back(k);
+  return r;
 }
 
 template <class T>

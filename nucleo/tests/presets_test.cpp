@@ -1,3 +1,4 @@
+#include "apoio.h"
 #include "nucleo/params.h"
 #include "nucleo/presets.h"
 
@@ -8,16 +9,6 @@
 
 using nucleo::Json;
 using Bytes = std::vector<std::vector<std::uint8_t>>;
-
-namespace {
-
-std::vector<std::string> chavesDe(const Json& j) {
-  std::vector<std::string> r;
-  for (const auto& [k, v] : j.items()) r.push_back(k);
-  return r;
-}
-
-}  // namespace
 
 TEST(Presets, FactoryProgramsAreValidAgainstTheParameterTable) {
   const auto lista = presets::presetsDeFabrica();
@@ -46,7 +37,7 @@ TEST(Presets, JsonKeepsKeyOrderAndRoundTrips) {
   Preset vazio;
   vazio.id = "u1";
   vazio.nome = "X";
-  EXPECT_EQ(chavesDe(vazio.toJson()),
+  EXPECT_EQ(apoio::chavesDe(vazio.toJson()),
             (std::vector<std::string>{"id", "nome", "params", "piano", "sample", "camadaA", "camadaB"}));
 
   Preset p;
@@ -58,9 +49,9 @@ TEST(Presets, JsonKeepsKeyOrderAndRoundTrips) {
   p.notas = "Dm · intro";
   p.midiOut = {{{"ch", 2}, {"msb", 0}, {"lsb", -1}, {"pc", 5}}};
   const Json j = p.toJson();
-  EXPECT_EQ(chavesDe(j), (std::vector<std::string>{"id", "nome", "params", "piano", "sample", "camadaA", "camadaB",
+  EXPECT_EQ(apoio::chavesDe(j), (std::vector<std::string>{"id", "nome", "params", "piano", "sample", "camadaA", "camadaB",
                                                    "orgao", "notas", "midiOut"}));
-  EXPECT_EQ(chavesDe(j["params"]), (std::vector<std::string>{"synth.on", "master.tempo", "piano.level"}));
+  EXPECT_EQ(apoio::chavesDe(j["params"]), (std::vector<std::string>{"synth.on", "master.tempo", "piano.level"}));
   const Preset volta = Preset::fromJson(Json::parse(j.dump()));
   EXPECT_EQ(volta.toJson().dump(), j.dump());
   EXPECT_FALSE(volta.fabrica);

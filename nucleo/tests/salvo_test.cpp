@@ -29,12 +29,6 @@ struct Salvo : ::testing::Test {
   Refs refsReabertas;
 };
 
-std::vector<std::string> chavesDe(const Json& j) {
-  std::vector<std::string> r;
-  for (const auto& [k, v] : j.items()) r.push_back(k);
-  return r;
-}
-
 }  // namespace
 
 TEST_F(Salvo, FirstRunStartsFromTheDefaults) {
@@ -81,7 +75,7 @@ TEST_F(Salvo, EverythingRoundTrips) {
   estado.salvarAgora();
 
   const Json ultimo = Json::parse(prefs.dados.at("ultimo"));
-  EXPECT_EQ(chavesDe(ultimo), (std::vector<std::string>{"v", "params", "piano", "sample", "camadaA", "camadaB",
+  EXPECT_EQ(apoio::chavesDe(ultimo), (std::vector<std::string>{"v", "params", "piano", "sample", "camadaA", "camadaB",
                                                         "orgao", "preset"}));
 
   auto e = reaberto();

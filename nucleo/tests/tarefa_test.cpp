@@ -107,17 +107,24 @@ TEST(Tarefa, BackgroundWorkIsDeliveredOnTheUiThread) {
   apoio::esperar(semValor);
 }
 
-TEST(Tarefa, QuandoProntaSkipsADestroyedContext) {
-  Promessa<int> p;
+TEST(Tarefa, QuandoProntaSkipsADestroyedContextAndContainsFailures) {
+  Promessa<int> p, q;
   int chamadas = 0;
   auto vivo = std::make_unique<QObject>();
   auto morto = std::make_unique<QObject>();
   p.tarefa().quandoPronta(vivo.get(), [&](const Tarefa<int>& t) { chamadas += t.resultado(); });
   p.tarefa().quandoPronta(morto.get(), [&](const Tarefa<int>&) { chamadas += 100; });
+  p.tarefa().quandoPronta(vivo.get(), [](const Tarefa<int>& t) { t.resultado(); });
+  q.tarefa().quandoPronta(vivo.get(), [](const Tarefa<int>& t) { t.resultado(); });
   morto.reset();
+  int erros = 0;
+  nucleo::definirErroSemEspera([&](std::exception_ptr) { ++erros; });
   p.cumprir(1);
+  q.falhar(std::make_exception_ptr(std::runtime_error("sem rede")));
   apoio::rodarPor(20);
+  nucleo::definirErroSemEspera(nullptr);
   EXPECT_EQ(chamadas, 1);
+  EXPECT_EQ(erros, 1) << "a callback's exception never reaches the event loop";
 }
 
 TEST(Observavel, NotifiesOnlyRealChangesAndNotAfterItsContextDies) {
