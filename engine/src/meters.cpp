@@ -2,8 +2,6 @@
 // raises or stores; the reader resets what it consumes with exchanges.
 #include "meters.h"
 
-#include <algorithm>
-
 #include "organ.h"
 #include "orvalis_engine.h"
 #include "sampler.h"
@@ -16,7 +14,6 @@ CallbackTiming gTiming;
 namespace {
 
 constexpr int32_t kClipHoldReads = 12;
-constexpr int kScopeSize = 512;
 
 struct MeterTaps {
     std::atomic<int32_t> peak[2]{0, 0};
@@ -86,10 +83,7 @@ SE_API void se_meters(float *out) {
 
 SE_API int32_t se_scope(float *out, int32_t count) {
     if (count <= 0) return count;
-    if (!out) return 0;
-    const int32_t m = std::min(count, kScopeSize);
-    std::fill(out, out + m, 0.0f);  // the synth's scope ring is not there yet
-    return m;
+    return synthScopeCopy(out, count);
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include "effects.h"
 #include "meters.h"
 #include "render_harness.h"
+#include "sample_fixtures.h"
 
 using namespace se_test;
 
@@ -88,11 +89,38 @@ TEST(Meters, ClipHoldsForTwelveReads) {
     EXPECT_EQ(readMeters()[3], 0.0f);
 }
 
-TEST(Meters, NoVoicesWithoutNotes) {
+TEST(Meters, VoiceCountsPerLayer) {
     freshEngine();
     render(256);
+    std::vector<float> idle = readMeters();
+    for (int i : {4, 5, 6, 7, 10, 11}) EXPECT_EQ(idle[i], 0.0f) << i;
+
+    SampleId sine(makeSine(440, 48000, 48000));
+    ASSERT_GT(slotRegions(0, {neutralRegion(sine.id, 69)}), 0);
+    se_note_on(0, 60, 100);
+    se_note_on(0, 64, 100);
+    for (int note : {48, 52, 55}) se_note_on(1, note, 100);
+    se_note_on(2, 60, 100);
+    render(256);
     std::vector<float> m = readMeters();
-    for (int i : {4, 5, 6, 7, 10, 11}) EXPECT_EQ(m[i], 0.0f) << i;
+    EXPECT_EQ(m[4], 2.0f);  // piano
+    EXPECT_EQ(m[5], 3.0f);  // organ
+    EXPECT_EQ(m[6], 1.0f);  // synth oscillators
+    for (int i : {7, 10, 11}) EXPECT_EQ(m[i], 0.0f) << i;
+    se_panic(1);
+    render(256);
+    clearParts();
+}
+
+TEST(Meters, PeaksMatchTheRenderedOutput) {
+    freshEngine();
+    se_param(200, 1);
+    se_note_on(1, 60, 100);
+    std::vector<float> out = render(4800);
+    std::vector<float> m = readMeters();
+    EXPECT_GT(peak(channel(out, 0)), 0.05);
+    EXPECT_NEAR(m[0], peak(channel(out, 0)), 1e-5);
+    EXPECT_NEAR(m[1], peak(channel(out, 1)), 1e-5);
 }
 
 TEST(Meters, NullPointersAreIgnored) {
@@ -106,10 +134,14 @@ TEST(Scope, CountsAreLimitedToTheRing) {
     freshEngine();
     std::vector<float> out(1000, 3.0f);
     EXPECT_EQ(se_scope(out.data(), 1000), 512);
-    EXPECT_EQ(out[511], 0.0f);
+    EXPECT_EQ(peak(out, 0, 512), 0.0);  // silence before any synth note
     EXPECT_EQ(out[512], 3.0f);
     EXPECT_EQ(se_scope(out.data(), 0), 0);
     EXPECT_EQ(se_scope(out.data(), -4), -4);
+    se_note_on(2, 60, 100);
+    render(2048);
+    EXPECT_EQ(se_scope(out.data(), 256), 256);
+    EXPECT_GT(peak(out, 0, 256), 0.01);
 }
 
 TEST(Recorder, ReturnsEveryFrameInOrderAcrossWrapAround) {
@@ -167,11 +199,14 @@ TEST(Recorder, StartDropsUnreadFramesAndStopKeepsThem) {
 
 TEST(Recorder, CapturesExactlyTheRenderedOutput) {
     freshEngine(48000);
+    se_param(200, 1);
+    se_note_on(1, 60, 100);
     ASSERT_EQ(se_rec_start(), 1);
     std::vector<float> rendered = render(5760, 256);  // 120 ms
     std::vector<float> captured(2 * 48000);
     ASSERT_EQ(se_rec_read(captured.data(), 48000), 5760);
     captured.resize(rendered.size());
+    EXPECT_GT(peak(rendered), 0.05);
     EXPECT_EQ(captured, rendered);
     se_rec_stop();
 }

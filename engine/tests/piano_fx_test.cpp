@@ -1,6 +1,7 @@
 // Piano lid and sympathetic resonance on the piano layer buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -73,10 +74,49 @@ TEST(PianoLid, PositionChangeGlides) {
     EXPECT_NEAR(peak(left, 19200), 0.708 * 0.5, 0.005);
 }
 
-TEST(PianoResonance, SilentWithoutThePedal) {
+TEST(PianoResonance, RingsOnlyWhileThePedalDrivesIt) {
+    struct Case { const char *name; float amount; bool pedal; bool sustainSwitch; bool rings; };
+    const Case cases[] = {
+        {"pedal down", 100, true, true, true},
+        {"pedal up", 100, false, true, false},
+        {"sustain switch off", 100, true, false, false},
+        {"amount 0", 0, true, true, false},
+    };
+    for (const Case &c : cases) {
+        freshEngine();
+        setParams({{121, c.amount}, {105, c.sustainSwitch ? 1.0f : 0.0f}});
+        se_pedal(0, c.pedal ? 1 : 0);
+        setParams({});
+        // A C2 burst, then silence: the C2 comb keeps ringing.
+        std::vector<float> bus = stereoSine(65.406, 0.5, 48000);
+        std::fill(bus.begin() + 2 * 9600, bus.end(), 0.0f);
+        runStage(se::pianoResonance, bus);
+        std::vector<float> left = channel(bus, 0);
+        std::vector<float> tail(left.begin() + 14400, left.end());
+        if (c.rings) {
+            EXPECT_GT(rms(tail), 1e-3) << c.name;
+            EXPECT_GT(toneMagnitude(tail, 65.406, 48000), 3 * toneMagnitude(tail, 58, 48000)) << c.name;
+        } else {
+            EXPECT_EQ(peak(tail), 0.0) << c.name;
+        }
+    }
+}
+
+TEST(PianoResonance, NextPressStartsFromSilence) {
     freshEngine();
     setParams({{121, 100}});
-    std::vector<float> in = stereoSine(65.4, 0.5, 9600), out = in;
-    runStage(se::pianoResonance, out);
-    for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], in[i]);
+    se_pedal(0, 1);
+    setParams({});
+    std::vector<float> burst = stereoSine(65.406, 0.5, 9600);
+    runStage(se::pianoResonance, burst);
+    se_pedal(0, 0);
+    setParams({{121, 0}});
+    std::vector<float> fade(2 * 24000);
+    runStage(se::pianoResonance, fade);  // the amount fades, then the combs are cleared
+    setParams({{121, 100}});
+    se_pedal(0, 1);
+    setParams({});
+    std::vector<float> quiet(2 * 9600);
+    runStage(se::pianoResonance, quiet);
+    EXPECT_EQ(peak(quiet), 0.0);
 }
