@@ -2,9 +2,11 @@
 // master bus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "bus_harness.h"
 #include "effects.h"
 #include "render_harness.h"
@@ -165,4 +167,39 @@ TEST(Output, VolumeScalesQuietSignals) {
         masterPath({{0, volumeDb}});
         EXPECT_NEAR(db(sineGain(kPost, 440, 0.1)), volumeDb, 0.01) << volumeDb;
     }
+}
+
+TEST(MasterPath, EveryStageOnRendersWithoutAllocating) {
+    freshEngine();
+    for (int id : {500, 510, 520, 530, 540, 550}) se_param(id, 1);
+    se_param(121, 50);
+    se_param(122, 0);
+    se_param(200, 1);
+    se_note_on(1, 60, 100);
+    std::vector<float> buf(2 * 512);
+    se_render(buf.data(), 512);
+    AllocationScope scope;
+    for (int i = 0; i < 20; ++i) se_render(buf.data(), 512);
+    EXPECT_EQ(scope.count(), 0);
+    EXPECT_GT(peak(buf), 0.01);
+    EXPECT_LE(peak(buf), 1.0);
+}
+
+TEST(Reverb, TypeChangeCrossfadesWithoutAJump) {
+    masterPath({{540, 1}, {541, 0}, {543, 100}});
+    std::vector<float> bus = stereoSine(200, 0.3, kRate / 2);
+    runStage(kPost, bus);
+    // Largest step between neighbouring samples of the running tail...
+    auto largestStep = [](const std::vector<float> &x) {
+        double step = 0;
+        for (size_t i = 2; i < x.size(); i += 2) step = std::max(step, std::fabs(double(x[i]) - x[i - 2]));
+        return step;
+    };
+    std::vector<float> before(2 * 4800);
+    runStage(kPost, before);
+    setParams({{541, 3}});
+    std::vector<float> after(2 * 4800);
+    runStage(kPost, after);
+    // ...is no larger across the switch to the longest room.
+    EXPECT_LT(largestStep(after), 1.5 * largestStep(before));
 }
