@@ -3,8 +3,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "nucleo/estado.h"
 #include "ui/abas_inferiores.h"
 #include "ui/tema.h"
+#include "ui/travavel.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ Casca::Casca(CascaState& estado, QWidget* parent)
         pilha_->addWidget(pagina);
     }
     pilha_->setCurrentIndex(estado.tela());
-    coluna->addWidget(pilha_, 1);
+    coluna->addWidget(new Travavel(pilha_, Estado::i().telaTravada), 1);
     coluna->addWidget(abas_);
     abas_->setVisible(classe().estreita);
 

@@ -1,0 +1,95 @@
+#include "ui/aviso.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <deque>
+
+#include "ui/tema.h"
+
+namespace {
+
+constexpr int tempoNormal = 3000;  // ms
+constexpr int tempoErro = 6000;
+constexpr int tempoSaida = 200;  // the closing transition
+constexpr int margem = 16;       // from the window's sides and bottom
+
+struct Pedido {
+    QString texto;
+    bool erro;
+};
+
+// The queue of one window's notices, a child of that window.
+class FilaAvisos final : public QObject {
+public:
+    static FilaAvisos& de(QWidget* janela) {
+        auto* fila = dynamic_cast<FilaAvisos*>(
+            janela->findChild<QObject*>(QStringLiteral("filaAvisos"), Qt::FindDirectChildrenOnly));
+        return fila ? *fila : *new FilaAvisos(janela);
+    }
+
+    void pedir(Pedido pedido) {
+        fila_.push_back(std::move(pedido));
+        if (!atual_)
+            mostrarProximo();
+        else
+            sair();
+    }
+
+private:
+    explicit FilaAvisos(QWidget* janela) : QObject(janela), janela_(janela) {
+        setObjectName(QStringLiteral("filaAvisos"));
+    }
+
+    void mostrarProximo() {
+        if (fila_.empty()) return;
+        Pedido pedido = std::move(fila_.front());
+        fila_.pop_front();
+        auto* rotulo = new QLabel(pedido.texto, janela_);
+        rotulo->setObjectName(QStringLiteral("aviso"));
+        rotulo->setWordWrap(true);
+        rotulo->setFont(tema::mono(11));
+        rotulo->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 14px 16px; }")
+                                  .arg(QColor::fromRgba(pedido.erro ? 0xFF93000A : tema::contorno).name(),
+                                       QColor::fromRgba(pedido.erro ? 0xFFFFDAD6 : 0xFFE3E2E6).name()));
+        const int largura = std::max(0, janela_->width() - 2 * margem);
+        rotulo->setFixedWidth(largura);
+        rotulo->adjustSize();
+        rotulo->move(margem, janela_->height() - margem - rotulo->height());
+        rotulo->show();
+        rotulo->raise();
+        atual_ = rotulo;
+        saindo_ = false;
+        QTimer::singleShot(pedido.erro ? tempoErro : tempoNormal, rotulo, [this] { sair(); });
+    }
+
+    // Sends the notice showing away; the next one follows once it has left.
+    void sair() {
+        if (!atual_ || saindo_) return;
+        saindo_ = true;
+        auto* efeito = new QGraphicsOpacityEffect(atual_);
+        atual_->setGraphicsEffect(efeito);
+        auto* animacao = new QPropertyAnimation(efeito, "opacity", atual_);
+        animacao->setDuration(tempoSaida);
+        animacao->setEndValue(0.0);
+        QObject::connect(animacao, &QPropertyAnimation::finished, this, [this] {
+            atual_->deleteLater();
+            atual_ = nullptr;
+            mostrarProximo();
+        });
+        animacao->start();
+    }
+
+    QWidget* janela_;
+    std::deque<Pedido> fila_;
+    QLabel* atual_ = nullptr;
+    bool saindo_ = false;
+};
+
+}  // namespace
+
+void aviso(QWidget* contexto, const QString& texto, bool erro) {
+    if (!contexto) return;
+    FilaAvisos::de(contexto->window()).pedir({texto, erro});
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The floating notice: a line of text above the bottom edge of the window,
+// for 3 s, or 6 s in the error colours. One is on screen at a time: a new one
+// sends the one showing away at once and waits for it to leave; notices
+// raised in a burst follow one another, each for its full time.
+#include <QString>
+
+class QWidget;
+
+// Texts come already translated. The notice belongs to contexto's window.
+void aviso(QWidget* contexto, const QString& texto, bool erro = false);

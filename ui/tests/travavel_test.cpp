@@ -1,0 +1,67 @@
+#include "ui/travavel.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "ui/abas_inferiores.h"
+#include "ui/casca.h"
+
+namespace {
+
+int avisos(const QWidget& janela) { return int(janela.findChildren<QLabel*>(QStringLiteral("aviso")).size()); }
+
+TEST(Travavel, WhileLockedATapOnlySaysHowToUnlock) {
+    Idioma::atual() = "pt";
+    nucleo::Observavel<bool> travada(false);
+    QWidget janela;
+    auto* botao = new QPushButton(QStringLiteral("tocar"));
+    auto* trava = new Travavel(botao, travada, &janela);
+    trava->setGeometry(0, 0, 300, 200);
+    janela.resize(400, 300);
+    janela.show();
+    int toques = 0;
+    QObject::connect(botao, &QPushButton::clicked, [&] { ++toques; });
+
+    QTest::mouseClick(botao, Qt::LeftButton);
+    EXPECT_EQ(toques, 1);
+    EXPECT_EQ(avisos(janela), 0);
+
+    travada = true;
+    QWidget* alvo = trava->childAt(botao->geometry().center());
+    ASSERT_NE(alvo, nullptr);
+    EXPECT_NE(alvo, botao);
+    QTest::mouseClick(alvo, Qt::LeftButton, {}, botao->geometry().center());
+    EXPECT_EQ(toques, 1);
+    ASSERT_EQ(avisos(janela), 1);
+    EXPECT_EQ(janela.findChild<QLabel*>(QStringLiteral("aviso"))->text(),
+              QStringLiteral("Tela travada. Segure o cadeado (ao lado do PANIC) para destravar."));
+
+    travada = false;
+    EXPECT_EQ(trava->childAt(botao->geometry().center()), botao);
+    QTest::mouseClick(botao, Qt::LeftButton);
+    EXPECT_EQ(toques, 2);
+}
+
+TEST(Travavel, TheShellLocksItsPagesButNotItsTabs) {
+    CascaState estado;
+    estado.irPara(1);
+    Casca casca(estado);
+    casca.resize(400, 700);
+    casca.show();
+    Estado::i().telaTravada = true;
+    QWidget* pagina = casca.pilha().currentWidget();
+    QPoint centro = pagina->mapTo(&casca, pagina->rect().center());
+    EXPECT_NE(casca.childAt(centro), pagina);  // the lock's layer lies over it
+    QTest::mouseClick(&casca.abas(), Qt::LeftButton, {}, casca.abas().areaDaAba(4).center());
+    EXPECT_EQ(estado.tela(), 4);
+    Estado::i().telaTravada = false;
+    EXPECT_EQ(casca.childAt(centro), casca.pilha().currentWidget());
+    estado.irPara(0);
+}
+
+}  // namespace
