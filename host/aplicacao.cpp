@@ -35,7 +35,9 @@ bool Aplicacao::notify(QObject* destino, QEvent* evento) {
     }
 }
 
-void Aplicacao::definirDestinoErros(DestinoErros destino) { destinoErros() = std::move(destino); }
+void Aplicacao::definirDestinoErros(DestinoErros destino) {
+    destinoErros() = destino ? std::move(destino) : DestinoErros(escreverErro);
+}
 
 void Aplicacao::relatarErro(std::exception_ptr erro) {
     // A failing destination must not bring the loop down either.

@@ -13,7 +13,8 @@ public:
 
     bool notify(QObject* destino, QEvent* evento) override;
 
-    // Until the error log takes it over, errors are written to stderr.
+    // Until the error log takes it over, errors are written to stderr; an
+    // empty destination goes back to that.
     static void definirDestinoErros(DestinoErros destino);
     static void relatarErro(std::exception_ptr erro);
 };

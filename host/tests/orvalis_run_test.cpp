@@ -8,6 +8,7 @@
 #include <clocale>
 #include <string>
 
+#include "aplicacao.h"
 #include "main_window.h"
 #include "nucleo/servicos/servicos.h"
 #include "orvalis.h"
@@ -50,6 +51,8 @@ TEST(Orvalis, StartsShowsItsWindowAndQuitsWithCodeZeroWhenItCloses) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("ORVALIS_JANELA", "700x580");
     qputenv("LC_ALL", "C.UTF-8");  // Qt takes the user's locale; numbers must stay in C
+    int erros = 0;
+    Aplicacao::definirDestinoErros([&erros](std::exception_ptr) { ++erros; });
     qAddPreRoutine(fecharQuandoPronto);
     char nome[] = "Orvalis";
     char* argv[] = {nome, nullptr};
@@ -60,6 +63,8 @@ TEST(Orvalis, StartsShowsItsWindowAndQuitsWithCodeZeroWhenItCloses) {
     EXPECT_EQ(visto.tamanho, QSize(700, 580));
     EXPECT_EQ(visto.numeros, "C");
     EXPECT_TRUE(visto.servicosRegistados);
+    EXPECT_EQ(erros, 0);
+    Aplicacao::definirDestinoErros(nullptr);
 }
 
 }  // namespace
