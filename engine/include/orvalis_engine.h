@@ -75,12 +75,15 @@ typedef struct SeSampleInfo {
 /* ---- Engine life and device (control thread) ---- */
 
 /* rate 0 = 48000; period 0 = 256; external != 0 renders only through se_render
- * (rates 8000..192000). Returns the rate in use, -1 failure, -2 device did not
- * start. While initialised, returns the current rate and changes nothing. */
+ * (rates 8000..192000). Device mode opens the system's default output
+ * (PulseAudio, else ALSA, else JACK). Returns the rate in use (the system may
+ * grant another), -1 no output or bad rate, -2 the output did not start.
+ * While initialised, returns the current rate and changes nothing. */
 SE_API int32_t se_init(int32_t rate, int32_t period, int32_t external);
 /* 0 not initialised, 1 running, 2 device stopped. */
 SE_API int32_t se_estado(void);
-/* Restarts a stopped device: 1 running, 0 failure or nothing to resume. */
+/* Reopens a stopped or lost output at the engine's rate: 1 running (or was
+ * already), 0 failure (still stopped; may be tried again) or nothing to resume. */
 SE_API int32_t se_retomar(void);
 /* Writes the output device name (zero-terminated); returns its length. */
 SE_API int32_t se_rota(char *buf, int32_t size);
@@ -88,7 +91,8 @@ SE_API int32_t se_rota(char *buf, int32_t size);
 SE_API void se_shutdown(void);
 /* out[0..5]: rate, period frames, periods, period ms, device open, 376. */
 SE_API void se_info(float *out);
-/* External-render mode only: renders frames interleaved stereo frames. */
+/* External-render mode only, on the caller's thread: applies pending events,
+ * then renders frames interleaved stereo frames (none when frames <= 0). */
 SE_API void se_render(float *out, int32_t frames);
 SE_API void se_android_modo(int32_t flag);
 SE_API void se_android_ajustar(void);
