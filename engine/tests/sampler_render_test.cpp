@@ -37,7 +37,7 @@ se::SeVoice *firstVoice() {
 // master: each output frame is the voice's value times its gain. Returns the
 // left channel and the position each frame was read at.
 struct Trace {
-    std::vector<float> out;
+    std::vector<float> out, right;
     std::vector<double> position;
 };
 Trace tracePiano(int frames) {
@@ -48,6 +48,7 @@ Trace tracePiano(int frames) {
         float buf[2] = {0, 0};
         se::renderPartVoices(0, buf, 1);
         t.out.push_back(buf[0]);
+        t.right.push_back(buf[1]);
     }
     return t;
 }
@@ -158,6 +159,28 @@ TEST_F(SamplerRender, LoopModes) {
         EXPECT_EQ(turnedForward, c.region.loopTipo == 2) << c.what;
         // The output reads the ramp back: value = position / 32768 at full level.
         for (int i = 3000; i < 3010; ++i) EXPECT_NEAR(t.out[i] * 32768.0, t.position[i], 0.01) << c.what;
+    }
+}
+
+TEST_F(SamplerRender, StereoFramesKeepTheirChannels) {
+    // Left holds the frame index, right its negative; a fractional step
+    // makes the interpolation work between frames.
+    std::vector<int16_t> pcm(2 * 4000);
+    for (int i = 0; i < 4000; ++i) {
+        pcm[2 * i] = static_cast<int16_t>(i);
+        pcm[2 * i + 1] = static_cast<int16_t>(-i);
+    }
+    int32_t ramp = keep(se_sample_pcm16(pcm.data(), 4000, 2, kRate));
+    SeRegion r = looped(ramp, 2, 1000, 3000);
+    r.tune = 50;
+    slotRegions(0, {r});
+    se_note_on(0, 60, 127);
+    drain();
+    Trace t = tracePiano(5000);
+    for (int i = 200; i < 5000; i += 7) {
+        if (t.position[i] > 2996) continue;  // reads past the loop end wrap to its start
+        ASSERT_NEAR(t.out[i] * 32768.0, t.position[i], 0.02) << i;
+        ASSERT_NEAR(t.right[i] * 32768.0, -t.position[i], 0.02) << i;
     }
 }
 

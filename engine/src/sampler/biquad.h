@@ -19,8 +19,9 @@ void designHighShelf(BiquadCoefs &c, float f0, float a) noexcept;
 
 // One sample through the filter; z1 and z2 are the channel's state.
 inline float biquadStep(const BiquadCoefs &c, float x, float &z1, float &z2) noexcept {
+    // The terms that do not wait for y first: a shorter dependency chain.
     float y = c.b0 * x + z1;
-    z1 = c.b1 * x - c.a1 * y + z2;
+    z1 = (c.b1 * x + z2) - c.a1 * y;
     z2 = c.b2 * x - c.a2 * y;
     return y;
 }

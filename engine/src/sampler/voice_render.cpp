@@ -4,6 +4,7 @@
 // the voice filter and the mix into the part's buffer.
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 #include "sampler/part.h"
 
@@ -155,11 +156,158 @@ inline bool advancePosition(SeVoice &v, double step) {
     return true;
 }
 
+// How many frames from here can take the steady path: a decay, sustain or
+// release stage with nothing due, and every read and move well inside the
+// sample and the loop, so no bound, wrap or turn is met.
+int steadyFrames(const SeVoice &v, double step, int left) {
+    if (v.releaseCountdown > 0 || (v.stage != kDecay && v.stage != kRelease)) return 0;
+    const bool forwardLoop = v.looping && v.loopType == kLoopForward;
+    const double readLimit = (forwardLoop ? v.loopEnd : double(v.frames)) - 2.0;
+    const double pos = v.position;
+    if (!(pos >= 1.0 && pos < readLimit) || !(step > 0.0)) return 0;
+    double room;
+    if (v.direction > 0) {
+        double bound = !v.looping ? v.end - 1.0 : forwardLoop ? v.loopEnd : v.loopEnd - 1.0;
+        room = std::min(bound, readLimit) - pos;
+    } else {
+        room = pos - std::max(v.loopStart, 1.0);
+    }
+    // One frame of margin covers rounding between the product and the sum.
+    double frames = room / step - 1.0;
+    if (!(frames >= 1.0)) return 0;
+    return frames < left ? static_cast<int>(frames) : left;
+}
+
+// Envelope of the steady path: decay towards sustain, hold, or release.
+struct SteadyEnvelope {
+    bool release, decaying;
+    float decay, sustain, releaseFactor;
+    explicit SteadyEnvelope(const SeVoice &v)
+        : release(v.stage == kRelease), decaying(!release && v.decayFactor < 1.0f), decay(v.decayFactor),
+          sustain(v.sustainLevel), releaseFactor(v.releaseFactor) {}
+    float next(float level) const {
+        if (release) return level * releaseFactor;
+        return decaying ? decay * (level - sustain) + sustain : level;
+    }
+};
+
+// Cubic Hermite on both channels at once: lanes 0 and 1 are left and right.
+inline __m128 hermiteStereo(const int16_t *s, __m128 t) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));  // 4 frames of L R
+    const __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16));
+    const __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16));
+    const __m128 xm1 = a, x0 = _mm_movehl_ps(a, a), x1 = b, x2 = _mm_movehl_ps(b, b);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(x1, xm1));
+    const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(xm1, _mm_mul_ps(_mm_set1_ps(2.5f), x0)),
+                                            _mm_mul_ps(_mm_set1_ps(2.0f), x1)),
+                                 _mm_mul_ps(half, x2));
+    const __m128 c3 = _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(x2, xm1)),
+                                 _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(x0, x1)));
+    return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, t), c2), t), c1), t), x0);
+}
+
+// The steady path of a stereo voice over k frames; false when the release
+// ended the voice. Both channels run side by side in one register.
+template <bool Filter>
+bool renderSteadyStereo(SeVoice &v, float *out, int k, double step, float gainFrom, float gainStep) {
+    const double move = step * v.direction;
+    const SteadyEnvelope env(v);
+    const __m128 gains = _mm_setr_ps(v.gainLeft * v.damperGain, v.gainRight * v.damperGain, 0, 0);
+    const __m128 b0 = _mm_set1_ps(v.filter.b0), b1 = _mm_set1_ps(v.filter.b1), b2 = _mm_set1_ps(v.filter.b2);
+    const __m128 a1 = _mm_set1_ps(v.filter.a1), a2 = _mm_set1_ps(v.filter.a2);
+    __m128 z1 = _mm_setr_ps(v.z[0], v.z[1], 0, 0), z2 = _mm_setr_ps(v.z[2], v.z[3], 0, 0);
+    const int16_t *data = v.data;
+    double pos = v.position;
+    float level = v.level;
+    bool alive = true;
+    for (int j = 0; j < k; ++j) {
+        level = env.next(level);
+        const int64_t i = static_cast<int64_t>(pos);
+        const __m128 t = _mm_set1_ps(static_cast<float>(pos - double(i)));
+        __m128 x = hermiteStereo(data + (i - 1) * 2, t);
+        if (Filter) {
+            const __m128 y = _mm_add_ps(_mm_mul_ps(b0, x), z1);
+            z1 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(b1, x), z2), _mm_mul_ps(a1, y));
+            z2 = _mm_sub_ps(_mm_mul_ps(b2, x), _mm_mul_ps(a2, y));
+            x = y;
+        }
+        const __m128 g = _mm_mul_ps(_mm_set1_ps(level * (gainFrom + gainStep * j)), gains);
+        __m128 acc = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(out + 2 * j)));
+        acc = _mm_add_ps(acc, _mm_mul_ps(x, g));
+        _mm_store_sd(reinterpret_cast<double *>(out + 2 * j), _mm_castps_pd(acc));
+        pos += move;
+        if (env.release && level < kSilent) {
+            alive = false;
+            break;
+        }
+    }
+    v.position = pos;
+    v.level = level;
+    alignas(16) float zs[8];
+    _mm_store_ps(zs, z1);
+    _mm_store_ps(zs + 4, z2);
+    v.z[0] = zs[0];
+    v.z[1] = zs[1];
+    v.z[2] = zs[4];
+    v.z[3] = zs[5];
+    return alive;
+}
+
+// The steady path of a mono voice.
+bool renderSteadyMono(SeVoice &v, float *out, int k, double step, float gainFrom, float gainStep) {
+    const double move = step * v.direction;
+    const SteadyEnvelope env(v);
+    const float gainLeft = v.gainLeft * v.damperGain, gainRight = v.gainRight * v.damperGain;
+    const bool filterOn = v.filterOn != 0;
+    const BiquadCoefs f = v.filter;
+    const int16_t *data = v.data;
+    float z1 = v.z[0], z2 = v.z[2];
+    double pos = v.position;
+    float level = v.level;
+    bool alive = true;
+    for (int j = 0; j < k; ++j) {
+        level = env.next(level);
+        const int64_t i = static_cast<int64_t>(pos);
+        const int16_t *s = data + (i - 1);
+        float x = hermite(s[0], s[1], s[2], s[3], static_cast<float>(pos - double(i)));
+        if (filterOn) x = biquadStep(f, x, z1, z2);
+        const float g = level * (gainFrom + gainStep * j);
+        out[2 * j] += x * g * gainLeft;
+        out[2 * j + 1] += x * g * gainRight;
+        pos += move;
+        if (env.release && level < kSilent) {
+            alive = false;
+            break;
+        }
+    }
+    v.position = pos;
+    v.level = level;
+    v.z[0] = z1;
+    v.z[2] = z2;
+    return alive;
+}
+
+template <int Ch>
+bool renderSteady(SeVoice &v, float *out, int k, double step, float gainFrom, float gainStep) {
+    if (Ch == 1) return renderSteadyMono(v, out, k, step, gainFrom, gainStep);
+    return v.filterOn ? renderSteadyStereo<true>(v, out, k, step, gainFrom, gainStep)
+                      : renderSteadyStereo<false>(v, out, k, step, gainFrom, gainStep);
+}
+
 // Renders one voice into buf; false when it ended in this block.
 template <int Ch>
 bool renderVoice(SeVoice &v, const SeRegion &r, float *buf, int n, double step, float damping, BlockGain mod) {
     const bool damp = damping < 1.0f;
     for (int j = 0; j < n; ++j) {
+        if (!damp) {
+            const int k = steadyFrames(v, step, n - j);
+            if (k > 0) {
+                if (!renderSteady<Ch>(v, buf + 2 * j, k, step, mod.from + mod.step * j, mod.step)) return false;
+                j += k - 1;
+                continue;
+            }
+        }
         bool last = false;
         switch (v.stage) {
         case kDelay:
