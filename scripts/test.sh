@@ -11,3 +11,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 # No test may hang CI: any test without a limit of its own stops after 5 minutes.
 ctest --test-dir build-test --output-on-failure --timeout 300 -j"$(nproc)"
+
+# ThreadSanitizer: only the engine's thread stress test, in a build of its own.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVALIS_TSAN=ON -DORVALIS_BENCH=OFF >/dev/null
+cmake --build build-tsan --target sampler_tsan_stress
+TSAN_OPTIONS=halt_on_error=1 timeout 300 build-tsan/bin/sampler_tsan_stress

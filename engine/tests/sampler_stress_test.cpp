@@ -1,0 +1,91 @@
+// ThreadSanitizer stress test: producer threads create, slot, play and free
+// instruments and samples and make reversed copies, while a render thread plays
+// the parts as the audio callback would (no drain on the producers' side, as
+// with a device). Built and run only in the ThreadSanitizer build.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "dsp.h"
+#include "orvalis_engine.h"
+#include "ring.h"
+#include "sample_fixtures.h"
+#include "sampler.h"
+
+using namespace se_test;
+
+namespace {
+
+// What the audio callback does for the sampler parts, without the device.
+void renderLoop(std::atomic<bool> &stop) {
+    float buf[2 * se::kSubBlock];
+    while (!stop.load()) {
+        se::drainEvents();
+        for (int part = 0; part < se::kParts; ++part) {
+            for (float &x : buf) x = 0;
+            se::renderPartVoices(part, buf, se::kSubBlock);
+        }
+        se::gRenderedFrames += se::kSubBlock;
+    }
+}
+
+// Retries a free until the engine lets it go (the handshake answers 0 while
+// the audio side may still use the instrument).
+void freeInstrument(int32_t id) {
+    while (se_inst_free(id) == 0) std::this_thread::yield();
+}
+
+void producer(int part, int rounds) {
+    const int layer = part == 0 ? 0 : 3;
+    for (int round = 0; round < rounds; ++round) {
+        SampleId a(makeSine(440 + round, 48000, 4800, 1 + round % 2));
+        SampleId b(se_sample_reverso(a.id));
+        SeRegion r = neutralRegion(a.id);
+        r.loopMode = 2;
+        r.loopStart = 100;
+        r.loopEnd = 4700;
+        SeRegion rb = neutralRegion(b.id);
+        rb.trigger = 1;
+        std::vector<SeRegion> regions = {r, r, rb};
+        int32_t inst = se_inst_create(regions.data(), 3, nullptr, 0);
+        ASSERT_GT(inst, 0);
+        se_slot(part, inst);
+        for (int note = 50; note < 60; ++note) se_note_on(layer, note, 100);
+        EXPECT_EQ(se_sample_free(a.id), 0);  // referenced by the instrument
+        for (int note = 50; note < 60; ++note) se_note_off(layer, note);
+        se_slot(part, 0);
+        freeInstrument(inst);
+    }
+}
+
+// Frees whatever sample ids exist while the producers use them: refused
+// while a region or a tool holds the sample.
+void freer(std::atomic<bool> &stop) {
+    while (!stop.load()) {
+        for (int id = 1; id < 16; ++id) se_sample_free(id);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+}  // namespace
+
+TEST(SamplerStress, ProducersAndRenderThreadShareTablesSafely) {
+    se_shutdown();  // nothing drains on the producers' threads
+    se::buildSineTable();
+    se::partsInit();
+    std::atomic<bool> stop{false};
+    se_param(110, 0.02f);  // short releases: the frees need not wait long
+    se_param(410, 0.02f);
+    std::thread audio(renderLoop, std::ref(stop));
+    std::thread sweeper(freer, std::ref(stop));
+    std::vector<std::thread> producers;
+    for (int part : {0, 1}) producers.emplace_back(producer, part, 25);
+    for (std::thread &t : producers) t.join();
+    stop = true;
+    sweeper.join();
+    audio.join();
+    EXPECT_EQ(se::partActiveVoices(0) + se::partActiveVoices(1), 0);
+}
