@@ -435,31 +435,33 @@ TEST_F(SamplerRender, RegionFilterAndItsDesign) {
 }
 
 TEST_F(SamplerRender, StripToneLevelAndTail) {
+    // The sample layer: part 1 through strip 3, with no piano lid in its path.
     int32_t high = keep(makeSine(9600, kRate, 48000));
-    slotRegions(0, {looped(high, 2, 0, 48000)});
+    slotRegions(1, {looped(high, 2, 0, 48000)});
+    se_param(400, 1);
     auto level = [&](float tone) {
-        se_param(103, tone);
-        se_note_on(0, 60, 100);
+        se_param(403, tone);
+        se_note_on(3, 60, 60);
         double v = rms(channel(render(9600), 0), 4800);
         se_panic(1);
         render(4800);
         return v;
     };
     const double flat = level(0);
-    EXPECT_NEAR(20 * std::log10(level(1) / flat), 5.0, 0.3);
-    EXPECT_NEAR(20 * std::log10(level(-1) / flat), -7.0, 0.3);
+    EXPECT_NEAR(20 * std::log10(level(1) / flat), 5.0, 0.1);
+    EXPECT_NEAR(20 * std::log10(level(-1) / flat), -7.0, 0.1);
 
     // Seamless switch-off keeps the sounding note at its old level, then silence.
-    se_param(103, 0);
-    se_note_on(0, 60, 100);
+    se_param(403, 0);
+    se_note_on(3, 60, 60);
     std::vector<float> on = channel(render(4800), 0);
-    se_param(106, 0);
+    se_param(406, 0);
     std::vector<float> tail = channel(render(4800), 0);
     EXPECT_NEAR(rms(tail) / rms(on, 2400), 1.0, 0.05);
-    se_note_off(0, 60);
+    se_note_off(3, 60);
     render(48000);
-    se_note_on(0, 60, 100);
-    EXPECT_EQ(peak(render(4800)), 0.0);
+    se_note_on(3, 60, 60);
+    EXPECT_LT(peak(render(4800)), 1e-6);
 }
 
 TEST_F(SamplerRender, StripLevelIsSmoothed) {
