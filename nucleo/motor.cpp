@@ -1,6 +1,7 @@
 #include "nucleo/motor.h"
 
 #include "nativo/motor_ffi.h"
+#include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 
 #include <QCoreApplication>
@@ -17,9 +18,6 @@ constexpr int kRetentativaMs = 2000;
 constexpr int kLeituraMs = 50;
 constexpr int kRetomadaMinimaMs = 1000;
 constexpr int kLeiturasPorColeta = 40;
-constexpr int kBlocoPadrao = 256;
-constexpr int kBlocoMinimo = 128;
-constexpr int kBlocoMaximo = 1024;
 constexpr int kEstadoRodando = 1;
 constexpr int kEstadoParado = 2;
 
@@ -42,8 +40,9 @@ std::string pastaCriada(QStandardPaths::StandardLocation onde, const char* nome)
 
 }  // namespace
 
-Motor::Motor(nucleo::Relogio& relogio, std::int64_t quadrosMaximosGravacao)
-    : relogio_(relogio),
+Motor::Motor(Estado& estado, nucleo::Relogio& relogio, std::int64_t quadrosMaximosGravacao)
+    : estado_(estado),
+      relogio_(relogio),
       gravador_(relogio, quadrosMaximosGravacao),
       bufMedidores_(16),
       bufEscopo_(512) {
@@ -53,7 +52,7 @@ Motor::Motor(nucleo::Relogio& relogio, std::int64_t quadrosMaximosGravacao)
 
 Motor& Motor::i() {
   static Motor* const motor = [] {
-    auto* m = new Motor();
+    auto* m = new Motor(Estado::i());
     if (auto* app = QCoreApplication::instance())
       QObject::connect(app, &QCoreApplication::aboutToQuit, [m] { m->gravador_.encerrar(); });
     return m;
@@ -61,15 +60,11 @@ Motor& Motor::i() {
   return *motor;
 }
 
-int Motor::blocoConfigurado() const {
-  return std::clamp(ganchos_.bloco ? ganchos_.bloco() : kBlocoPadrao, kBlocoMinimo, kBlocoMaximo);
-}
-
 bool Motor::ligar() {
   if (ligado_) return true;
   tentou_ = true;
-  nativo::se_android_modo(!ganchos_.androidBaixa || ganchos_.androidBaixa() ? 1 : 0);
-  const int r = nativo::se_init(0, blocoConfigurado(), 0);
+  nativo::se_android_modo(estado_.cfgBool("androidBaixa") ? 1 : 0);
+  const int r = nativo::se_init(0, estado_.blocoAudio(), 0);
   if (r <= 0) {
     erroMotor_ = idioma::t("não foi possível abrir a saída de áudio (código {0})", {r});
     saidaRodando_ = false;
@@ -97,7 +92,8 @@ bool Motor::ligar() {
   ligado_ = true;
   saidaRodando_ = nativo::se_estado() == kEstadoRodando;
   leitura_ = relogio_.repetir(kLeituraMs, [this] { lerSemFalhar(); });
-  if (ganchos_.sincronizar) ganchos_.sincronizar();
+  estado_.motorLigado = true;
+  estado_.sincronizar();
   if (depoisDeFalhas && ganchos_.recolocarInstrumentos) ganchos_.recolocarInstrumentos();
   return true;
 }

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+class Estado;
+
 // Meter values, refreshed by every poll.
 struct Medidores {
   double picoE = 0, picoD = 0;  // output peaks, 1.0 = full scale, falling 0.82 per poll
@@ -41,14 +43,8 @@ struct Medidores {
 
 class Motor {
  public:
-  // What the rest of the app lends the engine start and the poll. Any may be empty.
+  // What later parts of the app lend the engine start and the poll. Any may be empty.
   struct Ganchos {
-    // Configuration "buffer": the audio block in frames.
-    std::function<int()> bloco;
-    // Configuration "androidBaixa".
-    std::function<bool()> androidBaixa;
-    // After every accepted start: the central state marks the engine on and sends every parameter.
-    std::function<void()> sincronizar;
     // After a start that followed failed ones: slot instruments and the pad go in again.
     std::function<void()> recolocarInstrumentos;
     // Every 40th poll: the library frees evicted instruments.
@@ -60,7 +56,9 @@ class Motor {
   static constexpr int kTamanhoRegiao = 376;
   static constexpr int kTamanhoEscopo = 256;
 
-  explicit Motor(nucleo::Relogio& relogio = nucleo::Relogio::doSistema(),
+  // The configuration is read from estado at each start; estado learns the
+  // engine is on and gets to send every parameter after each start.
+  explicit Motor(Estado& estado, nucleo::Relogio& relogio = nucleo::Relogio::doSistema(),
                  std::int64_t quadrosMaximosGravacao = Gravador::kQuadrosMaximos);
   Motor(const Motor&) = delete;
   Motor& operator=(const Motor&) = delete;
@@ -106,12 +104,12 @@ class Motor {
   Ganchos& ganchos() { return ganchos_; }
 
  private:
-  int blocoConfigurado() const;
   void ler();
   void lerSemFalhar();
   void lerMedidores(std::int64_t agora);
   void relatar(std::exception_ptr erro);
 
+  Estado& estado_;
   nucleo::Relogio& relogio_;
   Ganchos ganchos_;
   Gravador gravador_;

@@ -1,7 +1,9 @@
 #include "apoio.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
+#include "nucleo/estado.h"
 #include "nucleo/motor.h"
+#include "nucleo/params.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,15 +29,15 @@ class MotorTest : public apoio::ComSupervisaoFalsa {
   }
 
   void ganchar(Motor& m) {
-    m.ganchos().sincronizar = [this] { ++sincronizacoes; };
     m.ganchos().recolocarInstrumentos = [this] { ++recolocacoes; };
     m.ganchos().coletar = [this] { ++coletas; };
     m.ganchos().erro = [this](std::exception_ptr e) { erros.push_back(apoio::textoDe(e)); };
   }
 
   apoio::RelogioFalso relogio{kInicio};
-  Motor motor{relogio};
-  int sincronizacoes = 0, recolocacoes = 0, coletas = 0;
+  Estado estado;
+  Motor motor{estado, relogio};
+  int recolocacoes = 0, coletas = 0;
   std::vector<std::string> erros;
 };
 
@@ -56,42 +58,44 @@ TEST_F(MotorTest, AFailedStartIsRetriedEveryTwoSecondsAndTheLaterStartPutsTheIns
   relogio.avancar(2000);
   EXPECT_TRUE(motor.ligado());
   EXPECT_EQ(motor.erroMotor(), std::nullopt);
-  EXPECT_EQ(sincronizacoes, 1);
+  EXPECT_EQ(falso.rodas, 1);
   EXPECT_EQ(recolocacoes, 1);
 
   relogio.avancar(10000);
   EXPECT_EQ(falso.blocosPedidos.size(), 3u);
-  EXPECT_EQ(sincronizacoes, 1);
+  EXPECT_EQ(falso.rodas, 1);
 }
 
-TEST_F(MotorTest, AFirstStartSendsEverythingOnceAndReadsWhatTheDeviceGranted) {
-  motor.ganchos().bloco = [] { return 1024; };
-  motor.ganchos().androidBaixa = [] { return false; };
+TEST_F(MotorTest, AFirstStartSendsEveryParameterOnceAndReadsWhatTheDeviceGranted) {
   EXPECT_TRUE(motor.ligar());
   EXPECT_TRUE(motor.ligar());
-  EXPECT_EQ(falso.blocosPedidos, std::vector<int>{1024});
-  EXPECT_EQ(falso.androidModo, 0);
+  EXPECT_EQ(falso.blocosPedidos, std::vector<int>{256});
+  EXPECT_EQ(falso.androidModo, 1);
   EXPECT_EQ(motor.taxa(), 44100);
   EXPECT_EQ(motor.blocoAudio(), 512);
   EXPECT_NEAR(motor.latenciaMs(), 11.6, 1e-5);
   EXPECT_TRUE(motor.saidaRodando());
-  EXPECT_EQ(sincronizacoes, 1);
+  EXPECT_TRUE(estado.motorLigado);
+  const auto doMotor = std::count_if(params().begin(), params().end(), [](const Param& p) { return p.motor >= 0; });
+  EXPECT_EQ(falso.parametros, doMotor + 5);  // and the five voice limits
+  EXPECT_EQ(falso.rodas, 1);
   EXPECT_EQ(recolocacoes, 0);
 }
 
-TEST_F(MotorTest, TheConfiguredBlockIsHeldToASaneRange) {
+TEST_F(MotorTest, TheConfiguredBlockIsHeldToARangeTheEngineCanUse) {
   struct Caso {
-    std::optional<int> configurado;
+    nucleo::Json buffer;
     int pedido;
   };
-  for (const Caso& c : {Caso{std::nullopt, 256}, Caso{128, 128}, Caso{512, 512}, Caso{0, 128}, Caso{-5, 128},
-                        Caso{64, 128}, Caso{100000, 1024}}) {
+  for (const Caso& c : {Caso{1024, 1024}, Caso{128, 128}, Caso{100000, 4096}, Caso{0, 32}, Caso{"grande", 256}}) {
     falso.blocosPedidos.clear();
-    Motor m(relogio);
-    if (c.configurado) m.ganchos().bloco = [v = *c.configurado] { return v; };
+    Estado e;
+    e.cfg["buffer"] = c.buffer;
+    e.cfg["androidBaixa"] = false;
+    Motor m(e, relogio);
     ASSERT_TRUE(m.ligar());
-    EXPECT_EQ(falso.blocosPedidos, std::vector<int>{c.pedido}) << c.configurado.value_or(-1);
-    EXPECT_EQ(falso.androidModo, 1);
+    EXPECT_EQ(falso.blocosPedidos, std::vector<int>{c.pedido}) << c.buffer;
+    EXPECT_EQ(falso.androidModo, 0);
   }
 }
 
@@ -106,7 +110,7 @@ TEST_F(MotorTest, AnEngineWithAnotherRegionSizeIsShutDownAndNeverRetried) {
   relogio.avancar(10000);
   EXPECT_EQ(falso.blocosPedidos.size(), 2u);
   EXPECT_EQ(relogio.timersAtivos(), 0);
-  EXPECT_EQ(sincronizacoes, 0);
+  EXPECT_EQ(falso.rodas, 0);
 }
 
 TEST_F(MotorTest, ThePollRestartsAStoppedOutputAtMostOnceASecond) {

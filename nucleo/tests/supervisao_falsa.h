@@ -2,7 +2,7 @@
 
 // A fake engine for the supervision and the recorder: it answers the start,
 // state, meter, scope and capture calls as the test sets it up and records
-// what the app asked. The playing calls are motor_falso.h's.
+// what the app asked; of the playing calls it only counts the resends.
 
 #include "nativo/motor_ffi.h"
 
@@ -36,6 +36,8 @@ struct SupervisaoFalsa {
   std::deque<float> capturado;  // interleaved stereo frames not read yet
   std::vector<float> entregue;  // every sample handed to the app
   int maiorLeitura = 0;
+  int parametros = 0;  // se_param calls
+  int rodas = 0;       // se_roda calls: one per full resend
 
   // Frames the engine captured since the last read.
   void capturar(const std::vector<float>& intercalado) {
@@ -69,6 +71,9 @@ inline nativo::Funcoes tabelaFalsa() {
     std::copy_n(falso.escopo.begin(), m, out);
     return m;
   };
+  t.se_param = [](int32_t, float) { ++falso.parametros; };
+  t.se_afinacao = [](int32_t, float) {};
+  t.se_roda = [](int32_t, float) { ++falso.rodas; };
   t.se_rec_start = []() -> int32_t {
     ++falso.recStarts;
     return falso.resultadoRecStart;
