@@ -1,0 +1,36 @@
+#pragma once
+
+// SFZ instruments: comments, #include through a caller's reader, #define,
+// the five header levels and the opcodes this system understands, turned
+// into regions. The reader never touches the file system itself.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "regiao.h"
+
+namespace formatos::sfz {
+
+// Text of the file at a path of the caller's store; throws when there is none.
+using LeitorInclude = std::function<std::string(const std::string& caminho)>;
+
+// Included files nest at most this deep; deeper directives stay as text.
+inline constexpr int kMaxProfundidade = 12;
+// Files read through #include for one instrument.
+inline constexpr int kMaxIncludes = 1000;
+// Bytes of text after includes and defines; also bounds each define's value.
+inline constexpr std::size_t kMaxTexto = 32u << 20;
+// Opcodes held by the merged regions of one instrument.
+inline constexpr std::size_t kMaxOpcodes = 4u << 20;
+
+// caminho is the main file's path in the caller's store (its folder is the
+// base of includes and samples). Fails with ErroFormato past the caps above.
+ResultadoParse lerSfz(std::string_view texto, const LeitorInclude& leitor, std::string_view caminho = {});
+
+// The steps of lerSfz, open to tests.
+std::string expandir(std::string_view texto, const LeitorInclude& leitor, const std::string& base);
+std::string aplicarDefines(std::string_view texto);
+std::string semAspas(std::string_view texto);
+
+}  // namespace formatos::sfz
