@@ -1,20 +1,12 @@
 #include "nota.h"
 
 #include "numero.h"
+#include "texto.h"
 
 namespace formatos {
 namespace {
 
 bool ehDigito(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view aparar(std::string_view s) {
-  const auto branco = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-  };
-  while (!s.empty() && branco(s.front())) s.remove_prefix(1);
-  while (!s.empty() && branco(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // An optionally signed run of digits and nothing else.
 bool ehInteiro(std::string_view s, bool aceitaMais) {

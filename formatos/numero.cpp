@@ -4,14 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "texto.h"
+
 namespace formatos {
 namespace {
 
 bool ehDigito(char c) { return c >= '0' && c <= '9'; }
-
-bool ehBranco(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 std::size_t pularDigitos(std::string_view s, std::size_t i) {
   while (i < s.size() && ehDigito(s[i])) ++i;

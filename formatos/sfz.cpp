@@ -9,29 +9,15 @@
 #include "nota.h"
 #include "numero.h"
 #include "sfz_interno.h"
+#include "texto.h"
 
 namespace formatos::sfz {
 namespace {
 
-bool ehBranco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool ehPalavra(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 bool ehInicioDeNome(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-
-std::string_view aparar(std::string_view s) {
-  while (!s.empty() && ehBranco(s.front())) s.remove_prefix(1);
-  while (!s.empty() && ehBranco(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string minusculas(std::string_view s) {
-  std::string m(s);
-  for (char& c : m) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return m;
-}
 
 [[noreturn]] void grandeDemais() { throw ErroFormato("SFZ grande demais"); }
 

@@ -13,6 +13,7 @@
 #include "numero.h"
 #include "sfz.h"
 #include "sfz_interno.h"
+#include "texto.h"
 
 namespace formatos::sfz {
 namespace {
@@ -20,14 +21,6 @@ namespace {
 constexpr std::int64_t kMaxQuadros = 1073741824;
 
 bool reservado(std::int64_t cc) { return cc == 7 || cc == 10 || cc == 64 || cc == 66 || cc == 67; }
-
-std::string minusculas(std::string_view s) {
-  std::string m(s);
-  for (char& c : m) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return m;
-}
 
 // base, an optional "_", an optional "on", "cc", then the controller number.
 std::optional<std::int64_t> controladorDe(std::string_view nome, std::string_view base) {

@@ -16,3 +16,6 @@ ctest --test-dir build-test --output-on-failure --timeout 300 -j"$(nproc)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVALIS_TSAN=ON -DORVALIS_BENCH=OFF >/dev/null
 cmake --build build-tsan --target sampler_tsan_stress
 TSAN_OPTIONS=halt_on_error=1 timeout 300 build-tsan/bin/sampler_tsan_stress
+
+# The format readers under libFuzzer, 60 s each; a crash fails the run.
+scripts/fuzz-formatos.sh 60
