@@ -1,17 +1,23 @@
 #include "ui/orvalis_app.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QVBoxLayout>
 
 #include "nucleo/idioma.h"
+#include "nucleo/motor.h"
 #include "ui/tema.h"
 
 OrvalisApp::OrvalisApp(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     construir();
     Idioma::atual().observar(this, [this] { construir(); });
+    // Back in the foreground: an output that stopped meanwhile is restarted.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive) Motor::i().retomar();
+    });
 }
 
 void OrvalisApp::construir() {
