@@ -1,0 +1,333 @@
+#include "nucleo/biblioteca.h"
+
+#include "apoio.h"
+#include "formatos/erro.h"
+#include "motor_contado.h"
+#include "nativo/motor_ffi.h"
+#include "render_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using formatos::Regiao;
+using nucleo::Biblioteca;
+using nucleo::Json;
+
+const char* kTim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+const char* kFluid = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+const char* kSf3 = "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3";
+
+// Loads of real fonts take seconds under the sanitizers on a busy machine.
+template <class T>
+T esperar(const nucleo::Tarefa<T>& t) {
+  EXPECT_TRUE(apoio::rodarAte([&] { return t.pronta(); }, 30000));
+  return t.resultado();
+}
+
+// A library over a throwaway folder and an in-memory preferences store.
+struct Fixture : ::testing::Test {
+  MotorContado motor;
+  Biblioteca b;
+  std::map<std::string, std::string> prefs;
+  fs::path dir = fs::temp_directory_path() / ("orvalis_bib_" + std::to_string(::getpid()));
+  int leiturasAsset = 0;
+
+  void SetUp() override {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "lib");
+    b.pasta = dir / "lib";
+    b.lerPref = [this](const std::string& k) -> std::optional<std::string> {
+      auto it = prefs.find(k);
+      return it == prefs.end() ? std::nullopt : std::optional(it->second);
+    };
+    b.gravarPref = [this](const std::string& k, const std::string& v) { prefs[k] = v; };
+    b.lerAsset = [this](const std::string& chave) -> nucleo::Tarefa<std::vector<std::uint8_t>> {
+      ++leiturasAsset;
+      const std::string p = chave == "assets/sons/tim.sf2" ? kTim : (dir / chave).string();
+      return nucleo::noFundo([p] {
+        std::ifstream f(p, std::ios::binary);
+        if (!f) throw std::runtime_error("sem asset " + p);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
+      });
+    };
+  }
+  void TearDown() override {
+    b.esquecer("f:gm");
+    for (auto& [k, i] : std::map(b.carregados)) b.esquecer(k);
+    b.coletar();
+    b.limpar();
+    MotorContado::liberarTudo();
+    fs::remove_all(dir);
+  }
+
+  void catalogo(const Json& j) {
+    fs::create_directories(dir / "assets/sons");
+    std::ofstream(dir / "assets/sons/catalogo.json") << j.dump();
+    esperar(b.init());
+  }
+  void importar(const std::string& id, Json meta, const char* fonte = nullptr) {
+    fs::create_directories(dir / "lib" / id / "f");
+    meta["id"] = id;
+    std::ofstream(dir / "lib" / id / "meta.json") << meta.dump();
+    if (fonte) fs::create_symlink(fonte, dir / "lib" / id / "font.sf2");
+  }
+  nucleo::Instrumento carregar(const std::string& ref, std::set<std::string> emUso = {}) {
+    return esperar(b.carregar(ref, std::move(emUso)));
+  }
+  std::string erroAo(const std::string& ref) {
+    try {
+      carregar(ref);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+// Plays one note on the sample part; returns the rendered left channel.
+std::vector<float> tocar(int handle, int nota, int quadros, int vel = 100) {
+  se_param(400, 1);  // sample layer on
+  se_slot(1, handle);
+  se_test::render(256);
+  se_note_on(3, nota, vel);
+  auto l = se_test::channel(se_test::render(quadros), 0);
+  se_note_off(3, nota);
+  se_test::render(4800);
+  se_slot(1, 0);
+  se_test::render(256);
+  return l;
+}
+
+TEST_F(Fixture, FontesReaisTocamNaAlturaCertaEOsLoopsSeguram) {
+  importar("fl", {{"nome", "Fluid"}, {"tipo", "sf2"}}, kFluid);
+  importar("ms", {{"nome", "MuseScore"}, {"tipo", "sf2"}}, kSf3);
+  b.recarregarImportados();
+  for (const char* ref : {"u:fl#0:0", "u:ms#0:48"}) {
+    SCOPED_TRACE(ref);
+    const auto inst = carregar(ref);
+    ASSERT_GT(inst->handle, 0);
+    // A4: 440 Hz stands far above its neighbours a semitone away.
+    const auto la = tocar(inst->handle, 69, 24000);
+    const double f = se_test::toneMagnitude(la, 440, 48000);
+    EXPECT_GT(f, 4 * se_test::toneMagnitude(la, 466.16, 48000));
+    EXPECT_GT(f, 4 * se_test::toneMagnitude(la, 415.3, 48000));
+  }
+  // A string ensemble held for four seconds still sounds at the end: its loop holds.
+  const auto cordas = carregar("u:ms#0:48");
+  const auto longa = tocar(cordas->handle, 60, 4 * 48000, 110);
+  EXPECT_GT(se_test::rms(longa, longa.size() - 9600), 0.2 * se_test::rms(longa, 9600, 19200));
+}
+
+TEST_F(Fixture, CatalogoCompartilhaFonteECargas) {
+  catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}, {"cat", "SoundFont"}},
+                        {{"id", "sem_nome"}},
+                        {{"id", "ruim"}, {"name", "R"}, {"format", "sf2"}, {"url", "nada.sf2"}}}));
+  EXPECT_EQ(b.catalogo.size(), 2u);  // the entry without a name is skipped alone
+  const int antes = MotorContado::decodificacoes();
+  auto t1 = b.carregar("f:gm#0:0");
+  auto t2 = b.carregar("f:gm#0:0");
+  const auto a = esperar(t1), a2 = esperar(t2);
+  EXPECT_EQ(a, a2);
+  carregar("f:gm#0:89");
+  EXPECT_EQ(leiturasAsset, 2);  // catalogue + the font once
+  EXPECT_EQ(MotorContado::decodificacoes(), antes);  // plain SF2: copied, not decoded
+  EXPECT_EQ(MotorContado::instrumentosVivos(), 2);
+
+  EXPECT_NE(erroAo("f:ruim"), "");
+  EXPECT_EQ(erroAo("f:gm#x:1"), "referência de instrumento inválida: f:gm#x:1");
+  EXPECT_EQ(erroAo("f:nada"), "instrumento embutido não encontrado: nada");
+  EXPECT_EQ(erroAo("u:nada"), "instrumento importado não encontrado (foi apagado?)");
+  EXPECT_EQ(b.nome("f:gm#0:0"), "GM");
+  EXPECT_EQ(b.nome(""), "—");
+}
+
+TEST_F(Fixture, SemVazamentoEmNenhumCaminho) {
+  catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}}}));
+  // Forgotten while loading: the finished load goes to the trash, not the map.
+  auto t = b.carregar("f:gm#0:0");
+  b.esquecer("f:gm");
+  const auto inst = esperar(t);
+  EXPECT_TRUE(b.carregados.empty());
+  ASSERT_EQ(b.lixeira.size(), 1u);
+  b.coletar();
+  EXPECT_EQ(inst->handle, 0);
+  EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
+  EXPECT_EQ(MotorContado::samplesVivos(), 0);
+  // A stale record's edits reach nothing.
+  b.aplicarEdicoes(*inst);
+
+  // An instrument a part still plays stays in the trash until it is let go.
+  const auto p = carregar("f:gm#0:0");
+  se_slot(1, p->handle);
+  se_test::render(256);
+  b.esquecer("f:gm");
+  b.coletar();
+  EXPECT_EQ(b.lixeira.size(), 1u);
+  se_slot(1, 0);
+  se_test::render(256);
+  b.coletar();
+  EXPECT_TRUE(b.lixeira.empty());
+  EXPECT_EQ(MotorContado::samplesVivos(), 0);
+}
+
+TEST_F(Fixture, OrcamentoDespejaOMenosUsadoNuncaUmProtegido) {
+  catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}}}));
+  const auto a = carregar("f:gm#0:0");
+  const auto bb = carregar("f:gm#0:48");
+  b.orcamentoRam = double(a->bytes + bb->bytes);
+  carregar("f:gm#0:0");  // a is now the most recent
+  std::set<std::string> ocupados = {"f:gm#0:48"};
+  b.referenciasEmUso = [&] { return ocupados; };
+  carregar("f:gm#0:24");
+  EXPECT_FALSE(b.carregado("f:gm#0:0"));  // least recent unprotected
+  EXPECT_TRUE(b.carregado("f:gm#0:48"));
+  EXPECT_TRUE(b.carregado("f:gm#0:24"));
+  b.coletar();
+  EXPECT_EQ(MotorContado::instrumentosVivos(), 2);
+}
+
+TEST_F(Fixture, EdicoesChegamAoMotorEVoltamDoArmazem) {
+  catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}}}));
+  b.salvarEdicoes("f:gm#0:0", {{"inst", {{"volume", -6}}}, {"regs", {{"0", {{"lokey", 40}}}}}});
+  EXPECT_EQ(b.edicoes("f:gm#0:0")["inst"]["volume"], -6);
+  const auto i = carregar("f:gm#0:0");
+  EXPECT_EQ(i->volume, -6);
+  EXPECT_EQ(i->regioes[0].lokey, 40);
+  EXPECT_EQ(i->regioes[0].veltrack, 103);  // built-in dynamics of the GM grand piano
+  EXPECT_FALSE(i->regioes[0].velcurve);
+  b.salvarEdicoes("f:gm#0:0", {{"inst", Json::object()}, {"regs", Json::object()}});
+  EXPECT_EQ(prefs["edicoes"], "{}");
+  b.aplicarEdicoes(*i);
+  EXPECT_EQ(i->regioes[0].lokey, i->regioesBase[0].lokey);
+
+  EXPECT_EQ(b.dinamica("f:sal4"), 98);
+  EXPECT_EQ(b.dinamica("f:gm#12:127"), 146);
+  EXPECT_FALSE(b.dinamica("f:gm#0:6"));
+  EXPECT_FALSE(b.dinamica("u:x"));
+
+  prefs["edicoes"] = "{corrompido";
+  b.salvarEdicoes("f:x", {{"inst", {{"tune", 10}}}, {"regs", Json::object()}});
+  EXPECT_EQ(prefs["edicoes.corrompido"], "{corrompido");
+  EXPECT_EQ(Json::parse(prefs["edicoes"]).size(), 1u);
+}
+
+TEST_F(Fixture, ImportadosListaEApagarSeguro) {
+  importar("a", {{"nome", "zeta"}, {"tipo", "sf2"}, {"criado", 5}, {"cat", "Pianos"}});
+  importar("b", {{"nome", "Alfa"}, {"tipo", "sf2"}, {"criado", 9}});
+  importar("c", {{"nome", 3}});
+  importar("d", {{"nome", "D"}, {"tipo", "regioes"}, {"regioes", Json::array()}, {"arquivos", {{"x", "../../fora"}}}});
+  fs::create_directories(dir / "fora");
+  b.recarregarImportados();
+  ASSERT_EQ(b.importados.size(), 2u);
+  EXPECT_EQ(b.importados[0]["id"], "b");
+  catalogo(Json::array({{{"id", "p"}, {"name", "piano"}, {"cat", "Piano"}}, {{"id", "e"}, {"name", "EP"}, {"cat", "E-Piano"}}}));
+  const auto l = b.lista();
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[0].id, "f:p");
+  EXPECT_EQ(l[1].id, "u:a");
+  EXPECT_EQ(l[2].categoria, "Pianos elétricos");
+  EXPECT_EQ(l[3].id, "u:b");
+
+  for (const char* ruim : {"u:..", "u:", "u:.", "u:a/../../fora", "u:c"}) b.apagar(ruim);
+  EXPECT_TRUE(fs::exists(dir / "fora"));
+  EXPECT_TRUE(fs::exists(dir / "lib" / "c"));
+  prefs["edicoes"] = Json{{"u:a", {{"inst", {{"tune", 1}}}}}, {"u:a#0:1", {{"inst", {{"tune", 1}}}}}, {"u:ab", 1}}.dump();
+  b.apagar("u:a#0:1");
+  EXPECT_FALSE(fs::exists(dir / "lib" / "a"));
+  EXPECT_EQ(Json::parse(prefs["edicoes"]).size(), 1u);
+}
+
+// The four load-time repairs, case by case.
+Regiao zona(int lo, int hi, int kc, int lv = 0, int hv = 127) {
+  Regiao r;
+  r.lokey = lo;
+  r.hikey = hi;
+  r.keycenter = kc;
+  r.lovel = lv;
+  r.hivel = hv;
+  return r;
+}
+
+TEST(Reparos, BordasEForcas) {
+  struct Caso {
+    const char* nome;
+    std::vector<Regiao> entrada;
+    std::vector<std::array<std::int64_t, 4>> esperado;  // lokey hikey lovel hivel
+  };
+  std::vector<Regiao> oito, sete;
+  for (int i = 0; i < 8; ++i) oito.push_back(zona(34 + i * 8, 41 + i * 8, 36 + i * 8));
+  sete.assign(oito.begin(), oito.begin() + 7);
+  Regiao percussao = zona(30, 31, 30);
+  percussao.keytrack = 0;
+  Regiao porCc = zona(0, 127, 60, 64, 100);
+  porCc.onCC = 64;
+  Regiao soltura = zona(0, 127, 60, 1, 63);
+  soltura.trigger = "release";
+  Regiao comFade = zona(0, 127, 60, 20, 100);
+  comFade.xfInLoVel = 20;
+  comFade.xfInHiVel = 40;
+  const std::vector<Caso> casos = {
+      {"oito centros", oito, {{0, 41, 0, 127}}},
+      {"sete centros", sete, {{34, 41, 0, 127}}},
+      {"camada de cima sozinha", {zona(0, 127, 60, 64, 127)}, {{0, 127, 1, 127}}},
+      {"duas camadas", {zona(0, 127, 60, 1, 63), zona(0, 127, 60, 64, 127)}, {{0, 127, 1, 63}, {0, 127, 64, 127}}},
+      {"meio com fade", {comFade}, {{0, 127, 1, 127}}},
+      {"controlador intocado", {porCc}, {{0, 127, 64, 100}}},
+      {"soltura separada", {zona(0, 127, 60, 64, 127), soltura}, {{0, 127, 1, 127}, {0, 127, 1, 127}}},
+      {"percussão", {percussao}, {{30, 31, 0, 127}}},
+  };
+  for (const auto& c : casos) {
+    auto r = c.entrada;
+    nucleo::estenderBordas(r);
+    nucleo::cobrirForcas(r);
+    for (std::size_t i = 0; i < c.esperado.size(); ++i) {
+      EXPECT_EQ((std::array{r[i].lokey, r[i].hikey, r[i].lovel, r[i].hivel}), c.esperado[i]) << c.nome << " " << i;
+    }
+    if (std::string(c.nome) == "meio com fade") {
+      EXPECT_EQ(r[0].xfInHiVel, 0);
+    }
+  }
+}
+
+TEST(Reparos, CruzarLoopsEOitava) {
+  MotorContado motor;
+  std::vector<std::int16_t> pcm(48000);
+  for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = std::int16_t(8000 * std::sin(2 * M_PI * 523.25 * double(i) / 48000));
+  const auto s = *nucleo::samplePcm16(pcm, 48000);
+  Regiao cruz = zona(0, 127, 60);
+  cruz.loopMode = "loop_continuous";
+  cruz.loopStart = 1000;
+  cruz.loopEnd = 40000;
+  cruz.loopXf = 0.05;
+  Regiao seco = cruz;
+  seco.loopXf = 0;
+  Regiao umTiro = cruz;
+  umTiro.loopMode = "one_shot";
+  std::vector<Regiao> r = {cruz, seco, cruz, umTiro};
+  std::vector<nucleo::SampleNativo> a(4, s);
+  nucleo::cruzarLoops(r, a);
+  EXPECT_NE(a[0].handle, s.handle);  // a copy: another region plays it dry
+  EXPECT_EQ(a[2].handle, a[0].handle);
+  EXPECT_EQ(a[1].handle, s.handle);
+  EXPECT_EQ(a[3].handle, s.handle);
+  std::vector<Regiao> so = {cruz, cruz};
+  std::vector<nucleo::SampleNativo> b2(2, s);
+  nucleo::cruzarLoops(so, b2);
+  EXPECT_EQ(b2[0].handle, s.handle);  // in place
+
+  // A sample named C4 that sounds C5 moves every zone up an octave; keyboard ends stay.
+  std::vector<Regiao> oit = {zona(0, 60, 60), zona(61, 127, 60)};
+  nucleo::corrigirOitava(oit, {s, s});
+  EXPECT_EQ(oit[0].keycenter, 72);
+  EXPECT_EQ(oit[0].lokey, 0);
+  EXPECT_EQ(oit[0].hikey, 72);
+  EXPECT_EQ(oit[1].lokey, 73);
+  EXPECT_EQ(oit[1].hikey, 127);
+}
+
+}  // namespace
