@@ -46,7 +46,7 @@ TEST(Servicos, HandsOutWhatWasRegisteredAndRefusesWhatWasNot) {
     EXPECT_NO_THROW(servicos.telaAcesa());
     EXPECT_EQ(servicos.infoPacote().nome(), "Orvalis");
     EXPECT_TRUE(servicos.dispositivosMidi().listar().empty());
-    EXPECT_EQ(servicos.bluetooth().radio(), RadioBluetooth::semSuporte);
+    EXPECT_EQ(servicos.bluetooth().radio(), RadioBluetooth::desconhecido);  // known once started
 }
 
 }  // namespace
