@@ -7,7 +7,7 @@
 
 using nucleo::Promessa;
 using nucleo::Tarefa;
-using Json = nlohmann::ordered_json;
+using nucleo::Json;
 
 namespace {
 

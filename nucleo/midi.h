@@ -13,7 +13,7 @@
 #include "nucleo/servicos/dispositivos_midi.h"
 #include "nucleo/tarefa.h"
 
-#include <nlohmann/json.hpp>
+#include "nucleo/json.h"
 
 #include <QObject>
 #include <QTimer>
@@ -35,7 +35,7 @@ class Midi : public QObject {
   struct Ligacoes {
     // The configuration it reads and edits ("midiDesligados", "bluetooth",
     // "bleConhecidos", "portaVirtual", "midiOutDev").
-    std::function<nlohmann::ordered_json&()> cfg;
+    std::function<nucleo::Json&()> cfg;
     std::function<void()> salvarCfg;
     // Every message from a device that is not switched off.
     std::function<void(const BytesMidi&)> receber;

@@ -21,9 +21,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "plataforma/plataforma.h"

@@ -9,7 +9,7 @@
 
 using nucleo::Promessa;
 using nucleo::Tarefa;
-using Json = nlohmann::ordered_json;
+using nucleo::Json;
 using namespace std::chrono_literals;
 
 namespace {
