@@ -17,11 +17,15 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class ArmazemPreferencias;
@@ -68,8 +72,8 @@ class Estado {
   MapaParams capturar(bool programa = false) const;
   // The program or setup with this id, or null.
   const Preset* preset(std::string_view id) const;
-  // Whether an external MIDI clock drives the tempo (set by the clock handling).
-  bool relogioAtivo() const { return relogioAtivo_; }
+  // Whether an external MIDI clock drives the tempo: a tick less than 1 s ago.
+  bool relogioAtivo() const;
 
   // ---- Lid cut-offs follow the piano instrument ----
   void aplicarTampaDoTimbre(const std::string& ref);
@@ -102,6 +106,84 @@ class Estado {
   bool salvamentoPendente() const { return timerSalvar_.isActive(); }
 
   static constexpr std::chrono::milliseconds atrasoSalvar{800};
+
+  // ---- MIDI input (estado_midi.cpp) ----
+  // One incoming message; anything malformed is ignored.
+  void mensagem(const std::vector<std::uint8_t>& bytes);
+  // Also played by the on-screen keyboard (channel 0) and the library's test chord (channel 15).
+  void noteOn(int canal, int nota, int vel);
+  void noteOff(int canal, int nota);
+  int zona(int nota) const;        // 0, 1 or 2 by the split points
+  int velocidade(int vel) const;   // what the engine gets, 1..127
+  void iniciarCalibracao();
+  void zerarCalibracao();
+  void cancelarCalibracao();
+  bool calibrado() const;
+  void controle(int canal, int cc, int valor);
+  void pitchBend(int valor);       // 0..16383
+  void programa(int canal, int programa);
+  void tickRelogio();
+  void panico();
+  // Arms learning for alvo, or disarms it when it is armed; the armed target.
+  std::optional<std::string> aprender(const std::string& alvo);
+  void esquecerAlvo(const std::string& alvo);
+  const nucleo::Json& mapa() const;
+  std::optional<nucleo::Json> mapaDe(const std::string& alvo) const;
+  void canalDoMapa(const std::string& alvo, int canal);
+  // Command key -> translated label, in menu order.
+  static std::vector<std::pair<std::string, std::string>> acoes();
+  void executarAcao(const std::string& acao);
+  int presasNoSostenuto() const { return static_cast<int>(adiadasSostenuto.size()); }
+
+  // Keys of soando: incoming note + 128 × channel. Values: (layer, engine note) pairs, flat.
+  std::map<int, std::vector<int>> soando;
+  std::array<std::uint8_t, 128> presas{};  // incoming velocity of each held key, 0 = up
+  nucleo::Contador contadorPresas;
+  nucleo::Contador contadorEntrada;
+  nucleo::Contador contadorSaida;
+  std::deque<std::string> linhasMonitor;  // last 60, oldest first
+  nucleo::Observavel<int> aprendendoSplit{0};
+  nucleo::Observavel<int> passoCalibracao{0};
+  nucleo::Observavel<std::string> msgCalibracao;
+  std::vector<int> amostrasLeves, amostrasFortes;
+
+  struct UltimoCC {
+    int cc = 0, ch = 1, valor = 0;
+    bool operator==(const UltimoCC&) const = default;
+  };
+  struct Retomada {  // soft takeover of one mapped target
+    std::optional<int> cc;
+    std::optional<double> valor;
+  };
+  nucleo::Observavel<std::optional<std::string>> alvoAprendendo;
+  nucleo::Observavel<std::optional<UltimoCC>> ultimoCC;
+  std::map<std::string, Retomada> pickupAlvos;
+  std::array<std::uint8_t, 128> valoresCC{};
+  int ultimoSustain = 0;
+  bool sostenutoAtivo = false;
+  std::set<int> presasSostenuto;
+  std::vector<std::pair<int, std::vector<int>>> adiadasSostenuto;  // in the order they were held back
+  std::deque<std::int64_t> ticksRelogio;
+  std::int64_t contadorTicks = 0;
+  std::int64_t ultimaSaidaMidi = -1'000'000'000;
+  // MIDI-out sender, installed by Midi.
+  std::function<void(const std::vector<std::uint8_t>&)> enviarMidi = [](const std::vector<std::uint8_t>&) {};
+  // Microseconds of a monotonic stopwatch (tests feed their own times).
+  static std::int64_t _cronometro();
+  std::function<std::int64_t()> cronometro = &Estado::_cronometro;
+
+  // Program operations, built on this class elsewhere; until then a program
+  // change or a setup command stops here.
+  std::function<void(int numero)> carregarProgramaMidi = [](int) {};
+  std::function<void(int delta)> passoPrograma = [](int) {};
+  std::function<void(int indice)> chamarSetupMidi = [](int) {};
+
+  void _ligarNota(int chave, int nota, int vel, int canal);
+  void _notaDeCalibracao(int vel);
+  void _atividade(std::string linha);
+  void _sustain(int nivel);
+  void _sostenuto(bool baixo);
+  void _aplicarMapa(const std::string& alvo, int valor);
 
   // ---- Members ----
   bool motorLigado = false;
@@ -148,6 +230,5 @@ class Estado {
   std::array<nucleo::Observavel<SlotInfo>, 5> slots_;
   std::deque<nucleo::Observavel<double>> valores_;  // in table order
   ArmazemPreferencias* prefs_ = nullptr;
-  bool relogioAtivo_ = false;
   QTimer timerSalvar_;
 };

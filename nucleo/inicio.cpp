@@ -2,6 +2,7 @@
 
 #include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
+#include "nucleo/midi.h"
 #include "nucleo/motor.h"
 #include "nucleo/servicos/servicos.h"
 
@@ -35,4 +36,6 @@ void inicio::iniciar() {
   // The sound engine. When it cannot be bound or started the app runs silent
   // and the supervisor keeps the reason.
   Motor::i().tentarLigar();
+  // Started, not awaited: it reports its own failures in Midi::erroMidi.
+  Midi::i().iniciar();
 }

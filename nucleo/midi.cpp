@@ -1,6 +1,8 @@
 #include "nucleo/midi.h"
 
+#include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "nucleo/servicos/servicos.h"
 
 #include <algorithm>
 #include <exception>
@@ -59,6 +61,17 @@ Midi::Midi(DispositivosMidi& servico, CentralBluetooth& bluetooth, Ligacoes liga
     : servico_(servico), bt_(bluetooth), lig_(std::move(ligacoes)) {
   timer_.setInterval(intervaloAtualizar);
   connect(&timer_, &QTimer::timeout, this, [this] { atualizar(); });
+}
+
+Midi& Midi::i() {
+  static Midi& midi = []() -> Midi& {
+    static Midi m(Servicos::i().dispositivosMidi(), Servicos::i().bluetooth(),
+                  Ligacoes{[]() -> Json& { return Estado::i().cfg; }, [] { Estado::i().salvarCfg(); },
+                           [](const BytesMidi& bytes) { Estado::i().mensagem(bytes); }});
+    Estado::i().enviarMidi = [](const BytesMidi& bytes) { Midi::i().enviar(bytes); };
+    return m;
+  }();
+  return midi;
 }
 
 bool Midi::cfgLigado(const char* chave) const {

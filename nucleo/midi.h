@@ -44,6 +44,9 @@ class Midi : public QObject {
   };
 
   Midi(DispositivosMidi& servico, CentralBluetooth& bluetooth, Ligacoes ligacoes);
+  // The app's one instance: the registered services, Estado's configuration
+  // and input; it becomes Estado's MIDI-out sender.
+  static Midi& i();
 
   static constexpr std::chrono::milliseconds intervaloAtualizar{3000};
   static constexpr std::chrono::milliseconds limiteConexao{8000};
