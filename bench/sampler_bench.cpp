@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orvalis_engine.h"
+#include "sample_fixtures.h"
 #include "sampler.h"
 
 namespace {
@@ -27,20 +28,7 @@ int32_t noiseSample() {
 }
 
 SeRegion loopedRegion(int32_t sample) {
-    SeRegion r{};
-    r.sample = sample;
-    r.hikey = 127;
-    r.hivel = 127;
-    r.keycenter = 68;
-    r.keytrack = 100;
-    r.amp = 1;
-    r.sustain = 100;
-    r.veltrack = 100;
-    r.velcurve = -1;
-    r.seqLength = r.seqPosition = 1;
-    r.hirand = 1;
-    r.onCC = r.pedalLo = r.condCc = r.ccVol = r.ccAmp = r.ccFil = r.xfCc = -1;
-    r.onCCHi = 127;
+    SeRegion r = se_test::neutralRegion(sample, 68);
     r.loopMode = 2;
     r.loopStart = 4800;
     r.loopEnd = 91200;
