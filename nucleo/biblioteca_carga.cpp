@@ -5,10 +5,13 @@
 #include "nucleo/biblioteca.h"
 
 #include "formatos/erro.h"
+#include "formatos/sfz.h"
 #include "nativo/motor_ffi.h"
 #include "nucleo/idioma.h"
 #include "nucleo/util.h"
 
+#include <QDebug>
+#include <QString>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,12 +26,70 @@ using formatos::Regiao;
 namespace {
 
 using Progresso = std::function<void(double, const std::string&)>;
+using LerAsset = std::function<Tarefa<std::vector<std::uint8_t>>(const std::string&)>;
 
 // Gives the UI thread a turn before going on.
 Tarefa<void> ceder() {
   Promessa<void> p;
   QTimer::singleShot(0, [p] { p.cumprir(); });
   co_await p.tarefa();
+}
+
+// SFZ text: malformed UTF-8 is replaced, never an error.
+std::string textoSfz(const std::vector<std::uint8_t>& b) {
+  if (b.size() > formatos::sfz::kMaxTexto) throw ErroFormato("SFZ grande demais");
+  return QString::fromUtf8(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())).toStdString();
+}
+
+// The regions of a catalogue SFZ whose includes are assets of its folder.
+// The reader asks for includes synchronously and assets arrive
+// asynchronously, so it parses on a worker with the includes fetched so far,
+// the includes it missed are fetched, and it parses again until it misses
+// none. Include paths reach here normalised and inside the SFZ's folder.
+Tarefa<std::vector<Regiao>> regioesSfz(std::string texto, std::string pasta, LerAsset ler) {
+  // Path -> text; none for a file that cannot be read. Changed only between
+  // passes, while no worker reads it.
+  using Textos = std::map<std::string, std::optional<std::string>>;
+  const auto lidos = std::make_shared<Textos>();
+  const auto principal = std::make_shared<const std::string>(std::move(texto));
+  for (;;) {
+    const std::shared_ptr<const Textos> vistos = lidos;
+    const auto passo = noFundo([principal, vistos] {
+      std::set<std::string> faltam;
+      const formatos::sfz::LeitorInclude leitor = [&](const std::string& caminho) -> std::string {
+        const auto it = vistos->find(caminho);
+        if (it == vistos->end()) faltam.insert(caminho);
+        if (it == vistos->end() || !it->second) throw std::out_of_range(caminho);
+        return *it->second;
+      };
+      auto regioes = formatos::sfz::lerSfz(*principal, leitor).regioes;
+      return std::pair{std::move(regioes), std::move(faltam)};
+    });
+    auto [regioes, faltam] = co_await passo;
+    if (faltam.empty()) co_return regioes;
+    if (lidos->size() + faltam.size() > std::size_t(formatos::sfz::kMaxIncludes))
+      throw ErroFormato("SFZ com includes demais");
+    for (const auto& caminho : faltam) {
+      std::optional<std::string> t;
+      try {
+        const auto leitura = ler(chaveAsset(util::juntar(pasta, caminho)));
+        t = textoSfz(co_await leitura);
+      } catch (...) {
+        // Missing: the reader tries its next candidate or skips the include.
+      }
+      (*lidos)[caminho] = std::move(t);
+    }
+  }
+}
+
+// Whether alvo, once its links are followed, lies inside the folder raiz.
+bool dentroDe(const fs::path& raiz, const fs::path& alvo) {
+  std::error_code ec;
+  const fs::path r = fs::canonical(raiz, ec);
+  if (ec) return false;
+  const fs::path a = fs::weakly_canonical(alvo, ec);
+  if (ec) return false;
+  return std::mismatch(r.begin(), r.end(), a.begin(), a.end()).first == r.end() && a != r;
 }
 
 void liberarSamples(const std::vector<int>& handles) {
@@ -146,7 +207,15 @@ Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
       fonteSf = co_await aberta;
       std::tie(nome, regioes) = presetSf(*fonteSf->sf, rf.bancoPrograma, nome);
     } else {
-      throw ErroFormato(idioma::t("formato SFZ ainda não suportado: {0}", {url}));
+      const std::string pastaSfz = util::pastaDe(url);
+      const auto leitura = lerAsset(chaveAsset(url));
+      std::string texto = textoSfz(co_await leitura);
+      const auto leituraSfz = regioesSfz(std::move(texto), pastaSfz, lerAsset);
+      regioes = co_await leituraSfz;
+      buscar = [ler = lerAsset, pastaSfz](const std::string& k) -> Tarefa<ItemLote> {
+        const auto bytes = ler(chaveAsset(util::juntar(pastaSfz, k)));
+        co_return ItemLote(co_await bytes);
+      };
     }
   } else {
     const Json* e = importado(id);
@@ -185,10 +254,20 @@ Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
       fonteSf = co_await aberta;
       std::tie(nome, regioes) = presetSf(*fonteSf->sf, rf.bancoPrograma, nome);
     } else {
-      for (const auto& r : meta["regioes"]) regioes.push_back(Regiao::fromJson(r));
+      for (const auto& r : meta["regioes"]) {
+        // One unreadable zone is left out, not the whole instrument.
+        try {
+          regioes.push_back(Regiao::fromJson(r));
+        } catch (const ErroFormato& e) {
+          qDebug().noquote() << "zona ignorada em" << QString::fromStdString(id) << e.what();
+        }
+      }
       const Json arquivos = meta["arquivos"];
       buscar = [pastaInst, arquivos](const std::string& k) -> Tarefa<ItemLote> {
-        co_return ItemLote((pastaInst / arquivos.value(k, std::string("\x01"))).string());
+        const fs::path arquivo = pastaInst / arquivos.value(k, std::string("\x01"));
+        // A link that leads out of the instrument's folder is not followed.
+        if (!dentroDe(pastaInst, arquivo)) throw ErroFormato("arquivo fora da pasta: " + k);
+        co_return ItemLote(arquivo.string());
       };
     }
   }
@@ -251,7 +330,10 @@ Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
         const auto lote2 = decodificarLote(std::move(itens));
         const auto r = co_await lote2;
         for (std::size_t j = 0; j < r.size(); ++j) {
-          if (!r[j]) continue;
+          if (!r[j]) {
+            qDebug().noquote() << "sample não carregado:" << QString::fromStdString(lote[j]);
+            continue;
+          }
           feitos.samples.insert(r[j]->handle);
           decodificados[lote[j]] = *r[j];
         }

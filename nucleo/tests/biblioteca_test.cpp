@@ -7,6 +7,7 @@
 #include "render_harness.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <filesystem>
 #include <fstream>
@@ -240,6 +241,166 @@ TEST_F(Fixture, ImportadosListaEApagarSeguro) {
   b.apagar("u:a#0:1");
   EXPECT_FALSE(fs::exists(dir / "lib" / "a"));
   EXPECT_EQ(Json::parse(prefs["edicoes"]).size(), 1u);
+}
+
+// A mono sine written by libsndfile in the given container.
+void escreverSeno(const fs::path& p, double freq, int formato, int quadros = 24000) {
+  fs::create_directories(p.parent_path());
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = 1;
+  info.format = formato;
+  SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
+  ASSERT_TRUE(f) << sf_strerror(nullptr);
+  std::vector<short> pcm(std::size_t(quadros), 0);
+  for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = short(12000 * std::sin(2 * M_PI * freq * double(i) / 48000));
+  sf_write_short(f, pcm.data(), quadros);
+  sf_close(f);
+}
+constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+
+// Whether freq stands well above its neighbours a semitone away.
+bool soaEm(const std::vector<float>& som, double freq) {
+  const double f = se_test::toneMagnitude(som, freq, 48000);
+  return f > 4 * se_test::toneMagnitude(som, freq * 1.0595, 48000) &&
+         f > 4 * se_test::toneMagnitude(som, freq / 1.0595, 48000);
+}
+
+// Catalogue SFZ instruments live in assets/sons/teste; every asset key the
+// library asks for is kept.
+struct FixtureSfz : Fixture {
+  std::vector<std::string> pedidas;
+  fs::path pastaSfz = dir / "assets/sons/teste";
+
+  void SetUp() override {
+    Fixture::SetUp();
+    b.lerAsset = [this, ler = b.lerAsset](const std::string& chave) {
+      pedidas.push_back(chave);
+      return ler(chave);
+    };
+  }
+  void escrever(const std::string& nome, const std::string& texto) {
+    fs::create_directories((pastaSfz / nome).parent_path());
+    std::ofstream(pastaSfz / nome) << texto;
+  }
+  void catalogoSfz(const std::vector<std::pair<std::string, std::string>>& idsUrls) {
+    Json j = Json::array();
+    for (const auto& [id, url] : idsUrls) j.push_back({{"id", id}, {"name", "Teste " + id}, {"url", url}});
+    catalogo(j);
+  }
+};
+
+TEST_F(FixtureSfz, SfzDoCatalogoTocaNaAlturaCertaComIncludesEDefines) {
+  escrever("piano.sfz",
+           "// the test's piano\n#define $CENTRO 69\n<control> default_path=amostras/\n"
+           "#include \"comum/base.sfzh\"\n"
+           "<region> sample=la.wav lokey=0 hikey=72 pitch_keycenter=$CENTRO // A4\n"
+           "<region> sample=do alto.flac lokey=73 hikey=127 pitch_keycenter=$ALTO\n");
+  // The nested include is found beside the file that names it.
+  escrever("comum/base.sfzh", "#include \"envelope.sfzh\"\n#define $ALTO 84\n");
+  escrever("comum/envelope.sfzh", "<global> ampeg_attack=0.002 ampeg_release=0.2\n");
+  escreverSeno(pastaSfz / "amostras/la.wav", 440, kWav);
+  escreverSeno(pastaSfz / "amostras/do_alto.flac", 1046.5, kFlac);  // blanks become "_" in asset names
+  catalogoSfz({{"piano", "teste/piano.sfz"}});
+
+  std::vector<std::pair<double, std::string>> progresso;
+  auto t1 = b.carregar("f:piano", {}, [&](double f, const std::string& s) { progresso.emplace_back(f, s); });
+  auto t2 = b.carregar("f:piano");
+  const auto inst = esperar(t1);
+  EXPECT_EQ(esperar(t2), inst);
+  EXPECT_EQ(MotorContado::decodificacoes(), 2);  // shared: each sample decoded once
+  ASSERT_GT(inst->handle, 0);
+  EXPECT_EQ(inst->nome, "Teste piano");
+  ASSERT_EQ(inst->regioes.size(), 2u);
+  EXPECT_EQ(inst->regioes[1].keycenter, 84);
+  EXPECT_DOUBLE_EQ(inst->release, 0.2);
+  EXPECT_EQ(progresso, (std::vector<std::pair<double, std::string>>{{1.0, "2/2"}}));
+  for (const auto& k : pedidas) EXPECT_TRUE(k == "assets/sons/catalogo.json" || k.rfind("assets/sons/teste/", 0) == 0) << k;
+
+  for (auto [nota, freq] : {std::pair{69, 440.0}, {67, 392.0}, {81, 880.0}}) {
+    EXPECT_TRUE(soaEm(tocar(inst->handle, nota, 9600), freq)) << nota;
+  }
+
+  b.esquecer("f:piano");
+  se_test::render(24000);  // the last release dies away
+  b.coletar();
+  EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
+  EXPECT_EQ(MotorContado::samplesVivos(), 0);
+}
+
+TEST_F(FixtureSfz, SfzComSampleAusenteRuimOuForaDaPastaFalhaSemVazar) {
+  escreverSeno(pastaSfz / "la.wav", 440, kWav, 4800);
+  // Each would load if the path left the instrument's folder.
+  for (const fs::path& fora : {dir / "segredo.wav", dir / "assets/segredo.wav", dir / "assets/sons/segredo.wav"})
+    escreverSeno(fora, 440, kWav, 4800);
+  std::ofstream(dir / "assets/sons/fora.sfzh") << "<region> sample=teste/la.wav\n";
+  escrever("quebrado.wav", "RIFF isto não é áudio");
+  escrever("fora.sfz",
+           "#include \"../fora.sfzh\"\n#include \"/fora.sfzh\"\n"
+           "<region> sample=../segredo.wav\n<region> sample=../../../segredo.wav\n<region> sample=/segredo.wav\n");
+  escrever("ausente.sfz", "<region> sample=falta.wav");
+  escrever("quebrado.sfz", "<region> sample=quebrado.wav");
+  escrever("vazio.sfz", "<group> lokey=1 // nothing but a group\n");
+  escrever("meio.sfz", "<region> sample=falta.wav lokey=0 hikey=59\n<region> sample=la.wav lokey=60 hikey=127\n");
+  catalogoSfz({{"fora", "teste/fora.sfz"}, {"ausente", "teste/ausente.sfz"}, {"quebrado", "teste/quebrado.sfz"},
+               {"vazio", "teste/vazio.sfz"}, {"semArquivo", "teste/nada.sfz"}, {"meio", "teste/meio.sfz"}});
+
+  for (const char* ref : {"f:fora", "f:ausente", "f:quebrado", "f:vazio"}) {
+    EXPECT_EQ(erroAo(ref), "nenhum sample pôde ser carregado") << ref;
+  }
+  EXPECT_NE(erroAo("f:semArquivo").find("nada.sfz"), std::string::npos);
+  EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
+  EXPECT_EQ(MotorContado::samplesVivos(), 0);
+  EXPECT_TRUE(b.carregados.empty());
+  for (const auto& k : pedidas) {
+    EXPECT_EQ(k.find(".."), std::string::npos) << k;
+    EXPECT_TRUE(k == "assets/sons/catalogo.json" || k.rfind("assets/sons/teste/", 0) == 0) << k;
+  }
+
+  // One missing sample only drops its zones.
+  const auto meio = carregar("f:meio");
+  ASSERT_EQ(meio->regioes.size(), 1u);
+  EXPECT_EQ(meio->regioes[0].lokey, 60);
+}
+
+TEST_F(FixtureSfz, SfzRelataProgressoPorLote) {
+  std::string texto;
+  for (int i = 0; i < 13; ++i) {
+    escreverSeno(pastaSfz / ("s" + std::to_string(i) + ".wav"), 440, kWav, 256);
+    texto += "<region> key=" + std::to_string(40 + i) + " sample=s" + std::to_string(i) + ".wav\n";
+  }
+  escrever("treze.sfz", texto);
+  catalogoSfz({{"treze", "teste/treze.sfz"}});
+  std::vector<std::string> relatos;
+  esperar(b.carregar("f:treze", {}, [&](double, const std::string& s) { relatos.push_back(s); }));
+  // Chunks of 6, 6 and 1, three at once: each report is the running total.
+  ASSERT_EQ(relatos.size(), 3u);
+  EXPECT_EQ(relatos.back(), "13/13");
+}
+
+TEST_F(Fixture, ImportadoDeSfzTocaENaoSegueLinkParaFora) {
+  Regiao r;
+  r.sample = "amostras/La.wav";
+  r.keycenter = 69;
+  const Json meta = {{"nome", "Imp"}, {"formato", "SFZ"}, {"tipo", "regioes"},
+                     {"regioes", Json::array({r.toJson(), {{"lokey", "x"}}})}, {"arquivos", {{r.sample, "f/0.bin"}}}};
+  importar("imp", meta);
+  escreverSeno(dir / "lib/imp/f/0.bin", 440, kWav);
+  importar("link", meta);
+  escreverSeno(dir / "fora.wav", 440, kWav);
+  fs::create_symlink(dir / "fora.wav", dir / "lib/link/f/0.bin");
+  b.recarregarImportados();
+
+  const auto inst = carregar("u:imp");
+  ASSERT_EQ(inst->regioes.size(), 1u);  // the unreadable zone is left out
+  EXPECT_TRUE(soaEm(tocar(inst->handle, 69, 9600), 440));
+  EXPECT_EQ(erroAo("u:link"), "nenhum sample pôde ser carregado");
+  b.esquecer("u:imp");
+  se_test::render(24000);
+  b.coletar();
+  EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
+  EXPECT_EQ(MotorContado::samplesVivos(), 0);
 }
 
 // The four load-time repairs, case by case.
