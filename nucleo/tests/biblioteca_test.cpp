@@ -243,8 +243,10 @@ TEST_F(Fixture, ImportadosListaEApagarSeguro) {
   EXPECT_EQ(Json::parse(prefs["edicoes"]).size(), 1u);
 }
 
-// A mono sine written by libsndfile in the given container.
-void escreverSeno(const fs::path& p, double freq, int formato, int quadros = 24000) {
+// A mono sine written by libsndfile in the given container, with an
+// optional stored loop (start, exclusive end).
+void escreverSeno(const fs::path& p, double freq, int formato, int quadros = 24000,
+                  std::optional<std::pair<int, int>> loop = {}) {
   fs::create_directories(p.parent_path());
   SF_INFO info{};
   info.samplerate = 48000;
@@ -252,6 +254,16 @@ void escreverSeno(const fs::path& p, double freq, int formato, int quadros = 240
   info.format = formato;
   SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
   ASSERT_TRUE(f) << sf_strerror(nullptr);
+  if (loop) {
+    SF_INSTRUMENT inst{};
+    inst.basenote = 60;
+    inst.key_hi = inst.velocity_hi = 127;
+    inst.loop_count = 1;
+    inst.loops[0].mode = SF_LOOP_FORWARD;
+    inst.loops[0].start = unsigned(loop->first);
+    inst.loops[0].end = unsigned(loop->second);
+    ASSERT_TRUE(sf_command(f, SFC_SET_INSTRUMENT, &inst, sizeof inst));
+  }
   std::vector<short> pcm(std::size_t(quadros), 0);
   for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = short(12000 * std::sin(2 * M_PI * freq * double(i) / 48000));
   sf_write_short(f, pcm.data(), quadros);
@@ -377,6 +389,36 @@ TEST_F(FixtureSfz, SfzRelataProgressoPorLote) {
   // Chunks of 6, 6 and 1, three at once: each report is the running total.
   ASSERT_EQ(relatos.size(), 3u);
   EXPECT_EQ(relatos.back(), "13/13");
+}
+
+TEST_F(FixtureSfz, SfzCompletaLoopsCurvasESoltura) {
+  escreverSeno(pastaSfz / "curto.wav", 440, kWav, 4800);
+  escreverSeno(pastaSfz / "comloop.wav", 440, kWav, 4800, std::pair{1000, 3000});
+  escrever("lacos.sfz",
+           "<region> sample=curto.wav key=60 loop_mode=loop_continuous loop_start=500 loop_end=499"
+           " ampeg_release=0.2 amp_velcurve_64=0.5\n"
+           "<region> sample=curto.wav key=61 loop_mode=loop_continuous ampeg_release=0.5 amp_velcurve_64=0.5\n"
+           "<region> sample=comloop.wav key=62 ampeg_release=1\n"
+           "<region> sample=curto.wav key=63 trigger=release ampeg_release=5\n");
+  catalogoSfz({{"lacos", "teste/lacos.sfz"}});
+  const auto i = carregar("f:lacos");
+  ASSERT_EQ(i->regioes.size(), 4u);
+  struct Laco {
+    std::string modo;
+    std::int64_t ini, fim;
+  };
+  const std::vector<Laco> esperado = {{"loop_continuous", 500, 4800},   // empty loop: to the sample's end
+                                      {"loop_continuous", 0, 4800},     // no points, none in the file: all
+                                      {"loop_continuous", 1000, 3000},  // the file's own loop
+                                      {"no_loop", 0, 0}};
+  for (std::size_t k = 0; k < esperado.size(); ++k) {
+    const auto& r = i->regioes[k];
+    EXPECT_EQ(r.loopMode, esperado[k].modo) << k;
+    EXPECT_EQ(r.loopStart.value_or(0), esperado[k].ini) << k;
+    EXPECT_EQ(r.loopEnd.value_or(0), esperado[k].fim) << k;
+  }
+  EXPECT_DOUBLE_EQ(i->release, 0.5);  // median of the attack zones; release zones do not count
+  EXPECT_EQ(i->indiceCurva, (std::vector<int>{0, 0, -1, -1}));  // equal curves share one
 }
 
 TEST_F(Fixture, ImportadoDeSfzTocaENaoSegueLinkParaFora) {
