@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "nucleo/tarefa.h"
+
 namespace {
 
 void escreverErro(std::exception_ptr erro) {
@@ -15,7 +17,7 @@ void escreverErro(std::exception_ptr erro) {
 }
 
 Aplicacao::DestinoErros& destinoErros() {
-    static Aplicacao::DestinoErros destino = escreverErro;
+    static Aplicacao::DestinoErros destino = nucleo::erroSemEspera;
     return destino;
 }
 
@@ -36,7 +38,7 @@ bool Aplicacao::notify(QObject* destino, QEvent* evento) {
 }
 
 void Aplicacao::definirDestinoErros(DestinoErros destino) {
-    destinoErros() = destino ? std::move(destino) : DestinoErros(escreverErro);
+    destinoErros() = destino ? std::move(destino) : DestinoErros(nucleo::erroSemEspera);
 }
 
 void Aplicacao::relatarErro(std::exception_ptr erro) {

@@ -13,8 +13,9 @@ public:
 
     bool notify(QObject* destino, QEvent* evento) override;
 
-    // Until the error log takes it over, errors are written to stderr; an
-    // empty destination goes back to that.
+    // By default errors go where the core sends every failure nothing
+    // handled: the error log once it is on. An empty destination goes back
+    // to that.
     static void definirDestinoErros(DestinoErros destino);
     static void relatarErro(std::exception_ptr erro);
 };

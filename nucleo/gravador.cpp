@@ -2,6 +2,7 @@
 
 #include "nativo/motor_ffi.h"
 #include "nucleo/idioma.h"
+#include "nucleo/util.h"
 
 #include <QDateTime>
 #include <QtEndian>
@@ -28,16 +29,6 @@ std::int16_t amostra16(float x) {
 template <class T>
 void poeLE(std::array<char, 44>& c, int pos, T v) {
   qToLittleEndian(v, c.data() + pos);
-}
-
-std::string textoDe(std::exception_ptr erro) {
-  try {
-    std::rethrow_exception(erro);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "?";
-  }
 }
 
 std::runtime_error erroDeArquivo(const std::string& acao, const QFile& arquivo) {
@@ -201,7 +192,7 @@ void Gravador::interromper(std::exception_ptr erro) {
   } catch (...) {
   }
   gravando_ = false;
-  erro_ = idioma::t("a gravação parou: {0}", {textoDe(erro)});
+  erro_ = idioma::t("a gravação parou: {0}", {util::textoDoErro(erro)});
   if (ganchos_.erro) ganchos_.erro(erro);
 }
 

@@ -3,6 +3,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/servicos/servicos.h"
+#include "nucleo/util.h"
 
 #include <algorithm>
 #include <exception>
@@ -26,16 +27,6 @@ Tarefa<bool> dentroDe(Tarefa<void> t, std::chrono::milliseconds limite, QObject*
   });
   QTimer::singleShot(limite, contexto, [p] { p.cumprir(false); });
   return p.tarefa();
-}
-
-std::string textoDe(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return ex.what();
-  } catch (...) {
-    return "?";
-  }
 }
 
 // The list under chave, made a list first when it is anything else.
@@ -240,7 +231,7 @@ Tarefa<void> Midi::conectarBluetooth(DispositivoMidi d, bool automatico) {
       else
         msgBt = idioma::t("{0}: não conectou ({1}).", {d.nome, e.what()});
     } catch (...) {
-      msgBt = idioma::t("{0}: não conectou ({1}).", {d.nome, textoDe(falha)});
+      msgBt = idioma::t("{0}: não conectou ({1}).", {d.nome, util::textoDoErro(falha)});
     }
   }
   emConexao_.erase(d.id);
@@ -277,7 +268,7 @@ Tarefa<void> Midi::ligarBluetooth() {
   }
   if (falha) {
     estadoBt = Bt::erro;
-    msgBt = idioma::t("Não foi possível ligar o Bluetooth: {0}", {textoDe(falha)});
+    msgBt = idioma::t("Não foi possível ligar o Bluetooth: {0}", {util::textoDoErro(falha)});
   } else if (!pronto) {
     estadoBt = Bt::erro;
     msgBt = idioma::t("O Bluetooth do aparelho não respondeu. Confira se ele está ligado e tente de novo.");

@@ -46,7 +46,7 @@ Motor::Motor(Estado& estado, nucleo::Relogio& relogio, std::int64_t quadrosMaxim
       gravador_(relogio, quadrosMaximosGravacao),
       bufMedidores_(16),
       bufEscopo_(512) {
-  ganchos_.erro = nucleo::detalhe::erroSemEspera;
+  ganchos_.erro = nucleo::erroSemEspera;
   gravador_.ganchos().erro = [this](std::exception_ptr e) { relatar(e); };
 }
 

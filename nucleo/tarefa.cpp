@@ -34,6 +34,8 @@ void naThreadDaUi(std::function<void()> f) {
   QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
 }
 
+}  // namespace detalhe
+
 void erroSemEspera(std::exception_ptr erro) {
   std::function<void(std::exception_ptr)> t;
   {
@@ -47,11 +49,10 @@ void erroSemEspera(std::exception_ptr erro) {
     }
     std::rethrow_exception(erro);
   } catch (const std::exception& e) {
-    qWarning("tarefa falhou sem ninguém esperar: %s", e.what());
+    qWarning("falha sem tratamento: %s", e.what());
   } catch (...) {
-    qWarning("tarefa falhou sem ninguém esperar");
+    qWarning("falha sem tratamento");
   }
 }
 
-}  // namespace detalhe
 }  // namespace nucleo

@@ -32,14 +32,16 @@
 
 namespace nucleo {
 
-// Receives failures of tasks that no waiter ever observed.
+// Receives failures of tasks that no waiter ever observed, and every other
+// failure nothing above could handle (event handlers, timers).
 void definirErroSemEspera(std::function<void(std::exception_ptr)> tratador);
+// Hands erro to that handler; without one it becomes a warning.
+void erroSemEspera(std::exception_ptr erro);
 
 namespace detalhe {
 
 // Queues f to run on the UI thread from its event loop (from any thread).
 void naThreadDaUi(std::function<void()> f);
-void erroSemEspera(std::exception_ptr erro);
 
 struct EstadoBase {
   bool pronto = false;
@@ -130,7 +132,7 @@ class Tarefa {
       try {
         f(t);
       } catch (...) {  // never into the event loop
-        detalhe::erroSemEspera(std::current_exception());
+        erroSemEspera(std::current_exception());
       }
     };
     if (estado_->pronto) {

@@ -79,4 +79,14 @@ std::string novoId() {
   return base36(ms) + base36(aleatorio);
 }
 
+std::string textoDoErro(std::exception_ptr erro) {
+  try {
+    std::rethrow_exception(erro);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "?";
+  }
+}
+
 }  // namespace util

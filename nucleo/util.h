@@ -43,6 +43,9 @@ double numero(std::optional<std::string_view> texto, double padrao = 0.0);
 // A new identifier: the time in ms and a random number, both in base 36.
 std::string novoId();
 
+// The message of a failure ("?" for anything that is not a std::exception).
+std::string textoDoErro(std::exception_ptr erro);
+
 // Runs trabalho(item, index) over the items with at most n running at once and
 // returns the results in item order. A failing item stops its worker; the
 // others go on and the first failure is raised when all have ended.

@@ -1,5 +1,7 @@
 #include "aplicacao.h"
 
+#include "nucleo/tarefa.h"
+
 #include <QEvent>
 #include <gtest/gtest.h>
 
@@ -44,6 +46,22 @@ TEST_F(DestinoGravado, AFailingDestinationDoesNotEscapeEither) {
     Explosivo alvo;
     QEvent evento(QEvent::User);
     EXPECT_FALSE(QCoreApplication::sendEvent(&alvo, &evento));
+}
+
+TEST(Aplicacao, ByDefaultAnEventHandlersExceptionGoesWhereTheCoreSendsUnhandledFailures) {
+    std::vector<std::string> vistos;
+    nucleo::definirErroSemEspera([&vistos](std::exception_ptr erro) {
+        try {
+            std::rethrow_exception(erro);
+        } catch (const std::exception& e) {
+            vistos.emplace_back(e.what());
+        }
+    });
+    Explosivo alvo;
+    QEvent evento(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&alvo, &evento));
+    nucleo::definirErroSemEspera(nullptr);
+    EXPECT_EQ(vistos, std::vector<std::string>{"falhou no evento"});
 }
 
 }  // namespace
