@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "aplicacao.h"
 #include "janela.h"
@@ -22,9 +23,14 @@ int executarOrvalis(int& argc, char** argv) {
     Aplicacao aplicacao(argc, argv);
     // Qt took the user's locale; numbers are read and written the C way.
     std::setlocale(LC_NUMERIC, "C");
-    MainWindow janela(pedido);
     registerHostPlugins(Servicos::i());
-    inicio::iniciar();
-    janela.show();
+    // The root view comes once the core is up: the error log already catches
+    // what building it raises, and it shows the restored language at once.
+    std::unique_ptr<MainWindow> janela;
+    inicio::iniciar().quandoPronta(&aplicacao, [&](const nucleo::Tarefa<void>& inicio) {
+        janela = std::make_unique<MainWindow>(pedido);
+        janela->show();
+        inicio.resultado();  // a failed start-up still gets its window; the failure goes to the log
+    });
     return aplicacao.exec();
 }

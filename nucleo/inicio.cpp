@@ -1,6 +1,7 @@
 #include "nucleo/inicio.h"
 
 #include "nucleo/biblioteca.h"
+#include "nucleo/erros.h"
 #include "nucleo/estado.h"
 #include "nucleo/midi.h"
 #include "nucleo/motor.h"
@@ -9,33 +10,94 @@
 #include <QStandardPaths>
 
 #include <filesystem>
+#include <vector>
 
-// The core's start-up sequence, in a fixed order: preferences, saved state,
-// engine, then the services. Steps whose subsystems come later join here.
-void inicio::iniciar() {
-  Estado& estado = Estado::i();
-  estado.definirPreferencias(&Servicos::i().preferencias());
-  // The sound library keeps its edits in the same store and its imports in
-  // the application's data folder.
-  nucleo::Biblioteca& bib = nucleo::Biblioteca::instancia();
-  bib.lerPref = [&estado](const std::string& k) { return estado.lerPref(k); };
-  bib.gravarPref = [&estado](const std::string& k, const std::string& v) { estado.gravarPref(k, v); };
-  estado.edicoes = [&bib](const std::string& ref) { return bib.edicoes(ref); };
-  estado.salvarEdicoes = [&bib](const std::string& ref, const nucleo::Json& e) { bib.salvarEdicoes(ref, e); };
-  const std::filesystem::path pasta =
-      std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) /
-      "biblioteca";
-  std::error_code ec;
-  std::filesystem::create_directories(pasta, ec);
-  bib.pasta = pasta;
-  bib.orcamentoRam = 2e9;
-  bib.init();
-  Motor::i().ganchos().coletar = [&bib] { bib.coletar(); };
-  // The five slot references come back for the instrument loads.
-  estado.restaurarSalvo();
-  // The sound engine. When it cannot be bound or started the app runs silent
-  // and the supervisor keeps the reason.
-  Motor::i().tentarLigar();
-  // Started, not awaited: it reports its own failures in Midi::erroMidi.
-  Midi::i().iniciar();
+namespace inicio {
+namespace {
+
+// The five slot loads run side by side; the preload waits for all of them,
+// failed or not: each slot shows its own failure.
+nucleo::Tarefa<void> carregarSlots(Passos passos, std::array<std::string, 5> refs) {
+  std::vector<nucleo::Tarefa<void>> cargas;
+  for (int i = 0; i < 5; ++i) cargas.push_back(passos.definirInstrumento(i, refs[i]));
+  for (auto& carga : cargas) {
+    try {
+      co_await carga;
+    } catch (...) {
+    }
+  }
+  passos.preCarregar();
 }
+
+nucleo::Tarefa<void> apontarLog(Passos passos) {
+  try {
+    passos.definirPastaLog(co_await passos.pastaRegistros());
+  } catch (...) {  // the log then keeps only its count
+  }
+}
+
+}  // namespace
+
+Passos passosDoApp() {
+  Passos p;
+  p.ligarErros = [] { Erros::i().ligar(); };
+  p.abrirPreferencias = [] {
+    Estado& estado = Estado::i();
+    nucleo::Biblioteca& bib = nucleo::Biblioteca::instancia();
+    estado.definirPreferencias(&Servicos::i().preferencias());
+    bib.lerPref = [&estado](const std::string& k) { return estado.lerPref(k); };
+    bib.gravarPref = [&estado](const std::string& k, const std::string& v) { estado.gravarPref(k, v); };
+    // The piano's edits live with the library's.
+    estado.edicoes = [&bib](const std::string& ref) { return bib.edicoes(ref); };
+    estado.salvarEdicoes = [&bib](const std::string& ref, const nucleo::Json& e) { bib.salvarEdicoes(ref, e); };
+  };
+  p.prepararBiblioteca = [] {
+    nucleo::Biblioteca& bib = nucleo::Biblioteca::instancia();
+    const std::filesystem::path pasta =
+        std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) /
+        "biblioteca";
+    std::error_code ec;
+    std::filesystem::create_directories(pasta, ec);
+    bib.pasta = pasta;
+    bib.orcamentoRam = 2e9;
+    return bib.init();
+  };
+  p.restaurarSalvo = [] { return Estado::i().restaurarSalvo(); };
+  p.ligarMotor = [] {
+    Motor::i().ganchos().coletar = [] { nucleo::Biblioteca::instancia().coletar(); };
+    Motor::i().tentarLigar();
+  };
+  // Slots, their preload, analytics, the pad and the diagnostics writer join
+  // here as they are built.
+  p.definirInstrumento = [](int, const std::string&) -> nucleo::Tarefa<void> { co_return; };
+  p.preCarregar = [] {};
+  p.iniciarMedicao = [] {};
+  p.restaurarPad = [] {};
+  // It reports its own failures in Midi::erroMidi.
+  p.iniciarMidi = [] { Midi::i().iniciar(); };
+  p.pastaRegistros = [] { return Motor::i().pastaRegistros(); };
+  p.definirPastaLog = [](const std::string& pasta) { Erros::i().definirPastaLog(pasta); };
+  p.iniciarDiagnostico = [] {};
+  p.manterTelaAcesa = [] { Servicos::i().telaAcesa().manterAcesa(true); };
+  return p;
+}
+
+nucleo::Tarefa<void> iniciar(Passos passos) {
+  passos.ligarErros();
+  passos.abrirPreferencias();
+  co_await passos.prepararBiblioteca();
+  const std::array<std::string, 5> refs = passos.restaurarSalvo();
+  passos.ligarMotor();
+  carregarSlots(passos, refs);
+  passos.iniciarMedicao();
+  passos.restaurarPad();
+  passos.iniciarMidi();
+  apontarLog(passos);
+  passos.iniciarDiagnostico();
+  try {
+    passos.manterTelaAcesa();
+  } catch (...) {  // a display that blanks is no reason to stop
+  }
+}
+
+}  // namespace inicio

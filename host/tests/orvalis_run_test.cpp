@@ -24,11 +24,14 @@ struct Visto {
 };
 Visto visto;
 
+// The window comes once start-up has finished.
 void fecharQuandoPronto() {
-    QTimer::singleShot(0, qApp, [] {
+    auto* espera = new QTimer(qApp);
+    QObject::connect(espera, &QTimer::timeout, [espera] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* janela = dynamic_cast<MainWindow*>(w);
             if (!janela) continue;
+            espera->stop();
             visto.janelaVisivel = janela->isVisible();
             visto.titulo = janela->windowTitle();
             visto.tamanho = janela->size();
@@ -42,6 +45,7 @@ void fecharQuandoPronto() {
             janela->close();
         }
     });
+    espera->start(10);
 }
 
 TEST(Orvalis, StartsShowsItsWindowAndQuitsWithCodeZeroWhenItCloses) {
