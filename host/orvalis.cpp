@@ -10,6 +10,7 @@
 #include "main_window.h"
 #include "nucleo/inicio.h"
 #include "registo.h"
+#include "sinais.h"
 
 int executarOrvalis(int& argc, char** argv) {
     // Read before Qt starts, while numbers still parse in the C locale.
@@ -23,6 +24,7 @@ int executarOrvalis(int& argc, char** argv) {
     Aplicacao aplicacao(argc, argv);
     // Qt took the user's locale; numbers are read and written the C way.
     std::setlocale(LC_NUMERIC, "C");
+    sairComSinais(aplicacao);
     registerHostPlugins(Servicos::i());
     // The root view comes once the core is up: the error log already catches
     // what building it raises, and it shows the restored language at once.

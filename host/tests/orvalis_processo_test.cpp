@@ -1,0 +1,75 @@
+// The program as a user runs it: its own process on the offscreen platform,
+// the real engine library playing into a private PulseAudio null sink, asked
+// to quit by SIGTERM as a desktop session does at logout.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "pulse_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString ler(const QString& caminho) {
+    QFile arquivo(caminho);
+    return arquivo.open(QIODevice::ReadOnly) ? QString::fromUtf8(arquivo.readAll()) : QString();
+}
+
+TEST(OrvalisProcesso, PlaysIntoANullSinkQuitsOnSigtermWithCodeZeroAndLogsNoError) {
+    PulseServer pulse;
+    if (!pulse.start()) GTEST_SKIP() << "no PulseAudio server could be started here\n" << pulse.log();
+
+    QTemporaryDir casa;  // the user's settings, library and logs stay untouched
+    ASSERT_TRUE(casa.isValid());
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert("HOME", casa.path());
+    ambiente.insert("XDG_CONFIG_HOME", casa.filePath("config"));
+    ambiente.insert("XDG_DATA_HOME", casa.filePath("dados"));
+    ambiente.insert("QT_QPA_PLATFORM", "offscreen");
+    ambiente.insert("PULSE_SERVER", QString::fromStdString(pulse.address()));
+    for (const char* fora : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "ORVALIS_JANELA"})
+        ambiente.remove(fora);
+    const QString saida = casa.filePath("saida.txt");
+    QProcess orvalis;
+    orvalis.setProcessEnvironment(ambiente);
+    orvalis.setProcessChannelMode(QProcess::MergedChannels);
+    orvalis.setStandardOutputFile(saida);
+    orvalis.start(QStringLiteral(ORVALIS_EXECUTAVEL), {});
+    ASSERT_TRUE(orvalis.waitForStarted(5000)) << orvalis.errorString().toStdString();
+
+    // Up and playing: the engine's stream reaches the sink. A loaded machine
+    // takes its time to start a sanitizer build.
+    EXPECT_TRUE(waitFor([&] { return pulse.playingStreams() > 0 || orvalis.state() != QProcess::Running; }, 20s));
+    EXPECT_EQ(orvalis.state(), QProcess::Running) << ler(saida).toStdString();
+    EXPECT_GT(pulse.playingStreams(), 0) << ler(saida).toStdString() << pulse.log();
+    std::this_thread::sleep_for(1s);
+
+    orvalis.terminate();
+    if (!orvalis.waitForFinished(20000)) {
+        orvalis.kill();
+        orvalis.waitForFinished();
+        FAIL() << "did not quit on SIGTERM\n" << ler(saida).toStdString();
+    }
+    EXPECT_EQ(orvalis.exitStatus(), QProcess::NormalExit) << ler(saida).toStdString();
+    EXPECT_EQ(orvalis.exitCode(), 0) << ler(saida).toStdString();
+
+    const QString registros = casa.filePath("dados/Orvalis/registros");
+    EXPECT_TRUE(QFileInfo(registros).isDir()) << "start-up points the error log at its folder";
+    const QString erros = registros + "/erros.log";
+    EXPECT_TRUE(!QFileInfo::exists(erros) || QFileInfo(erros).size() == 0) << ler(erros).toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication aplicacao(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
