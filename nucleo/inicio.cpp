@@ -100,4 +100,13 @@ nucleo::Tarefa<void> iniciar(Passos passos) {
   }
 }
 
+void voltarAoPrimeiroPlano() {
+  try {
+    Midi::i().atualizar();
+    Motor::i().retomar();
+  } catch (...) {  // called from Qt's own signal: nothing may escape
+    nucleo::erroSemEspera(std::current_exception());
+  }
+}
+
 }  // namespace inicio

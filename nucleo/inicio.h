@@ -38,4 +38,8 @@ Passos passosDoApp();
 // slot loads, the services and the log folder go on from there unawaited.
 nucleo::Tarefa<void> iniciar(Passos passos = passosDoApp());
 
+// Back in the foreground: devices plugged in meanwhile are connected and a
+// stopped audio output (or an engine that is off) starts again.
+void voltarAoPrimeiroPlano();
+
 }  // namespace inicio

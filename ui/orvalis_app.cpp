@@ -7,17 +7,20 @@
 #include <QVBoxLayout>
 
 #include "nucleo/idioma.h"
-#include "nucleo/motor.h"
+#include "nucleo/inicio.h"
 #include "ui/tema.h"
 
-OrvalisApp::OrvalisApp(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
+OrvalisApp::OrvalisApp(QWidget* parent, std::function<void()> aoVoltar)
+    : QWidget(parent), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     construir();
     Idioma::atual().observar(this, [this] { construir(); });
-    // Back in the foreground: an output that stopped meanwhile is restarted.
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationActive) Motor::i().retomar();
-    });
+    // Any other state leaves everything running: the sound goes on in the background.
+    if (!aoVoltar) aoVoltar = inicio::voltarAoPrimeiroPlano;
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [aoVoltar = std::move(aoVoltar)](Qt::ApplicationState s) {
+                if (s == Qt::ApplicationActive) aoVoltar();
+            });
 }
 
 void OrvalisApp::construir() {

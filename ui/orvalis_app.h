@@ -3,6 +3,7 @@
 // built anew in the current language whenever it changes.
 #include <QTranslator>
 #include <QWidget>
+#include <functional>
 
 #include "ui/casca.h"
 
@@ -10,7 +11,9 @@ class QVBoxLayout;
 
 class OrvalisApp final : public QWidget {
 public:
-    explicit OrvalisApp(QWidget* parent = nullptr);
+    // aoVoltar runs each time the app comes back to the foreground; by
+    // default the core's own (tests count it instead).
+    explicit OrvalisApp(QWidget* parent = nullptr, std::function<void()> aoVoltar = {});
 
     Casca& casca() const { return *casca_; }
     CascaState& estadoCasca() { return estadoCasca_; }

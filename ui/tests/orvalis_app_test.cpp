@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
 #include <QStackedWidget>
@@ -27,6 +28,16 @@ TEST(OrvalisApp, ANewLanguageRebuildsTheShellOnTheSamePage) {
     Idioma::atual() = "pt";
     EXPECT_EQ(QLocale().language(), QLocale::Portuguese);
     raiz.estadoCasca().irPara(0);
+}
+
+TEST(OrvalisApp, OnlyTheReturnToTheForegroundWakesTheCore) {
+    int voltas = 0;
+    OrvalisApp raiz(nullptr, [&voltas] { ++voltas; });
+    for (Qt::ApplicationState s : {Qt::ApplicationInactive, Qt::ApplicationHidden, Qt::ApplicationSuspended})
+        emit qGuiApp->applicationStateChanged(s);
+    EXPECT_EQ(voltas, 0);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(voltas, 1);
 }
 
 }  // namespace
