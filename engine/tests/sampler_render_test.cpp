@@ -501,3 +501,112 @@ TEST_F(SamplerRender, RenderingManyVoicesDoesNotAllocate) {
     se_render(buf.data(), 512);
     EXPECT_EQ(scope.count(), 0);
 }
+
+namespace {
+
+// Seeded noise frames, so every region below reads different values.
+int32_t makeNoise(int frames, int channels, uint32_t seed) {
+    std::vector<int16_t> pcm(size_t(frames) * channels);
+    for (int16_t &x : pcm) {
+        seed = seed * 1664525u + 1013904223u;
+        x = static_cast<int16_t>(static_cast<int32_t>(seed >> 16) - 32768);
+    }
+    return se_sample_pcm16(pcm.data(), frames, channels, kRate);
+}
+
+// The piano part's voices alone, rendered in calls of `block` frames.
+std::vector<float> renderVoices(int frames, int block) {
+    std::vector<float> out(2 * size_t(frames), 0.0f);
+    for (int done = 0; done < frames; done += block) se::renderPartVoices(0, out.data() + 2 * done, block);
+    return out;
+}
+
+double largestDifference(const std::vector<float> &a, const std::vector<float> &b) {
+    double d = 0;
+    for (size_t i = 0; i < a.size(); ++i) d = std::max(d, std::fabs(double(a[i]) - b[i]));
+    return d;
+}
+
+}  // namespace
+
+TEST_F(SamplerRender, VoicesSoundTheSameAloneOrTogether) {
+    // Stereo and mono voices with different filters (or none), loops and
+    // steps: each voice's sound must not depend on the voices beside it.
+    int32_t stereo = keep(makeNoise(4000, 2, 1)), mono = keep(makeNoise(4000, 1, 2));
+    struct Voice { int32_t sample; int type; float cutoff, resonance; int loopType = 0; };
+    const Voice voices[] = {
+        {stereo, se::kLowpass, 3000, 6}, {mono, se::kHighpass, 800, 0}, {stereo, se::kBandpass, 1500, 3, 2},
+        {stereo, 0, 0, 0},               {mono, se::kLowpass, 9000, 0, 1}, {stereo, se::kLowpass, 200, 12},
+        {mono, 0, 0, 0},
+    };
+    std::vector<SeRegion> regions;
+    for (int i = 0; i < 7; ++i) {
+        SeRegion r = looped(voices[i].sample, 2, 100, 700 + 37 * i, voices[i].loopType);
+        r.lokey = r.hikey = r.keycenter = 60 + i;
+        r.tune = 13.0f * i;  // fractional steps
+        r.filType = voices[i].type;
+        r.cutoff = voices[i].cutoff;
+        r.resonance = voices[i].resonance;
+        r.pan = 20.0f * i - 60.0f;
+        regions.push_back(r);
+    }
+    slotRegions(0, regions);
+    const int frames = 32 * 100;
+    std::vector<float> sum(2 * frames, 0.0f);
+    for (int i = 0; i < 7; ++i) {
+        silence();
+        se_note_on(0, 60 + i, 100);
+        drain();
+        std::vector<float> alone = renderVoices(frames, 32);
+        for (size_t k = 0; k < sum.size(); ++k) sum[k] += alone[k];
+    }
+    silence();
+    for (int i = 0; i < 7; ++i) se_note_on(0, 60 + i, 100);
+    drain();
+    std::vector<float> together = renderVoices(frames, 32);
+    ASSERT_GT(peak(sum), 0.1);
+    EXPECT_LT(largestDifference(together, sum), 1e-5 * peak(sum));
+}
+
+TEST_F(SamplerRender, BlockSizeDoesNotChangeTheSound) {
+    // Decay, loops, half-pedal damping and release through the filter, in
+    // blocks of 1, 5 and 32 frames: the same frames within rounding (-80 dB:
+    // a voice may end a frame apart at its silence threshold).
+    int32_t stereo = keep(makeNoise(20000, 2, 3)), mono = keep(makeNoise(20000, 1, 4));
+    SeRegion a = looped(stereo, 2, 500, 5000);
+    a.lokey = a.hikey = 60;
+    a.tune = 37;
+    a.cutoff = 2500;
+    a.resonance = 6;
+    a.sustain = 40;
+    a.decay = 0.05f;
+    SeRegion b = looped(mono, 2, 500, 900, 2);
+    b.lokey = b.hikey = 64;
+    b.cutoff = 6000;
+    b.release = 0.08f;
+    slotRegions(0, {a, b});
+    piano().noiseEnabled = 0;  // key-release noise draws from the shared generator
+    auto play = [&](int block) {
+        silence();
+        se_pedal_nivel(0, 0.0f);
+        se_note_on(0, 60, 100);
+        se_note_on(0, 64, 100);
+        drain();
+        std::vector<float> out = renderVoices(4800, block);
+        se_pedal_nivel(0, 0.5f);
+        se_note_off(0, 60);
+        se_note_off(0, 64);
+        drain();
+        std::vector<float> damped = renderVoices(4800, block);
+        se_pedal_nivel(0, 0.0f);
+        drain();
+        std::vector<float> released = renderVoices(48000, block);
+        EXPECT_EQ(se::partActiveVoices(0), 0) << "block " << block;
+        out.insert(out.end(), damped.begin(), damped.end());
+        out.insert(out.end(), released.begin(), released.end());
+        return out;
+    };
+    const std::vector<float> reference = play(1);
+    ASSERT_GT(peak(reference), 0.1);
+    for (int block : {5, 32}) EXPECT_LT(largestDifference(play(block), reference), 1e-4 * peak(reference)) << block;
+}

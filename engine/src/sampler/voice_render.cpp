@@ -1,7 +1,11 @@
 // render_part_voices: the audio half of the sampler. Per block: the part's
-// vibrato and half-pedal damping, each voice's modulation; per frame: the
-// amplitude envelope, the sample read with loops and cubic interpolation,
-// the voice filter and the mix into the part's buffer.
+// vibrato and half-pedal damping, each voice's modulation, then each voice in
+// two passes. The first reads its frames with loops and cubic interpolation
+// and works out its gain per frame (envelope, damping, modulation, pan) into
+// a small buffer: stretches that meet no loop end, sample end or envelope
+// stage change run in bulk, four lanes wide, and the rest frame by frame.
+// The second runs the voice filter and the mix for four voices side by
+// side, so that the filters' sample-to-sample recurrences overlap.
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
@@ -12,6 +16,11 @@ namespace se {
 namespace {
 
 constexpr double kVibratoHz = 5.4;
+
+// Frames are read as floats of 65536 times the 16-bit sample value (a sample
+// in the high half of a 32-bit integer converts in one step); the gains take
+// the factor back. A power of two, so it changes no rounding.
+constexpr float kReadScale = 65536.0f;
 
 float wrapPhase(float phase) { return phase - std::floor(phase); }
 
@@ -85,11 +94,26 @@ BlockGain modulate(const SePart &p, SeVoice &v, const SeRegion &r, double &cents
     return {from, (to - from) / n};
 }
 
+// Cubic Hermite through xm1, x0, x1, x2 at t in [0, 1), arranged for few
+// operations.
 inline float hermite(float xm1, float x0, float x1, float x2, float t) {
-    float c1 = 0.5f * (x1 - xm1);
-    float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
-    float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
-    return ((c3 * t + c2) * t + c1) * t + x0;
+    const float c = 0.5f * (x1 - xm1);
+    const float v = x0 - x1;
+    const float w = c + v;
+    const float a = w + v + 0.5f * (x2 - x0);
+    const float b = w + a;
+    return ((a * t - b) * t + c) * t + x0;
+}
+
+// The same on four lanes.
+inline __m128 hermite(__m128 xm1, __m128 x0, __m128 x1, __m128 x2, __m128 t) {
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 c = _mm_mul_ps(half, _mm_sub_ps(x1, xm1));
+    const __m128 v = _mm_sub_ps(x0, x1);
+    const __m128 w = _mm_add_ps(c, v);
+    const __m128 a = _mm_add_ps(_mm_add_ps(w, v), _mm_mul_ps(half, _mm_sub_ps(x2, x0)));
+    const __m128 b = _mm_add_ps(w, a);
+    return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(a, t), b), t), c), t), x0);
 }
 
 // Four frames around index i of channel c, with forward-loop wrapping and
@@ -157,10 +181,11 @@ inline bool advancePosition(SeVoice &v, double step) {
 }
 
 // How many frames from here can take the steady path: a decay, sustain or
-// release stage with nothing due, and every read and move well inside the
-// sample and the loop, so no bound, wrap or turn is met.
+// release stage with no release countdown falling due, and every read and
+// move well inside the sample and the loop, so no bound, wrap or turn is met.
 int steadyFrames(const SeVoice &v, double step, int left) {
-    if (v.releaseCountdown > 0 || (v.stage != kDecay && v.stage != kRelease)) return 0;
+    if (v.stage != kDecay && v.stage != kRelease) return 0;
+    if (v.releaseCountdown > 0) left = std::min(left, v.releaseCountdown - 1);
     const bool forwardLoop = v.looping && v.loopType == kLoopForward;
     const double readLimit = (forwardLoop ? v.loopEnd : double(v.frames)) - 2.0;
     const double pos = v.position;
@@ -178,184 +203,316 @@ int steadyFrames(const SeVoice &v, double step, int left) {
     return frames < left ? static_cast<int>(frames) : left;
 }
 
-// Envelope of the steady path: decay towards sustain, hold, or release.
-struct SteadyEnvelope {
-    bool release, decaying;
-    float decay, sustain, releaseFactor;
-    explicit SteadyEnvelope(const SeVoice &v)
-        : release(v.stage == kRelease), decaying(!release && v.decayFactor < 1.0f), decay(v.decayFactor),
-          sustain(v.sustainLevel), releaseFactor(v.releaseFactor) {}
-    float next(float level) const {
-        if (release) return level * releaseFactor;
-        return decaying ? decay * (level - sustain) + sustain : level;
+// A voice's block before its filter: the frames read (left and right per
+// frame, a mono voice's twice) and the gains that follow the filter, with
+// room for a last group of four.
+struct alignas(16) VoiceFrames {
+    float x[2 * kSubBlock + 8];
+    float g[2 * kSubBlock + 8];
+};
+
+// Frames sounded by a span and whether the voice ended with its last one.
+struct SpanEnd {
+    int frames;
+    bool ended;
+};
+
+// Four lanes of x, x^2, x^3, x^4, each rounded once.
+inline __m128 powers(float x) {
+    const double x2 = double(x) * x;
+    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_setr_pd(x, x2)), _mm_cvtpd_ps(_mm_setr_pd(x2 * x, x2 * x2)));
+}
+
+// x^4 rounded once.
+inline float fourth(float x) {
+    const double x2 = double(x) * x;
+    return static_cast<float>(x2 * x2);
+}
+
+// Gains of up to k frames on the steady path, four frames at a time:
+// envelope, half-pedal damping, modulation ramp and pan. Stops after the
+// frame at which the voice falls silent.
+SpanEnd steadyGains(SeVoice &v, float *g, int k, float damping, float gainFrom, float gainStep) {
+    const bool release = v.stage == kRelease, decaying = !release && v.decayFactor < 1.0f;
+    const bool damp = damping < 1.0f;
+    // The envelope's distance to `target` shrinks by `factor` each frame (a
+    // level that holds keeps its exact value); the damper falls by `damping`.
+    const float factor = release ? v.releaseFactor : decaying ? v.decayFactor : 1.0f;
+    const __m128 target = _mm_set1_ps(decaying ? v.sustainLevel : 0.0f);
+    const __m128 factor4 = _mm_set1_ps(fourth(factor));
+    const __m128 damping4 = _mm_set1_ps(fourth(damping));
+    const __m128 rampStep4 = _mm_set1_ps(4.0f * gainStep);
+    const float left = v.gainLeft / kReadScale, right = v.gainRight / kReadScale;
+    const __m128 pan = _mm_setr_ps(left, right, left, right);
+    const __m128 silent = _mm_set1_ps(kSilent);
+    __m128 distance = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(v.level), target), powers(factor));
+    __m128 damper = _mm_mul_ps(_mm_set1_ps(v.damperGain), powers(damping));
+    __m128 ramp = _mm_add_ps(_mm_set1_ps(gainFrom), _mm_mul_ps(_mm_set1_ps(gainStep), _mm_setr_ps(0, 1, 2, 3)));
+    __m128 level = target, lastDamper = damper;
+    SpanEnd span{k, false};
+    for (int j = 0; j < k; j += 4) {
+        level = _mm_add_ps(distance, target);
+        lastDamper = damper;
+        const __m128 gain = _mm_mul_ps(_mm_mul_ps(level, damper), ramp);
+        _mm_storeu_ps(g + 2 * j, _mm_mul_ps(_mm_unpacklo_ps(gain, gain), pan));
+        _mm_storeu_ps(g + 2 * j + 4, _mm_mul_ps(_mm_unpackhi_ps(gain, gain), pan));
+        int silentLanes = release ? _mm_movemask_ps(_mm_cmplt_ps(level, silent)) : 0;
+        if (damp) silentLanes |= _mm_movemask_ps(_mm_cmplt_ps(damper, silent));
+        if (silentLanes != 0) {
+            const int first = j + __builtin_ctz(static_cast<unsigned>(silentLanes));
+            if (first < k) span = {first + 1, true};
+            break;
+        }
+        distance = _mm_mul_ps(distance, factor4);
+        damper = _mm_mul_ps(damper, damping4);
+        ramp = _mm_add_ps(ramp, rampStep4);
+    }
+    alignas(16) float levels[4], dampers[4];
+    _mm_store_ps(levels, level);
+    _mm_store_ps(dampers, lastDamper);
+    const int lane = (span.frames - 1) % 4;
+    v.level = levels[lane];
+    v.damperGain = dampers[lane];
+    if (v.releaseCountdown > 0) v.releaseCountdown -= span.frames;
+    return span;
+}
+
+// The low or high four 16-bit lanes of v as floats scaled by kReadScale.
+inline __m128 lowToFloat(__m128i v) { return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_setzero_si128(), v)); }
+inline __m128 highToFloat(__m128i v) { return _mm_cvtepi32_ps(_mm_unpackhi_epi16(_mm_setzero_si128(), v)); }
+
+// Fractional parts of two positions whose truncations are i: lanes 0 and 1.
+inline __m128 fractions(__m128d p, __m128i i) { return _mm_cvtpd_ps(_mm_sub_pd(p, _mm_cvtepi32_pd(i))); }
+
+inline int lane1(__m128i i) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)); }
+
+// Two stereo frames at the positions in p: L R of the first, L R of the second.
+inline __m128 twoStereoFrames(const int16_t *data, __m128d p) {
+    const __m128i i = _mm_cvttpd_epi32(p);
+    const __m128 t = fractions(p, i);
+    const auto at = [data](int index) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * (index - 1)));
+    };
+    const __m128i first = at(_mm_cvtsi128_si32(i)), second = at(lane1(i));
+    const __m128i before = _mm_unpacklo_epi32(first, second);  // frames i-1 and i of both
+    const __m128i after = _mm_unpackhi_epi32(first, second);   // frames i+1 and i+2
+    return hermite(lowToFloat(before), highToFloat(before), lowToFloat(after), highToFloat(after),
+                   _mm_unpacklo_ps(t, t));
+}
+
+// Four mono frames at the positions in p01 and p23.
+inline __m128 fourMonoFrames(const int16_t *data, __m128d p01, __m128d p23) {
+    const __m128i i01 = _mm_cvttpd_epi32(p01), i23 = _mm_cvttpd_epi32(p23);
+    const __m128 t = _mm_movelh_ps(fractions(p01, i01), fractions(p23, i23));
+    const auto at = [data](int index) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(data + index - 1));
+    };
+    const __m128i f01 = _mm_unpacklo_epi16(at(_mm_cvtsi128_si32(i01)), at(lane1(i01)));
+    const __m128i f23 = _mm_unpacklo_epi16(at(_mm_cvtsi128_si32(i23)), at(lane1(i23)));
+    const __m128i before = _mm_unpacklo_epi32(f01, f23);  // frames i-1, then i, of all four
+    const __m128i after = _mm_unpackhi_epi32(f01, f23);   // frames i+1, then i+2
+    return hermite(lowToFloat(before), highToFloat(before), lowToFloat(after), highToFloat(after), t);
+}
+
+// k frames of a stereo voice on the steady path.
+void steadyStereo(SeVoice &v, float *x, int k, double step) {
+    const int16_t *data = v.data;
+    const double move = step * v.direction;
+    const __m128d move2 = _mm_set1_pd(2.0 * move);
+    __m128d p = _mm_setr_pd(v.position, v.position + move);
+    int j = 0;
+    for (; j + 2 <= k; j += 2) {
+        _mm_storeu_ps(x + 2 * j, twoStereoFrames(data, p));
+        p = _mm_add_pd(p, move2);
+    }
+    double pos = _mm_cvtsd_f64(p);
+    if (j < k) {
+        _mm_storel_pi(reinterpret_cast<__m64 *>(x + 2 * j), twoStereoFrames(data, _mm_set1_pd(pos)));
+        pos += move;
+    }
+    v.position = pos;
+}
+
+// k frames of a mono voice on the steady path, each written twice.
+void steadyMono(SeVoice &v, float *x, int k, double step) {
+    const int16_t *data = v.data;
+    const double move = step * v.direction;
+    const __m128d move4 = _mm_set1_pd(4.0 * move);
+    const double start = v.position;
+    __m128d p01 = _mm_setr_pd(start, start + move), p23 = _mm_setr_pd(start + 2.0 * move, start + 3.0 * move);
+    int j = 0;
+    for (; j + 4 <= k; j += 4) {
+        const __m128 y = fourMonoFrames(data, p01, p23);
+        _mm_storeu_ps(x + 2 * j, _mm_unpacklo_ps(y, y));
+        _mm_storeu_ps(x + 2 * j + 4, _mm_unpackhi_ps(y, y));
+        p01 = _mm_add_pd(p01, move4);
+        p23 = _mm_add_pd(p23, move4);
+    }
+    double pos = _mm_cvtsd_f64(p01);
+    for (; j < k; ++j) {
+        const int64_t i = static_cast<int64_t>(pos);
+        const int16_t *s = data + (i - 1);
+        const float y = hermite(s[0], s[1], s[2], s[3], static_cast<float>(pos - double(i)));
+        x[2 * j] = x[2 * j + 1] = y * kReadScale;
+        pos += move;
+    }
+    v.position = pos;
+}
+
+enum FrameResult { kGoesOn, kLastFrame, kEnded };
+
+// One frame on the general path: envelope stages, damping, the release
+// countdown, a checked read and a move through the loop. kLastFrame: the
+// frame sounded and the voice ends; kEnded: it ends without this frame.
+template <int Ch>
+FrameResult stepFrame(SeVoice &v, const SeRegion &r, float *x, float *g, double step, float damping, float mod) {
+    x[0] = x[1] = g[0] = g[1] = 0.0f;
+    bool last = false;
+    switch (v.stage) {
+    case kDelay:
+        if (v.stageCounter-- > 1) return kGoesOn;
+        v.stage = kAttack;
+        break;
+    case kAttack:
+        v.level += v.attackStep;
+        if (v.level >= 1.0f) {
+            v.level = 1.0f;
+            if (r.hold > 0) {
+                v.stage = kHold;
+                v.stageCounter = satInt(r.hold * gRate);
+            } else {
+                v.stage = kDecay;
+            }
+        }
+        break;
+    case kHold:
+        if (v.stageCounter-- <= 1) v.stage = kDecay;
+        break;
+    case kDecay:
+        if (v.decayFactor < 1.0f) v.level = v.decayFactor * (v.level - v.sustainLevel) + v.sustainLevel;
+        break;
+    default:
+        v.level *= v.releaseFactor;
+        last = v.level < kSilent;
+        break;
+    }
+    if (damping < 1.0f) {
+        v.damperGain *= damping;
+        last = last || v.damperGain < kSilent;
+    }
+    if (v.releaseCountdown > 0 && --v.releaseCountdown == 0) releaseVoice(v, std::max(r.release, 0.4f));
+
+    if (!(v.position >= 0.0 && v.position < v.frames)) return kEnded;
+    readFrame<Ch>(v, v.position, x[0], x[1]);
+    x[0] *= kReadScale;
+    x[1] *= kReadScale;
+    const float gain = v.level * v.damperGain * mod / kReadScale;
+    g[0] = gain * v.gainLeft;
+    g[1] = gain * v.gainRight;
+    return last || !advancePosition(v, step) ? kLastFrame : kGoesOn;
+}
+
+// First pass of a voice: its n frames and gains, steady spans in bulk and
+// the rest frame by frame; frames after its end are silent. False when the
+// voice ended in this block.
+template <int Ch>
+bool readVoice(SeVoice &v, const SeRegion &r, VoiceFrames &f, int n, double step, float damping, BlockGain mod) {
+    int j = 0;
+    bool alive = true;
+    while (j < n && alive) {
+        const int k = steadyFrames(v, step, n - j);
+        if (k > 0) {
+            const SpanEnd span = steadyGains(v, f.g + 2 * j, k, damping, mod.from + mod.step * j, mod.step);
+            if (Ch == 2) steadyStereo(v, f.x + 2 * j, span.frames, step);
+            else steadyMono(v, f.x + 2 * j, span.frames, step);
+            j += span.frames;
+            alive = !span.ended;
+            continue;
+        }
+        const FrameResult result = stepFrame<Ch>(v, r, f.x + 2 * j, f.g + 2 * j, step, damping, mod.from + mod.step * j);
+        if (result != kEnded) ++j;
+        alive = result == kGoesOn;
+    }
+    std::fill(f.x + 2 * j, f.x + 2 * n, 0.0f);
+    std::fill(f.g + 2 * j, f.g + 2 * n, 0.0f);
+    return alive;
+}
+
+// Up to four voices whose first pass is done, waiting for the second.
+struct VoiceGroup {
+    VoiceFrames frames[4];
+    SeVoice *voices[4];
+    int count = 0;
+};
+
+// Two voices' left-right pairs side by side in one register.
+inline __m128 pairLanes(const float *a, const float *b) {
+    const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(a));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64 *>(b));
+}
+
+// The voice filters of two voices on four lanes (left and right of each).
+struct LaneFilter {
+    __m128 b0, b1, b2, a1, a2, z1, z2;
+
+    LaneFilter(const SeVoice &a, const SeVoice &b)
+        : b0(coefs(a.filter.b0, b.filter.b0)), b1(coefs(a.filter.b1, b.filter.b1)),
+          b2(coefs(a.filter.b2, b.filter.b2)), a1(coefs(a.filter.a1, b.filter.a1)),
+          a2(coefs(a.filter.a2, b.filter.a2)), z1(_mm_setr_ps(a.z[0], a.z[1], b.z[0], b.z[1])),
+          z2(_mm_setr_ps(a.z[2], a.z[3], b.z[2], b.z[3])) {}
+
+    static __m128 coefs(float a, float b) { return _mm_setr_ps(a, a, b, b); }
+
+    __m128 step(__m128 x) {
+        const __m128 y = _mm_add_ps(_mm_mul_ps(b0, x), z1);
+        z1 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(b1, x), z2), _mm_mul_ps(a1, y));
+        z2 = _mm_sub_ps(_mm_mul_ps(b2, x), _mm_mul_ps(a2, y));
+        return y;
+    }
+
+    // The state of lanes 0-1 (half 0) or 2-3 (half 1) back into a voice.
+    void store(SeVoice &v, int half) const {
+        alignas(16) float s[8];
+        _mm_store_ps(s, z1);
+        _mm_store_ps(s + 4, z2);
+        v.z[0] = s[2 * half];
+        v.z[1] = s[2 * half + 1];
+        v.z[2] = s[4 + 2 * half];
+        v.z[3] = s[4 + 2 * half + 1];
     }
 };
 
-// Cubic Hermite on both channels at once: lanes 0 and 1 are left and right.
-inline __m128 hermiteStereo(const int16_t *s, __m128 t) {
-    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));  // 4 frames of L R
-    const __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16));
-    const __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16));
-    const __m128 xm1 = a, x0 = _mm_movehl_ps(a, a), x1 = b, x2 = _mm_movehl_ps(b, b);
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(x1, xm1));
-    const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(xm1, _mm_mul_ps(_mm_set1_ps(2.5f), x0)),
-                                            _mm_mul_ps(_mm_set1_ps(2.0f), x1)),
-                                 _mm_mul_ps(half, x2));
-    const __m128 c3 = _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(x2, xm1)),
-                                 _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(x0, x1)));
-    return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, t), c2), t), c1), t), x0);
-}
+// What an empty place in a group plays: silence through a filter at rest.
+const VoiceFrames kSilentFrames{};
+const SeVoice kRestingVoice{};
 
-// The steady path of a stereo voice over k frames; false when the release
-// ended the voice. Both channels run side by side in one register.
+// Second pass of a group: the voice filters (when on) and the mix into out.
+// The four voices' filters run side by side so their recurrences overlap.
 template <bool Filter>
-bool renderSteadyStereo(SeVoice &v, float *out, int k, double step, float gainFrom, float gainStep) {
-    const double move = step * v.direction;
-    const SteadyEnvelope env(v);
-    const __m128 gains = _mm_setr_ps(v.gainLeft * v.damperGain, v.gainRight * v.damperGain, 0, 0);
-    const __m128 b0 = _mm_set1_ps(v.filter.b0), b1 = _mm_set1_ps(v.filter.b1), b2 = _mm_set1_ps(v.filter.b2);
-    const __m128 a1 = _mm_set1_ps(v.filter.a1), a2 = _mm_set1_ps(v.filter.a2);
-    __m128 z1 = _mm_setr_ps(v.z[0], v.z[1], 0, 0), z2 = _mm_setr_ps(v.z[2], v.z[3], 0, 0);
-    const int16_t *data = v.data;
-    double pos = v.position;
-    float level = v.level;
-    bool alive = true;
-    for (int j = 0; j < k; ++j) {
-        level = env.next(level);
-        const int64_t i = static_cast<int64_t>(pos);
-        const __m128 t = _mm_set1_ps(static_cast<float>(pos - double(i)));
-        __m128 x = hermiteStereo(data + (i - 1) * 2, t);
-        if (Filter) {
-            const __m128 y = _mm_add_ps(_mm_mul_ps(b0, x), z1);
-            z1 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(b1, x), z2), _mm_mul_ps(a1, y));
-            z2 = _mm_sub_ps(_mm_mul_ps(b2, x), _mm_mul_ps(a2, y));
-            x = y;
-        }
-        const __m128 g = _mm_mul_ps(_mm_set1_ps(level * (gainFrom + gainStep * j)), gains);
-        __m128 acc = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(out + 2 * j)));
-        acc = _mm_add_ps(acc, _mm_mul_ps(x, g));
-        _mm_store_sd(reinterpret_cast<double *>(out + 2 * j), _mm_castps_pd(acc));
-        pos += move;
-        if (env.release && level < kSilent) {
-            alive = false;
-            break;
-        }
+void mixGroup(VoiceGroup &group, float *out, int n) {
+    const VoiceFrames *f[4];
+    const SeVoice *v[4];
+    for (int i = 0; i < 4; ++i) {
+        const bool used = i < group.count;
+        f[i] = used ? &group.frames[i] : &kSilentFrames;
+        v[i] = used ? group.voices[i] : &kRestingVoice;
     }
-    v.position = pos;
-    v.level = level;
-    alignas(16) float zs[8];
-    _mm_store_ps(zs, z1);
-    _mm_store_ps(zs + 4, z2);
-    v.z[0] = zs[0];
-    v.z[1] = zs[1];
-    v.z[2] = zs[4];
-    v.z[3] = zs[5];
-    return alive;
-}
-
-// The steady path of a mono voice.
-bool renderSteadyMono(SeVoice &v, float *out, int k, double step, float gainFrom, float gainStep) {
-    const double move = step * v.direction;
-    const SteadyEnvelope env(v);
-    const float gainLeft = v.gainLeft * v.damperGain, gainRight = v.gainRight * v.damperGain;
-    const bool filterOn = v.filterOn != 0;
-    const BiquadCoefs f = v.filter;
-    const int16_t *data = v.data;
-    float z1 = v.z[0], z2 = v.z[2];
-    double pos = v.position;
-    float level = v.level;
-    bool alive = true;
-    for (int j = 0; j < k; ++j) {
-        level = env.next(level);
-        const int64_t i = static_cast<int64_t>(pos);
-        const int16_t *s = data + (i - 1);
-        float x = hermite(s[0], s[1], s[2], s[3], static_cast<float>(pos - double(i)));
-        if (filterOn) x = biquadStep(f, x, z1, z2);
-        const float g = level * (gainFrom + gainStep * j);
-        out[2 * j] += x * g * gainLeft;
-        out[2 * j + 1] += x * g * gainRight;
-        pos += move;
-        if (env.release && level < kSilent) {
-            alive = false;
-            break;
-        }
-    }
-    v.position = pos;
-    v.level = level;
-    v.z[0] = z1;
-    v.z[2] = z2;
-    return alive;
-}
-
-template <int Ch>
-bool renderSteady(SeVoice &v, float *out, int k, double step, float gainFrom, float gainStep) {
-    if (Ch == 1) return renderSteadyMono(v, out, k, step, gainFrom, gainStep);
-    return v.filterOn ? renderSteadyStereo<true>(v, out, k, step, gainFrom, gainStep)
-                      : renderSteadyStereo<false>(v, out, k, step, gainFrom, gainStep);
-}
-
-// Renders one voice into buf; false when it ended in this block.
-template <int Ch>
-bool renderVoice(SeVoice &v, const SeRegion &r, float *buf, int n, double step, float damping, BlockGain mod) {
-    const bool damp = damping < 1.0f;
+    LaneFilter first(*v[0], *v[1]), second(*v[2], *v[3]);
     for (int j = 0; j < n; ++j) {
-        if (!damp) {
-            const int k = steadyFrames(v, step, n - j);
-            if (k > 0) {
-                if (!renderSteady<Ch>(v, buf + 2 * j, k, step, mod.from + mod.step * j, mod.step)) return false;
-                j += k - 1;
-                continue;
-            }
+        __m128 x01 = pairLanes(f[0]->x + 2 * j, f[1]->x + 2 * j);
+        __m128 x23 = pairLanes(f[2]->x + 2 * j, f[3]->x + 2 * j);
+        if (Filter) {
+            x01 = first.step(x01);
+            x23 = second.step(x23);
         }
-        bool last = false;
-        switch (v.stage) {
-        case kDelay:
-            if (v.stageCounter-- > 1) continue;
-            v.stage = kAttack;
-            break;
-        case kAttack:
-            v.level += v.attackStep;
-            if (v.level >= 1.0f) {
-                v.level = 1.0f;
-                if (r.hold > 0) {
-                    v.stage = kHold;
-                    v.stageCounter = satInt(r.hold * gRate);
-                } else {
-                    v.stage = kDecay;
-                }
-            }
-            break;
-        case kHold:
-            if (v.stageCounter-- <= 1) v.stage = kDecay;
-            break;
-        case kDecay:
-            if (v.decayFactor < 1.0f) v.level = v.decayFactor * (v.level - v.sustainLevel) + v.sustainLevel;
-            break;
-        default:
-            v.level *= v.releaseFactor;
-            last = v.level < kSilent;
-            break;
-        }
-        if (damp) {
-            v.damperGain *= damping;
-            last = last || v.damperGain < kSilent;
-        }
-        if (v.releaseCountdown > 0 && --v.releaseCountdown == 0) releaseVoice(v, std::max(r.release, 0.4f));
-
-        if (!(v.position >= 0.0 && v.position < v.frames)) return false;
-        float left, right;
-        readFrame<Ch>(v, v.position, left, right);
-        if (v.filterOn) {
-            left = biquadStep(v.filter, left, v.z[0], v.z[2]);
-            right = Ch == 2 ? biquadStep(v.filter, right, v.z[1], v.z[3]) : left;
-        }
-        const float g = v.level * v.damperGain * (mod.from + mod.step * j);
-        buf[2 * j] += left * g * v.gainLeft;
-        buf[2 * j + 1] += right * g * v.gainRight;
-        if (last || !advancePosition(v, step)) return false;
+        const __m128 sum = _mm_add_ps(_mm_mul_ps(x01, pairLanes(f[0]->g + 2 * j, f[1]->g + 2 * j)),
+                                      _mm_mul_ps(x23, pairLanes(f[2]->g + 2 * j, f[3]->g + 2 * j)));
+        const __m128 frame = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
+        __m64 *o = reinterpret_cast<__m64 *>(out + 2 * j);
+        _mm_storel_pi(o, _mm_add_ps(_mm_loadl_pi(_mm_setzero_ps(), o), frame));
     }
-    return true;
+    for (int i = 0; Filter && i < group.count; ++i) (i < 2 ? first : second).store(*group.voices[i], i % 2);
+    group.count = 0;
 }
 
 // The half-pedal damping factor of this block (1: no damping).
@@ -398,10 +555,10 @@ void renderNoiseVoices(SePart &p, float *buf, int n) {
     }
 }
 
-void renderPartVoices(int part, float *buf, int n) noexcept {
-    SePart &p = gParts[part];
-    if (p.noiseEnabled) renderNoiseVoices(p, buf, n);
-    if (n <= 0) return;
+namespace {
+
+// The sampled voices of one block of at most kSubBlock frames.
+void renderPartBlock(SePart &p, float *buf, int n) {
     const float b = static_cast<float>(n) / gRate;
     const float phaseStep = static_cast<float>(n * kVibratoHz / gRate);
     if (p.voiceCount < 1) {
@@ -413,6 +570,7 @@ void renderPartVoices(int part, float *buf, int n) noexcept {
     p.vibratoPhase = wrapPhase(p.vibratoPhase + phaseStep);
     const float damping = dampingFactor(p);
 
+    VoiceGroup filtered, plain;
     for (SeVoice &v : p.voices) {
         if (!v.active) continue;
         const SeRegion &r = *v.region;
@@ -420,10 +578,26 @@ void renderPartVoices(int part, float *buf, int n) noexcept {
         BlockGain mod = modulate(p, v, r, cents, b, n);
         const double step = v.increment * std::exp2(cents / 1200.0);
         const float c = damping < 1.0f && dampingApplies(p, v) ? damping : 1.0f;
-        bool alive = v.channels == 2 ? renderVoice<2>(v, r, buf, n, step, c, mod)
-                                     : renderVoice<1>(v, r, buf, n, step, c, mod);
+        VoiceGroup &group = v.filterOn ? filtered : plain;
+        VoiceFrames &f = group.frames[group.count];
+        const bool alive = v.channels == 2 ? readVoice<2>(v, r, f, n, step, c, mod) : readVoice<1>(v, r, f, n, step, c, mod);
+        group.voices[group.count++] = &v;
         if (!alive) endVoice(p, v);
+        if (group.count == 4) {
+            if (&group == &filtered) mixGroup<true>(group, buf, n);
+            else mixGroup<false>(group, buf, n);
+        }
     }
+    if (filtered.count > 0) mixGroup<true>(filtered, buf, n);
+    if (plain.count > 0) mixGroup<false>(plain, buf, n);
+}
+
+}  // namespace
+
+void renderPartVoices(int part, float *buf, int n) noexcept {
+    SePart &p = gParts[part];
+    if (p.noiseEnabled) renderNoiseVoices(p, buf, n);
+    for (int done = 0; done < n; done += kSubBlock) renderPartBlock(p, buf + 2 * done, std::min(kSubBlock, n - done));
 }
 
 }  // namespace se
