@@ -128,6 +128,10 @@ void ler(Regiao& r, const Json& j, std::span<const Campo> campos) {
   }
 }
 
+void copiar(Regiao& para, const Regiao& de, std::span<const Campo> campos) {
+  for (const auto& c : campos) std::visit([&](auto m) { para.*m = de.*m; }, c.membro);
+}
+
 std::optional<std::vector<float>> curvaDe(const Json& v) {
   if (!v.is_array()) return std::nullopt;
   std::vector<float> curva;
@@ -168,6 +172,18 @@ Regiao Regiao::fromJson(const Json& j) {
   return r;
 }
 
-Regiao Regiao::copia() const { return fromJson(toJson()); }
+// What writing and reading back gives, field by field: a load copies every
+// region, so the JSON in between would cost more than the rest of the load.
+Regiao Regiao::copia() const {
+  Regiao r;
+  copiar(r, *this, kAntesDaCurva);
+  if (velcurve && velcurve->size() >= kPontosCurva)
+    r.velcurve = std::vector<float>(velcurve->begin(), velcurve->begin() + kPontosCurva);
+  copiar(r, *this, kDepoisDaCurva);
+  for (const auto& f : kFamilias) {
+    if (f.escrever(*this)) copiar(r, *this, f.campos);
+  }
+  return r;
+}
 
 }  // namespace formatos

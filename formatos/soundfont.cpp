@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -61,11 +62,16 @@ class LeitorArquivo final : public LeitorBytes {
 
   std::span<const std::uint8_t> ler(std::uint64_t offset, std::size_t n, std::vector<std::uint8_t>& area) override {
     if (offset >= tamanho_) return {};
-    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, tamanho_ - offset));
-    area.resize(n);
+    area.resize(static_cast<std::size_t>(std::min<std::uint64_t>(n, tamanho_ - offset)));
+    return {area.data(), lerEm(offset, area)};
+  }
+
+  std::size_t lerEm(std::uint64_t offset, std::span<std::uint8_t> destino) override {
+    if (offset >= tamanho_) return 0;
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(destino.size(), tamanho_ - offset));
     std::size_t lidos = 0;
     while (lidos < n) {
-      const ssize_t r = ::pread(fd_, area.data() + lidos, n - lidos, static_cast<off_t>(offset + lidos));
+      const ssize_t r = ::pread(fd_, destino.data() + lidos, n - lidos, static_cast<off_t>(offset + lidos));
       if (r < 0) {
         if (errno == EINTR) continue;
         erroDoSistema(caminho_);
@@ -73,7 +79,7 @@ class LeitorArquivo final : public LeitorBytes {
       if (r == 0) break;
       lidos += static_cast<std::size_t>(r);
     }
-    return {area.data(), lidos};
+    return lidos;
   }
 
   void fechar() override {
@@ -205,6 +211,13 @@ SampleSf lerSample(std::span<const std::uint8_t> r) {
 
 }  // namespace
 
+std::size_t LeitorBytes::lerEm(std::uint64_t offset, std::span<std::uint8_t> destino) {
+  std::vector<std::uint8_t> area;
+  const auto dados = ler(offset, destino.size(), area);
+  std::copy(dados.begin(), dados.end(), destino.begin());
+  return dados.size();
+}
+
 SoundFont::SoundFont(std::span<const std::uint8_t> bytes) : leitor_(std::make_unique<LeitorMemoria>(bytes)) {
   abrir();
 }
@@ -283,14 +296,24 @@ std::vector<std::uint8_t> SoundFont::lerFaixa(std::uint64_t inicio, std::uint64_
 }
 
 std::vector<std::int16_t> SoundFont::pcmDe(std::size_t indice) {
-  if (indice >= samples_.size()) return {};
+  std::vector<std::int16_t> pcm;
+  pcmDe(indice, pcm);
+  return pcm;
+}
+
+void SoundFont::pcmDe(std::size_t indice, std::vector<std::int16_t>& pcm) {
+  pcm.clear();
+  if (indice >= samples_.size()) return;
   const SampleSf& s = samples_[indice];
   const std::uint64_t inicio = 2ull * s.inicio;
   const std::uint64_t fim = std::min<std::uint64_t>(2ull * s.termino, inicio + (smplTamanho_ - std::min(smplTamanho_, inicio)) / 2 * 2);
-  const auto bytes = lerFaixa(inicio, fim);
-  std::vector<std::int16_t> pcm(bytes.size() / 2);
-  for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<std::int16_t>(u16(bytes, 2 * i));
-  return pcm;
+  if (inicio >= fim) return;
+  // Straight from the font into the frames: samples are little-endian like the machine.
+  static_assert(std::endian::native == std::endian::little);
+  pcm.resize(static_cast<std::size_t>(fim - inicio) / 2);
+  const std::size_t lidos =
+      leitor_->lerEm(smplInicio_ + inicio, {reinterpret_cast<std::uint8_t*>(pcm.data()), 2 * pcm.size()});
+  pcm.resize(lidos / 2);
 }
 
 std::vector<std::uint8_t> SoundFont::dadosComprimidos(std::size_t indice) {

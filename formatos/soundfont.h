@@ -24,6 +24,8 @@ class LeitorBytes {
   // Up to n bytes at offset, fewer at the end of the data. The view may point
   // into area and then lives as long as area is not touched again.
   virtual std::span<const std::uint8_t> ler(std::uint64_t offset, std::size_t n, std::vector<std::uint8_t>& area) = 0;
+  // Up to destino.size() bytes at offset copied into destino; how many were.
+  virtual std::size_t lerEm(std::uint64_t offset, std::span<std::uint8_t> destino);
   // Releases what the reader holds open; further reads are a caller error.
   virtual void fechar() {}
 };
@@ -79,6 +81,9 @@ class SoundFont {
 
   // 16-bit frames of an uncompressed sample, cut at the end of the smpl data.
   std::vector<std::int16_t> pcmDe(std::size_t indice);
+  // The same into destino, whose memory is reused: a load of many samples
+  // then touches fresh memory only for the largest.
+  void pcmDe(std::size_t indice, std::vector<std::int16_t>& destino);
   // The encoded bytes of a compressed sample, cut at the end of the smpl data.
   std::vector<std::uint8_t> dadosComprimidos(std::size_t indice);
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace nucleo {
@@ -57,10 +56,17 @@ bool idSimples(const std::string& id) {
          id.find('\0') == std::string::npos;
 }
 
+// In one read: the catalogue's General MIDI font is large.
 std::vector<std::uint8_t> lerTudo(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
+  std::ifstream f(p, std::ios::binary | std::ios::ate);
   if (!f) throw std::system_error(errno, std::generic_category(), p.string());
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  const auto n = f.tellg();
+  if (n < 0) throw std::system_error(EIO, std::generic_category(), p.string());
+  std::vector<std::uint8_t> b(static_cast<std::size_t>(n));
+  f.seekg(0);
+  if (!f.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size())))
+    throw std::system_error(errno ? errno : EIO, std::generic_category(), p.string());
+  return b;
 }
 
 Tarefa<std::vector<std::uint8_t>> lerAssetPadrao(const std::string& chave) {

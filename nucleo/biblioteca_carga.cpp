@@ -290,11 +290,13 @@ Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
       return i;
     };
     if (fonteSf && !fonteSf->sf->comprimido()) {
+      std::vector<std::int16_t> pcm;
       for (std::size_t n = 0; n < total; ++n) {
         if (const auto i = indiceSf(chaves[n])) {
           const auto& rec = fonteSf->sf->samples()[*i];
           const int taxa = int(std::clamp<std::uint32_t>(rec.taxa, 3000, 192000));
-          if (auto s = samplePcm16(fonteSf->sf->pcmDe(*i), taxa)) {
+          fonteSf->sf->pcmDe(*i, pcm);
+          if (auto s = samplePcm16(pcm, taxa)) {
             feitos.samples.insert(s->handle);
             decodificados[chaves[n]] = *s;
           }

@@ -94,6 +94,27 @@ TEST(Regiao, FamiliasInativasNaoSaoEscritas) {
   EXPECT_EQ(chaves(r.toJson()), kSempre);
 }
 
+// A copy is what a write and read back would give.
+TEST(Regiao, CopiaIgualAEscreverELer) {
+  Regiao inativas;
+  inativas.pitchLfoFreq = 5;
+  inativas.loopXf = -1;
+  inativas.condHi = 100;
+  inativas.ccFilCents = 30;
+  inativas.rotuloGrupo = "g";
+  Regiao curta;
+  curta.velcurve = std::vector<float>(10, 0.5f);
+  Regiao longa;
+  longa.velcurve = std::vector<float>(130, 0.25f);
+  Regiao ativa = inativas;
+  ativa.pitchLfoDepth = 20;
+  ativa.condCc = 64;
+  ativa.loopMode = "loop_sustain";
+  ativa.loopEnd = 99;
+  for (const Regiao& r : {inativas, curta, longa, ativa}) EXPECT_EQ(r.copia(), Regiao::fromJson(r.toJson()));
+  EXPECT_EQ(longa.copia().velcurve->size(), 128u);
+}
+
 TEST(Regiao, LeituraTolerante) {
   const Regiao r = Regiao::fromJson(Json::parse(
       R"({"lokey": 36.9, "hikey": -2.5, "noise": 1, "xfKeyGain": true, "end": 1e300, "tune": 3,
