@@ -105,6 +105,21 @@ class SoundFont {
     std::int16_t valor = 0;  // low byte, high byte for ranges
   };
 
+  // The zone tables as read, for tools that rewrite a font: where each bag's
+  // generators and modulators start, where each instrument's bags start.
+  struct Tabelas {
+    const std::vector<int>& pbag;
+    const std::vector<int>& pbagM;
+    const std::vector<Gerador>& pgen;
+    const std::vector<Modulador>& pmod;
+    const std::vector<int>& inst;
+    const std::vector<int>& ibag;
+    const std::vector<int>& ibagM;
+    const std::vector<Gerador>& igen;
+    const std::vector<Modulador>& imod;
+  };
+  Tabelas tabelas() const { return {pbag_, pbagM_, pgen_, pmod_, inst_, ibag_, ibagM_, igen_, imod_}; }
+
  private:
   void abrir();
   std::vector<std::uint8_t> lerFaixa(std::uint64_t inicio, std::uint64_t fim);

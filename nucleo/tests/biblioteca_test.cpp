@@ -4,13 +4,16 @@
 #include "formatos/erro.h"
 #include "motor_contado.h"
 #include "nativo/motor_ffi.h"
+#include "nucleo/presets.h"
 #include "render_harness.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -531,6 +534,66 @@ TEST(Reparos, CruzarLoopsEOitava) {
   EXPECT_EQ(oit[0].hikey, 72);
   EXPECT_EQ(oit[1].lokey, 73);
   EXPECT_EQ(oit[1].hikey, 127);
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in catalogue as the build made it beside the program: every id
+// the factory programs, first-run slots and dynamics defaults name is there,
+// every entry and every General MIDI preset a factory program names loads
+// and plays A4 at its pitch, the strings' loop holds, and nothing leaks.
+TEST(CatalogoEmbutido, TudoCarregaETocaNaAlturaCerta) {
+  MotorContado motor;
+  Biblioteca b;  // reads the assets beside the program
+  esperar(b.init());
+  if (b.catalogo.empty()) GTEST_SKIP() << "no General MIDI SoundFont was installed at build time";
+
+  std::set<std::string> refs;
+  for (const auto& e : b.catalogo) refs.insert("f:" + e["id"].get<std::string>());
+  for (const char* id : {"f:sal4", "f:sal2", "f:strings", "f:wurli", "f:cp80", "f:pianet", "f:gm"})
+    EXPECT_TRUE(refs.count(id)) << id;
+  for (const auto& p : presets::presetsDeFabrica()) {
+    for (const auto& r : p.refs()) {
+      if (r.empty()) continue;
+      const auto item = b.item(r);
+      ASSERT_TRUE(item) << r;
+      if (const auto bp = nucleo::lerReferencia(r).bancoPrograma) {
+        ASSERT_TRUE(item->presets) << r;
+        EXPECT_TRUE(std::any_of(item->presets->begin(), item->presets->end(), [&](const nucleo::PresetItem& i) {
+          return i.banco == bp->first && i.programa == bp->second;
+        })) << r;
+        refs.insert(r);
+      }
+    }
+  }
+  // Every listed preset of the General MIDI font is one it holds.
+  const auto gm = b.item("f:gm");
+  ASSERT_TRUE(gm && gm->presets && !gm->presets->empty());
+  auto sf = formatos::SoundFont::arquivo(QCoreApplication::applicationDirPath().toStdString() + "/assets/sons/gm.sf2");
+  for (const auto& p : *gm->presets) EXPECT_TRUE(sf.achar(p.banco, p.programa)) << p.nome;
+
+  for (const auto& ref : refs) {
+    SCOPED_TRACE(ref);
+    const auto inst = esperar(b.carregar(ref));
+    ASSERT_GT(inst->handle, 0);
+    const auto la = tocar(inst->handle, 69, 12000);
+    const double f = se_test::toneMagnitude(la, 440, 48000);
+    EXPECT_GT(f, 4 * se_test::toneMagnitude(la, 466.16, 48000));
+    EXPECT_GT(f, 4 * se_test::toneMagnitude(la, 415.3, 48000));
+  }
+  const auto cordas = b.carregado("f:strings");
+  ASSERT_TRUE(cordas);
+  const auto longa = tocar(cordas->handle, 60, 4 * 48000, 110);
+  EXPECT_GT(se_test::rms(longa, longa.size() - 9600), 0.2 * se_test::rms(longa, 9600, 19200));
+
+  for (const auto& ref : refs) b.esquecer(ref);
+  se_test::render(48000);  // the strings' release has faded
+  b.coletar();
+  EXPECT_TRUE(b.lixeira.empty());
+  EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
+  EXPECT_EQ(MotorContado::samplesVivos(), 0);
 }
 
 }  // namespace
