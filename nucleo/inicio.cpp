@@ -1,6 +1,7 @@
 #include "nucleo/inicio.h"
 
 #include "nucleo/biblioteca.h"
+#include "nucleo/diagnostico.h"
 #include "nucleo/erros.h"
 #include "nucleo/estado.h"
 #include "nucleo/midi.h"
@@ -67,8 +68,7 @@ Passos passosDoApp() {
     Motor::i().ganchos().coletar = [] { nucleo::Biblioteca::instancia().coletar(); };
     Motor::i().tentarLigar();
   };
-  // Slots, their preload, analytics, the pad and the diagnostics writer join
-  // here as they are built.
+  // Slots, their preload, analytics and the pad join here as they are built.
   p.definirInstrumento = [](int, const std::string&) -> nucleo::Tarefa<void> { co_return; };
   p.preCarregar = [] {};
   p.iniciarMedicao = [] {};
@@ -77,7 +77,7 @@ Passos passosDoApp() {
   p.iniciarMidi = [] { Midi::i().iniciar(); };
   p.pastaRegistros = [] { return Motor::i().pastaRegistros(); };
   p.definirPastaLog = [](const std::string& pasta) { Erros::i().definirPastaLog(pasta); };
-  p.iniciarDiagnostico = [] {};
+  p.iniciarDiagnostico = [] { diagnostico::iniciarDiagnostico(); };
   p.manterTelaAcesa = [] { Servicos::i().telaAcesa().manterAcesa(true); };
   return p;
 }

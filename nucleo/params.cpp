@@ -1,9 +1,9 @@
 #include "nucleo/params.h"
 
 #include "formatos/numero.h"
+#include "nucleo/util.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -13,11 +13,7 @@ namespace {
 
 int inteiro(double v) { return formatos::saturarInt(std::round(v)); }
 
-std::string fixo(double v, int casas) {
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, casas);
-  return std::string(buf, r.ptr);
-}
+using util::fixo;
 
 std::string sinal(double v) { return v >= 0 ? "+" : ""; }
 std::string maisSePositivo(double v) { return v > 0 ? "+" : ""; }

@@ -11,12 +11,6 @@
 namespace util {
 namespace {
 
-std::string fixo(double v, int casas) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, casas);
-  return std::string(buf, r.ptr);
-}
-
 std::string base36(std::uint64_t v) {
   char buf[16];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, 36);
@@ -77,6 +71,12 @@ std::string novoId() {
   const auto ms = static_cast<std::uint64_t>(std::max<qint64>(0, QDateTime::currentMSecsSinceEpoch()));
   const auto aleatorio = QRandomGenerator::global()->bounded(1u << 30);
   return base36(ms) + base36(aleatorio);
+}
+
+std::string fixo(double v, int casas) {
+  char buf[400];  // the widest double in fixed notation, with its decimals
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, casas);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
 }
 
 std::string textoDoErro(std::exception_ptr erro) {

@@ -15,6 +15,9 @@
 
 namespace util {
 
+// v with this many decimals, in the C way whatever the locale: "12.50".
+std::string fixo(double v, int casas);
+
 // "2.50 GB", "2 MB", "1 KB" (decimal units).
 std::string fmtBytes(std::int64_t bytes);
 

@@ -1,6 +1,6 @@
 // The program as a user runs it: its own process on the offscreen platform,
-// the real engine library playing into a private PulseAudio null sink, asked
-// to quit by SIGTERM as a desktop session does at logout.
+// the real engine library playing into a private PulseAudio null sink for a
+// few seconds, asked to quit by SIGTERM as a desktop session does at logout.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "pulse_server.h"
 
@@ -49,7 +48,13 @@ TEST(OrvalisProcesso, PlaysIntoANullSinkQuitsOnSigtermWithCodeZeroAndLogsNoError
     EXPECT_TRUE(waitFor([&] { return pulse.playingStreams() > 0 || orvalis.state() != QProcess::Running; }, 20s));
     EXPECT_EQ(orvalis.state(), QProcess::Running) << ler(saida).toStdString();
     EXPECT_GT(pulse.playingStreams(), 0) << ler(saida).toStdString() << pulse.log();
-    std::this_thread::sleep_for(1s);
+    // A few seconds on, the diagnostics writer has told what it saw.
+    const QString registros = casa.filePath("dados/Orvalis/registros");
+    const QString diagnostico = registros + "/diagnostico.txt";
+    EXPECT_TRUE(waitFor([&] { return QFileInfo(diagnostico).size() > 0; }, 20s)) << ler(saida).toStdString();
+    const QString visto = ler(diagnostico);
+    EXPECT_TRUE(visto.contains("\nmotor: LIGADO · estado 1 (1=tocando 2=parado) · tocando=true\n")) << visto.toStdString();
+    EXPECT_FALSE(visto.contains("\nsaida: —\n")) << visto.toStdString();
 
     orvalis.terminate();
     if (!orvalis.waitForFinished(20000)) {
@@ -60,7 +65,6 @@ TEST(OrvalisProcesso, PlaysIntoANullSinkQuitsOnSigtermWithCodeZeroAndLogsNoError
     EXPECT_EQ(orvalis.exitStatus(), QProcess::NormalExit) << ler(saida).toStdString();
     EXPECT_EQ(orvalis.exitCode(), 0) << ler(saida).toStdString();
 
-    const QString registros = casa.filePath("dados/Orvalis/registros");
     EXPECT_TRUE(QFileInfo(registros).isDir()) << "start-up points the error log at its folder";
     const QString erros = registros + "/erros.log";
     EXPECT_TRUE(!QFileInfo::exists(erros) || QFileInfo(erros).size() == 0) << ler(erros).toStdString();

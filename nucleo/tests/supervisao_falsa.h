@@ -38,6 +38,8 @@ struct SupervisaoFalsa {
   int maiorLeitura = 0;
   int parametros = 0;  // se_param calls
   int rodas = 0;       // se_roda calls: one per full resend
+  std::string rota;    // the output's name, as bytes
+  int leiturasRota = 0;
 
   // Frames the engine captured since the last read.
   void capturar(const std::vector<float>& intercalado) {
@@ -69,6 +71,12 @@ inline nativo::Funcoes tabelaFalsa() {
   t.se_scope = [](float* out, int32_t n) -> int32_t {
     const int m = std::min<int>(n, static_cast<int>(falso.escopo.size()));
     std::copy_n(falso.escopo.begin(), m, out);
+    return m;
+  };
+  t.se_rota = [](char* out, int32_t n) -> int32_t {
+    ++falso.leiturasRota;
+    const int m = std::min<int>(n, static_cast<int>(falso.rota.size()));
+    std::copy_n(falso.rota.begin(), m, out);
     return m;
   };
   t.se_param = [](int32_t, float) { ++falso.parametros; };

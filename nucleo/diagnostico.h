@@ -1,0 +1,75 @@
+#pragma once
+
+// The diagnostics snapshot for support: one text of the whole system, shown
+// in the settings and kept in "diagnostico.txt" in the logs folder, rewritten
+// every 3 s when anything but its time line changed.
+
+#include "nucleo/midi.h"
+#include "nucleo/relogio.h"
+#include "nucleo/tarefa.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Erros;
+class Estado;
+class Motor;
+
+namespace diagnostico {
+
+// The app's text, from its single instances.
+std::string diagnostico();
+// Starts the 3 s writer; later calls do nothing.
+void iniciarDiagnostico();
+// The audio output's name, "—" when the engine is off or names none. Asks
+// the engine at most once a second.
+std::string rotaDeSaida();
+
+// What the text is made of.
+struct Fontes {
+  const Estado& estado;
+  const Motor& motor;
+  const Erros& erros;
+  std::string rota;
+  // The MIDI side as the settings show it.
+  std::vector<DispositivoMidi> dispositivos;
+  std::optional<std::string> erroMidi;
+  Bt estadoBt = Bt::desligado;
+  std::optional<std::string> msgBt;
+  // Whether the library holds this instrument loaded.
+  std::function<bool(const std::string& ref)> carregado;
+};
+std::string texto(const Fontes& f);
+
+// The output name with its one-second cache.
+class Rota {
+ public:
+  explicit Rota(nucleo::Relogio& relogio) : relogio_(relogio) {}
+  std::string ler(bool motorLigado);
+
+ private:
+  nucleo::Relogio& relogio_;
+  std::optional<std::int64_t> lidaMs_;
+  std::string nome_;
+};
+
+// Each tick writes the text into the folder, only when it changed.
+class Escritor {
+ public:
+  Escritor(std::function<std::string()> texto, std::function<nucleo::Tarefa<std::string>()> pasta)
+      : texto_(std::move(texto)), pasta_(std::move(pasta)) {}
+  void iniciar(nucleo::Relogio& relogio);
+  nucleo::Tarefa<void> escrever();
+
+ private:
+  std::function<std::string()> texto_;
+  std::function<nucleo::Tarefa<std::string>()> pasta_;
+  std::string resto_;
+  std::unique_ptr<nucleo::Temporizador> timer_;
+};
+
+}  // namespace diagnostico
