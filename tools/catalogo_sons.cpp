@@ -1,155 +1,20 @@
-// Makes the built-in catalogue's asset folder from the General MIDI SoundFont
-// that the system provides: "gm" is that font itself (a link to it), and each
-// other built-in instrument is one of its presets written as a font of its
-// own. No sample is ever part of our sources.
+// Makes the built-in catalogue's asset folder while building.
 //
 //   catalogo_sons <folder> <font>...    the first font that exists is used
 //
-// Without any of the fonts the folder is left without a catalogue: the
-// program runs without built-in instruments and says why in its log.
+// Never fails the build: without a catalogue the program runs without
+// built-in instruments and logs why.
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <system_error>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "erro.h"
-#include "recorte_sf2.h"
-
-namespace {
-
-namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
-
-struct Instrumento {
-  const char* id;
-  const char* nome;
-  const char* cat;
-  int banco;
-  int programa;
-};
-
-// The catalogue ids the factory programs, the first-run slots and the
-// dynamics defaults name, each with a General MIDI sound of its family.
-constexpr Instrumento kInstrumentos[] = {
-    {"sal4", "Grand Piano", "Piano", 0, 0},         {"sal2", "Bright Grand Piano", "Piano", 0, 1},
-    {"cp80", "Electric Grand", "E-Piano", 0, 2},    {"wurli", "Electric Piano", "E-Piano", 0, 5},
-    {"pianet", "Clavinet", "E-Piano", 0, 7},        {"strings", "Strings", "Cordas", 0, 48},
-};
-
-struct Origem {
-  const char* arquivo;
-  const char* autor;
-  const char* licenca;
-  const char* pacote;
-};
-
-constexpr Origem kOrigens[] = {
-    {"FluidR3_GM.sf2", "Frank Wen", "MIT", "fluid-soundfont-gm"},
-    {"TimGM6mb.sf2", "Tim Brechbill", "GPL-2", "timgm6mb-soundfont"},
-};
-
-Origem origemDe(const fs::path& fonte) {
-  for (const auto& o : kOrigens)
-    if (fonte.filename() == o.arquivo) return o;
-  return {"", "", "", ""};
-}
-
-void gravar(const fs::path& destino, const void* dados, std::size_t n) {
-  const fs::path tmp = destino.string() + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(static_cast<const char*>(dados), std::streamsize(n));
-    if (!f) throw std::system_error(errno, std::generic_category(), tmp.string());
-  }
-  fs::rename(tmp, destino);
-}
-
-// What an earlier run left that this one may not make again.
-void limpar(const fs::path& pasta) {
-  std::error_code ec;
-  fs::remove(pasta / "catalogo.json", ec);
-  fs::remove(pasta / "gm.sf2", ec);
-  for (const auto& i : kInstrumentos) fs::remove(pasta / (std::string(i.id) + ".sf2"), ec);
-}
-
-Json entrada(const char* id, const char* nome, const char* cat, const std::string& url, const Origem& o,
-             const std::string& fonte) {
-  Json e = {{"id", id}, {"name", nome}, {"cat", cat}, {"format", "sf2"}, {"url", url}};
-  if (*o.autor) e["author"] = o.autor;
-  if (*o.licenca) e["license"] = o.licenca;
-  e["source"] = fonte;
-  return e;
-}
-
-int gerar(const fs::path& pasta, const fs::path& fonte) {
-  formatos::SoundFont sf = formatos::SoundFont::arquivo(fonte.string());
-  const Origem o = origemDe(fonte);
-  const std::string rotulo = fonte.filename().string() + (*o.pacote ? std::string(" (") + o.pacote + ")" : "");
-
-  Json catalogo = Json::array();
-  for (const auto& i : kInstrumentos) {
-    const auto p = sf.achar(i.banco, i.programa);
-    const std::string nome = std::to_string(i.banco) + ":" + std::to_string(i.programa);
-    if (!p) {
-      std::fprintf(stderr, "catalogo_sons: %s sem o preset %s; \"%s\" fica de fora\n", fonte.c_str(), nome.c_str(), i.id);
-      continue;
-    }
-    try {
-      const auto bytes = ferramentas::recortarPreset(sf, *p, i.nome);
-      // What was written must read back as one preset that plays.
-      formatos::SoundFont novo{std::span<const std::uint8_t>(bytes)};
-      if (novo.presets().size() != 1 || novo.regioes(novo.presets().front()).empty())
-        throw formatos::ErroFormato("o recorte não toca");
-      const std::string url = std::string(i.id) + ".sf2";
-      gravar(pasta / url, bytes.data(), bytes.size());
-      catalogo.push_back(entrada(i.id, i.nome, i.cat, url, o, rotulo + ", " + nome + " " + p->nome));
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "catalogo_sons: \"%s\" fica de fora: %s\n", i.id, e.what());
-    }
-  }
-
-  std::error_code ec;
-  fs::remove(pasta / "gm.sf2", ec);
-  fs::create_symlink(fonte, pasta / "gm.sf2");
-  Json gm = entrada("gm", "General MIDI", "SoundFont", "gm.sf2", o, rotulo);
-  Json presets = Json::array();
-  for (const auto& p : sf.presets()) presets.push_back({{"banco", p.banco}, {"programa", p.programa}, {"nome", p.nome}});
-  gm["presets"] = std::move(presets);
-  catalogo.push_back(std::move(gm));
-
-  const std::string texto = catalogo.dump(1);
-  gravar(pasta / "catalogo.json", texto.data(), texto.size());
-  return 0;
-}
-
-}  // namespace
+#include "catalogo.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "uso: catalogo_sons <pasta> <soundfont>...\n");
     return 2;
   }
-  const fs::path pasta = argv[1];
-  try {
-    fs::create_directories(pasta);
-    limpar(pasta);
-    for (int a = 2; a < argc; ++a) {
-      std::error_code ec;
-      if (fs::is_regular_file(argv[a], ec)) return gerar(pasta, fs::absolute(argv[a]));
-    }
-    std::fprintf(stderr,
-                 "catalogo_sons: nenhum SoundFont General MIDI instalado (fluid-soundfont-gm ou "
-                 "timgm6mb-soundfont); o programa fica sem instrumentos embutidos\n");
-    return 0;
-  } catch (const std::exception& e) {
-    // The build goes on; the program logs the missing catalogue.
-    std::fprintf(stderr, "catalogo_sons: %s\n", e.what());
-    limpar(pasta);
-    return 0;
-  }
+  ferramentas::gerarCatalogo(argv[1], {argv + 2, argv + argc},
+                             [](const std::string& m) { std::fprintf(stderr, "catalogo_sons: %s\n", m.c_str()); });
+  return 0;
 }

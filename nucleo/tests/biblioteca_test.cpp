@@ -540,6 +540,15 @@ TEST(Reparos, CruzarLoopsEOitava) {
 
 namespace {
 
+// Built without any General MIDI font: no catalogue, and the library goes on.
+TEST_F(Fixture, SemCatalogoABibliotecaSegue) {
+  esperar(b.init());
+  EXPECT_TRUE(b.catalogo.empty());
+  EXPECT_TRUE(b.lista().empty());
+  EXPECT_EQ(b.nome("f:sal4"), "(instrumento ausente)");
+  EXPECT_EQ(erroAo("f:sal4"), "instrumento embutido não encontrado: sal4");
+}
+
 // The built-in catalogue as the build made it beside the program: every id
 // the factory programs, first-run slots and dynamics defaults name is there,
 // every entry and every General MIDI preset a factory program names loads
