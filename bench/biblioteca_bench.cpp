@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
   // after run: the figures measure the work of loading, not how dear fresh
   // pages are on this machine, which a first load pays alike for both.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
   QCoreApplication app(argc, argv);
   fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
   benchmark::Initialize(&argc, argv);
