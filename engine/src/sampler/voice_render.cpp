@@ -95,26 +95,17 @@ BlockGain modulate(const SePart &p, SeVoice &v, const SeRegion &r, double &cents
 }
 
 // Cubic Hermite through xm1, x0, x1, x2 at t in [0, 1), arranged for few
-// operations.
-inline float hermite(float xm1, float x0, float x1, float x2, float t) {
-    const float c = 0.5f * (x1 - xm1);
-    const float v = x0 - x1;
-    const float w = c + v;
-    const float a = w + v + 0.5f * (x2 - x0);
-    const float b = w + a;
+// operations; on floats or on vectors of them.
+template <class T>
+[[gnu::always_inline]] inline T hermite(T xm1, T x0, T x1, T x2, T t) {
+    const T c = 0.5f * (x1 - xm1);
+    const T v = x0 - x1;
+    const T w = c + v;
+    const T a = w + v + 0.5f * (x2 - x0);
+    const T b = w + a;
     return ((a * t - b) * t + c) * t + x0;
 }
 
-// The same on four lanes.
-inline __m128 hermite(__m128 xm1, __m128 x0, __m128 x1, __m128 x2, __m128 t) {
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 c = _mm_mul_ps(half, _mm_sub_ps(x1, xm1));
-    const __m128 v = _mm_sub_ps(x0, x1);
-    const __m128 w = _mm_add_ps(c, v);
-    const __m128 a = _mm_add_ps(_mm_add_ps(w, v), _mm_mul_ps(half, _mm_sub_ps(x2, x0)));
-    const __m128 b = _mm_add_ps(w, a);
-    return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(a, t), b), t), c), t), x0);
-}
 
 // Four frames around index i of channel c, with forward-loop wrapping and
 // zero outside the sample.
@@ -139,8 +130,8 @@ inline void readFrame(const SeVoice &v, double pos, float &left, float &right) {
     const int64_t limit = v.looping && v.loopType == kLoopForward ? static_cast<int64_t>(v.loopEnd) : v.frames;
     if (i >= 1 && i + 2 < limit) {
         const int16_t *s = v.data + (i - 1) * Ch;
-        left = hermite(s[0], s[Ch], s[2 * Ch], s[3 * Ch], t);
-        right = Ch == 2 ? hermite(s[1], s[Ch + 1], s[2 * Ch + 1], s[3 * Ch + 1], t) : left;
+        left = hermite<float>(s[0], s[Ch], s[2 * Ch], s[3 * Ch], t);
+        right = Ch == 2 ? hermite<float>(s[1], s[Ch + 1], s[2 * Ch + 1], s[3 * Ch + 1], t) : left;
         return;
     }
     left = readChecked<Ch>(v, i, t, 0);
@@ -281,37 +272,45 @@ SpanEnd steadyGains(SeVoice &v, float *g, int k, float damping, float gainFrom, 
 inline __m128 lowToFloat(__m128i v) { return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_setzero_si128(), v)); }
 inline __m128 highToFloat(__m128i v) { return _mm_cvtepi32_ps(_mm_unpackhi_epi16(_mm_setzero_si128(), v)); }
 
+// Cubic Hermite on four lanes: `before` holds the frames i-1 (low half) and
+// i (high half) of each lane, `after` the frames i+1 and i+2.
+inline __m128 hermite(__m128i before, __m128i after, __m128 t) {
+    return hermite(lowToFloat(before), highToFloat(before), lowToFloat(after), highToFloat(after), t);
+}
+
 // Fractional parts of two positions whose truncations are i: lanes 0 and 1.
 inline __m128 fractions(__m128d p, __m128i i) { return _mm_cvtpd_ps(_mm_sub_pd(p, _mm_cvtepi32_pd(i))); }
 
-inline int lane1(__m128i i) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)); }
+// Lane 0 or 1 of frame indices that the steady path keeps at 1 or more
+// (unsigned, so they need no sign extension on the way to an address).
+inline uint32_t lane0(__m128i i) { return static_cast<uint32_t>(_mm_cvtsi128_si32(i)); }
+inline uint32_t lane1(__m128i i) { return lane0(_mm_shuffle_epi32(i, 1)); }
 
 // Two stereo frames at the positions in p: L R of the first, L R of the second.
 inline __m128 twoStereoFrames(const int16_t *data, __m128d p) {
     const __m128i i = _mm_cvttpd_epi32(p);
     const __m128 t = fractions(p, i);
-    const auto at = [data](int index) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * (index - 1)));
+    const auto at = [data](uint32_t index) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * size_t(index) - 2));
     };
-    const __m128i first = at(_mm_cvtsi128_si32(i)), second = at(lane1(i));
+    const __m128i first = at(lane0(i)), second = at(lane1(i));
     const __m128i before = _mm_unpacklo_epi32(first, second);  // frames i-1 and i of both
     const __m128i after = _mm_unpackhi_epi32(first, second);   // frames i+1 and i+2
-    return hermite(lowToFloat(before), highToFloat(before), lowToFloat(after), highToFloat(after),
-                   _mm_unpacklo_ps(t, t));
+    return hermite(before, after, _mm_unpacklo_ps(t, t));
 }
 
 // Four mono frames at the positions in p01 and p23.
 inline __m128 fourMonoFrames(const int16_t *data, __m128d p01, __m128d p23) {
     const __m128i i01 = _mm_cvttpd_epi32(p01), i23 = _mm_cvttpd_epi32(p23);
     const __m128 t = _mm_movelh_ps(fractions(p01, i01), fractions(p23, i23));
-    const auto at = [data](int index) {
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(data + index - 1));
+    const auto at = [data](uint32_t index) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(data + size_t(index) - 1));
     };
-    const __m128i f01 = _mm_unpacklo_epi16(at(_mm_cvtsi128_si32(i01)), at(lane1(i01)));
-    const __m128i f23 = _mm_unpacklo_epi16(at(_mm_cvtsi128_si32(i23)), at(lane1(i23)));
+    const __m128i f01 = _mm_unpacklo_epi16(at(lane0(i01)), at(lane1(i01)));
+    const __m128i f23 = _mm_unpacklo_epi16(at(lane0(i23)), at(lane1(i23)));
     const __m128i before = _mm_unpacklo_epi32(f01, f23);  // frames i-1, then i, of all four
     const __m128i after = _mm_unpackhi_epi32(f01, f23);   // frames i+1, then i+2
-    return hermite(lowToFloat(before), highToFloat(before), lowToFloat(after), highToFloat(after), t);
+    return hermite(before, after, t);
 }
 
 // k frames of a stereo voice on the steady path.
@@ -352,7 +351,7 @@ void steadyMono(SeVoice &v, float *x, int k, double step) {
     for (; j < k; ++j) {
         const int64_t i = static_cast<int64_t>(pos);
         const int16_t *s = data + (i - 1);
-        const float y = hermite(s[0], s[1], s[2], s[3], static_cast<float>(pos - double(i)));
+        const float y = hermite<float>(s[0], s[1], s[2], s[3], static_cast<float>(pos - double(i)));
         x[2 * j] = x[2 * j + 1] = y * kReadScale;
         pos += move;
     }
@@ -438,10 +437,15 @@ bool readVoice(SeVoice &v, const SeRegion &r, VoiceFrames &f, int n, double step
     return alive;
 }
 
-// Up to four voices whose first pass is done, waiting for the second.
+// Voices whose filters run side by side: two to a register, and enough
+// registers that the filters' sample-to-sample recurrences overlap.
+constexpr int kGroupVoices = 4;
+constexpr int kGroupPairs = kGroupVoices / 2;
+
+// Voices whose first pass is done, waiting for the second.
 struct VoiceGroup {
-    VoiceFrames frames[4];
-    SeVoice *voices[4];
+    VoiceFrames frames[kGroupVoices];
+    SeVoice *voices[kGroupVoices];
     int count = 0;
 };
 
@@ -487,31 +491,29 @@ const VoiceFrames kSilentFrames{};
 const SeVoice kRestingVoice{};
 
 // Second pass of a group: the voice filters (when on) and the mix into out.
-// The four voices' filters run side by side so their recurrences overlap.
 template <bool Filter>
 void mixGroup(VoiceGroup &group, float *out, int n) {
-    const VoiceFrames *f[4];
-    const SeVoice *v[4];
-    for (int i = 0; i < 4; ++i) {
+    const VoiceFrames *f[kGroupVoices];
+    const SeVoice *v[kGroupVoices];
+    for (int i = 0; i < kGroupVoices; ++i) {
         const bool used = i < group.count;
         f[i] = used ? &group.frames[i] : &kSilentFrames;
         v[i] = used ? group.voices[i] : &kRestingVoice;
     }
-    LaneFilter first(*v[0], *v[1]), second(*v[2], *v[3]);
+    LaneFilter filters[kGroupPairs] = {{*v[0], *v[1]}, {*v[2], *v[3]}};
     for (int j = 0; j < n; ++j) {
-        __m128 x01 = pairLanes(f[0]->x + 2 * j, f[1]->x + 2 * j);
-        __m128 x23 = pairLanes(f[2]->x + 2 * j, f[3]->x + 2 * j);
-        if (Filter) {
-            x01 = first.step(x01);
-            x23 = second.step(x23);
+        __m128 sum = _mm_setzero_ps();
+        for (int i = 0; i < kGroupPairs; ++i) {
+            const VoiceFrames &a = *f[2 * i], &b = *f[2 * i + 1];
+            __m128 x = pairLanes(a.x + 2 * j, b.x + 2 * j);
+            if (Filter) x = filters[i].step(x);
+            sum = _mm_add_ps(sum, _mm_mul_ps(x, pairLanes(a.g + 2 * j, b.g + 2 * j)));
         }
-        const __m128 sum = _mm_add_ps(_mm_mul_ps(x01, pairLanes(f[0]->g + 2 * j, f[1]->g + 2 * j)),
-                                      _mm_mul_ps(x23, pairLanes(f[2]->g + 2 * j, f[3]->g + 2 * j)));
         const __m128 frame = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
         __m64 *o = reinterpret_cast<__m64 *>(out + 2 * j);
         _mm_storel_pi(o, _mm_add_ps(_mm_loadl_pi(_mm_setzero_ps(), o), frame));
     }
-    for (int i = 0; Filter && i < group.count; ++i) (i < 2 ? first : second).store(*group.voices[i], i % 2);
+    for (int i = 0; Filter && i < group.count; ++i) filters[i / 2].store(*group.voices[i], i % 2);
     group.count = 0;
 }
 
@@ -583,7 +585,7 @@ void renderPartBlock(SePart &p, float *buf, int n) {
         const bool alive = v.channels == 2 ? readVoice<2>(v, r, f, n, step, c, mod) : readVoice<1>(v, r, f, n, step, c, mod);
         group.voices[group.count++] = &v;
         if (!alive) endVoice(p, v);
-        if (group.count == 4) {
+        if (group.count == kGroupVoices) {
             if (&group == &filtered) mixGroup<true>(group, buf, n);
             else mixGroup<false>(group, buf, n);
         }
