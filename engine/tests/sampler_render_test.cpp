@@ -610,3 +610,20 @@ TEST_F(SamplerRender, BlockSizeDoesNotChangeTheSound) {
     ASSERT_GT(peak(reference), 0.1);
     for (int block : {5, 32}) EXPECT_LT(largestDifference(play(block), reference), 1e-4 * peak(reference)) << block;
 }
+
+TEST_F(SamplerRender, WideAndBaselineReadsGiveTheSameFrames) {
+    int32_t stereo = keep(makeNoise(4000, 2, 5));
+    SeRegion r = looped(stereo, 2, 100, 3000);
+    r.cutoff = 5000;
+    slotRegions(0, {r});
+    auto play = [&](bool wide) {
+        se::samplerUseWideReads(wide);
+        silence();
+        for (int key = 40; key < 80; key += 3) se_note_on(0, key, 100);
+        drain();
+        return renderVoices(3200, 32);
+    };
+    const std::vector<float> baseline = play(false), wide = play(true);
+    ASSERT_GT(peak(baseline), 0.1);
+    EXPECT_EQ(largestDifference(wide, baseline), 0.0);
+}

@@ -8,9 +8,14 @@
 // side, so that the filters' sample-to-sample recurrences overlap.
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "sampler/part.h"
+
+// No function of this file passes 32-byte vectors across its edge (the
+// ones that take them are inlined), so the note on their calling
+// convention does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace se {
 namespace {
@@ -189,6 +194,7 @@ int steadyFrames(const SeVoice &v, double step, int left) {
         room = pos - std::max(v.loopStart, 1.0);
     }
     // One frame of margin covers rounding between the product and the sum.
+    if (room >= (left + 1.0) * step) return left;
     double frames = room / step - 1.0;
     if (!(frames >= 1.0)) return 0;
     return frames < left ? static_cast<int>(frames) : left;
@@ -313,13 +319,53 @@ inline __m128 fourMonoFrames(const int16_t *data, __m128d p01, __m128d p23) {
     return hermite(before, after, t);
 }
 
+// Processors with AVX2 read four stereo frames at a time: the same
+// operations in the same order as two pairs, so the same results.
+bool avx2Available() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+bool gWideReads = avx2Available();
+
+#define WIDE __attribute__((target("avx2")))
+
+WIDE inline __m256 lowToFloat(__m256i v) { return _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(_mm256_setzero_si256(), v)); }
+WIDE inline __m256 highToFloat(__m256i v) { return _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(_mm256_setzero_si256(), v)); }
+
+// Four stereo frames at the positions in p01 and p23.
+WIDE inline __m256 fourStereoFrames(const int16_t *data, __m128d p01, __m128d p23) {
+    const __m128i i01 = _mm_cvttpd_epi32(p01), i23 = _mm_cvttpd_epi32(p23);
+    const __m128 t01 = fractions(p01, i01), t23 = fractions(p23, i23);
+    const __m256 t = _mm256_set_m128(_mm_unpacklo_ps(t23, t23), _mm_unpacklo_ps(t01, t01));
+    const auto at = [data](uint32_t index) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * size_t(index) - 2));
+    };
+    const __m256i even = _mm256_set_m128i(at(lane0(i23)), at(lane0(i01)));  // frames 0 and 2
+    const __m256i odd = _mm256_set_m128i(at(lane1(i23)), at(lane1(i01)));   // frames 1 and 3
+    const __m256i before = _mm256_unpacklo_epi32(even, odd);
+    const __m256i after = _mm256_unpackhi_epi32(even, odd);
+    return hermite(lowToFloat(before), highToFloat(before), lowToFloat(after), highToFloat(after), t);
+}
+
+// As many groups of four frames as fit in k, from the positions in p
+// (frames 0 and 1) on; leaves p at the first frame not read.
+WIDE int stereoFours(const int16_t *data, float *x, int k, __m128d &p, __m128d move2) {
+    int j = 0;
+    for (; j + 4 <= k; j += 4) {
+        const __m128d p23 = _mm_add_pd(p, move2);
+        _mm256_storeu_ps(x + 2 * j, fourStereoFrames(data, p, p23));
+        p = _mm_add_pd(p23, move2);
+    }
+    return j;
+}
+
 // k frames of a stereo voice on the steady path.
 void steadyStereo(SeVoice &v, float *x, int k, double step) {
     const int16_t *data = v.data;
     const double move = step * v.direction;
     const __m128d move2 = _mm_set1_pd(2.0 * move);
     __m128d p = _mm_setr_pd(v.position, v.position + move);
-    int j = 0;
+    int j = gWideReads ? stereoFours(data, x, k, p, move2) : 0;
     for (; j + 2 <= k; j += 2) {
         _mm_storeu_ps(x + 2 * j, twoStereoFrames(data, p));
         p = _mm_add_pd(p, move2);
@@ -595,6 +641,8 @@ void renderPartBlock(SePart &p, float *buf, int n) {
 }
 
 }  // namespace
+
+void samplerUseWideReads(bool on) noexcept { gWideReads = on && avx2Available(); }
 
 void renderPartVoices(int part, float *buf, int n) noexcept {
     SePart &p = gParts[part];
