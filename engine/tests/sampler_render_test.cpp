@@ -627,3 +627,23 @@ TEST_F(SamplerRender, WideAndBaselineReadsGiveTheSameFrames) {
     ASSERT_GT(peak(baseline), 0.1);
     EXPECT_EQ(largestDifference(wide, baseline), 0.0);
 }
+
+TEST_F(SamplerRender, NonFiniteTuningAndWheelAreIgnored) {
+    // The event ring drops non-finite values; the setters keep their last
+    // good value on their own as well.
+    int32_t sine = keep(makeSine(480, kRate, 48000));
+    slotRegions(0, {looped(sine, 2, 0, 48000)});
+    se_note_on(0, 60, 100);
+    drain();
+    se::partSetTuning(0, 1200);
+    render(4800);
+    const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
+    for (float x : bad) {
+        se::partSetTuning(0, x);
+        se::partSetWheelVibrato(0, x);
+        std::vector<float> left = channel(render(9600), 0);
+        for (float y : left) ASSERT_TRUE(std::isfinite(y)) << x;
+        left.erase(left.begin(), left.begin() + 4800);
+        EXPECT_NEAR(zeroCrossingFrequency(left, kRate) / 960.0, 1.0, 0.001) << x;
+    }
+}

@@ -29,7 +29,7 @@ void releaseVoice(SeVoice &v, float seconds) {
 
 void endVoice(SePart &p, SeVoice &v) {
     v.active = 0;
-    --p.voiceCount;
+    sharedAdd(p.voiceCount, -1);
     v.instrument->activeVoices.fetch_sub(1, std::memory_order_release);
 }
 
@@ -72,9 +72,13 @@ void partSet(int part, PartSetting setting, float value) noexcept {
     }
 }
 
-void partSetTuning(int part, float cents) noexcept { gParts[part].tuning = cents; }
+void partSetTuning(int part, float cents) noexcept {
+    if (std::isfinite(cents)) gParts[part].tuning = limitCents(cents);
+}
 
-void partSetWheelVibrato(int part, float amount) noexcept { gParts[part].wheelVibrato = amount; }
+void partSetWheelVibrato(int part, float amount) noexcept {
+    if (std::isfinite(amount)) gParts[part].wheelVibrato = amount;
+}
 
 void partSetInstrument(int part, SeInstrument *instrument) noexcept {
     SePart &p = gParts[part];
@@ -82,7 +86,7 @@ void partSetInstrument(int part, SeInstrument *instrument) noexcept {
     for (uint16_t &c : p.roundRobin) c = 0;
 }
 
-int partActiveVoices(int part) noexcept { return gParts[part].voiceCount; }
+int partActiveVoices(int part) noexcept { return sharedRead(gParts[part].voiceCount); }
 
 float partSustainLevel(int part) noexcept {
     const SePart &p = gParts[part];
