@@ -78,6 +78,23 @@ inline float noteFrequency(int note) { return 440.0f * std::exp2((note - 69) / 1
 // Per-sub-block smoothing factor, always evaluated for 32 frames.
 inline float blockCoef(float seconds) { return std::exp(-static_cast<float>(kSubBlock) / (seconds * gRate)); }
 
+// A relaxed read of a field that another thread may store meanwhile.
+template <typename T>
+inline T sharedRead(const T &field) noexcept {
+    T value;
+    __atomic_load(&field, &value, __ATOMIC_RELAXED);
+    return value;
+}
+
+template <typename T>
+inline void sharedWrite(T &field, T value) noexcept {
+    __atomic_store(&field, &value, __ATOMIC_RELAXED);
+}
+
+// Changes a count that one thread writes and others read (voice counts for
+// the meters).
+inline void sharedAdd(int32_t &count, int32_t delta) noexcept { sharedWrite(count, count + delta); }
+
 // The engine's one random generator (region selection, key click).
 extern uint32_t gRandom;
 inline uint32_t nextRandom() { gRandom = gRandom * 1664525u + 1013904223u; return gRandom; }

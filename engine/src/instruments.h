@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "dsp.h"
 #include "orvalis_engine.h"
 
 namespace se {
@@ -26,18 +27,5 @@ struct SeInstrument {
     int32_t partReferences = 0;            // caller-side slots holding it
     int32_t inUse = 0;
 };
-
-// A relaxed read of a field that a control thread may store meanwhile.
-template <typename T>
-inline T sharedRead(const T &field) noexcept {
-    T value;
-    __atomic_load(&field, &value, __ATOMIC_RELAXED);
-    return value;
-}
-
-template <typename T>
-inline void sharedWrite(T &field, T value) noexcept {
-    __atomic_store(&field, &value, __ATOMIC_RELAXED);
-}
 
 }  // namespace se

@@ -108,7 +108,7 @@ void organSet(int index, float value) noexcept {
 }
 
 bool organSampleMode() noexcept { return gSampleMode; }
-int organActiveVoices() noexcept { return gOrgan.activeVoices; }
+int organActiveVoices() noexcept { return sharedRead(gOrgan.activeVoices); }
 
 void organSetTuning(float cents) noexcept {
     if (!std::isfinite(cents)) return;
@@ -126,7 +126,7 @@ void organNoteOn(int note) noexcept {
     if (!v->active) {
         v->phase = 0.0f;
         v->amp = 0.0f;
-        ++gOrgan.activeVoices;
+        sharedAdd(gOrgan.activeVoices, 1);
     }
     float f8 = noteFrequency(note);
     v->active = 1;

@@ -33,7 +33,7 @@ void renderVoices(float *mono, int n) {
         v.amp = amp;
         if (v.released && amp < kSilent) {
             v.active = 0;
-            --gOrgan.activeVoices;
+            sharedAdd(gOrgan.activeVoices, -1);
         }
     }
 }

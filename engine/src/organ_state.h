@@ -38,7 +38,7 @@ struct OrganState {
     bool tablesDirty;
 
     ToneWheelVoice voices[kOrganVoices];
-    int32_t activeVoices;
+    int32_t activeVoices;  // audio thread writes, meters read: shared access
 
     // Percussion and click: single shared generators.
     float percPhase, percStep, percAmp, percDecay;

@@ -57,7 +57,7 @@ SynthVoice &chooseVoice() {
     }
     SynthVoice &v = stealVoice();
     v.active = 0;
-    --gSynth.activeVoices;
+    sharedAdd(gSynth.activeVoices, -1);
     return v;
 }
 
@@ -149,7 +149,7 @@ void synthSet(int index, float value) noexcept {
 
 bool synthOscillatorsOn() noexcept { return gSynth.osc; }
 bool synthLayerOn(int layer) noexcept { return layer >= 0 && layer < 2 && gSynth.layerOn[layer]; }
-int synthActiveVoices() noexcept { return gSynth.activeVoices; }
+int synthActiveVoices() noexcept { return sharedRead(gSynth.activeVoices); }
 
 void synthSetTuning(float cents) noexcept {
     if (std::isfinite(cents)) gSynth.tuningCents = limitCents(cents);
@@ -171,7 +171,7 @@ void synthNoteOn(int note, int velocity) noexcept {
     v.startFrame = gRenderedFrames;
     v.wave = gSynth.wave;
     v.filterType = gSynth.filterType;
-    ++gSynth.activeVoices;
+    sharedAdd(gSynth.activeVoices, 1);
 
     float f = noteFrequency(note);
     v.targetFreq = f;

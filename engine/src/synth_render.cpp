@@ -163,7 +163,7 @@ void renderVoice(SynthVoice &v, const BlockParams &p, const Steps &st, float *mo
         mono[i] += v.ampEnv * filter(v, s * 0.5f) * v.velGain;
         if (!sounding) {
             v.active = 0;
-            --gSynth.activeVoices;
+            sharedAdd(gSynth.activeVoices, -1);
             return;
         }
     }

@@ -49,7 +49,7 @@ struct SynthState {
     float layerGain[2];   // smoothed
     float tuningCents, wheelVibrato, wheelCutoff;
     float lastFreq;       // for glide
-    int32_t activeVoices;
+    int32_t activeVoices;  // audio thread writes, meters read: shared access
     bool tablesDirty;
     float tables[kSynthTables][kSineSize + 1];
     SynthVoice voices[kSynthVoices];

@@ -1,7 +1,8 @@
 // ThreadSanitizer stress test: producer threads create, slot, play and free
 // instruments and samples and make reversed copies, while a render thread plays
 // the parts as the audio callback would (no drain on the producers' side, as
-// with a device). Built and run only in the ThreadSanitizer build.
+// with a device) and a meter thread reads the voice counts as the interface
+// does. Built and run only in the ThreadSanitizer build.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,22 +14,37 @@
 #include "orvalis_engine.h"
 #include "ring.h"
 #include "sample_fixtures.h"
+#include "organ.h"
 #include "sampler.h"
+#include "synth.h"
 
 using namespace se_test;
 
 namespace {
 
-// What the audio callback does for the sampler parts, without the device.
+// What the audio callback does for the sampler parts, the organ and the
+// synth, without the device.
 void renderLoop(std::atomic<bool> &stop) {
-    float buf[2 * se::kSubBlock];
+    float buf[2 * se::kSubBlock], tmp[2 * se::kSubBlock];
     while (!stop.load()) {
         se::drainEvents();
         for (int part = 0; part < se::kParts; ++part) {
             for (float &x : buf) x = 0;
             se::renderPartVoices(part, buf, se::kSubBlock);
         }
+        se::organRender(buf, se::kSubBlock);
+        se::synthRender(buf, tmp, se::kSubBlock);
         se::gRenderedFrames += se::kSubBlock;
+    }
+}
+
+// Organ and synth notes, so that their voice counts change while the meters
+// read them.
+void player(int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        for (int layer : {1, 2}) se_note_on(layer, 60 + round % 12, 100);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        for (int layer : {1, 2}) se_note_off(layer, 60 + round % 12);
     }
 }
 
@@ -70,22 +86,36 @@ void freer(std::atomic<bool> &stop) {
     }
 }
 
+// Reads the meters (voice counts among them) the way the interface polls them.
+void meterReader(std::atomic<bool> &stop) {
+    float meters[16];
+    while (!stop.load()) {
+        se_meters(meters);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
 }  // namespace
 
 TEST(SamplerStress, ProducersAndRenderThreadShareTablesSafely) {
     se_shutdown();  // nothing drains on the producers' threads
     se::buildSineTable();
     se::partsInit();
+    se::organInit();
+    se::synthInit();
     std::atomic<bool> stop{false};
     se_param(110, 0.02f);  // short releases: the frees need not wait long
     se_param(410, 0.02f);
     std::thread audio(renderLoop, std::ref(stop));
     std::thread sweeper(freer, std::ref(stop));
+    std::thread meters(meterReader, std::ref(stop));
     std::vector<std::thread> producers;
     for (int part : {0, 1}) producers.emplace_back(producer, part, 25);
+    producers.emplace_back(player, 200);
     for (std::thread &t : producers) t.join();
     stop = true;
     sweeper.join();
+    meters.join();
     audio.join();
     EXPECT_EQ(se::partActiveVoices(0) + se::partActiveVoices(1), 0);
 }

@@ -191,7 +191,7 @@ bool startVoice(SePart &p, const SeRegion &r, int key, int velocity, float gain)
     v.noise = r.noise != 0;
     v.direction = 1.0;
     v.damperGain = 1.0f;
-    ++p.voiceCount;
+    sharedAdd(p.voiceCount, 1);
     inst.activeVoices.fetch_add(1, std::memory_order_relaxed);
 
     v.increment = increment;

@@ -112,7 +112,7 @@ struct SePart {
     int32_t filterMode;
     int32_t polyphony;
     float vibratoPhase;
-    int32_t voiceCount;
+    int32_t voiceCount;  // audio thread writes, meters read: shared access
     int32_t transpose;
     int16_t noteMap[kKeys];
     uint8_t ccValues[kKeys];
