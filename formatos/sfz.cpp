@@ -352,7 +352,8 @@ ResultadoParse lerSfz(std::string_view texto, const LeitorInclude& leitor, std::
     const std::string* v = l.controle.achar(nome);
     return v ? numero(*v) : 0.0;
   };
-  l.ctx.notaOffset = saturarInt64(std::round(controle("note_offset") + 12 * controle("octave_offset")));
+  // Held to the int range like note numbers, so adding it to a key cannot overflow.
+  l.ctx.notaOffset = saturarInt(std::round(controle("note_offset") + 12 * controle("octave_offset")));
   for (const auto& m : l.fechadas) {
     if (const std::string* sw = m.achar("sw_default")) {
       l.ctx.swPadrao = lerNota(*sw);

@@ -227,6 +227,10 @@ TEST(SfzOpcodes, CaminhoDaAmostraEOffsetDeNotas) {
   EXPECT_EQ(r.regioes[0].xfInLoKey, 60);
   EXPECT_EQ(r.regioes[1].sample, "inst/other/b c.wav");
   EXPECT_EQ(r.regioes[1].lokey, -1);
+  // A huge offset on a huge key saturates instead of overflowing.
+  const auto longe = ler("<control> note_offset=1e300 <region> sample=a.wav key=99999999999", {}, "x.sfz");
+  ASSERT_EQ(longe.regioes.size(), 1u);
+  EXPECT_GT(longe.regioes[0].lokey, 127);
 }
 
 TEST(SfzTexto, CabecalhosSeHerdam) {
