@@ -284,43 +284,61 @@ inline __m128 hermite(__m128i before, __m128i after, __m128 t) {
     return hermite(lowToFloat(before), highToFloat(before), lowToFloat(after), highToFloat(after), t);
 }
 
-// Fractional parts of two positions whose truncations are i: lanes 0 and 1.
-inline __m128 fractions(__m128d p, __m128i i) { return _mm_cvtpd_ps(_mm_sub_pd(p, _mm_cvtepi32_pd(i))); }
+// Positions on the steady path run in 32.32 fixed point from one start and
+// step: sums of integers are exact, so kernels of any width read at the
+// same places. A fraction becomes a float by putting its top 23 bits under
+// the exponent of 1.0.
+struct FixedSteps {
+    int64_t start, step;
+    FixedSteps(double position, double move)
+        : start(std::llround(position * 4294967296.0)), step(std::llround(move * 4294967296.0)) {}
+    int64_t at(int frame) const { return start + frame * step; }
+    double position(int frame) const { return static_cast<double>(at(frame)) / 4294967296.0; }
+};
 
-// Lane 0 or 1 of frame indices that the steady path keeps at 1 or more
-// (unsigned, so they need no sign extension on the way to an address).
-inline uint32_t lane0(__m128i i) { return static_cast<uint32_t>(_mm_cvtsi128_si32(i)); }
-inline uint32_t lane1(__m128i i) { return lane0(_mm_shuffle_epi32(i, 1)); }
+// The frame of a position, which the steady path keeps at 1 or more
+// (unsigned, so it needs no sign extension on the way to an address).
+inline uint32_t frameOf(int64_t p) { return static_cast<uint32_t>(p >> 32); }
 
-// Two stereo frames at the positions in p: L R of the first, L R of the second.
-inline __m128 twoStereoFrames(const int16_t *data, __m128d p) {
-    const __m128i i = _mm_cvttpd_epi32(p);
-    const __m128 t = fractions(p, i);
-    const auto at = [data](uint32_t index) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * size_t(index) - 2));
-    };
-    const __m128i first = at(lane0(i)), second = at(lane1(i));
-    const __m128i before = _mm_unpacklo_epi32(first, second);  // frames i-1 and i of both
-    const __m128i after = _mm_unpackhi_epi32(first, second);   // frames i+1 and i+2
-    return hermite(before, after, _mm_unpacklo_ps(t, t));
+// Fractions of the positions in the two 64-bit lanes of p, each twice.
+inline __m128 pairFractions(__m128i p) {
+    const __m128i mantissa = _mm_and_si128(_mm_srli_epi64(p, 9), _mm_set1_epi64x(0x7FFFFF));
+    const __m128i bits = _mm_or_si128(mantissa, _mm_set1_epi64x(0x3F800000));
+    return _mm_sub_ps(_mm_castsi128_ps(_mm_shuffle_epi32(bits, _MM_SHUFFLE(2, 2, 0, 0))), _mm_set1_ps(1.0f));
 }
 
-// Four mono frames at the positions in p01 and p23.
-inline __m128 fourMonoFrames(const int16_t *data, __m128d p01, __m128d p23) {
-    const __m128i i01 = _mm_cvttpd_epi32(p01), i23 = _mm_cvttpd_epi32(p23);
-    const __m128 t = _mm_movelh_ps(fractions(p01, i01), fractions(p23, i23));
-    const auto at = [data](uint32_t index) {
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(data + size_t(index) - 1));
-    };
-    const __m128i f01 = _mm_unpacklo_epi16(at(lane0(i01)), at(lane1(i01)));
-    const __m128i f23 = _mm_unpacklo_epi16(at(lane0(i23)), at(lane1(i23)));
+// Frames i-1 .. i+2 of a stereo frame i, or of a mono one.
+inline __m128i stereoAround(const int16_t *data, uint32_t i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * size_t(i) - 2));
+}
+inline __m128i monoAround(const int16_t *data, uint32_t i) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(data + size_t(i) - 1));
+}
+
+// Two stereo frames at the positions a and b (p holds both): L R of the
+// first, L R of the second.
+inline __m128 twoStereoFrames(const int16_t *data, __m128i p, int64_t a, int64_t b) {
+    const __m128i first = stereoAround(data, frameOf(a)), second = stereoAround(data, frameOf(b));
+    const __m128i before = _mm_unpacklo_epi32(first, second);  // frames i-1 and i of both
+    const __m128i after = _mm_unpackhi_epi32(first, second);   // frames i+1 and i+2
+    return hermite(before, after, pairFractions(p));
+}
+
+// Four mono frames at the positions a, b, c, d (p01 and p23 hold them).
+inline __m128 fourMonoFrames(const int16_t *data, __m128i p01, __m128i p23, int64_t a, int64_t b, int64_t c,
+                             int64_t d) {
+    const __m128 t = _mm_shuffle_ps(pairFractions(p01), pairFractions(p23), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i f01 = _mm_unpacklo_epi16(monoAround(data, frameOf(a)), monoAround(data, frameOf(b)));
+    const __m128i f23 = _mm_unpacklo_epi16(monoAround(data, frameOf(c)), monoAround(data, frameOf(d)));
     const __m128i before = _mm_unpacklo_epi32(f01, f23);  // frames i-1, then i, of all four
     const __m128i after = _mm_unpackhi_epi32(f01, f23);   // frames i+1, then i+2
     return hermite(before, after, t);
 }
 
+inline __m128i positionPair(const FixedSteps &f, int a, int b) { return _mm_set_epi64x(f.at(b), f.at(a)); }
+
 // Processors with AVX2 read four stereo frames at a time: the same
-// operations in the same order as two pairs, so the same results.
+// operations on the same values as two pairs, so the same results.
 bool avx2Available() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
@@ -332,29 +350,33 @@ bool gWideReads = avx2Available();
 WIDE inline __m256 lowToFloat(__m256i v) { return _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(_mm256_setzero_si256(), v)); }
 WIDE inline __m256 highToFloat(__m256i v) { return _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(_mm256_setzero_si256(), v)); }
 
-// Four stereo frames at the positions in p01 and p23.
-WIDE inline __m256 fourStereoFrames(const int16_t *data, __m128d p01, __m128d p23) {
-    const __m128i i01 = _mm_cvttpd_epi32(p01), i23 = _mm_cvttpd_epi32(p23);
-    const __m128 t01 = fractions(p01, i01), t23 = fractions(p23, i23);
-    const __m256 t = _mm256_set_m128(_mm_unpacklo_ps(t23, t23), _mm_unpacklo_ps(t01, t01));
-    const auto at = [data](uint32_t index) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * size_t(index) - 2));
-    };
-    const __m256i even = _mm256_set_m128i(at(lane0(i23)), at(lane0(i01)));  // frames 0 and 2
-    const __m256i odd = _mm256_set_m128i(at(lane1(i23)), at(lane1(i01)));   // frames 1 and 3
-    const __m256i before = _mm256_unpacklo_epi32(even, odd);
-    const __m256i after = _mm256_unpackhi_epi32(even, odd);
-    return hermite(lowToFloat(before), highToFloat(before), lowToFloat(after), highToFloat(after), t);
+WIDE inline __m256 pairFractions(__m256i p) {
+    const __m256i mantissa = _mm256_and_si256(_mm256_srli_epi64(p, 9), _mm256_set1_epi64x(0x7FFFFF));
+    const __m256i bits = _mm256_or_si256(mantissa, _mm256_set1_epi64x(0x3F800000));
+    return _mm256_sub_ps(_mm256_castsi256_ps(_mm256_shuffle_epi32(bits, _MM_SHUFFLE(2, 2, 0, 0))),
+                         _mm256_set1_ps(1.0f));
 }
 
-// As many groups of four frames as fit in k, from the positions in p
-// (frames 0 and 1) on; leaves p at the first frame not read.
-WIDE int stereoFours(const int16_t *data, float *x, int k, __m128d &p, __m128d move2) {
+// Four stereo frames from position a on, step s apart (p holds the four).
+WIDE inline __m256 fourStereoFrames(const int16_t *data, __m256i p, int64_t a, int64_t s) {
+    const __m256i even = _mm256_set_m128i(stereoAround(data, frameOf(a + 2 * s)), stereoAround(data, frameOf(a)));
+    const __m256i odd = _mm256_set_m128i(stereoAround(data, frameOf(a + 3 * s)), stereoAround(data, frameOf(a + s)));
+    const __m256i before = _mm256_unpacklo_epi32(even, odd);
+    const __m256i after = _mm256_unpackhi_epi32(even, odd);
+    return hermite(lowToFloat(before), highToFloat(before), lowToFloat(after), highToFloat(after), pairFractions(p));
+}
+
+// As many groups of four frames as fit in k; returns how many frames.
+WIDE int stereoFours(const int16_t *data, float *x, int k, FixedSteps f) {
+    const int64_t step = f.step;
+    const __m256i step4 = _mm256_set1_epi64x(4 * step);
+    __m256i p = _mm256_set_epi64x(f.at(3), f.at(2), f.at(1), f.at(0));
+    int64_t a = f.start;
     int j = 0;
     for (; j + 4 <= k; j += 4) {
-        const __m128d p23 = _mm_add_pd(p, move2);
-        _mm256_storeu_ps(x + 2 * j, fourStereoFrames(data, p, p23));
-        p = _mm_add_pd(p23, move2);
+        _mm256_storeu_ps(x + 2 * j, fourStereoFrames(data, p, a, step));
+        p = _mm256_add_epi64(p, step4);
+        a += 4 * step;
     }
     return j;
 }
@@ -362,46 +384,43 @@ WIDE int stereoFours(const int16_t *data, float *x, int k, __m128d &p, __m128d m
 // k frames of a stereo voice on the steady path.
 void steadyStereo(SeVoice &v, float *x, int k, double step) {
     const int16_t *data = v.data;
-    const double move = step * v.direction;
-    const __m128d move2 = _mm_set1_pd(2.0 * move);
-    __m128d p = _mm_setr_pd(v.position, v.position + move);
-    int j = gWideReads ? stereoFours(data, x, k, p, move2) : 0;
-    for (; j + 2 <= k; j += 2) {
-        _mm_storeu_ps(x + 2 * j, twoStereoFrames(data, p));
-        p = _mm_add_pd(p, move2);
+    const FixedSteps f(v.position, step * v.direction);
+    int j = gWideReads ? stereoFours(data, x, k, f) : 0;
+    const int64_t step1 = f.step;
+    const __m128i step2 = _mm_set1_epi64x(2 * step1);
+    __m128i p = positionPair(f, j, j + 1);
+    for (int64_t a = f.at(j); j + 2 <= k; j += 2, a += 2 * step1) {
+        _mm_storeu_ps(x + 2 * j, twoStereoFrames(data, p, a, a + step1));
+        p = _mm_add_epi64(p, step2);
     }
-    double pos = _mm_cvtsd_f64(p);
-    if (j < k) {
-        _mm_storel_pi(reinterpret_cast<__m64 *>(x + 2 * j), twoStereoFrames(data, _mm_set1_pd(pos)));
-        pos += move;
+    if (j < k) {  // the last frame twice: a next one may lie outside the span
+        const __m128 y = twoStereoFrames(data, positionPair(f, j, j), f.at(j), f.at(j));
+        _mm_storel_pi(reinterpret_cast<__m64 *>(x + 2 * j), y);
     }
-    v.position = pos;
+    v.position = f.position(k);
 }
 
 // k frames of a mono voice on the steady path, each written twice.
 void steadyMono(SeVoice &v, float *x, int k, double step) {
     const int16_t *data = v.data;
-    const double move = step * v.direction;
-    const __m128d move4 = _mm_set1_pd(4.0 * move);
-    const double start = v.position;
-    __m128d p01 = _mm_setr_pd(start, start + move), p23 = _mm_setr_pd(start + 2.0 * move, start + 3.0 * move);
+    const FixedSteps f(v.position, step * v.direction);
+    const int64_t step1 = f.step;
+    const __m128i step4 = _mm_set1_epi64x(4 * step1);
+    __m128i p01 = positionPair(f, 0, 1), p23 = positionPair(f, 2, 3);
     int j = 0;
-    for (; j + 4 <= k; j += 4) {
-        const __m128 y = fourMonoFrames(data, p01, p23);
+    for (int64_t a = f.start; j + 4 <= k; j += 4, a += 4 * step1) {
+        const __m128 y = fourMonoFrames(data, p01, p23, a, a + step1, a + 2 * step1, a + 3 * step1);
         _mm_storeu_ps(x + 2 * j, _mm_unpacklo_ps(y, y));
         _mm_storeu_ps(x + 2 * j + 4, _mm_unpackhi_ps(y, y));
-        p01 = _mm_add_pd(p01, move4);
-        p23 = _mm_add_pd(p23, move4);
+        p01 = _mm_add_epi64(p01, step4);
+        p23 = _mm_add_epi64(p23, step4);
     }
-    double pos = _mm_cvtsd_f64(p01);
-    for (; j < k; ++j) {
-        const int64_t i = static_cast<int64_t>(pos);
-        const int16_t *s = data + (i - 1);
-        const float y = hermite<float>(s[0], s[1], s[2], s[3], static_cast<float>(pos - double(i)));
-        x[2 * j] = x[2 * j + 1] = y * kReadScale;
-        pos += move;
+    for (; j < k; ++j) {  // the last frames one by one: later ones may lie outside the span
+        const __m128i p = positionPair(f, j, j);
+        const float y = _mm_cvtss_f32(fourMonoFrames(data, p, p, f.at(j), f.at(j), f.at(j), f.at(j)));
+        x[2 * j] = x[2 * j + 1] = y;
     }
-    v.position = pos;
+    v.position = f.position(k);
 }
 
 enum FrameResult { kGoesOn, kLastFrame, kEnded };
