@@ -226,6 +226,12 @@ inline float fourth(float x) {
     return static_cast<float>(x2 * x2);
 }
 
+// Four frames' gains as left-right pairs.
+inline void storeGains(float *g, __m128 gain, __m128 pan) {
+    _mm_storeu_ps(g, _mm_mul_ps(_mm_unpacklo_ps(gain, gain), pan));
+    _mm_storeu_ps(g + 4, _mm_mul_ps(_mm_unpackhi_ps(gain, gain), pan));
+}
+
 // Gains of up to k frames on the steady path, four frames at a time:
 // envelope, half-pedal damping, modulation ramp and pan. Stops after the
 // frame at which the voice falls silent.
@@ -235,24 +241,28 @@ SpanEnd steadyGains(SeVoice &v, float *g, int k, float damping, float gainFrom, 
     // The envelope's distance to `target` shrinks by `factor` each frame (a
     // level that holds keeps its exact value); the damper falls by `damping`.
     const float factor = release ? v.releaseFactor : decaying ? v.decayFactor : 1.0f;
-    const __m128 target = _mm_set1_ps(decaying ? v.sustainLevel : 0.0f);
-    const __m128 factor4 = _mm_set1_ps(fourth(factor));
-    const __m128 damping4 = _mm_set1_ps(fourth(damping));
     const __m128 rampStep4 = _mm_set1_ps(4.0f * gainStep);
     const float left = v.gainLeft / kReadScale, right = v.gainRight / kReadScale;
     const __m128 pan = _mm_setr_ps(left, right, left, right);
+    __m128 ramp = _mm_add_ps(_mm_set1_ps(gainFrom), _mm_mul_ps(_mm_set1_ps(gainStep), _mm_setr_ps(0, 1, 2, 3)));
+    if (v.releaseCountdown > 0) v.releaseCountdown -= k;  // the span ends before it is due
+    if (factor == 1.0f && !damp) {  // level and damper hold: only the ramp moves
+        const __m128 hold = _mm_set1_ps(v.level * v.damperGain);
+        for (int j = 0; j < k; j += 4, ramp = _mm_add_ps(ramp, rampStep4)) storeGains(g + 2 * j, _mm_mul_ps(hold, ramp), pan);
+        return {k, false};
+    }
+    const __m128 target = _mm_set1_ps(decaying ? v.sustainLevel : 0.0f);
+    const __m128 factor4 = _mm_set1_ps(fourth(factor));
+    const __m128 damping4 = _mm_set1_ps(fourth(damping));
     const __m128 silent = _mm_set1_ps(kSilent);
     __m128 distance = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(v.level), target), powers(factor));
     __m128 damper = _mm_mul_ps(_mm_set1_ps(v.damperGain), powers(damping));
-    __m128 ramp = _mm_add_ps(_mm_set1_ps(gainFrom), _mm_mul_ps(_mm_set1_ps(gainStep), _mm_setr_ps(0, 1, 2, 3)));
     __m128 level = target, lastDamper = damper;
     SpanEnd span{k, false};
     for (int j = 0; j < k; j += 4) {
         level = _mm_add_ps(distance, target);
         lastDamper = damper;
-        const __m128 gain = _mm_mul_ps(_mm_mul_ps(level, damper), ramp);
-        _mm_storeu_ps(g + 2 * j, _mm_mul_ps(_mm_unpacklo_ps(gain, gain), pan));
-        _mm_storeu_ps(g + 2 * j + 4, _mm_mul_ps(_mm_unpackhi_ps(gain, gain), pan));
+        storeGains(g + 2 * j, _mm_mul_ps(_mm_mul_ps(level, damper), ramp), pan);
         int silentLanes = release ? _mm_movemask_ps(_mm_cmplt_ps(level, silent)) : 0;
         if (damp) silentLanes |= _mm_movemask_ps(_mm_cmplt_ps(damper, silent));
         if (silentLanes != 0) {
@@ -270,7 +280,6 @@ SpanEnd steadyGains(SeVoice &v, float *g, int k, float damping, float gainFrom, 
     const int lane = (span.frames - 1) % 4;
     v.level = levels[lane];
     v.damperGain = dampers[lane];
-    if (v.releaseCountdown > 0) v.releaseCountdown -= span.frames;
     return span;
 }
 
