@@ -611,13 +611,17 @@ TEST_F(SamplerRender, BlockSizeDoesNotChangeTheSound) {
     for (int block : {5, 32}) EXPECT_LT(largestDifference(play(block), reference), 1e-4 * peak(reference)) << block;
 }
 
-TEST_F(SamplerRender, WideAndBaselineReadsGiveTheSameFrames) {
+TEST_F(SamplerRender, WideAndBaselinePathsGiveTheSameFrames) {
+    // Fourteen voices: a group of eight and one of six, each voice with its
+    // own cutoff.
     int32_t stereo = keep(makeNoise(4000, 2, 5));
     SeRegion r = looped(stereo, 2, 100, 3000);
-    r.cutoff = 5000;
+    r.cutoff = 3000;
+    r.resonance = 6;
+    r.filKeytrack = 100;
     slotRegions(0, {r});
     auto play = [&](bool wide) {
-        se::samplerUseWideReads(wide);
+        se::samplerUseWideVectors(wide);
         silence();
         for (int key = 40; key < 80; key += 3) se_note_on(0, key, 100);
         drain();

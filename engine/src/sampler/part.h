@@ -162,10 +162,10 @@ inline float randomDraw() { return static_cast<float>(nextRandom() >> 8) / 16777
 // part_note_off: releases the key's voices, then release regions or key noise.
 void partNoteOff(SePart &p, int key);
 
-// Whether stereo reads take four frames at a time where the processor has
-// AVX2 (the default); off, they take the baseline path everywhere. Both give
-// the same results.
-void samplerUseWideReads(bool on) noexcept;
+// Whether the sampler uses AVX2 where the processor has it (the default):
+// stereo reads four frames at a time, mixing two quads of voices at once.
+// Off, it takes the baseline path everywhere. Both give the same results.
+void samplerUseWideVectors(bool on) noexcept;
 
 // Key-release noise voices.
 void startNoiseVoice(SePart &p, int key, float loudness);
