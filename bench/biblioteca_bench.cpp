@@ -2,10 +2,12 @@
 // library, beside FluidSynth loading the same preset of the same file with
 // dynamic sample loading on (only that preset's samples are read).
 //   Orvalis/importado: the font as an imported instrument, read by random access;
-//   Orvalis/catalogo_gm: "f:gm#0:0" of the built-in catalogue, which reads the asset whole;
+//   Orvalis/catalogo_gm: "f:gm#0:0" of the built-in catalogue, whose "gm" is a
+//     link to the same file beside the program, read by random access too;
 //   Orvalis/catalogo_sal4: "f:sal4", the catalogue's own one-preset font of that piano;
-//   LadoALado: the imported load and FluidSynth's in turns, so a busy machine
-//   weighs on both alike; its counters give each one's fastest and median run.
+//   LadoALado: the imported load, the catalogue one and FluidSynth's in turns,
+//   so a busy machine weighs on all alike; its counters give each one's fastest
+//   and median run.
 // The font stays in the page cache between runs, as it would on stage.
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
@@ -128,19 +130,25 @@ double mediana(std::vector<double> v) {
 void BM_LadoALado(benchmark::State& state) {
   if (!fs::exists(kFluid)) return state.SkipWithError("sem FluidR3_GM.sf2");
   Ambiente a;
+  if (!a.catalogoDaFluid()) return state.SkipWithError("catálogo não feito da FluidR3");
   Fluid f;
-  std::vector<double> nosso, deles;
+  std::vector<double> importado, catalogo, deles;
   for (auto _ : state) {
-    double m1 = 0, m2 = 0;
-    if (a.carregar("u:fluid#0:0", &m1) == 0 || !f.carregar(m2)) return state.SkipWithError("uma carga falhou");
-    nosso.push_back(m1);
-    deles.push_back(m2);
-    state.SetIterationTime((m1 + m2) / 1e3);
+    double m1 = 0, m2 = 0, m3 = 0;
+    if (a.carregar("u:fluid#0:0", &m1) == 0 || a.carregar("f:gm#0:0", &m2) == 0 || !f.carregar(m3))
+      return state.SkipWithError("uma carga falhou");
+    importado.push_back(m1);
+    catalogo.push_back(m2);
+    deles.push_back(m3);
+    state.SetIterationTime((m1 + m2 + m3) / 1e3);
   }
-  state.counters["orvalis_min_ms"] = *std::min_element(nosso.begin(), nosso.end());
-  state.counters["fluidsynth_min_ms"] = *std::min_element(deles.begin(), deles.end());
-  state.counters["orvalis_mediana_ms"] = mediana(nosso);
-  state.counters["fluidsynth_mediana_ms"] = mediana(deles);
+  const auto contar = [&](const std::string& nome, const std::vector<double>& v) {
+    state.counters[nome + "_min_ms"] = *std::min_element(v.begin(), v.end());
+    state.counters[nome + "_mediana_ms"] = mediana(v);
+  };
+  contar("orvalis_importado", importado);
+  contar("orvalis_catalogo_gm", catalogo);
+  contar("fluidsynth", deles);
 }
 
 #define CARGA(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->UseManualTime()

@@ -56,7 +56,7 @@ bool idSimples(const std::string& id) {
          id.find('\0') == std::string::npos;
 }
 
-// In one read: the catalogue's General MIDI font is large.
+// A whole file, in one read.
 std::vector<std::uint8_t> lerTudo(const fs::path& p) {
   std::ifstream f(p, std::ios::binary | std::ios::ate);
   if (!f) throw std::system_error(errno, std::generic_category(), p.string());
@@ -69,9 +69,11 @@ std::vector<std::uint8_t> lerTudo(const fs::path& p) {
   return b;
 }
 
-Tarefa<std::vector<std::uint8_t>> lerAssetPadrao(const std::string& chave) {
-  const fs::path p = fs::path(QCoreApplication::applicationDirPath().toStdString()) / chave;
-  return noFundo([p] { return lerTudo(p); });
+Tarefa<std::vector<std::uint8_t>> lerAssetDe(std::optional<fs::path> pasta, std::string chave) {
+  return noFundo([pasta = std::move(pasta), chave = std::move(chave)] {
+    if (!pasta) throw std::runtime_error("sem pasta de assets: " + chave);
+    return lerTudo(*pasta / chave);
+  });
 }
 
 }  // namespace
@@ -106,7 +108,9 @@ Biblioteca& Biblioteca::instancia() {
   return b;
 }
 
-Biblioteca::Biblioteca() : lerAsset(&lerAssetPadrao) {}
+Biblioteca::Biblioteca()
+    : pastaAssets(QCoreApplication::applicationDirPath().toStdString()),
+      lerAsset([this](const std::string& chave) { return lerAssetDe(pastaAssets, chave); }) {}
 
 Tarefa<void> Biblioteca::init() {
   std::vector<Json> cat;
@@ -259,6 +263,15 @@ const Json* Biblioteca::importado(const std::string& id) const {
 Tarefa<std::shared_ptr<FonteAberta>> Biblioteca::fonte(const std::string& base,
                                                       std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abrir) {
   auto it = fontes_.find(base);
+  if (it != fontes_.end() && it->second.pronta()) {
+    // An open that failed is tried again.
+    try {
+      it->second.resultado();
+    } catch (...) {
+      fontes_.erase(it);
+      it = fontes_.end();
+    }
+  }
   if (it == fontes_.end()) it = fontes_.emplace(base, abrir()).first;
   return it->second;
 }

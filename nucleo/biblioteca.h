@@ -67,7 +67,11 @@ class Biblioteca : public Notificador {
  public:
   static Biblioteca& instancia();
 
-  // Reads one asset file of the app whole; by default from beside the program.
+  // The folder the app's asset files lie in, the program's by default; none
+  // when lerAsset reads them from elsewhere. Catalogue SoundFonts in it are
+  // opened for random access, never read whole.
+  std::optional<std::filesystem::path> pastaAssets;
+  // Reads one asset file of the app whole; by default from pastaAssets.
   std::function<Tarefa<std::vector<std::uint8_t>>(const std::string& chave)> lerAsset;
   std::function<std::optional<std::string>(const std::string&)> lerPref = [](const std::string&) {
     return std::optional<std::string>{};

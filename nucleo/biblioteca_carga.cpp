@@ -92,6 +92,18 @@ bool dentroDe(const fs::path& raiz, const fs::path& alvo) {
   return std::mismatch(r.begin(), r.end(), a.begin(), a.end()).first == r.end() && a != r;
 }
 
+// Opens a SoundFont file for random access: a load reads only the samples of
+// its preset, and a large font costs no memory while it stays open.
+std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abridorDeArquivo(std::string caminho) {
+  return [caminho = std::move(caminho)] {
+    return noFundo([caminho] {
+      auto f = std::make_shared<FonteAberta>();
+      f->sf = std::make_unique<formatos::SoundFont>(formatos::SoundFont::arquivo(caminho));
+      return f;
+    });
+  };
+}
+
 void liberarSamples(const std::vector<int>& handles) {
   for (int h : handles) nativo::se_sample_free(h);
 }
@@ -194,15 +206,19 @@ Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
     const std::string url = entrada["url"].get<std::string>();
     if (entrada.value("format", "") == "sf2") {
       progresso(0.0, idioma::t("abrindo timbre…"));
-      auto ler = lerAsset;
       const std::string chave = chaveAsset(url);
       // Named locals: temporaries inside a co_await expression are unsafe with GCC 12.
-      std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abrir = [ler, chave]() -> Tarefa<std::shared_ptr<FonteAberta>> {
-        auto f = std::make_shared<FonteAberta>();
-        f->bytes = co_await ler(chave);
-        f->sf = std::make_unique<formatos::SoundFont>(std::span<const std::uint8_t>(f->bytes));
-        co_return f;
-      };
+      std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abrir;
+      if (pastaAssets) {
+        abrir = abridorDeArquivo((*pastaAssets / chave).string());
+      } else {
+        abrir = [ler = lerAsset, chave]() -> Tarefa<std::shared_ptr<FonteAberta>> {
+          auto f = std::make_shared<FonteAberta>();
+          f->bytes = co_await ler(chave);
+          f->sf = std::make_unique<formatos::SoundFont>(std::span<const std::uint8_t>(f->bytes));
+          co_return f;
+        };
+      }
       const auto aberta = fonte(rf.base, abrir);
       fonteSf = co_await aberta;
       std::tie(nome, regioes) = presetSf(*fonteSf->sf, rf.bancoPrograma, nome);
@@ -242,15 +258,7 @@ Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
     const fs::path pastaInst = *pasta / id;
     if (meta.value("tipo", "") == "sf2") {
       progresso(0.0, idioma::t("abrindo timbre…"));
-      const std::string caminho = (pastaInst / "font.sf2").string();
-      std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abrir = [caminho]() {
-        return noFundo([caminho] {
-          auto f = std::make_shared<FonteAberta>();
-          f->sf = std::make_unique<formatos::SoundFont>(formatos::SoundFont::arquivo(caminho));
-          return f;
-        });
-      };
-      const auto aberta = fonte(rf.base, abrir);
+      const auto aberta = fonte(rf.base, abridorDeArquivo((pastaInst / "font.sf2").string()));
       fonteSf = co_await aberta;
       std::tie(nome, regioes) = presetSf(*fonteSf->sf, rf.bancoPrograma, nome);
     } else {

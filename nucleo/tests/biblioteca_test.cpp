@@ -50,6 +50,8 @@ struct Fixture : ::testing::Test {
       return it == prefs.end() ? std::nullopt : std::optional(it->second);
     };
     b.gravarPref = [this](const std::string& k, const std::string& v) { prefs[k] = v; };
+    // Assets come through this reader, not from files beside the program.
+    b.pastaAssets.reset();
     b.lerAsset = [this](const std::string& chave) -> nucleo::Tarefa<std::vector<std::uint8_t>> {
       ++leiturasAsset;
       const std::string p = chave == "assets/sons/tim.sf2" ? kTim : (dir / chave).string();
@@ -143,11 +145,59 @@ TEST_F(Fixture, CatalogoCompartilhaFonteECargas) {
   EXPECT_EQ(MotorContado::instrumentosVivos(), 2);
 
   EXPECT_NE(erroAo("f:ruim"), "");
+  // A font that could not be opened is tried again by the next load.
+  fs::create_symlink(kTim, dir / "assets/sons/nada.sf2");
+  EXPECT_EQ(erroAo("f:ruim"), "");
   EXPECT_EQ(erroAo("f:gm#x:1"), "referência de instrumento inválida: f:gm#x:1");
   EXPECT_EQ(erroAo("f:nada"), "instrumento embutido não encontrado: nada");
   EXPECT_EQ(erroAo("u:nada"), "instrumento importado não encontrado (foi apagado?)");
   EXPECT_EQ(b.nome("f:gm#0:0"), "GM");
   EXPECT_EQ(b.nome(""), "—");
+}
+
+// Bytes this process has read from files so far.
+std::uint64_t bytesLidos() {
+  std::ifstream io("/proc/self/io");
+  std::string chave;
+  std::uint64_t valor = 0;
+  while (io >> chave >> valor)
+    if (chave == "rchar:") return valor;
+  return 0;
+}
+
+// A catalogue font that is a file in the asset folder (here a link to the
+// system's General MIDI font, as the build makes it) is opened for random
+// access: the asset reader never sees it, a preset reads a small part of the
+// file, and forgetting the font while a load still reads it spoils nothing.
+TEST_F(Fixture, FonteDoCatalogoEmArquivoLeSoOPreset) {
+  if (!fs::exists(kFluid)) GTEST_SKIP() << "sem FluidR3_GM.sf2";
+  fs::create_directories(dir / "assets/sons");
+  fs::create_symlink(kFluid, dir / "assets/sons/gm.sf2");
+  b.pastaAssets = dir;
+  catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "gm.sf2"}}}));
+  const auto antes = bytesLidos();
+  const auto piano = carregar("f:gm#0:0");
+  const auto lidos = bytesLidos() - antes;
+  EXPECT_EQ(leiturasAsset, 1);  // the catalogue only
+  EXPECT_LT(lidos, fs::file_size(kFluid) / 10);
+  ASSERT_GT(piano->handle, 0);
+  const auto la = tocar(piano->handle, 69, 12000);
+  EXPECT_GT(se_test::toneMagnitude(la, 440, 48000), 4 * se_test::toneMagnitude(la, 466.16, 48000));
+
+  // Forgotten between two batches of samples: the load keeps its font open
+  // and finishes whole.
+  b.esquecer("f:gm");
+  bool esquecida = false;
+  auto t = b.carregar("f:gm#0:0", {}, [&](double fracao, const std::string&) {
+    if (fracao == 0 || esquecida) return;
+    esquecida = true;
+    b.esquecer("f:gm");
+  });
+  const auto denovo = esperar(t);
+  EXPECT_TRUE(esquecida);
+  EXPECT_EQ(denovo->regioes.size(), piano->regioes.size());
+  EXPECT_EQ(denovo->bytes, piano->bytes);
+  EXPECT_EQ(leiturasAsset, 1);
 }
 
 TEST_F(Fixture, SemVazamentoEmNenhumCaminho) {
@@ -580,7 +630,7 @@ TEST(CatalogoEmbutido, TudoCarregaETocaNaAlturaCerta) {
   // Every listed preset of the General MIDI font is one it holds.
   const auto gm = b.item("f:gm");
   ASSERT_TRUE(gm && gm->presets && !gm->presets->empty());
-  auto sf = formatos::SoundFont::arquivo(QCoreApplication::applicationDirPath().toStdString() + "/assets/sons/gm.sf2");
+  auto sf = formatos::SoundFont::arquivo((*b.pastaAssets / "assets/sons/gm.sf2").string());
   for (const auto& p : *gm->presets) EXPECT_TRUE(sf.achar(p.banco, p.programa)) << p.nome;
 
   for (const auto& ref : refs) {
