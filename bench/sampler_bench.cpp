@@ -18,6 +18,7 @@
 #include "orvalis_engine.h"
 #include "sample_fixtures.h"
 #include "sampler.h"
+#include "sampler/part.h"
 
 namespace {
 
@@ -74,16 +75,24 @@ void report(benchmark::State &state, int voices, int notes, int framesPerIterati
     state.counters["ns_per_note_frame"] = benchmark::Counter(double(notes) * framesPerIteration, perFrame);
 }
 
-void BM_SamplerPart256Voices(benchmark::State &state) {
+void renderPart(benchmark::State &state, bool wide) {
     startOrvalis();
+    se::samplerUseWideVectors(wide);
     float buf[2 * kBlock];
     for (auto _ : state) {
         se::renderPartVoices(0, buf, kBlock);
         benchmark::DoNotOptimize(buf);
     }
+    se::samplerUseWideVectors(true);
     report(state, se::partActiveVoices(0), kKeys, kBlock);
 }
+
+void BM_SamplerPart256Voices(benchmark::State &state) { renderPart(state, true); }
 BENCHMARK(BM_SamplerPart256Voices);
+
+// The same on the baseline path that processors without AVX2 take.
+void BM_SamplerPart256VoicesBaseline(benchmark::State &state) { renderPart(state, false); }
+BENCHMARK(BM_SamplerPart256VoicesBaseline);
 
 // The whole engine render with the same voices (strip and master path included).
 void BM_EngineRender256Voices(benchmark::State &state) {
