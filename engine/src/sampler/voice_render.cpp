@@ -1,16 +1,17 @@
 // render_part_voices: the audio half of the sampler. Per block: the part's
 // vibrato and half-pedal damping, each voice's modulation, then each voice in
-// two passes. The first reads its frames with loops and cubic interpolation
-// and works out its gain per frame (envelope, damping, modulation, pan) into
-// a small buffer: stretches that meet no loop end, sample end or envelope
-// stage change run in bulk, four lanes wide, and the rest frame by frame.
-// The second runs the voice filter and the mix for four voices side by
-// side, so that the filters' sample-to-sample recurrences overlap.
+// two passes. The first, here, reads its frames with loops and cubic
+// interpolation and works out its gain per frame (envelope, damping,
+// modulation, pan) into a small buffer: stretches that meet no loop end,
+// sample end or envelope stage change run in bulk, several frames at a time,
+// and the rest frame by frame. The second (voice_mix.cpp) runs the voice
+// filters and the mix for groups of voices side by side.
 #include <algorithm>
 #include <cmath>
 #include <immintrin.h>
 
 #include "sampler/part.h"
+#include "sampler/voice_mix.h"
 
 // No function of this file passes 32-byte vectors across its edge (the
 // ones that take them are inlined), so the note on their calling
@@ -200,14 +201,6 @@ int steadyFrames(const SeVoice &v, double step, int left) {
     return frames < left ? static_cast<int>(frames) : left;
 }
 
-// A voice's block before its filter: the frames read (left and right per
-// frame, a mono voice's twice) and the gains that follow the filter, with
-// room for a last group of four.
-struct alignas(16) VoiceFrames {
-    float x[2 * kSubBlock + 8];
-    float g[2 * kSubBlock + 8];
-};
-
 // Frames sounded by a span and whether the voice ended with its last one.
 struct SpanEnd {
     int frames;
@@ -347,21 +340,10 @@ inline __m128 fourMonoFrames(const int16_t *data, __m128i p01, __m128i p23, int6
 
 inline __m128i positionPair(const FixedSteps &f, int a, int b) { return _mm_set_epi64x(f.at(b), f.at(a)); }
 
-// Processors with AVX2 read four stereo frames at a time and mix two quads
-// of voices at once: the same operations on the same values as the baseline
-// path, so the same results.
-bool avx2Available() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-bool gWide = avx2Available();
+SE_WIDE inline __m256 lowToFloat(__m256i v) { return _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(_mm256_setzero_si256(), v)); }
+SE_WIDE inline __m256 highToFloat(__m256i v) { return _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(_mm256_setzero_si256(), v)); }
 
-#define WIDE __attribute__((target("avx2")))
-
-WIDE inline __m256 lowToFloat(__m256i v) { return _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(_mm256_setzero_si256(), v)); }
-WIDE inline __m256 highToFloat(__m256i v) { return _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(_mm256_setzero_si256(), v)); }
-
-WIDE inline __m256 pairFractions(__m256i p) {
+SE_WIDE inline __m256 pairFractions(__m256i p) {
     const __m256i mantissa = _mm256_and_si256(_mm256_srli_epi64(p, 9), _mm256_set1_epi64x(0x7FFFFF));
     const __m256i bits = _mm256_or_si256(mantissa, _mm256_set1_epi64x(0x3F800000));
     return _mm256_sub_ps(_mm256_castsi256_ps(_mm256_shuffle_epi32(bits, _MM_SHUFFLE(2, 2, 0, 0))),
@@ -369,7 +351,7 @@ WIDE inline __m256 pairFractions(__m256i p) {
 }
 
 // Four stereo frames from position a on, step s apart (p holds the four).
-WIDE inline __m256 fourStereoFrames(const int16_t *data, __m256i p, int64_t a, int64_t s) {
+SE_WIDE inline __m256 fourStereoFrames(const int16_t *data, __m256i p, int64_t a, int64_t s) {
     const __m256i even = _mm256_set_m128i(stereoAround(data, frameOf(a + 2 * s)), stereoAround(data, frameOf(a)));
     const __m256i odd = _mm256_set_m128i(stereoAround(data, frameOf(a + 3 * s)), stereoAround(data, frameOf(a + s)));
     const __m256i before = _mm256_unpacklo_epi32(even, odd);
@@ -378,7 +360,7 @@ WIDE inline __m256 fourStereoFrames(const int16_t *data, __m256i p, int64_t a, i
 }
 
 // As many groups of four frames as fit in k; returns how many frames.
-WIDE int stereoFours(const int16_t *data, float *x, int k, FixedSteps f) {
+SE_WIDE int stereoFours(const int16_t *data, float *x, int k, FixedSteps f) {
     const int64_t step = f.step;
     const __m256i step4 = _mm256_set1_epi64x(4 * step);
     __m256i p = _mm256_set_epi64x(f.at(3), f.at(2), f.at(1), f.at(0));
@@ -396,7 +378,7 @@ WIDE int stereoFours(const int16_t *data, float *x, int k, FixedSteps f) {
 void steadyStereo(SeVoice &v, float *x, int k, double step) {
     const int16_t *data = v.data;
     const FixedSteps f(v.position, step * v.direction);
-    int j = gWide ? stereoFours(data, x, k, f) : 0;
+    int j = gWideVectors ? stereoFours(data, x, k, f) : 0;
     const int64_t step1 = f.step;
     const __m128i step2 = _mm_set1_epi64x(2 * step1);
     __m128i p = positionPair(f, j, j + 1);
@@ -513,180 +495,6 @@ bool readVoice(SeVoice &v, const SeRegion &r, VoiceFrames &f, int n, double step
     return alive;
 }
 
-// Voices whose filters run side by side, two to a register. A quad fills
-// two registers, enough for the filters' sample-to-sample recurrences to
-// overlap; processors with AVX2 mix two quads at once.
-constexpr int kQuad = 4;
-constexpr int kGroupVoices = 2 * kQuad;
-
-// Voices whose first pass is done, waiting for the second.
-struct VoiceGroup {
-    VoiceFrames frames[kGroupVoices];
-    SeVoice *voices[kGroupVoices];
-    int count = 0;
-};
-
-// What an empty place in a group plays: silence through a filter at rest.
-const VoiceFrames kSilentFrames{};
-const SeVoice kRestingVoice{};
-
-// Two voices' left-right pairs side by side in one register.
-inline __m128 pairLanes(const float *a, const float *b) {
-    const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(a));
-    return _mm_loadh_pi(low, reinterpret_cast<const __m64 *>(b));
-}
-
-// Places first .. first+3 of a group.
-struct Quad {
-    const VoiceFrames *frames[kQuad];
-    const SeVoice *filters[kQuad];
-    SeVoice *voices[kQuad];  // null at empty places
-
-    Quad(const VoiceGroup &group, int first) {
-        for (int i = 0; i < kQuad; ++i) {
-            const bool used = first + i < group.count;
-            frames[i] = used ? &group.frames[first + i] : &kSilentFrames;
-            voices[i] = used ? group.voices[first + i] : nullptr;
-            filters[i] = used ? voices[i] : &kRestingVoice;
-        }
-    }
-    // Frame j of voices 2 * pair and 2 * pair + 1: samples read, and gains.
-    __m128 x(int pair, int j) const { return pairLanes(frames[2 * pair]->x + 2 * j, frames[2 * pair + 1]->x + 2 * j); }
-    __m128 g(int pair, int j) const { return pairLanes(frames[2 * pair]->g + 2 * j, frames[2 * pair + 1]->g + 2 * j); }
-};
-
-// Filter state of lanes 0-1 (half 0) or 2-3 (half 1) back into a voice.
-void storeState(SeVoice *v, int half, __m128 z1, __m128 z2) {
-    if (!v) return;
-    alignas(16) float s[8];
-    _mm_store_ps(s, z1);
-    _mm_store_ps(s + 4, z2);
-    v->z[0] = s[2 * half];
-    v->z[1] = s[2 * half + 1];
-    v->z[2] = s[4 + 2 * half];
-    v->z[3] = s[4 + 2 * half + 1];
-}
-
-// The voice filters of a quad's pair (two voices, left and right of each).
-struct LaneFilter {
-    __m128 b0, b1, b2, a1, a2, z1, z2;
-
-    LaneFilter(const Quad &q, int pair) {
-        const SeVoice &a = *q.filters[2 * pair], &b = *q.filters[2 * pair + 1];
-        b0 = coefs(a.filter.b0, b.filter.b0);
-        b1 = coefs(a.filter.b1, b.filter.b1);
-        b2 = coefs(a.filter.b2, b.filter.b2);
-        a1 = coefs(a.filter.a1, b.filter.a1);
-        a2 = coefs(a.filter.a2, b.filter.a2);
-        z1 = _mm_setr_ps(a.z[0], a.z[1], b.z[0], b.z[1]);
-        z2 = _mm_setr_ps(a.z[2], a.z[3], b.z[2], b.z[3]);
-    }
-    static __m128 coefs(float a, float b) { return _mm_setr_ps(a, a, b, b); }
-
-    __m128 step(__m128 x) {
-        const __m128 y = _mm_add_ps(_mm_mul_ps(b0, x), z1);
-        z1 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(b1, x), z2), _mm_mul_ps(a1, y));
-        z2 = _mm_sub_ps(_mm_mul_ps(b2, x), _mm_mul_ps(a2, y));
-        return y;
-    }
-    void store(const Quad &q, int pair) const {
-        storeState(q.voices[2 * pair], 0, z1, z2);
-        storeState(q.voices[2 * pair + 1], 1, z1, z2);
-    }
-};
-
-// Adds a frame of a quad, its sum over voices in each half of s, to out.
-inline void addFrame(float *out, __m128 s) {
-    __m64 *o = reinterpret_cast<__m64 *>(out);
-    _mm_storel_pi(o, _mm_add_ps(_mm_loadl_pi(_mm_setzero_ps(), o), _mm_add_ps(s, _mm_movehl_ps(s, s))));
-}
-
-// Second pass of a quad: the voice filters (when on) and the mix into out.
-template <bool Filter>
-void mixQuad(const Quad &q, float *out, int n) {
-    LaneFilter low(q, 0), high(q, 1);
-    for (int j = 0; j < n; ++j) {
-        __m128 x0 = q.x(0, j), x1 = q.x(1, j);
-        if (Filter) {
-            x0 = low.step(x0);
-            x1 = high.step(x1);
-        }
-        addFrame(out + 2 * j, _mm_add_ps(_mm_mul_ps(x0, q.g(0, j)), _mm_mul_ps(x1, q.g(1, j))));
-    }
-    if (Filter) {
-        low.store(q, 0);
-        high.store(q, 1);
-    }
-}
-
-// A quad's filters on eight lanes: pair 0 low, pair 1 high.
-struct WideFilter {
-    __m256 b0, b1, b2, a1, a2, z1, z2;
-
-    WIDE explicit WideFilter(const Quad &q) {
-        const LaneFilter low(q, 0), high(q, 1);
-        b0 = _mm256_set_m128(high.b0, low.b0);
-        b1 = _mm256_set_m128(high.b1, low.b1);
-        b2 = _mm256_set_m128(high.b2, low.b2);
-        a1 = _mm256_set_m128(high.a1, low.a1);
-        a2 = _mm256_set_m128(high.a2, low.a2);
-        z1 = _mm256_set_m128(high.z1, low.z1);
-        z2 = _mm256_set_m128(high.z2, low.z2);
-    }
-    WIDE __m256 step(__m256 x) {
-        const __m256 y = _mm256_add_ps(_mm256_mul_ps(b0, x), z1);
-        z1 = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(b1, x), z2), _mm256_mul_ps(a1, y));
-        z2 = _mm256_sub_ps(_mm256_mul_ps(b2, x), _mm256_mul_ps(a2, y));
-        return y;
-    }
-    WIDE void store(const Quad &q) const {
-        for (int pair = 0; pair < 2; ++pair) {
-            const __m128 s1 = pair ? _mm256_extractf128_ps(z1, 1) : _mm256_castps256_ps128(z1);
-            const __m128 s2 = pair ? _mm256_extractf128_ps(z2, 1) : _mm256_castps256_ps128(z2);
-            storeState(q.voices[2 * pair], 0, s1, s2);
-            storeState(q.voices[2 * pair + 1], 1, s1, s2);
-        }
-    }
-};
-
-// A quad's frame j (pair 0 low, pair 1 high) filtered when on, times its gains,
-// summed over the pairs.
-template <bool Filter>
-WIDE inline __m128 wideFrame(const Quad &q, WideFilter &filter, int j) {
-    __m256 x = _mm256_set_m128(q.x(1, j), q.x(0, j));
-    if (Filter) x = filter.step(x);
-    const __m256 y = _mm256_mul_ps(x, _mm256_set_m128(q.g(1, j), q.g(0, j)));
-    return _mm_add_ps(_mm256_castps256_ps128(y), _mm256_extractf128_ps(y, 1));
-}
-
-// Second pass of two quads at once, the same operations as one after the other.
-template <bool Filter>
-WIDE void mixTwoQuads(const Quad &a, const Quad &b, float *out, int n) {
-    WideFilter fa(a), fb(b);
-    for (int j = 0; j < n; ++j) {
-        const __m128 sa = wideFrame<Filter>(a, fa, j), sb = wideFrame<Filter>(b, fb, j);
-        addFrame(out + 2 * j, sa);
-        addFrame(out + 2 * j, sb);
-    }
-    if (Filter) {
-        fa.store(a);
-        fb.store(b);
-    }
-}
-
-// Second pass of a group: its quads, two at once where the processor can.
-template <bool Filter>
-void mixGroup(VoiceGroup &group, float *out, int n) {
-    const Quad first(group, 0), second(group, kQuad);
-    if (group.count > kQuad && gWide) {
-        mixTwoQuads<Filter>(first, second, out, n);
-    } else {
-        mixQuad<Filter>(first, out, n);
-        if (group.count > kQuad) mixQuad<Filter>(second, out, n);
-    }
-    group.count = 0;
-}
-
 // The half-pedal damping factor of this block (1: no damping).
 float dampingFactor(const SePart &p) {
     if (!p.pedalDown || !p.pedalEnabled || !(p.pedalLevel < 0.9f)) return 1.0f;
@@ -756,17 +564,14 @@ void renderPartBlock(SePart &p, float *buf, int n) {
         group.voices[group.count++] = &v;
         if (!alive) endVoice(p, v);
         if (group.count == kGroupVoices) {
-            if (&group == &filtered) mixGroup<true>(group, buf, n);
-            else mixGroup<false>(group, buf, n);
+            mixGroup(group, &group == &filtered, buf, n);
         }
     }
-    if (filtered.count > 0) mixGroup<true>(filtered, buf, n);
-    if (plain.count > 0) mixGroup<false>(plain, buf, n);
+    if (filtered.count > 0) mixGroup(filtered, true, buf, n);
+    if (plain.count > 0) mixGroup(plain, false, buf, n);
 }
 
 }  // namespace
-
-void samplerUseWideVectors(bool on) noexcept { gWide = on && avx2Available(); }
 
 void renderPartVoices(int part, float *buf, int n) noexcept {
     SePart &p = gParts[part];
