@@ -569,15 +569,19 @@ TEST_F(SamplerRender, VoicesSoundTheSameAloneOrTogether) {
 }
 
 TEST_F(SamplerRender, BlockSizeDoesNotChangeTheSound) {
-    // Decay, loops, half-pedal damping and release through the filter, in
-    // blocks of 1, 5 and 32 frames: the same frames within rounding (-80 dB:
-    // a voice may end a frame apart at its silence threshold).
+    // Delay, attack, hold, decay, loops, half-pedal damping and release
+    // through the filter, in blocks of 1, 5 and 32 frames: the same frames
+    // within rounding (-80 dB: a voice may end a frame apart at its silence
+    // threshold).
     int32_t stereo = keep(makeNoise(20000, 2, 3)), mono = keep(makeNoise(20000, 1, 4));
     SeRegion a = looped(stereo, 2, 500, 5000);
     a.lokey = a.hikey = 60;
     a.tune = 37;
     a.cutoff = 2500;
     a.resonance = 6;
+    a.delay = 0.01f;
+    a.attack = 0.02f;
+    a.hold = 0.01f;
     a.sustain = 40;
     a.decay = 0.05f;
     SeRegion b = looped(mono, 2, 500, 900, 2);

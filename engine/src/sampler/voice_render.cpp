@@ -177,12 +177,31 @@ inline bool advancePosition(SeVoice &v, double step) {
     return true;
 }
 
-// How many frames from here can take the steady path: a decay, sustain or
-// release stage with no release countdown falling due, and every read and
-// move well inside the sample and the loop, so no bound, wrap or turn is met.
-int steadyFrames(const SeVoice &v, double step, int left) {
-    if (v.stage != kDecay && v.stage != kRelease) return 0;
+// How many of `left` frames the envelope can run from here with no stage
+// change or release countdown falling due (a delay takes none: it reads
+// nothing and has a path of its own).
+int envelopeRoom(const SeVoice &v, int left) {
     if (v.releaseCountdown > 0) left = std::min(left, v.releaseCountdown - 1);
+    switch (v.stage) {
+    case kAttack: {
+        // One frame of margin: the per-frame path sums the climb, the steady
+        // one multiplies it out.
+        const float frames = (1.0f - v.level) / v.attackStep - 1.0f;
+        return frames >= float(left) ? left : frames >= 1.0f ? static_cast<int>(frames) : 0;
+    }
+    case kHold: return std::min(left, v.stageCounter - 1);
+    case kDecay:
+    case kRelease: return left;
+    default: return 0;
+    }
+}
+
+// How many frames from here can take the steady path: the envelope's room,
+// with every read and move well inside the sample and the loop, so no bound,
+// wrap or turn is met.
+int steadyFrames(const SeVoice &v, double step, int left) {
+    left = envelopeRoom(v, left);
+    if (left < 1) return 0;
     const bool forwardLoop = v.looping && v.loopType == kLoopForward;
     const double readLimit = (forwardLoop ? v.loopEnd : double(v.frames)) - 2.0;
     const double pos = v.position;
@@ -225,35 +244,52 @@ inline void storeGains(float *g, __m128 gain, __m128 pan) {
     _mm_storeu_ps(g + 4, _mm_mul_ps(_mm_unpackhi_ps(gain, gain), pan));
 }
 
-// Gains of up to k frames on the steady path, four frames at a time:
+// The envelope on the steady path: the level is target + distance, and each
+// frame the distance shrinks by `factor` (decay, release) or grows by
+// `slope` (attack), or it keeps its exact value (hold, sustain).
+struct EnvelopeShape {
+    float factor = 1.0f, slope = 0.0f, target = 0.0f;
+};
+
+EnvelopeShape envelopeShape(const SeVoice &v) {
+    switch (v.stage) {
+    case kAttack: return {1.0f, v.attackStep, 0.0f};
+    case kDecay: return v.decayFactor < 1.0f ? EnvelopeShape{v.decayFactor, 0.0f, v.sustainLevel} : EnvelopeShape{};
+    case kRelease: return {v.releaseFactor, 0.0f, 0.0f};
+    default: return {};
+    }
+}
+
+// Gains of up to k frames on the steady path, four frames at a time
+// (the damper falls by `damping` a frame):
 // envelope, half-pedal damping, modulation ramp and pan. Stops after the
 // frame at which the voice falls silent.
 SpanEnd steadyGains(SeVoice &v, float *g, int k, float damping, float gainFrom, float gainStep) {
-    const bool release = v.stage == kRelease, decaying = !release && v.decayFactor < 1.0f;
-    const bool damp = damping < 1.0f;
-    // The envelope's distance to `target` shrinks by `factor` each frame (a
-    // level that holds keeps its exact value); the damper falls by `damping`.
-    const float factor = release ? v.releaseFactor : decaying ? v.decayFactor : 1.0f;
+    const bool release = v.stage == kRelease, damp = damping < 1.0f;
+    const auto [factor, slope, target] = envelopeShape(v);
     const __m128 rampStep4 = _mm_set1_ps(4.0f * gainStep);
     const float left = v.gainLeft / kReadScale, right = v.gainRight / kReadScale;
     const __m128 pan = _mm_setr_ps(left, right, left, right);
     __m128 ramp = _mm_add_ps(_mm_set1_ps(gainFrom), _mm_mul_ps(_mm_set1_ps(gainStep), _mm_setr_ps(0, 1, 2, 3)));
-    if (v.releaseCountdown > 0) v.releaseCountdown -= k;  // the span ends before it is due
-    if (factor == 1.0f && !damp) {  // level and damper hold: only the ramp moves
+    // The span ends before these fall due.
+    if (v.releaseCountdown > 0) v.releaseCountdown -= k;
+    if (v.stage == kHold) v.stageCounter -= k;
+    if (factor == 1.0f && slope == 0.0f && !damp) {  // level and damper hold: only the ramp moves
         const __m128 hold = _mm_set1_ps(v.level * v.damperGain);
         for (int j = 0; j < k; j += 4, ramp = _mm_add_ps(ramp, rampStep4)) storeGains(g + 2 * j, _mm_mul_ps(hold, ramp), pan);
         return {k, false};
     }
-    const __m128 target = _mm_set1_ps(decaying ? v.sustainLevel : 0.0f);
-    const __m128 factor4 = _mm_set1_ps(fourth(factor));
+    const __m128 targets = _mm_set1_ps(target);
+    const __m128 factor4 = _mm_set1_ps(fourth(factor)), slope4 = _mm_set1_ps(4.0f * slope);
     const __m128 damping4 = _mm_set1_ps(fourth(damping));
     const __m128 silent = _mm_set1_ps(kSilent);
-    __m128 distance = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(v.level), target), powers(factor));
+    __m128 distance = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.level - target), powers(factor)),
+                                 _mm_mul_ps(_mm_set1_ps(slope), _mm_setr_ps(1, 2, 3, 4)));
     __m128 damper = _mm_mul_ps(_mm_set1_ps(v.damperGain), powers(damping));
-    __m128 level = target, lastDamper = damper;
+    __m128 level = targets, lastDamper = damper;
     SpanEnd span{k, false};
     for (int j = 0; j < k; j += 4) {
-        level = _mm_add_ps(distance, target);
+        level = _mm_add_ps(distance, targets);
         lastDamper = damper;
         storeGains(g + 2 * j, _mm_mul_ps(_mm_mul_ps(level, damper), ramp), pan);
         int silentLanes = release ? _mm_movemask_ps(_mm_cmplt_ps(level, silent)) : 0;
@@ -263,7 +299,7 @@ SpanEnd steadyGains(SeVoice &v, float *g, int k, float damping, float gainFrom, 
             if (first < k) span = {first + 1, true};
             break;
         }
-        distance = _mm_mul_ps(distance, factor4);
+        distance = _mm_add_ps(_mm_mul_ps(distance, factor4), slope4);
         damper = _mm_mul_ps(damper, damping4);
         ramp = _mm_add_ps(ramp, rampStep4);
     }
@@ -469,6 +505,12 @@ FrameResult stepFrame(SeVoice &v, const SeRegion &r, float *x, float *g, double 
     return last || !advancePosition(v, step) ? kLastFrame : kGoesOn;
 }
 
+// Frames from .. to-1 of a voice's block play nothing.
+void silence(VoiceFrames &f, int from, int to) {
+    std::fill(f.x + 2 * from, f.x + 2 * to, 0.0f);
+    std::fill(f.g + 2 * from, f.g + 2 * to, 0.0f);
+}
+
 // First pass of a voice: its n frames and gains, steady spans in bulk and
 // the rest frame by frame; frames after its end are silent. False when the
 // voice ended in this block.
@@ -477,6 +519,13 @@ bool readVoice(SeVoice &v, const SeRegion &r, VoiceFrames &f, int n, double step
     int j = 0;
     bool alive = true;
     while (j < n && alive) {
+        if (v.stage == kDelay && v.stageCounter > 1) {  // silent frames that neither read nor move
+            const int k = std::min(n - j, v.stageCounter - 1);
+            silence(f, j, j + k);
+            v.stageCounter -= k;
+            j += k;
+            continue;
+        }
         const int k = steadyFrames(v, step, n - j);
         if (k > 0) {
             const SpanEnd span = steadyGains(v, f.g + 2 * j, k, damping, mod.from + mod.step * j, mod.step);
@@ -490,8 +539,7 @@ bool readVoice(SeVoice &v, const SeRegion &r, VoiceFrames &f, int n, double step
         if (result != kEnded) ++j;
         alive = result == kGoesOn;
     }
-    std::fill(f.x + 2 * j, f.x + 2 * n, 0.0f);
-    std::fill(f.g + 2 * j, f.g + 2 * n, 0.0f);
+    silence(f, j, n);
     return alive;
 }
 
