@@ -7,6 +7,7 @@
 // A second FluidSynth run plays sustained General MIDI presets instead.
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -235,7 +236,7 @@ struct Fluid {
 };
 
 void BM_FluidSynthSameNotes(benchmark::State &state) {
-    const std::string path = "/tmp/orvalis_bench_noise.sf2";
+    const std::string path = "/tmp/orvalis_bench_noise_" + std::to_string(getpid()) + ".sf2";
     if (FILE *f = std::fopen(path.c_str(), "wb")) {
         const std::string sf2 = soundFont();
         std::fwrite(sf2.data(), 1, sf2.size(), f);
