@@ -26,6 +26,10 @@ void renderUntilSilent(int part) {
 }  // namespace
 
 TEST(Instruments, CreationArgumentsAreChecked) {
+    // The table outlives restarts: start from an empty one. The restart ends
+    // every voice, so nothing an earlier test left keeps an instrument live.
+    freshEngine();
+    clearParts();
     SampleId sample(makeSine(440, 48000, 4800));
     SeRegion r = neutralRegion(sample.id);
     float curve[128] = {};

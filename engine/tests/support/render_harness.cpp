@@ -8,6 +8,8 @@ namespace se_test {
 void freshEngine(int rate) {
     se_shutdown();
     se_init(rate, 0, 1);
+    // A restart keeps the organ's sample mode; put it back to off like the rest.
+    se_param(226, 0.0f);
     // Drop whatever earlier tests left queued.
     std::vector<float> scratch(2 * 32);
     se_render(scratch.data(), 0);
