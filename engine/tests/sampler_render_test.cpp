@@ -655,3 +655,35 @@ TEST_F(SamplerRender, NonFiniteTuningAndWheelAreIgnored) {
         EXPECT_NEAR(zeroCrossingFrequency(left, kRate) / 960.0, 1.0, 0.001) << x;
     }
 }
+
+TEST_F(SamplerRender, TinyStepsReadOnlyInsideTheSample) {
+    // A step of a fraction of 2^-32 frames (an absurdly low pitch, yet one
+    // that regions and sample rates allow) close to the last or first frame
+    // that a four-point read may touch: every frame must read the sample's
+    // own constant value, never memory beside it.
+    constexpr int kLength = 1000;
+    constexpr double kUnit = 1.0 / 4294967296.0;
+    struct Case { const char *what; int channels, loopType; double position, direction; };
+    const Case cases[] = {
+        {"stereo towards the end", 2, -1, kLength - 2 - 20 * kUnit, 1},
+        {"mono towards the end", 1, -1, kLength - 2 - 20 * kUnit, 1},
+        {"stereo backwards to the start", 2, 1, 1 + 20 * kUnit, -1},
+        {"mono backwards to the start", 1, 1, 1 + 20 * kUnit, -1},
+    };
+    for (const Case &c : cases) {
+        silence();
+        clearParts();
+        std::vector<int16_t> pcm(size_t(kLength) * c.channels, 1000);
+        int32_t flat = keep(se_sample_pcm16(pcm.data(), kLength, c.channels, kRate));
+        slotRegions(0, {c.loopType < 0 ? neutralRegion(flat) : looped(flat, 2, 0, 900, c.loopType)});
+        se_note_on(0, 60, 127);
+        drain();
+        renderVoices(96, 32);  // past the attack
+        se::SeVoice &v = *firstVoice();
+        v.position = c.position;
+        v.direction = c.direction;
+        v.increment = 0.6 * kUnit;
+        std::vector<float> out = renderVoices(32, 32);
+        for (int j = 0; j < 32; ++j) ASSERT_FLOAT_EQ(out[2 * j], 1000 * v.gainLeft) << c.what << " frame " << j;
+    }
+}

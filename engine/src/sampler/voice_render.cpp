@@ -28,6 +28,9 @@ constexpr double kVibratoHz = 5.4;
 // the factor back. A power of two, so it changes no rounding.
 constexpr float kReadScale = 65536.0f;
 
+// Positions on the steady path are fixed point with 32 fraction bits.
+constexpr double kFixedOne = 4294967296.0;
+
 float wrapPhase(float phase) { return phase - std::floor(phase); }
 
 // exp(-5b/x), taken as 0 for times of 1 ms or less.
@@ -213,9 +216,12 @@ int steadyFrames(const SeVoice &v, double step, int left) {
     } else {
         room = pos - std::max(v.loopStart, 1.0);
     }
-    // One frame of margin covers rounding between the product and the sum.
-    if (room >= (left + 1.0) * step) return left;
-    double frames = room / step - 1.0;
+    // One frame of margin covers rounding between the product and the sum;
+    // the fixed-point positions stray from the exact ones by less than a
+    // unit of their last bit per frame, which matters for tiny steps.
+    const double stride = step + 1.0 / kFixedOne;
+    if (room >= (left + 1.0) * stride) return left;
+    double frames = room / stride - 1.0;
     if (!(frames >= 1.0)) return 0;
     return frames < left ? static_cast<int>(frames) : left;
 }
@@ -330,9 +336,9 @@ struct FixedSteps {
     int64_t start, step;
     FixedSteps(double position, double move) : start(fixed(position)), step(fixed(move)) {}
     // Rounded to nearest in one instruction (the library call costs more).
-    static int64_t fixed(double x) { return _mm_cvtsd_si64(_mm_set_sd(x * 4294967296.0)); }
+    static int64_t fixed(double x) { return _mm_cvtsd_si64(_mm_set_sd(x * kFixedOne)); }
     int64_t at(int frame) const { return start + frame * step; }
-    double position(int frame) const { return static_cast<double>(at(frame)) / 4294967296.0; }
+    double position(int frame) const { return static_cast<double>(at(frame)) / kFixedOne; }
 };
 
 // The frame of a position, which the steady path keeps at 1 or more
