@@ -687,3 +687,23 @@ TEST_F(SamplerRender, TinyStepsReadOnlyInsideTheSample) {
         for (int j = 0; j < 32; ++j) ASSERT_FLOAT_EQ(out[2 * j], 1000 * v.gainLeft) << c.what << " frame " << j;
     }
 }
+
+TEST_F(SamplerRender, AReleaseThatHoldsItsLevelStillEndsBelowSilence) {
+    // A release time so long that its per-frame factor rounds to 1 keeps the
+    // level where it is; a voice released while still below the silence
+    // level (early in a slow attack) ends after its first release frame.
+    int32_t sine = keep(makeSine(480, kRate, 48000));
+    SeRegion r = looped(sine, 2, 0, 48000);
+    r.attack = 10.0f;
+    slotRegions(0, {r});
+    se_param(110, 1e5f);
+    se_note_on(0, 60, 127);
+    drain();
+    renderVoices(32, 32);
+    ASSERT_LT(firstVoice()->level, 8e-5f);
+    se_note_off(0, 60);
+    drain();
+    ASSERT_EQ(firstVoice()->releaseFactor, 1.0f);
+    renderVoices(32, 32);
+    EXPECT_EQ(se::partActiveVoices(0), 0);
+}

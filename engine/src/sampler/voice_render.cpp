@@ -280,7 +280,9 @@ SpanEnd steadyGains(SeVoice &v, float *g, int k, float damping, float gainFrom, 
     // The span ends before these fall due.
     if (v.releaseCountdown > 0) v.releaseCountdown -= k;
     if (v.stage == kHold) v.stageCounter -= k;
-    if (factor == 1.0f && slope == 0.0f && !damp) {  // level and damper hold: only the ramp moves
+    // Level and damper hold: only the ramp moves. Not in a release, which
+    // ends a voice below silence even when its factor has rounded to 1.
+    if (factor == 1.0f && slope == 0.0f && !damp && !release) {
         const __m128 hold = _mm_set1_ps(v.level * v.damperGain);
         for (int j = 0; j < k; j += 4, ramp = _mm_add_ps(ramp, rampStep4)) storeGains(g + 2 * j, _mm_mul_ps(hold, ramp), pan);
         return {k, false};
