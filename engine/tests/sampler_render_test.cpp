@@ -707,3 +707,16 @@ TEST_F(SamplerRender, AReleaseThatHoldsItsLevelStillEndsBelowSilence) {
     renderVoices(32, 32);
     EXPECT_EQ(se::partActiveVoices(0), 0);
 }
+
+TEST_F(SamplerRender, ADelayBeyondTheCounterRangeStaysSilent) {
+    // 10^6 s is more frames than the stage counter holds: it waits as long
+    // as the counter can, it does not wrap round into an immediate start.
+    int32_t sine = keep(makeSine(480, kRate, 48000));
+    SeRegion r = looped(sine, 2, 0, 48000);
+    r.delay = 1e6f;
+    slotRegions(0, {r});
+    se_note_on(0, 60, 127);
+    drain();
+    EXPECT_EQ(peak(renderVoices(4800, 32)), 0.0);
+    EXPECT_EQ(firstVoice()->position, 0.0);
+}

@@ -214,7 +214,7 @@ bool startVoice(SePart &p, const SeRegion &r, int key, int velocity, float gain)
     v.decayFactor = v.sustainLevel < 0.999f && r.decay > 0 ? std::exp(-5.0f / (r.decay * gRate)) : 1.0f;
     if (r.delay > 0) {
         v.stage = kDelay;
-        v.stageCounter = static_cast<int32_t>(r.delay * gRate);
+        v.stageCounter = satInt(r.delay * gRate);
     } else {
         v.stage = kAttack;
     }
