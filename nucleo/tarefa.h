@@ -196,7 +196,13 @@ auto noFundo(F f) -> Tarefa<std::invoke_result_t<F&>> {
     } catch (...) {
       entregar = [p = std::move(promessa), e = std::current_exception()] { p.falhar(e); };
     }
-    detalhe::naThreadDaUi(std::move(entregar));
+    try {
+      detalhe::naThreadDaUi(std::move(entregar));
+    } catch (...) {
+      // The program is ending (the application object is gone while this
+      // ran): nobody is left to take the result, and a throw out of a pool
+      // thread would abort the exit.
+    }
   });
   return tarefa;
 }
