@@ -56,12 +56,17 @@ bool idSimples(const std::string& id) {
          id.find('\0') == std::string::npos;
 }
 
-// A whole file, in one read.
-std::vector<std::uint8_t> lerTudo(const fs::path& p) {
+// A description is a small text; anything far larger is not one, and is never
+// read into memory whole.
+constexpr std::uintmax_t kMaxMeta = 64u << 20;
+
+// A whole file, in one read; larger than limite is an error.
+std::vector<std::uint8_t> lerTudo(const fs::path& p, std::uintmax_t limite = UINTMAX_MAX) {
   std::ifstream f(p, std::ios::binary | std::ios::ate);
   if (!f) throw std::system_error(errno, std::generic_category(), p.string());
   const auto n = f.tellg();
   if (n < 0) throw std::system_error(EIO, std::generic_category(), p.string());
+  if (std::uintmax_t(n) > limite) throw ErroFormato("grande demais: " + p.string());
   std::vector<std::uint8_t> b(static_cast<std::size_t>(n));
   f.seekg(0);
   if (!f.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size())))
@@ -137,12 +142,20 @@ void Biblioteca::recarregarImportados() {
   std::vector<Json> r;
   std::error_code ec;
   if (pasta && fs::is_directory(*pasta, ec)) {
-    for (const auto& d : fs::directory_iterator(*pasta, ec)) {
-      if (!d.is_directory(ec)) continue;
+    // Stepping with an error code: a folder that cannot be read further keeps
+    // what was read so far instead of throwing away the whole list.
+    fs::directory_iterator it(*pasta, ec), fim;
+    for (; !ec && it != fim; it.increment(ec)) {
+      const auto& d = *it;
+      std::error_code ecEntrada;
+      if (!d.is_directory(ecEntrada)) continue;
       const fs::path meta = d.path() / "meta.json";
-      if (!fs::is_regular_file(meta, ec)) continue;
       try {
-        const auto bytes = lerTudo(meta);
+        const auto st = fs::status(meta, ecEntrada);
+        if (st.type() == fs::file_type::not_found) continue;
+        if (ecEntrada) throw std::system_error(ecEntrada, meta.string());
+        if (st.type() != fs::file_type::regular) throw ErroFormato("não é um arquivo");
+        const auto bytes = lerTudo(meta, kMaxMeta);
         const Json j = Json::parse(bytes.begin(), bytes.end());
         std::string motivo;
         if (!j.is_object()) motivo = "não é um objeto";
@@ -167,6 +180,9 @@ void Biblioteca::recarregarImportados() {
         qDebug().noquote() << "instrumento importado ignorado:" << QString::fromStdString(meta.string()) << e.what();
       }
     }
+    if (ec)
+      qDebug().noquote() << "leitura da biblioteca interrompida:" << QString::fromStdString(pasta->string())
+                         << QString::fromStdString(ec.message());
   }
   auto criado = [](const Json& j) { return numeroDe(j.value("criado", Json(0))).value_or(0); };
   std::stable_sort(r.begin(), r.end(), [&](const Json& a, const Json& b) { return criado(a) > criado(b); });
@@ -208,17 +224,23 @@ ItemBiblioteca Biblioteca::itemDe(const Json& e, bool embutido) const {
 }
 
 std::vector<ItemBiblioteca> Biblioteca::lista() const {
-  std::vector<ItemBiblioteca> r;
-  for (const auto& e : catalogo) r.push_back(itemDe(e, true));
-  for (const auto& e : importados) r.push_back(itemDe(e, false));
-  std::vector<std::pair<std::size_t, std::size_t>> chave;
-  std::stable_sort(r.begin(), r.end(), [&](const ItemBiblioteca& a, const ItemBiblioteca& b) {
-    const auto ca = ordemCategoria(a.categoria), cb = ordemCategoria(b.categoria);
+  // Ordered by the untranslated category: its translation must not move it.
+  std::vector<std::pair<std::size_t, ItemBiblioteca>> r;
+  for (const auto& e : catalogo) r.emplace_back(ordemCategoria(categoria(e, true)), itemDe(e, true));
+  for (const auto& e : importados) r.emplace_back(ordemCategoria(categoria(e, false)), itemDe(e, false));
+  std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) {
+    const auto& [ca, ia] = a;
+    const auto& [cb, ib] = b;
     if (ca != cb) return ca < cb;
-    if (a.embutido != b.embutido) return a.embutido;
-    return minusculas(a.nome) < minusculas(b.nome);
+    if (ia.embutido != ib.embutido) return ia.embutido;
+    const auto na = minusculas(ia.nome), nb = minusculas(ib.nome);
+    if (na != nb) return na < nb;
+    return ia.id < ib.id;
   });
-  return r;
+  std::vector<ItemBiblioteca> itens;
+  itens.reserve(r.size());
+  for (auto& [c, i] : r) itens.push_back(std::move(i));
+  return itens;
 }
 
 std::optional<ItemBiblioteca> Biblioteca::item(const std::string& ref) const {

@@ -4,6 +4,7 @@
 #include "formatos/erro.h"
 #include "motor_contado.h"
 #include "nativo/motor_ffi.h"
+#include "nucleo/idioma.h"
 #include "nucleo/presets.h"
 #include "render_harness.h"
 
@@ -294,6 +295,68 @@ TEST_F(Fixture, ImportadosListaEApagarSeguro) {
   b.apagar("u:a#0:1");
   EXPECT_FALSE(fs::exists(dir / "lib" / "a"));
   EXPECT_EQ(Json::parse(prefs["edicoes"]).size(), 1u);
+}
+
+// The order stands in every language: categories by their fixed order, then
+// built-in first, then the name without case, then the id.
+TEST_F(Fixture, ListaOrdenaPelaCategoriaSemTraducaoEDepoisPeloId) {
+  importar("z", {{"nome", "Solto"}, {"tipo", "sf2"}});
+  importar("y", {{"nome", "Orgao"}, {"tipo", "sf2"}, {"cat", "Órgãos"}});
+  b.recarregarImportados();
+  catalogo(Json::array({{{"id", "c"}, {"name", "piano"}, {"cat", "Piano"}},
+                        {{"id", "b"}, {"name", "Piano"}, {"cat", "Pianos"}},
+                        {{"id", "x"}, {"name", "fx"}, {"cat", "Efeitos"}},
+                        {{"id", "a"}, {"name", "PIANO"}, {"cat", "Piano"}}}));
+  const std::vector<std::string> esperado = {"f:a", "f:b", "f:c", "u:y", "f:x", "u:z"};
+  for (const char* lingua : {"pt", "en", "es"}) {
+    SCOPED_TRACE(lingua);
+    Idioma::definir(std::string_view(lingua));
+    std::vector<std::string> ids;
+    for (const auto& i : b.lista()) ids.push_back(i.id);
+    EXPECT_EQ(ids, esperado);
+    EXPECT_EQ(b.lista().back().categoria, idioma::t("Importados"));
+  }
+  Idioma::definir(std::string_view("pt"));
+}
+
+std::vector<std::string>* avisosCapturados = nullptr;
+
+// One entry that cannot be read (even by root) is skipped with its reason in
+// the log; the others are still listed.
+TEST_F(Fixture, EntradaIlegivelPulaSoElaComMotivo) {
+  importar("boa", {{"nome", "Boa"}, {"tipo", "sf2"}, {"criado", 1}});
+  importar("outra", {{"nome", "Outra"}, {"tipo", "sf2"}, {"criado", 2}});
+  fs::create_directories(dir / "lib" / "pasta_meta" / "meta.json");
+  fs::create_directories(dir / "lib" / "laco");
+  fs::create_symlink("meta.json", dir / "lib" / "laco" / "meta.json");
+  fs::create_directories(dir / "lib" / "sem_meta");
+  // Far beyond any description; sparse, so it costs no disk.
+  importar("enorme", {{"nome", "Enorme"}, {"tipo", "sf2"}});
+  std::error_code ec;
+  fs::resize_file(dir / "lib" / "enorme" / "meta.json", std::uintmax_t(1) << 41, ec);
+  const bool temEnorme = !ec;
+
+  std::vector<std::string> avisos;
+  avisosCapturados = &avisos;
+  const auto anterior = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    avisosCapturados->push_back(m.toStdString());
+  });
+  b.recarregarImportados();
+  qInstallMessageHandler(anterior);
+  avisosCapturados = nullptr;
+
+  std::vector<std::string> ids;
+  for (const auto& i : b.importados) ids.push_back(i["id"]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"outra", "boa"}));
+  std::vector<std::string> ignorados = {"pasta_meta", "laco"};
+  if (temEnorme) ignorados.push_back("enorme");
+  for (const auto& id : ignorados) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(std::count_if(avisos.begin(), avisos.end(), [&](const std::string& a) {
+                return a.find("ignorado") != std::string::npos && a.find("/" + id + "/meta.json") != std::string::npos;
+              }), 1);
+  }
+  for (const auto& a : avisos) EXPECT_EQ(a.find("sem_meta"), std::string::npos) << a;
 }
 
 // A mono sine written by libsndfile in the given container, with an
