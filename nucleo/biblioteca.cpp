@@ -319,16 +319,32 @@ void Biblioteca::esquecer(const std::string& ref) {
   fontes_.erase(ref.substr(0, ref.find('#')));
 }
 
-void Biblioteca::apagar(const std::string& ref) {
+Tarefa<void> Biblioteca::apagar(std::string ref) {
   const std::string base = ref.substr(0, ref.find('#'));
-  if (base.size() < 2) return;
+  if (base.size() < 2) co_return;
   const std::string id = base.substr(2);
   esquecer("u:" + id);
+  // Checked here, on the UI thread, before anything is deleted: a plain id of
+  // a listed import whose folder lies directly inside the library folder.
+  std::optional<fs::path> alvo;
   if (idSimples(id) && pasta && importado(id)) {
     std::error_code ec;
-    const fs::path alvo = *pasta / id;
-    if (fs::is_directory(alvo, ec) && fs::canonical(alvo, ec).parent_path() == fs::canonical(*pasta, ec))
+    const fs::path p = *pasta / id;
+    if (fs::is_directory(p, ec) && fs::canonical(p, ec).parent_path() == fs::canonical(*pasta, ec)) alvo = p;
+  }
+  // A large instrument takes long to delete; the UI goes on meanwhile.
+  std::exception_ptr falha;
+  if (alvo) {
+    const auto apagando = noFundo([alvo = *alvo] {
+      std::error_code ec;
       fs::remove_all(alvo, ec);
+      if (ec) throw std::system_error(ec, alvo.string());
+    });
+    try {
+      co_await apagando;
+    } catch (...) {
+      falha = std::current_exception();
+    }
   }
   Json todas = todasEdicoes();
   bool mudou = false;
@@ -342,6 +358,7 @@ void Biblioteca::apagar(const std::string& ref) {
   }
   if (mudou) gravarPref("edicoes", todas.dump());
   recarregarImportados();
+  if (falha) std::rethrow_exception(falha);
 }
 
 void Biblioteca::limpar() {

@@ -98,9 +98,10 @@ class Biblioteca : public Notificador {
   std::string nome(const std::string& ref) const;
 
   void esquecer(const std::string& ref);
-  // Deletes an imported instrument's folder; only a plain id that names a
-  // listed import, inside the library folder.
-  void apagar(const std::string& ref);
+  // Deletes an imported instrument's folder on a worker; only a plain id that
+  // names a listed import, inside the library folder. Its edits go and the
+  // list is reloaded even when the deletion fails; the failure is passed on.
+  Tarefa<void> apagar(std::string ref);
 
   // Loading (shared per reference; emUso is never evicted).
   Tarefa<Instrumento> carregar(const std::string& ref, std::set<std::string> emUso = {},

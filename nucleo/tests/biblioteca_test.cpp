@@ -288,11 +288,19 @@ TEST_F(Fixture, ImportadosListaEApagarSeguro) {
   EXPECT_EQ(l[2].categoria, "Pianos elétricos");
   EXPECT_EQ(l[3].id, "u:b");
 
-  for (const char* ruim : {"u:..", "u:", "u:.", "u:a/../../fora", "u:c"}) b.apagar(ruim);
+  for (const char* ruim : {"u:..", "u:", "u:.", "u:a/../../fora", "u:c"}) esperar(b.apagar(ruim));
   EXPECT_TRUE(fs::exists(dir / "fora"));
   EXPECT_TRUE(fs::exists(dir / "lib" / "c"));
   prefs["edicoes"] = Json{{"u:a", {{"inst", {{"tune", 1}}}}}, {"u:a#0:1", {{"inst", {{"tune", 1}}}}}, {"u:ab", 1}}.dump();
-  b.apagar("u:a#0:1");
+  int avisos = 0;
+  QObject::connect(&b, &Biblioteca::mudou, [&] { ++avisos; });
+  // The folder goes on a worker: the call comes back before the deletion ends.
+  const auto apagando = b.apagar("u:a#0:1");
+  EXPECT_FALSE(apagando.pronta());
+  EXPECT_EQ(avisos, 0);
+  esperar(apagando);
+  EXPECT_EQ(avisos, 1);
+  EXPECT_FALSE(b.existe("u:a"));
   EXPECT_FALSE(fs::exists(dir / "lib" / "a"));
   EXPECT_EQ(Json::parse(prefs["edicoes"]).size(), 1u);
 }
