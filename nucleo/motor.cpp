@@ -3,6 +3,7 @@
 #include "nativo/motor_ffi.h"
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "nucleo/util.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,15 +100,11 @@ bool Motor::ligar() {
 }
 
 bool Motor::tentarLigar() {
-  std::string falha;
   try {
     return ligar();
-  } catch (const std::exception& e) {
-    falha = e.what();
   } catch (...) {
-    falha = "?";
+    erroMotor_ = idioma::t("falha ao iniciar o motor: {0}", {util::textoDoErro(std::current_exception())});
   }
-  erroMotor_ = idioma::t("falha ao iniciar o motor: {0}", {falha});
   tentou_ = true;
   return false;
 }
