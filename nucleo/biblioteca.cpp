@@ -1,13 +1,13 @@
 #include "nucleo/biblioteca.h"
 
 #include "formatos/erro.h"
+#include "formatos/texto.h"
 #include "nucleo/idioma.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
 namespace nucleo {
@@ -45,11 +45,6 @@ std::string texto(const Json& e, const char* chave) {
   return e.contains(chave) && e[chave].is_string() ? e[chave].get<std::string>() : "";
 }
 
-std::string minusculas(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
-}
-
 // A plain folder name: no separators, no dots of its own, not empty.
 bool idSimples(const std::string& id) {
   return !id.empty() && id != "." && id != ".." && id.find_first_of("/\\") == std::string::npos &&
@@ -59,20 +54,6 @@ bool idSimples(const std::string& id) {
 // A description is a small text; anything far larger is not one, and is never
 // read into memory whole.
 constexpr std::uintmax_t kMaxMeta = 64u << 20;
-
-// A whole file, in one read; larger than limite is an error.
-std::vector<std::uint8_t> lerTudo(const fs::path& p, std::uintmax_t limite = UINTMAX_MAX) {
-  std::ifstream f(p, std::ios::binary | std::ios::ate);
-  if (!f) throw std::system_error(errno, std::generic_category(), p.string());
-  const auto n = f.tellg();
-  if (n < 0) throw std::system_error(EIO, std::generic_category(), p.string());
-  if (std::uintmax_t(n) > limite) throw ErroFormato("grande demais: " + p.string());
-  std::vector<std::uint8_t> b(static_cast<std::size_t>(n));
-  f.seekg(0);
-  if (!f.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size())))
-    throw std::system_error(errno ? errno : EIO, std::generic_category(), p.string());
-  return b;
-}
 
 Tarefa<std::vector<std::uint8_t>> lerAssetDe(std::optional<fs::path> pasta, std::string chave) {
   return noFundo([pasta = std::move(pasta), chave = std::move(chave)] {
@@ -233,7 +214,7 @@ std::vector<ItemBiblioteca> Biblioteca::lista() const {
     const auto& [cb, ib] = b;
     if (ca != cb) return ca < cb;
     if (ia.embutido != ib.embutido) return ia.embutido;
-    const auto na = minusculas(ia.nome), nb = minusculas(ib.nome);
+    const auto na = formatos::minusculas(ia.nome), nb = formatos::minusculas(ib.nome);
     if (na != nb) return na < nb;
     return ia.id < ib.id;
   });

@@ -104,6 +104,14 @@ std::int64_t inteiroOu(const Json& obj, const char* chave, std::int64_t padrao) 
   return v ? inteiroOuErro(*v, chave) : padrao;
 }
 
+// The dynamics of ref given its instrument edits already read.
+std::optional<double> dinamicaDe(const std::string& ref, const Json& edicoesInst) {
+  if (const Json* d = campo(edicoesInst, "dinamica")) return numeroOuErro(*d, "dinamica");
+  const auto& t = dinamicasPadrao();
+  if (auto it = t.find(ref); it != t.end()) return it->second;
+  return std::nullopt;
+}
+
 }  // namespace
 
 Json Biblioteca::todasEdicoes() const {
@@ -126,11 +134,12 @@ Json Biblioteca::edicoes(const std::string& ref) const {
 
 void Biblioteca::salvarEdicoes(const std::string& ref, const Json& e) {
   const auto txt = lerPref("edicoes");
-  Json todas = todasEdicoes();
-  if (txt && !Json::parse(*txt, nullptr, false).is_object()) {
+  Json todas = txt ? Json::parse(*txt, nullptr, false) : Json::object();
+  if (!todas.is_object()) {
     // Keep what could not be read; the user's edits are not thrown away.
     gravarPref("edicoes.corrompido", *txt);
     qDebug().noquote() << "edições ilegíveis guardadas em edicoes.corrompido";
+    todas = Json::object();
   }
   const bool vazio = e.value("inst", Json::object()).empty() && e.value("regs", Json::object()).empty();
   if (vazio) todas.erase(ref);
@@ -139,11 +148,7 @@ void Biblioteca::salvarEdicoes(const std::string& ref, const Json& e) {
 }
 
 std::optional<double> Biblioteca::dinamica(const std::string& ref) const {
-  const Json e = edicoes(ref);
-  if (const Json* d = campo(e["inst"], "dinamica")) return numeroOuErro(*d, "dinamica");
-  const auto& t = dinamicasPadrao();
-  if (auto it = t.find(ref); it != t.end()) return it->second;
-  return std::nullopt;
+  return dinamicaDe(ref, edicoes(ref)["inst"]);
 }
 
 void Biblioteca::aplicarEdicoes(InstrumentoCarregado& inst) const {
@@ -153,7 +158,7 @@ void Biblioteca::aplicarEdicoes(InstrumentoCarregado& inst) const {
   inst.tune = numeroOu(ie, "tune", 0);
   inst.pan = numeroOu(ie, "pan", 0);
   inst.transpose = int(inteiroOu(ie, "transpose", 0));
-  const std::optional<double> d = dinamica(inst.id);
+  const std::optional<double> d = dinamicaDe(inst.id, ie);
   const Json& regs = e["regs"];
   for (std::size_t i = 0; i < inst.regioes.size(); ++i) {
     formatos::Regiao& w = inst.regioes[i];

@@ -1,11 +1,13 @@
 #include "nucleo/carregador.h"
 
 #include "formatos/audio_info.h"
+#include "formatos/erro.h"
 #include "nativo/motor_ffi.h"
 
+#include <cerrno>
 #include <climits>
 #include <fstream>
-#include <iterator>
+#include <system_error>
 
 namespace nucleo {
 
@@ -53,15 +55,21 @@ std::optional<SampleNativo> decodificarBytes(std::span<const std::uint8_t> bytes
   return s;
 }
 
-namespace {
-
-std::vector<std::uint8_t> lerArquivo(const std::string& caminho) {
-  std::ifstream f(caminho, std::ios::binary);
-  if (!f) throw std::runtime_error("arquivo ilegível: " + caminho);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+std::vector<std::uint8_t> lerTudo(const std::filesystem::path& p, std::uintmax_t limite) {
+  std::ifstream f(p, std::ios::binary | std::ios::ate);
+  if (!f) throw std::system_error(errno, std::generic_category(), p.string());
+  // A folder opens too, and tells a size it does not have.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(p, ec)) throw formatos::ErroFormato("não é um arquivo: " + p.string());
+  const auto n = f.tellg();
+  if (n < 0) throw std::system_error(EIO, std::generic_category(), p.string());
+  if (std::uintmax_t(n) > limite) throw formatos::ErroFormato("grande demais: " + p.string());
+  std::vector<std::uint8_t> b(static_cast<std::size_t>(n));
+  f.seekg(0);
+  if (!f.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size())))
+    throw std::system_error(errno ? errno : EIO, std::generic_category(), p.string());
+  return b;
 }
-
-}  // namespace
 
 Tarefa<std::vector<std::optional<SampleNativo>>> decodificarLote(std::vector<ItemLote> itens) {
   return noFundo([itens = std::move(itens)] {
@@ -70,7 +78,7 @@ Tarefa<std::vector<std::optional<SampleNativo>>> decodificarLote(std::vector<Ite
     for (const auto& item : itens) {
       try {
         if (const auto* caminho = std::get_if<std::string>(&item)) {
-          r.push_back(decodificarBytes(lerArquivo(*caminho)));
+          r.push_back(decodificarBytes(lerTudo(*caminho)));
         } else {
           r.push_back(decodificarBytes(std::get<std::vector<std::uint8_t>>(item)));
         }

@@ -9,6 +9,7 @@
 #include <orvalis_engine.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -65,6 +66,9 @@ std::optional<SampleNativo> samplePcm16(std::span<const std::int16_t> pcm, int t
 // One encoded audio file. AIFF is decoded here (its format errors are
 // thrown), every other container by the engine.
 std::optional<SampleNativo> decodificarBytes(std::span<const std::uint8_t> bytes);
+
+// A whole file, in one read; larger than limite is an error.
+std::vector<std::uint8_t> lerTudo(const std::filesystem::path& p, std::uintmax_t limite = UINTMAX_MAX);
 
 // The bytes of a file, or its path.
 using ItemLote = std::variant<std::vector<std::uint8_t>, std::string>;

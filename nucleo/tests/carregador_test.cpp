@@ -93,15 +93,16 @@ TEST(Carregador, LoteMantemOrdemEFalhasIsoladas) {
     std::ofstream(caminho, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
   }
   std::vector<nucleo::ItemLote> itens = {caminho, std::string((dir / "nao_existe.wav").string()),
-                                         wav(300, 44100), Bytes{1, 2, 3}};
+                                         wav(300, 44100), Bytes{1, 2, 3}, dir.string()};
   const auto r = apoio::esperar(nucleo::decodificarLote(std::move(itens)));
-  ASSERT_EQ(r.size(), 4u);
+  ASSERT_EQ(r.size(), 5u);
   ASSERT_TRUE(r[0]);
   EXPECT_EQ(r[0]->raiz, 70);
   EXPECT_FALSE(r[1]);
   ASSERT_TRUE(r[2]);
   EXPECT_EQ(r[2]->frames, 300);
   EXPECT_FALSE(r[3]);
+  EXPECT_FALSE(r[4]);  // a folder named as a file
   std::filesystem::remove_all(dir);
 }
 
