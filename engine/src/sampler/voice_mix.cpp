@@ -17,6 +17,16 @@ namespace {
 const VoiceFrames kSilentFrames{};
 const SeVoice kRestingVoice{};
 
+// One step of transposed direct form II biquads, lane by lane; on four or
+// eight lanes.
+template <class T>
+[[gnu::always_inline]] inline T biquadLanes(T x, T b0, T b1, T b2, T a1, T a2, T &z1, T &z2) {
+    const T y = b0 * x + z1;
+    z1 = b1 * x + z2 - a1 * y;
+    z2 = b2 * x - a2 * y;
+    return y;
+}
+
 // Two voices' left-right pairs side by side in one register.
 inline __m128 pairLanes(const float *a, const float *b) {
     const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(a));
@@ -70,12 +80,7 @@ struct LaneFilter {
     }
     static __m128 coefs(float a, float b) { return _mm_setr_ps(a, a, b, b); }
 
-    __m128 step(__m128 x) {
-        const __m128 y = _mm_add_ps(_mm_mul_ps(b0, x), z1);
-        z1 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(b1, x), z2), _mm_mul_ps(a1, y));
-        z2 = _mm_sub_ps(_mm_mul_ps(b2, x), _mm_mul_ps(a2, y));
-        return y;
-    }
+    __m128 step(__m128 x) { return biquadLanes(x, b0, b1, b2, a1, a2, z1, z2); }
     void store(const Quad &q, int pair) const {
         storeState(q.voices[2 * pair], 0, z1, z2);
         storeState(q.voices[2 * pair + 1], 1, z1, z2);
@@ -120,12 +125,7 @@ struct WideFilter {
         z1 = _mm256_set_m128(high.z1, low.z1);
         z2 = _mm256_set_m128(high.z2, low.z2);
     }
-    SE_WIDE __m256 step(__m256 x) {
-        const __m256 y = _mm256_add_ps(_mm256_mul_ps(b0, x), z1);
-        z1 = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(b1, x), z2), _mm256_mul_ps(a1, y));
-        z2 = _mm256_sub_ps(_mm256_mul_ps(b2, x), _mm256_mul_ps(a2, y));
-        return y;
-    }
+    SE_WIDE __m256 step(__m256 x) { return biquadLanes(x, b0, b1, b2, a1, a2, z1, z2); }
     SE_WIDE void store(const Quad &q) const {
         for (int pair = 0; pair < 2; ++pair) {
             const __m128 s1 = pair ? _mm256_extractf128_ps(z1, 1) : _mm256_castps256_ps128(z1);
