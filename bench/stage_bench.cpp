@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "effects.h"
+#include "engine_render.h"
 #include "orvalis_engine.h"
 #include "sample_fixtures.h"
 
 namespace {
 
-constexpr int kRate = 48000;
-constexpr int kFrames = 256;
+using namespace se_bench;
 
 // A stereo sine of one second, looped whole (440 cycles), on every key.
 int32_t loopedPiano() {
@@ -33,11 +33,7 @@ void allEffectsOn() {
 }
 
 void BM_StageHeavy(benchmark::State &state) {
-    se_shutdown();
-    if (se_init(kRate, 0, 1) != kRate) {
-        state.SkipWithError("engine did not start in external mode");
-        return;
-    }
+    if (!startEngine(state)) return;
     se_test::SampleId sample(loopedPiano());
     if (sample.id <= 0) {
         state.SkipWithError("piano instrument could not be made");
@@ -59,13 +55,7 @@ void BM_StageHeavy(benchmark::State &state) {
     state.counters["piano_voices"] = meters[4];
     state.counters["organ_voices"] = meters[5];
     state.counters["synth_voices"] = meters[6];
-    for (auto _ : state) {
-        se_render(buf.data(), kFrames);
-        benchmark::DoNotOptimize(buf.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["rt"] = benchmark::Counter(double(state.iterations()) * kFrames / kRate,
-                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    timeRenders(state);
     se_panic(1);
     se_render(buf.data(), kFrames);
     se_test::clearParts();
@@ -93,8 +83,7 @@ void BM_MasterChainAllOn(benchmark::State &state) {
         benchmark::DoNotOptimize(buf.data());
         benchmark::ClobberMemory();
     }
-    state.counters["rt"] = benchmark::Counter(double(state.iterations()) * kFrames / kRate,
-                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    countRealTime(state);
     se_shutdown();
 }
 BENCHMARK(BM_MasterChainAllOn)->Unit(benchmark::kMicrosecond);

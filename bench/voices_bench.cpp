@@ -2,32 +2,15 @@
 // 48 kHz. The "rt" counter is the fraction of real time one core spends.
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
+#include "engine_render.h"
 #include "orvalis_engine.h"
 
 namespace {
 
-constexpr int kRate = 48000;
-constexpr int kFrames = 256;
-
-bool startEngine(benchmark::State &state) {
-    se_shutdown();
-    if (se_init(kRate, 0, 1) == kRate) return true;
-    state.SkipWithError("engine did not start in external mode");
-    return false;
-}
+using namespace se_bench;
 
 void renderLoop(benchmark::State &state) {
-    std::vector<float> buf(2 * kFrames);
-    se_render(buf.data(), kFrames);  // applies the queued settings and notes
-    for (auto _ : state) {
-        se_render(buf.data(), kFrames);
-        benchmark::DoNotOptimize(buf.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["rt"] = benchmark::Counter(double(state.iterations()) * kFrames / kRate,
-                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    timeRenders(state);
     se_shutdown();
 }
 
