@@ -29,8 +29,8 @@ constexpr int kFrames = 96000;
 constexpr int kLoopStart = 4800, kLoopEnd = 91200;
 constexpr int kRootKey = 68;
 constexpr float kCutoff = 6000, kResonanceDb = 3;
-constexpr int kLayers = 4;                  // voices each key starts
-constexpr int kLowKey = 36, kKeys = 64;     // 36..99: 256 stereo voices
+constexpr int kLayers = 4;               // voices each key starts
+constexpr int kLowKey = 36, kKeys = 64;  // 36..99: 256 stereo voices
 
 // 2 s of seeded stereo noise, interleaved.
 const std::vector<int16_t> &noise() {
@@ -144,7 +144,12 @@ Bytes list(const char *type, const std::vector<Bytes> &chunks) {
 }
 
 enum Generator {
-    kFilterFc = 8, kFilterQ = 9, kPan = 17, kInstrumentGen = 41, kSampleIdGen = 53, kSampleModes = 54,
+    kFilterFc = 8,
+    kFilterQ = 9,
+    kPan = 17,
+    kInstrumentGen = 41,
+    kSampleIdGen = 53,
+    kSampleModes = 54,
     kRootKeyGen = 58,
 };
 
@@ -173,8 +178,9 @@ std::string soundFont() {
         for (int ch = 0; ch < 2; ++ch) {
             ibag.u16(gens).u16(0);
             ++zones;
-            const int g[][2] = {{kFilterFc, fcCents}, {kFilterQ, int(kResonanceDb * 10)}, {kPan, ch ? 500 : -500},
-                                {kSampleModes, 1},   {kRootKeyGen, kRootKey},            {kSampleIdGen, ch}};
+            const int g[][2] = {{kFilterFc, fcCents},    {kFilterQ, int(kResonanceDb * 10)},
+                                {kPan, ch ? 500 : -500}, {kSampleModes, 1},
+                                {kRootKeyGen, kRootKey}, {kSampleIdGen, ch}};
             for (const auto &p : g) igen.u16(p[0]).u16(p[1] & 0xffff);
             gens += 6;
         }
@@ -198,9 +204,9 @@ std::string soundFont() {
     body.text("sfbk", 4);
     body.add(list("INFO", {chunk("ifil", version), chunk("isng", engine), chunk("INAM", name)}));
     body.add(list("sdta", {chunk("smpl", smpl)}));
-    body.add(list("pdta", {chunk("phdr", phdr), chunk("pbag", pbag), chunk("pmod", mod), chunk("pgen", pgen),
-                           chunk("inst", inst), chunk("ibag", ibag), chunk("imod", mod), chunk("igen", igen),
-                           chunk("shdr", shdr)}));
+    body.add(list(
+        "pdta", {chunk("phdr", phdr), chunk("pbag", pbag), chunk("pmod", mod), chunk("pgen", pgen), chunk("inst", inst),
+                 chunk("ibag", ibag), chunk("imod", mod), chunk("igen", igen), chunk("shdr", shdr)}));
     return chunk("RIFF", body).data;
 }
 

@@ -13,24 +13,24 @@
 namespace formatos {
 
 struct LoopAudio {
-  std::int64_t ini = 0;
-  std::int64_t fim = 0;  // frame after the last frame of the loop
-  bool operator==(const LoopAudio&) const = default;
+    std::int64_t ini = 0;
+    std::int64_t fim = 0;  // frame after the last frame of the loop
+    bool operator==(const LoopAudio &) const = default;
 };
 
 struct InfoAudio {
-  std::string formato;     // "wav", "flac", "ogg", "aiff", "mp3" or ""
-  std::optional<int> raiz;  // MIDI key 0..127
-  std::vector<LoopAudio> loops;
+    std::string formato;      // "wav", "flac", "ogg", "aiff", "mp3" or ""
+    std::optional<int> raiz;  // MIDI key 0..127
+    std::vector<LoopAudio> loops;
 };
 
 // Never fails: short data, unknown headers and cut chunks leave fields unset.
 InfoAudio infoAudio(std::span<const std::uint8_t> bytes);
 
 struct PcmAiff {
-  int canais = 0;                // 1 or 2
-  std::vector<float> amostras;  // interleaved
-  int taxa = 0;
+    int canais = 0;               // 1 or 2
+    std::vector<float> amostras;  // interleaved
+    int taxa = 0;
 };
 
 // Throws ErroFormato on data it cannot decode.

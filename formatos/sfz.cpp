@@ -15,361 +15,361 @@ namespace formatos::sfz {
 namespace {
 
 bool ehPalavra(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 bool ehInicioDeNome(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
 [[noreturn]] void grandeDemais() { throw ErroFormato("SFZ grande demais"); }
 
 void conferirTamanho(std::size_t n) {
-  if (n > kMaxTexto) grandeDemais();
+    if (n > kMaxTexto) grandeDemais();
 }
 
 // "//" to the end of the line.
 std::string semComentarios(std::string_view texto) {
-  std::string saida;
-  saida.reserve(texto.size());
-  std::size_t i = 0;
-  while (i < texto.size()) {
-    const std::size_t c = texto.find("//", i);
-    if (c == std::string_view::npos) {
-      saida.append(texto.substr(i));
-      break;
+    std::string saida;
+    saida.reserve(texto.size());
+    std::size_t i = 0;
+    while (i < texto.size()) {
+        const std::size_t c = texto.find("//", i);
+        if (c == std::string_view::npos) {
+            saida.append(texto.substr(i));
+            break;
+        }
+        saida.append(texto.substr(i, c - i));
+        i = texto.find_first_of("\n\r", c);
+        if (i == std::string_view::npos) break;
     }
-    saida.append(texto.substr(i, c - i));
-    i = texto.find_first_of("\n\r", c);
-    if (i == std::string_view::npos) break;
-  }
-  return saida;
+    return saida;
 }
 
 std::size_t pularBrancos(std::string_view s, std::size_t i) {
-  while (i < s.size() && ehBranco(s[i])) ++i;
-  return i;
+    while (i < s.size() && ehBranco(s[i])) ++i;
+    return i;
 }
 
 struct Diretiva {
-  std::size_t inicio = 0, fim = 0;
-  std::string_view nome;   // #define only
-  std::string_view valor;  // include path, define value
+    std::size_t inicio = 0, fim = 0;
+    std::string_view nome;   // #define only
+    std::string_view valor;  // include path, define value
 };
 
 // #include, blanks, then a double-quoted non-empty path.
 std::optional<Diretiva> proximoInclude(std::string_view s, std::size_t de) {
-  for (std::size_t i = s.find("#include", de); i != std::string_view::npos; i = s.find("#include", i + 1)) {
-    std::size_t j = i + 8;
-    const std::size_t aspas = pularBrancos(s, j);
-    if (aspas == j || aspas >= s.size() || s[aspas] != '"') continue;
-    const std::size_t fecha = s.find('"', aspas + 1);
-    if (fecha == std::string_view::npos || fecha == aspas + 1) continue;
-    return Diretiva{i, fecha + 1, {}, s.substr(aspas, fecha + 1 - aspas)};
-  }
-  return std::nullopt;
+    for (std::size_t i = s.find("#include", de); i != std::string_view::npos; i = s.find("#include", i + 1)) {
+        std::size_t j = i + 8;
+        const std::size_t aspas = pularBrancos(s, j);
+        if (aspas == j || aspas >= s.size() || s[aspas] != '"') continue;
+        const std::size_t fecha = s.find('"', aspas + 1);
+        if (fecha == std::string_view::npos || fecha == aspas + 1) continue;
+        return Diretiva{i, fecha + 1, {}, s.substr(aspas, fecha + 1 - aspas)};
+    }
+    return std::nullopt;
 }
 
 // #define, blanks, $name, blanks, then a double-quoted run or a run of
 // non-blanks.
 std::optional<Diretiva> proximoDefine(std::string_view s, std::size_t de) {
-  for (std::size_t i = s.find("#define", de); i != std::string_view::npos; i = s.find("#define", i + 1)) {
-    std::size_t j = pularBrancos(s, i + 7);
-    if (j == i + 7 || j >= s.size() || s[j] != '$') continue;
-    const std::size_t nomeIni = j;
-    ++j;
-    while (j < s.size() && ehPalavra(s[j])) ++j;
-    if (j == nomeIni + 1) continue;
-    const std::string_view nome = s.substr(nomeIni, j - nomeIni);
-    const std::size_t v = pularBrancos(s, j);
-    if (v == j || v >= s.size()) continue;
-    std::size_t fim = std::string_view::npos;
-    if (s[v] == '"') {
-      const std::size_t fecha = s.find('"', v + 1);
-      if (fecha != std::string_view::npos) fim = fecha + 1;
+    for (std::size_t i = s.find("#define", de); i != std::string_view::npos; i = s.find("#define", i + 1)) {
+        std::size_t j = pularBrancos(s, i + 7);
+        if (j == i + 7 || j >= s.size() || s[j] != '$') continue;
+        const std::size_t nomeIni = j;
+        ++j;
+        while (j < s.size() && ehPalavra(s[j])) ++j;
+        if (j == nomeIni + 1) continue;
+        const std::string_view nome = s.substr(nomeIni, j - nomeIni);
+        const std::size_t v = pularBrancos(s, j);
+        if (v == j || v >= s.size()) continue;
+        std::size_t fim = std::string_view::npos;
+        if (s[v] == '"') {
+            const std::size_t fecha = s.find('"', v + 1);
+            if (fecha != std::string_view::npos) fim = fecha + 1;
+        }
+        if (fim == std::string_view::npos) {
+            fim = v;
+            while (fim < s.size() && !ehBranco(s[fim])) ++fim;
+        }
+        return Diretiva{i, fim, nome, s.substr(v, fim - v)};
     }
-    if (fim == std::string_view::npos) {
-      fim = v;
-      while (fim < s.size() && !ehBranco(s[fim])) ++fim;
-    }
-    return Diretiva{i, fim, nome, s.substr(v, fim - v)};
-  }
-  return std::nullopt;
+    return std::nullopt;
 }
 
 // folder + "/" + name inside the store: absolute names and names that climb
 // above the store's root are refused.
 std::optional<std::string> dentroDaLoja(std::string_view pasta, std::string_view nome) {
-  if (nome.empty() || nome[0] == '/' || nome[0] == '\\' || (nome.size() > 1 && nome[1] == ':')) return std::nullopt;
-  std::string junto(pasta);
-  if (!junto.empty()) junto += '/';
-  junto += nome;
-  for (char& c : junto) {
-    if (c == '\\') c = '/';
-  }
-  int profundidade = 0;
-  std::size_t i = 0;
-  while (i <= junto.size()) {
-    const std::size_t fim = std::min(junto.find('/', i), junto.size());
-    const std::string_view parte = std::string_view(junto).substr(i, fim - i);
-    if (parte == "..") {
-      if (--profundidade < 0) return std::nullopt;
-    } else if (!parte.empty() && parte != ".") {
-      ++profundidade;
+    if (nome.empty() || nome[0] == '/' || nome[0] == '\\' || (nome.size() > 1 && nome[1] == ':')) return std::nullopt;
+    std::string junto(pasta);
+    if (!junto.empty()) junto += '/';
+    junto += nome;
+    for (char &c : junto) {
+        if (c == '\\') c = '/';
     }
-    i = fim + 1;
-  }
-  return normCaminho(junto);
+    int profundidade = 0;
+    std::size_t i = 0;
+    while (i <= junto.size()) {
+        const std::size_t fim = std::min(junto.find('/', i), junto.size());
+        const std::string_view parte = std::string_view(junto).substr(i, fim - i);
+        if (parte == "..") {
+            if (--profundidade < 0) return std::nullopt;
+        } else if (!parte.empty() && parte != ".") {
+            ++profundidade;
+        }
+        i = fim + 1;
+    }
+    return normCaminho(junto);
 }
 
 struct Expansao {
-  const LeitorInclude& leitor;
-  const std::string& base;
-  int lidos = 0;
-  std::size_t tamanho = 0;
+    const LeitorInclude &leitor;
+    const std::string &base;
+    int lidos = 0;
+    std::size_t tamanho = 0;
 
-  std::string expandir(std::string_view bruto, const std::optional<std::string>& atual, int profundidade) {
-    std::string texto = semComentarios(bruto);
-    if (profundidade > kMaxProfundidade) return texto;
-    std::string saida;
-    std::size_t i = 0;
-    while (const auto inc = proximoInclude(texto, i)) {
-      saida.append(texto, i, inc->inicio - i);
-      i = inc->fim;
-      const std::string nome = semAspas(inc->valor);
-      std::vector<std::string> candidatos;
-      if (auto c = dentroDaLoja(base, nome)) candidatos.push_back(*c);
-      if (atual) {
-        if (auto c = dentroDaLoja(*atual, nome); c && std::find(candidatos.begin(), candidatos.end(), *c) ==
-                                                          candidatos.end()) {
-          candidatos.push_back(*c);
+    std::string expandir(std::string_view bruto, const std::optional<std::string> &atual, int profundidade) {
+        std::string texto = semComentarios(bruto);
+        if (profundidade > kMaxProfundidade) return texto;
+        std::string saida;
+        std::size_t i = 0;
+        while (const auto inc = proximoInclude(texto, i)) {
+            saida.append(texto, i, inc->inicio - i);
+            i = inc->fim;
+            const std::string nome = semAspas(inc->valor);
+            std::vector<std::string> candidatos;
+            if (auto c = dentroDaLoja(base, nome)) candidatos.push_back(*c);
+            if (atual) {
+                if (auto c = dentroDaLoja(*atual, nome);
+                    c && std::find(candidatos.begin(), candidatos.end(), *c) == candidatos.end()) {
+                    candidatos.push_back(*c);
+                }
+            }
+            std::optional<std::string> incluido;
+            std::optional<std::string> pastaNova = atual;
+            for (const auto &c : candidatos) {
+                try {
+                    incluido = leitor(c);
+                } catch (...) {
+                    continue;  // a missing include is skipped
+                }
+                if (++lidos > kMaxIncludes) throw ErroFormato("SFZ com includes demais");
+                tamanho += incluido->size();
+                conferirTamanho(tamanho);
+                pastaNova = pastaDe(c);
+                break;
+            }
+            saida += '\n';
+            if (incluido) saida += expandir(*incluido, pastaNova, profundidade + 1);
+            saida += '\n';
+            conferirTamanho(saida.size());
         }
-      }
-      std::optional<std::string> incluido;
-      std::optional<std::string> pastaNova = atual;
-      for (const auto& c : candidatos) {
-        try {
-          incluido = leitor(c);
-        } catch (...) {
-          continue;  // a missing include is skipped
-        }
-        if (++lidos > kMaxIncludes) throw ErroFormato("SFZ com includes demais");
-        tamanho += incluido->size();
-        conferirTamanho(tamanho);
-        pastaNova = pastaDe(c);
-        break;
-      }
-      saida += '\n';
-      if (incluido) saida += expandir(*incluido, pastaNova, profundidade + 1);
-      saida += '\n';
-      conferirTamanho(saida.size());
+        saida.append(texto, i);
+        return saida;
     }
-    saida.append(texto, i);
-    return saida;
-  }
 };
 
 // Definitions replaced longest name first, so a name never clobbers a longer
 // one that begins with it.
 class Definicoes {
- public:
-  void definir(std::string_view nome, std::string valor) {
-    conferirTamanho(valor.size());
-    valores_[std::string(nome)] = std::move(valor);
-    ordem_.clear();
-    for (const auto& [n, v] : valores_) ordem_.push_back(&n);
-    std::stable_sort(ordem_.begin(), ordem_.end(),
-                     [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
-  }
-
-  std::string troca(std::string_view texto) const {
-    std::string s(texto);
-    if (valores_.empty() || s.find('$') == std::string::npos) return s;
-    for (const std::string* nome : ordem_) {
-      const std::string& valor = valores_.at(*nome);
-      std::string novo;
-      std::size_t i = 0;
-      for (std::size_t p = s.find(*nome); p != std::string::npos; p = s.find(*nome, i)) {
-        novo.append(s, i, p - i);
-        novo += valor;
-        i = p + nome->size();
-        conferirTamanho(novo.size());
-      }
-      if (i == 0) continue;
-      novo.append(s, i);
-      conferirTamanho(novo.size());
-      s = std::move(novo);
+public:
+    void definir(std::string_view nome, std::string valor) {
+        conferirTamanho(valor.size());
+        valores_[std::string(nome)] = std::move(valor);
+        ordem_.clear();
+        for (const auto &[n, v] : valores_) ordem_.push_back(&n);
+        std::stable_sort(ordem_.begin(), ordem_.end(),
+                         [](const std::string *a, const std::string *b) { return a->size() > b->size(); });
     }
-    return s;
-  }
 
- private:
-  std::map<std::string, std::string> valores_;
-  std::vector<const std::string*> ordem_;
+    std::string troca(std::string_view texto) const {
+        std::string s(texto);
+        if (valores_.empty() || s.find('$') == std::string::npos) return s;
+        for (const std::string *nome : ordem_) {
+            const std::string &valor = valores_.at(*nome);
+            std::string novo;
+            std::size_t i = 0;
+            for (std::size_t p = s.find(*nome); p != std::string::npos; p = s.find(*nome, i)) {
+                novo.append(s, i, p - i);
+                novo += valor;
+                i = p + nome->size();
+                conferirTamanho(novo.size());
+            }
+            if (i == 0) continue;
+            novo.append(s, i);
+            conferirTamanho(novo.size());
+            s = std::move(novo);
+        }
+        return s;
+    }
+
+private:
+    std::map<std::string, std::string> valores_;
+    std::vector<const std::string *> ordem_;
 };
 
 // <header> or name= ; the value of an opcode runs to the next token.
 struct Token {
-  std::size_t inicio = 0, fim = 0;
-  bool cabecalho = false;
-  std::string_view nome;
+    std::size_t inicio = 0, fim = 0;
+    bool cabecalho = false;
+    std::string_view nome;
 };
 
 std::optional<Token> proximoToken(std::string_view s, std::size_t i) {
-  while (i < s.size()) {
-    const char c = s[i];
-    if (c == '<') {
-      std::size_t j = i + 1;
-      while (j < s.size() && ehPalavra(s[j])) ++j;
-      if (j > i + 1 && j < s.size() && s[j] == '>') return Token{i, j + 1, true, s.substr(i + 1, j - i - 1)};
-      ++i;
-    } else if (ehPalavra(c) || c == '.') {
-      // A run of name characters is an opcode only when "=" follows it; its
-      // name starts at the run's first letter or underscore.
-      std::size_t fim = i;
-      while (fim < s.size() && (ehPalavra(s[fim]) || s[fim] == '.')) ++fim;
-      if (fim < s.size() && s[fim] == '=') {
-        std::size_t ini = i;
-        while (ini < fim && !ehInicioDeNome(s[ini])) ++ini;
-        if (ini < fim) return Token{ini, fim + 1, false, s.substr(ini, fim - ini)};
-      }
-      i = fim;
-    } else {
-      ++i;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '<') {
+            std::size_t j = i + 1;
+            while (j < s.size() && ehPalavra(s[j])) ++j;
+            if (j > i + 1 && j < s.size() && s[j] == '>') return Token{i, j + 1, true, s.substr(i + 1, j - i - 1)};
+            ++i;
+        } else if (ehPalavra(c) || c == '.') {
+            // A run of name characters is an opcode only when "=" follows it; its
+            // name starts at the run's first letter or underscore.
+            std::size_t fim = i;
+            while (fim < s.size() && (ehPalavra(s[fim]) || s[fim] == '.')) ++fim;
+            if (fim < s.size() && s[fim] == '=') {
+                std::size_t ini = i;
+                while (ini < fim && !ehInicioDeNome(s[ini])) ++ini;
+                if (ini < fim) return Token{ini, fim + 1, false, s.substr(ini, fim - ini)};
+            }
+            i = fim;
+        } else {
+            ++i;
+        }
     }
-  }
-  return std::nullopt;
+    return std::nullopt;
 }
 
 struct Leitura {
-  Contexto ctx;
-  Opcodes controle;
-  Opcodes global, master, grupo;
-  std::optional<Opcodes> regiao;
-  std::vector<Opcodes> fechadas;
-  std::size_t opcodes = 0;
+    Contexto ctx;
+    Opcodes controle;
+    Opcodes global, master, grupo;
+    std::optional<Opcodes> regiao;
+    std::vector<Opcodes> fechadas;
+    std::size_t opcodes = 0;
 
-  void fecha() {
-    if (!regiao) return;
-    if (fechadas.size() >= kMaxRegioes) grandeDemais();
-    Opcodes m = global;
-    m.sobrepor(master);
-    m.sobrepor(grupo);
-    m.sobrepor(*regiao);
-    const std::string* caminho = controle.achar("default_path");
-    m.definir(kChaveCaminho, caminho ? semAspas(*caminho) : std::string());
-    opcodes += m.tamanho();
-    if (opcodes > kMaxOpcodes) grandeDemais();
-    fechadas.push_back(std::move(m));
-    regiao.reset();
-  }
-
-  void controlador(const std::string& nome, const std::string& valor) {
-    if (const auto n = numeroApos(nome, "set_cc"); n && *n < kControladores) {
-      ctx.padrao[*n] = numero(valor) / 127;
-      ctx.definido[*n] = true;
-    } else if (const auto h = numeroApos(nome, "set_hdcc"); h && *h < kControladores) {
-      ctx.padrao[*h] = numero(valor);
-      ctx.definido[*h] = true;
+    void fecha() {
+        if (!regiao) return;
+        if (fechadas.size() >= kMaxRegioes) grandeDemais();
+        Opcodes m = global;
+        m.sobrepor(master);
+        m.sobrepor(grupo);
+        m.sobrepor(*regiao);
+        const std::string *caminho = controle.achar("default_path");
+        m.definir(kChaveCaminho, caminho ? semAspas(*caminho) : std::string());
+        opcodes += m.tamanho();
+        if (opcodes > kMaxOpcodes) grandeDemais();
+        fechadas.push_back(std::move(m));
+        regiao.reset();
     }
-  }
 
-  void tokenizar(std::string_view texto) {
-    Opcodes ignorados;
-    Opcodes* alvo = nullptr;
-    std::optional<Token> t = proximoToken(texto, 0);
-    while (t) {
-      const std::optional<Token> seguinte = proximoToken(texto, t->fim);
-      if (t->cabecalho) {
-        fecha();
-        const std::string h = minusculas(t->nome);
-        if (h == "control") {
-          alvo = &controle;
-        } else if (h == "global") {
-          global = master = grupo = Opcodes();
-          alvo = &global;
-        } else if (h == "master") {
-          master = grupo = Opcodes();
-          alvo = &master;
-        } else if (h == "group") {
-          grupo = Opcodes();
-          alvo = &grupo;
-        } else if (h == "region") {
-          regiao.emplace();
-          alvo = &*regiao;
-        } else {
-          ignorados = Opcodes();
-          alvo = &ignorados;
+    void controlador(const std::string &nome, const std::string &valor) {
+        if (const auto n = numeroApos(nome, "set_cc"); n && *n < kControladores) {
+            ctx.padrao[*n] = numero(valor) / 127;
+            ctx.definido[*n] = true;
+        } else if (const auto h = numeroApos(nome, "set_hdcc"); h && *h < kControladores) {
+            ctx.padrao[*h] = numero(valor);
+            ctx.definido[*h] = true;
         }
-      } else if (alvo) {
-        const std::size_t fimValor = seguinte ? seguinte->inicio : texto.size();
-        const std::string nome = minusculas(t->nome);
-        std::string valor(aparar(texto.substr(t->fim, fimValor - t->fim)));
-        if (alvo == &controle) controlador(nome, valor);
-        if (alvo != &ignorados) alvo->definir(nome, std::move(valor));
-      }
-      t = seguinte;
     }
-    fecha();
-  }
+
+    void tokenizar(std::string_view texto) {
+        Opcodes ignorados;
+        Opcodes *alvo = nullptr;
+        std::optional<Token> t = proximoToken(texto, 0);
+        while (t) {
+            const std::optional<Token> seguinte = proximoToken(texto, t->fim);
+            if (t->cabecalho) {
+                fecha();
+                const std::string h = minusculas(t->nome);
+                if (h == "control") {
+                    alvo = &controle;
+                } else if (h == "global") {
+                    global = master = grupo = Opcodes();
+                    alvo = &global;
+                } else if (h == "master") {
+                    master = grupo = Opcodes();
+                    alvo = &master;
+                } else if (h == "group") {
+                    grupo = Opcodes();
+                    alvo = &grupo;
+                } else if (h == "region") {
+                    regiao.emplace();
+                    alvo = &*regiao;
+                } else {
+                    ignorados = Opcodes();
+                    alvo = &ignorados;
+                }
+            } else if (alvo) {
+                const std::size_t fimValor = seguinte ? seguinte->inicio : texto.size();
+                const std::string nome = minusculas(t->nome);
+                std::string valor(aparar(texto.substr(t->fim, fimValor - t->fim)));
+                if (alvo == &controle) controlador(nome, valor);
+                if (alvo != &ignorados) alvo->definir(nome, std::move(valor));
+            }
+            t = seguinte;
+        }
+        fecha();
+    }
 };
 
 }  // namespace
 
 std::string semAspas(std::string_view texto) {
-  const std::string_view t = aparar(texto);
-  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') return std::string(t.substr(1, t.size() - 2));
-  return std::string(t);
+    const std::string_view t = aparar(texto);
+    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') return std::string(t.substr(1, t.size() - 2));
+    return std::string(t);
 }
 
-std::string expandir(std::string_view texto, const LeitorInclude& leitor, const std::string& base) {
-  Expansao e{leitor, base};
-  conferirTamanho(texto.size());
-  return e.expandir(texto, std::nullopt, 0);
+std::string expandir(std::string_view texto, const LeitorInclude &leitor, const std::string &base) {
+    Expansao e{leitor, base};
+    conferirTamanho(texto.size());
+    return e.expandir(texto, std::nullopt, 0);
 }
 
 std::string aplicarDefines(std::string_view texto) {
-  Definicoes defs;
-  std::string saida;
-  std::size_t i = 0;
-  while (const auto d = proximoDefine(texto, i)) {
-    saida += defs.troca(texto.substr(i, d->inicio - i));
+    Definicoes defs;
+    std::string saida;
+    std::size_t i = 0;
+    while (const auto d = proximoDefine(texto, i)) {
+        saida += defs.troca(texto.substr(i, d->inicio - i));
+        conferirTamanho(saida.size());
+        defs.definir(d->nome, defs.troca(semAspas(d->valor)));
+        i = d->fim;
+    }
+    saida += defs.troca(texto.substr(i));
     conferirTamanho(saida.size());
-    defs.definir(d->nome, defs.troca(semAspas(d->valor)));
-    i = d->fim;
-  }
-  saida += defs.troca(texto.substr(i));
-  conferirTamanho(saida.size());
-  return saida;
+    return saida;
 }
 
-ResultadoParse lerSfz(std::string_view texto, const LeitorInclude& leitor, std::string_view caminho) {
-  Leitura l;
-  l.ctx.pasta = pastaDe(normCaminho(caminho));
-  l.ctx.padrao[7] = 100.0 / 127;
-  l.ctx.padrao[10] = 0.5;
-  l.ctx.padrao[11] = 1.0;
-  l.tokenizar(aplicarDefines(expandir(texto, leitor, l.ctx.pasta)));
+ResultadoParse lerSfz(std::string_view texto, const LeitorInclude &leitor, std::string_view caminho) {
+    Leitura l;
+    l.ctx.pasta = pastaDe(normCaminho(caminho));
+    l.ctx.padrao[7] = 100.0 / 127;
+    l.ctx.padrao[10] = 0.5;
+    l.ctx.padrao[11] = 1.0;
+    l.tokenizar(aplicarDefines(expandir(texto, leitor, l.ctx.pasta)));
 
-  const auto controle = [&](const char* nome) {
-    const std::string* v = l.controle.achar(nome);
-    return v ? numero(*v) : 0.0;
-  };
-  // Held to the int range like note numbers, so adding it to a key cannot overflow.
-  l.ctx.notaOffset = saturarInt(std::round(controle("note_offset") + 12 * controle("octave_offset")));
-  for (const auto& m : l.fechadas) {
-    if (const std::string* sw = m.achar("sw_default")) {
-      l.ctx.swPadrao = lerNota(*sw);
-      break;
+    const auto controle = [&](const char *nome) {
+        const std::string *v = l.controle.achar(nome);
+        return v ? numero(*v) : 0.0;
+    };
+    // Held to the int range like note numbers, so adding it to a key cannot overflow.
+    l.ctx.notaOffset = saturarInt(std::round(controle("note_offset") + 12 * controle("octave_offset")));
+    for (const auto &m : l.fechadas) {
+        if (const std::string *sw = m.achar("sw_default")) {
+            l.ctx.swPadrao = lerNota(*sw);
+            break;
+        }
     }
-  }
 
-  ResultadoParse r;
-  r.formato = "SFZ";
-  for (const auto& m : l.fechadas) {
-    if (auto regiao = converter(m, l.ctx)) r.regioes.push_back(std::move(*regiao));
-  }
-  const std::string* titulo = l.global.achar("global_label");
-  r.nome = titulo ? semAspas(*titulo) : std::string();
-  r.resumo = std::to_string(r.regioes.size()) + " zonas";
-  return r;
+    ResultadoParse r;
+    r.formato = "SFZ";
+    for (const auto &m : l.fechadas) {
+        if (auto regiao = converter(m, l.ctx)) r.regioes.push_back(std::move(*regiao));
+    }
+    const std::string *titulo = l.global.achar("global_label");
+    r.nome = titulo ? semAspas(*titulo) : std::string();
+    r.resumo = std::to_string(r.regioes.size()) + " zonas";
+    return r;
 }
 
 }  // namespace formatos::sfz

@@ -13,7 +13,7 @@
 namespace formatos::sfz {
 
 // Text of the file at a path of the caller's store; throws when there is none.
-using LeitorInclude = std::function<std::string(const std::string& caminho)>;
+using LeitorInclude = std::function<std::string(const std::string &caminho)>;
 
 // Included files nest at most this deep; deeper directives stay as text.
 inline constexpr int kMaxProfundidade = 12;
@@ -26,10 +26,10 @@ inline constexpr std::size_t kMaxOpcodes = 4u << 20;
 
 // caminho is the main file's path in the caller's store (its folder is the
 // base of includes and samples). Fails with ErroFormato past the caps above.
-ResultadoParse lerSfz(std::string_view texto, const LeitorInclude& leitor, std::string_view caminho = {});
+ResultadoParse lerSfz(std::string_view texto, const LeitorInclude &leitor, std::string_view caminho = {});
 
 // The steps of lerSfz, open to tests.
-std::string expandir(std::string_view texto, const LeitorInclude& leitor, const std::string& base);
+std::string expandir(std::string_view texto, const LeitorInclude &leitor, const std::string &base);
 std::string aplicarDefines(std::string_view texto);
 std::string semAspas(std::string_view texto);
 

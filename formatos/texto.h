@@ -10,17 +10,17 @@ namespace formatos {
 inline bool ehBranco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 inline std::string_view aparar(std::string_view s) {
-  while (!s.empty() && ehBranco(s.front())) s.remove_prefix(1);
-  while (!s.empty() && ehBranco(s.back())) s.remove_suffix(1);
-  return s;
+    while (!s.empty() && ehBranco(s.front())) s.remove_prefix(1);
+    while (!s.empty() && ehBranco(s.back())) s.remove_suffix(1);
+    return s;
 }
 
 inline std::string minusculas(std::string_view s) {
-  std::string m(s);
-  for (char& c : m) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return m;
+    std::string m(s);
+    for (char &c : m) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return m;
 }
 
 }  // namespace formatos

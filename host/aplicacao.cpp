@@ -9,26 +9,26 @@ namespace {
 void escreverErro(std::exception_ptr erro) {
     try {
         std::rethrow_exception(erro);
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         std::fprintf(stderr, "Orvalis: error in an event handler: %s\n", e.what());
     } catch (...) {
         std::fprintf(stderr, "Orvalis: error in an event handler\n");
     }
 }
 
-Aplicacao::DestinoErros& destinoErros() {
+Aplicacao::DestinoErros &destinoErros() {
     static Aplicacao::DestinoErros destino = nucleo::erroSemEspera;
     return destino;
 }
 
 }  // namespace
 
-Aplicacao::Aplicacao(int& argc, char** argv) : QApplication(argc, argv) {
+Aplicacao::Aplicacao(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Orvalis"));
     setQuitOnLastWindowClosed(true);
 }
 
-bool Aplicacao::notify(QObject* destino, QEvent* evento) {
+bool Aplicacao::notify(QObject *destino, QEvent *evento) {
     try {
         return QApplication::notify(destino, evento);
     } catch (...) {

@@ -9,9 +9,9 @@ class Aplicacao final : public QApplication {
 public:
     using DestinoErros = std::function<void(std::exception_ptr)>;
 
-    Aplicacao(int& argc, char** argv);
+    Aplicacao(int &argc, char **argv);
 
-    bool notify(QObject* destino, QEvent* evento) override;
+    bool notify(QObject *destino, QEvent *evento) override;
 
     // By default errors go where the core sends every failure nothing
     // handled: the error log once it is on. An empty destination goes back

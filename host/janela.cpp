@@ -22,11 +22,11 @@ std::optional<double> numero(std::string_view texto) {
     return valor;
 }
 
-bool vazio(const char* valor) { return valor == nullptr || *valor == '\0'; }
+bool vazio(const char *valor) { return valor == nullptr || *valor == '\0'; }
 
 }  // namespace
 
-TamanhoJanela lerTamanhoJanela(const char* valor) {
+TamanhoJanela lerTamanhoJanela(const char *valor) {
     if (valor == nullptr) return tamanhoPadrao;
     std::vector<std::string_view> pedacos;
     std::string_view resto(valor);
@@ -53,6 +53,6 @@ QSize tamanhoInicial(TamanhoJanela pedido, std::optional<QSize> disponivel) {
     return {inteiro(pedido.largura), inteiro(pedido.altura)};
 }
 
-bool haEcra(const char* plataformaQt, const char* display, const char* waylandDisplay) {
+bool haEcra(const char *plataformaQt, const char *display, const char *waylandDisplay) {
     return !vazio(plataformaQt) || !vazio(display) || !vazio(waylandDisplay);
 }

@@ -6,7 +6,7 @@
 struct TamanhoJanela {
     double largura;
     double altura;
-    bool operator==(const TamanhoJanela&) const = default;
+    bool operator==(const TamanhoJanela &) const = default;
 };
 
 inline constexpr TamanhoJanela tamanhoPadrao{1440, 900};
@@ -15,7 +15,7 @@ inline constexpr QSize tamanhoMinimo{360, 560};
 // "WxH" with a lower-case x; empty pieces between separators are dropped.
 // Anything else, and any side that is not a positive finite number, gives
 // the default size for both sides. Reads numbers the same in every locale.
-TamanhoJanela lerTamanhoJanela(const char* valor);
+TamanhoJanela lerTamanhoJanela(const char *valor);
 
 // The requested size with each side capped by the screen's available area
 // (when there is a screen), in whole logical pixels.
@@ -23,4 +23,4 @@ QSize tamanhoInicial(TamanhoJanela pedido, std::optional<QSize> disponivel);
 
 // Whether Qt has somewhere to draw: a platform named explicitly, or an X11 or
 // Wayland display. Unset and empty values count alike.
-bool haEcra(const char* plataformaQt, const char* display, const char* waylandDisplay);
+bool haEcra(const char *plataformaQt, const char *display, const char *waylandDisplay);

@@ -1,3 +1,3 @@
 #include "orvalis.h"
 
-int main(int argc, char** argv) { return executarOrvalis(argc, argv); }
+int main(int argc, char **argv) { return executarOrvalis(argc, argv); }

@@ -8,7 +8,7 @@
 
 MainWindow::MainWindow(TamanhoJanela pedido) {
     setCentralWidget(new OrvalisApp);
-    QScreen* ecra = QGuiApplication::primaryScreen();
+    QScreen *ecra = QGuiApplication::primaryScreen();
     std::optional<QSize> disponivel;
     if (ecra) disponivel = ecra->availableGeometry().size();
     resize(tamanhoInicial(pedido, disponivel));

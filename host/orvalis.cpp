@@ -12,7 +12,7 @@
 #include "registo.h"
 #include "sinais.h"
 
-int executarOrvalis(int& argc, char** argv) {
+int executarOrvalis(int &argc, char **argv) {
     // Read before Qt starts, while numbers still parse in the C locale.
     TamanhoJanela pedido = lerTamanhoJanela(std::getenv("ORVALIS_JANELA"));
     if (!haEcra(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
@@ -29,7 +29,7 @@ int executarOrvalis(int& argc, char** argv) {
     // The root view comes once the core is up: the error log already catches
     // what building it raises, and it shows the restored language at once.
     std::unique_ptr<MainWindow> janela;
-    inicio::iniciar().quandoPronta(&aplicacao, [&](const nucleo::Tarefa<void>& inicio) {
+    inicio::iniciar().quandoPronta(&aplicacao, [&](const nucleo::Tarefa<void> &inicio) {
         janela = std::make_unique<MainWindow>(pedido);
         janela->show();
         inicio.resultado();  // a failed start-up still gets its window; the failure goes to the log

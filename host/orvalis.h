@@ -1,3 +1,3 @@
 #pragma once
 // The whole run of the program: returns the process's exit code.
-int executarOrvalis(int& argc, char** argv);
+int executarOrvalis(int &argc, char **argv);

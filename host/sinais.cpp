@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include <cerrno>
-#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 namespace {
 
@@ -22,11 +22,11 @@ void aoSinal(int) {
 
 }  // namespace
 
-void sairComSinais(QCoreApplication& aplicacao) {
+void sairComSinais(QCoreApplication &aplicacao) {
     // Made once per process; never blocks the handler, however many signals come.
     if (paraOLaco[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, paraOLaco) != 0)
         return;
-    auto* aviso = new QSocketNotifier(paraOLaco[1], QSocketNotifier::Read, &aplicacao);
+    auto *aviso = new QSocketNotifier(paraOLaco[1], QSocketNotifier::Read, &aplicacao);
     QObject::connect(aviso, &QSocketNotifier::activated, &aplicacao, [] {
         char byte;
         [[maybe_unused]] const auto lido = ::read(paraOLaco[1], &byte, 1);

@@ -4,4 +4,4 @@
 // program exits with code 0.
 class QCoreApplication;
 
-void sairComSinais(QCoreApplication& aplicacao);
+void sairComSinais(QCoreApplication &aplicacao);

@@ -17,38 +17,40 @@ using formatos::ErroFormato;
 
 namespace {
 
-const std::vector<std::string>& categorias() {
-  static const std::vector<std::string> c = {
-      "Pianos", "Pianos elétricos", "Órgãos", "Cordas e orquestra", "Pads e ambientes",
-      "Synths", "Metais e sopros", "Sinos e mallets", "Baixos", "Vozes e corais",
-      "Violões e guitarras", "Acordeons", "Efeitos", "Coleções", "Importados"};
-  return c;
+const std::vector<std::string> &categorias() {
+    static const std::vector<std::string> c = {
+        "Pianos",          "Pianos elétricos", "Órgãos",    "Cordas e orquestra", "Pads e ambientes",    "Synths",
+        "Metais e sopros", "Sinos e mallets",  "Baixos",    "Vozes e corais",     "Violões e guitarras", "Acordeons",
+        "Efeitos",         "Coleções",         "Importados"};
+    return c;
 }
 
-std::string categoria(const Json& e, bool embutido) {
-  std::string c = e.contains("cat") && e["cat"].is_string() ? e["cat"].get<std::string>() : "Importados";
-  if (embutido) {
-    static const std::map<std::string, std::string> apelidos = {
-        {"Piano", "Pianos"}, {"E-Piano", "Pianos elétricos"}, {"Cordas", "Cordas e orquestra"}, {"SoundFont", "Coleções"}};
-    if (auto it = apelidos.find(c); it != apelidos.end()) c = it->second;
-  }
-  const auto& cs = categorias();
-  return std::find(cs.begin(), cs.end(), c) == cs.end() ? "Importados" : c;
+std::string categoria(const Json &e, bool embutido) {
+    std::string c = e.contains("cat") && e["cat"].is_string() ? e["cat"].get<std::string>() : "Importados";
+    if (embutido) {
+        static const std::map<std::string, std::string> apelidos = {{"Piano", "Pianos"},
+                                                                    {"E-Piano", "Pianos elétricos"},
+                                                                    {"Cordas", "Cordas e orquestra"},
+                                                                    {"SoundFont", "Coleções"}};
+        if (auto it = apelidos.find(c); it != apelidos.end()) c = it->second;
+    }
+    const auto &cs = categorias();
+    return std::find(cs.begin(), cs.end(), c) == cs.end() ? "Importados" : c;
 }
 
-std::size_t ordemCategoria(const std::string& c) {
-  const auto& cs = categorias();
-  return std::size_t(std::find(cs.begin(), cs.end(), c) - cs.begin());
+std::size_t ordemCategoria(const std::string &c) {
+    const auto &cs = categorias();
+    return std::size_t(std::find(cs.begin(), cs.end(), c) - cs.begin());
 }
 
-std::string texto(const Json& e, const char* chave) {
-  return e.contains(chave) && e[chave].is_string() ? e[chave].get<std::string>() : "";
+std::string texto(const Json &e, const char *chave) {
+    return e.contains(chave) && e[chave].is_string() ? e[chave].get<std::string>() : "";
 }
 
 // A plain folder name: no separators, no dots of its own, not empty.
-bool idSimples(const std::string& id) {
-  return !id.empty() && id != "." && id != ".." && id.find_first_of("/\\") == std::string::npos &&
-         id.find('\0') == std::string::npos;
+bool idSimples(const std::string &id) {
+    return !id.empty() && id != "." && id != ".." && id.find_first_of("/\\") == std::string::npos &&
+           id.find('\0') == std::string::npos;
 }
 
 // A description is a small text; anything far larger is not one, and is never
@@ -56,300 +58,304 @@ bool idSimples(const std::string& id) {
 constexpr std::uintmax_t kMaxMeta = 64u << 20;
 
 Tarefa<std::vector<std::uint8_t>> lerAssetDe(std::optional<fs::path> pasta, std::string chave) {
-  return noFundo([pasta = std::move(pasta), chave = std::move(chave)] {
-    if (!pasta) throw std::runtime_error("sem pasta de assets: " + chave);
-    return lerTudo(*pasta / chave);
-  });
+    return noFundo([pasta = std::move(pasta), chave = std::move(chave)] {
+        if (!pasta) throw std::runtime_error("sem pasta de assets: " + chave);
+        return lerTudo(*pasta / chave);
+    });
 }
 
 }  // namespace
 
-Referencia lerReferencia(const std::string& ref) {
-  Referencia r;
-  const auto h = ref.find('#');
-  r.base = ref.substr(0, h);
-  if (h == std::string::npos) return r;
-  const std::string bp = ref.substr(h + 1);
-  const auto dp = bp.find(':');
-  auto inteiro = [](const std::string& s) -> std::optional<int> {
-    if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    return std::stoi(s);
-  };
-  const auto b = dp == std::string::npos ? std::nullopt : inteiro(bp.substr(0, dp));
-  const auto p = dp == std::string::npos ? std::nullopt : inteiro(bp.substr(dp + 1));
-  if (!b || !p) throw ErroFormato(idioma::t("referência de instrumento inválida: {0}", {ref}));
-  r.bancoPrograma = std::pair{*b, *p};
-  return r;
+Referencia lerReferencia(const std::string &ref) {
+    Referencia r;
+    const auto h = ref.find('#');
+    r.base = ref.substr(0, h);
+    if (h == std::string::npos) return r;
+    const std::string bp = ref.substr(h + 1);
+    const auto dp = bp.find(':');
+    auto inteiro = [](const std::string &s) -> std::optional<int> {
+        if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        return std::stoi(s);
+    };
+    const auto b = dp == std::string::npos ? std::nullopt : inteiro(bp.substr(0, dp));
+    const auto p = dp == std::string::npos ? std::nullopt : inteiro(bp.substr(dp + 1));
+    if (!b || !p) throw ErroFormato(idioma::t("referência de instrumento inválida: {0}", {ref}));
+    r.bancoPrograma = std::pair{*b, *p};
+    return r;
 }
 
-std::string chaveAsset(const std::string& caminho) {
-  std::string s = caminho;
-  std::replace(s.begin(), s.end(), '#', 's');
-  std::replace(s.begin(), s.end(), ' ', '_');
-  return "assets/sons/" + s;
+std::string chaveAsset(const std::string &caminho) {
+    std::string s = caminho;
+    std::replace(s.begin(), s.end(), '#', 's');
+    std::replace(s.begin(), s.end(), ' ', '_');
+    return "assets/sons/" + s;
 }
 
-Biblioteca& Biblioteca::instancia() {
-  static Biblioteca b;
-  return b;
+Biblioteca &Biblioteca::instancia() {
+    static Biblioteca b;
+    return b;
 }
 
 Biblioteca::Biblioteca()
     : pastaAssets(QCoreApplication::applicationDirPath().toStdString()),
-      lerAsset([this](const std::string& chave) { return lerAssetDe(pastaAssets, chave); }) {}
+      lerAsset([this](const std::string &chave) { return lerAssetDe(pastaAssets, chave); }) {}
 
 Tarefa<void> Biblioteca::init() {
-  std::vector<Json> cat;
-  try {
-    const auto bytes = co_await lerAsset("assets/sons/catalogo.json");
-    const Json j = Json::parse(bytes.begin(), bytes.end());
-    if (!j.is_array()) throw ErroFormato("não é uma lista");
-    for (const auto& e : j) {
-      // An entry without a text id or name is skipped, never the whole list.
-      if (e.is_object() && e.contains("id") && e["id"].is_string() && e.contains("name") && e["name"].is_string())
-        cat.push_back(e);
-      else
-        qDebug().noquote() << "entrada do catálogo ignorada:" << QString::fromStdString(e.dump());
+    std::vector<Json> cat;
+    try {
+        const auto bytes = co_await lerAsset("assets/sons/catalogo.json");
+        const Json j = Json::parse(bytes.begin(), bytes.end());
+        if (!j.is_array()) throw ErroFormato("não é uma lista");
+        for (const auto &e : j) {
+            // An entry without a text id or name is skipped, never the whole list.
+            if (e.is_object() && e.contains("id") && e["id"].is_string() && e.contains("name") && e["name"].is_string())
+                cat.push_back(e);
+            else
+                qDebug().noquote() << "entrada do catálogo ignorada:" << QString::fromStdString(e.dump());
+        }
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "catálogo embutido ausente:" << e.what();
+        cat.clear();
     }
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "catálogo embutido ausente:" << e.what();
-    cat.clear();
-  }
-  catalogo = std::move(cat);
-  recarregarImportados();
+    catalogo = std::move(cat);
+    recarregarImportados();
 }
 
 void Biblioteca::recarregarImportados() {
-  std::vector<Json> r;
-  std::error_code ec;
-  if (pasta && fs::is_directory(*pasta, ec)) {
-    // Stepping with an error code: a folder that cannot be read further keeps
-    // what was read so far instead of throwing away the whole list.
-    fs::directory_iterator it(*pasta, ec), fim;
-    for (; !ec && it != fim; it.increment(ec)) {
-      const auto& d = *it;
-      std::error_code ecEntrada;
-      if (!d.is_directory(ecEntrada)) continue;
-      const fs::path meta = d.path() / "meta.json";
-      try {
-        const auto st = fs::status(meta, ecEntrada);
-        if (st.type() == fs::file_type::not_found) continue;
-        if (ecEntrada) throw std::system_error(ecEntrada, meta.string());
-        if (st.type() != fs::file_type::regular) throw ErroFormato("não é um arquivo");
-        const auto bytes = lerTudo(meta, kMaxMeta);
-        const Json j = Json::parse(bytes.begin(), bytes.end());
-        std::string motivo;
-        if (!j.is_object()) motivo = "não é um objeto";
-        else if (!j.contains("id") || !j["id"].is_string() || j["id"] != d.path().filename().string() || !idSimples(j["id"]))
-          motivo = "id não confere com a pasta";
-        else if (!j.contains("nome") || !j["nome"].is_string()) motivo = "sem nome";
-        else if (texto(j, "tipo") != "sf2" &&
-                 (!j.contains("regioes") || !j["regioes"].is_array() || !j.contains("arquivos") || !j["arquivos"].is_object()))
-          motivo = "sem regiões";
-        if (texto(j, "tipo") != "sf2" && motivo.empty()) {
-          for (const auto& [k, v] : j["arquivos"].items()) {
-            const std::string a = v.is_string() ? v.get<std::string>() : "";
-            const fs::path rel(a);
-            bool ok = !a.empty() && rel.is_relative();
-            for (const auto& parte : rel) ok = ok && parte != ".." && parte != ".";
-            if (!ok) motivo = "arquivo fora da pasta: " + a;
-          }
+    std::vector<Json> r;
+    std::error_code ec;
+    if (pasta && fs::is_directory(*pasta, ec)) {
+        // Stepping with an error code: a folder that cannot be read further keeps
+        // what was read so far instead of throwing away the whole list.
+        fs::directory_iterator it(*pasta, ec), fim;
+        for (; !ec && it != fim; it.increment(ec)) {
+            const auto &d = *it;
+            std::error_code ecEntrada;
+            if (!d.is_directory(ecEntrada)) continue;
+            const fs::path meta = d.path() / "meta.json";
+            try {
+                const auto st = fs::status(meta, ecEntrada);
+                if (st.type() == fs::file_type::not_found) continue;
+                if (ecEntrada) throw std::system_error(ecEntrada, meta.string());
+                if (st.type() != fs::file_type::regular) throw ErroFormato("não é um arquivo");
+                const auto bytes = lerTudo(meta, kMaxMeta);
+                const Json j = Json::parse(bytes.begin(), bytes.end());
+                std::string motivo;
+                if (!j.is_object())
+                    motivo = "não é um objeto";
+                else if (!j.contains("id") || !j["id"].is_string() || j["id"] != d.path().filename().string() ||
+                         !idSimples(j["id"]))
+                    motivo = "id não confere com a pasta";
+                else if (!j.contains("nome") || !j["nome"].is_string())
+                    motivo = "sem nome";
+                else if (texto(j, "tipo") != "sf2" && (!j.contains("regioes") || !j["regioes"].is_array() ||
+                                                       !j.contains("arquivos") || !j["arquivos"].is_object()))
+                    motivo = "sem regiões";
+                if (texto(j, "tipo") != "sf2" && motivo.empty()) {
+                    for (const auto &[k, v] : j["arquivos"].items()) {
+                        const std::string a = v.is_string() ? v.get<std::string>() : "";
+                        const fs::path rel(a);
+                        bool ok = !a.empty() && rel.is_relative();
+                        for (const auto &parte : rel) ok = ok && parte != ".." && parte != ".";
+                        if (!ok) motivo = "arquivo fora da pasta: " + a;
+                    }
+                }
+                if (!motivo.empty()) throw ErroFormato(motivo);
+                r.push_back(j);
+            } catch (const std::exception &e) {
+                qDebug().noquote() << "instrumento importado ignorado:" << QString::fromStdString(meta.string())
+                                   << e.what();
+            }
         }
-        if (!motivo.empty()) throw ErroFormato(motivo);
-        r.push_back(j);
-      } catch (const std::exception& e) {
-        qDebug().noquote() << "instrumento importado ignorado:" << QString::fromStdString(meta.string()) << e.what();
-      }
+        if (ec)
+            qDebug().noquote() << "leitura da biblioteca interrompida:" << QString::fromStdString(pasta->string())
+                               << QString::fromStdString(ec.message());
     }
-    if (ec)
-      qDebug().noquote() << "leitura da biblioteca interrompida:" << QString::fromStdString(pasta->string())
-                         << QString::fromStdString(ec.message());
-  }
-  auto criado = [](const Json& j) { return numeroDe(j.value("criado", Json(0))).value_or(0); };
-  std::stable_sort(r.begin(), r.end(), [&](const Json& a, const Json& b) { return criado(a) > criado(b); });
-  importados = std::move(r);
-  Q_EMIT mudou();
+    auto criado = [](const Json &j) { return numeroDe(j.value("criado", Json(0))).value_or(0); };
+    std::stable_sort(r.begin(), r.end(), [&](const Json &a, const Json &b) { return criado(a) > criado(b); });
+    importados = std::move(r);
+    Q_EMIT mudou();
 }
 
-ItemBiblioteca Biblioteca::itemDe(const Json& e, bool embutido) const {
-  ItemBiblioteca i;
-  i.embutido = embutido;
-  i.categoria = idioma::t(categoria(e, embutido));
-  if (embutido) {
-    i.id = "f:" + texto(e, "id");
-    i.nome = texto(e, "name");
-    i.detalhe = texto(e, "id") == "gm" ? idioma::t("General MIDI — centenas de timbres")
-                                       : (texto(e, "detail").empty() ? "" : idioma::t(texto(e, "detail")));
-    i.autor = texto(e, "author");
-    i.licenca = texto(e, "license");
-    i.origem = texto(e, "source");
-  } else {
-    i.id = "u:" + texto(e, "id");
-    i.nome = texto(e, "nome");
-    i.detalhe = texto(e, "detalhe");
-    i.licenca = texto(e, "licenca");
-    i.origem = texto(e, "origem");
-    i.colecao = texto(e, "colecao");
-    i.bytes = e.contains("bytes") ? inteiroDe(e["bytes"]).value_or(0) : 0;
-  }
-  if (e.contains("presets") && e["presets"].is_array()) {
-    std::vector<PresetItem> ps;
-    for (const auto& p : e["presets"]) {
-      if (!p.is_object()) continue;
-      ps.push_back({inteiroDe(p.value("banco", Json(0))).value_or(0), texto(p, "nome"),
-                    inteiroDe(p.value("programa", Json(0))).value_or(0)});
+ItemBiblioteca Biblioteca::itemDe(const Json &e, bool embutido) const {
+    ItemBiblioteca i;
+    i.embutido = embutido;
+    i.categoria = idioma::t(categoria(e, embutido));
+    if (embutido) {
+        i.id = "f:" + texto(e, "id");
+        i.nome = texto(e, "name");
+        i.detalhe = texto(e, "id") == "gm" ? idioma::t("General MIDI — centenas de timbres")
+                                           : (texto(e, "detail").empty() ? "" : idioma::t(texto(e, "detail")));
+        i.autor = texto(e, "author");
+        i.licenca = texto(e, "license");
+        i.origem = texto(e, "source");
+    } else {
+        i.id = "u:" + texto(e, "id");
+        i.nome = texto(e, "nome");
+        i.detalhe = texto(e, "detalhe");
+        i.licenca = texto(e, "licenca");
+        i.origem = texto(e, "origem");
+        i.colecao = texto(e, "colecao");
+        i.bytes = e.contains("bytes") ? inteiroDe(e["bytes"]).value_or(0) : 0;
     }
-    i.presets = std::move(ps);
-  }
-  return i;
+    if (e.contains("presets") && e["presets"].is_array()) {
+        std::vector<PresetItem> ps;
+        for (const auto &p : e["presets"]) {
+            if (!p.is_object()) continue;
+            ps.push_back({inteiroDe(p.value("banco", Json(0))).value_or(0), texto(p, "nome"),
+                          inteiroDe(p.value("programa", Json(0))).value_or(0)});
+        }
+        i.presets = std::move(ps);
+    }
+    return i;
 }
 
 std::vector<ItemBiblioteca> Biblioteca::lista() const {
-  // Ordered by the untranslated category: its translation must not move it.
-  std::vector<std::pair<std::size_t, ItemBiblioteca>> r;
-  for (const auto& e : catalogo) r.emplace_back(ordemCategoria(categoria(e, true)), itemDe(e, true));
-  for (const auto& e : importados) r.emplace_back(ordemCategoria(categoria(e, false)), itemDe(e, false));
-  std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) {
-    const auto& [ca, ia] = a;
-    const auto& [cb, ib] = b;
-    if (ca != cb) return ca < cb;
-    if (ia.embutido != ib.embutido) return ia.embutido;
-    const auto na = formatos::minusculas(ia.nome), nb = formatos::minusculas(ib.nome);
-    if (na != nb) return na < nb;
-    return ia.id < ib.id;
-  });
-  std::vector<ItemBiblioteca> itens;
-  itens.reserve(r.size());
-  for (auto& [c, i] : r) itens.push_back(std::move(i));
-  return itens;
+    // Ordered by the untranslated category: its translation must not move it.
+    std::vector<std::pair<std::size_t, ItemBiblioteca>> r;
+    for (const auto &e : catalogo) r.emplace_back(ordemCategoria(categoria(e, true)), itemDe(e, true));
+    for (const auto &e : importados) r.emplace_back(ordemCategoria(categoria(e, false)), itemDe(e, false));
+    std::sort(r.begin(), r.end(), [](const auto &a, const auto &b) {
+        const auto &[ca, ia] = a;
+        const auto &[cb, ib] = b;
+        if (ca != cb) return ca < cb;
+        if (ia.embutido != ib.embutido) return ia.embutido;
+        const auto na = formatos::minusculas(ia.nome), nb = formatos::minusculas(ib.nome);
+        if (na != nb) return na < nb;
+        return ia.id < ib.id;
+    });
+    std::vector<ItemBiblioteca> itens;
+    itens.reserve(r.size());
+    for (auto &[c, i] : r) itens.push_back(std::move(i));
+    return itens;
 }
 
-std::optional<ItemBiblioteca> Biblioteca::item(const std::string& ref) const {
-  if (ref.empty()) return std::nullopt;
-  const std::string base = ref.substr(0, ref.find('#'));
-  for (const auto& e : catalogo)
-    if ("f:" + texto(e, "id") == base) return itemDe(e, true);
-  for (const auto& e : importados)
-    if ("u:" + texto(e, "id") == base) return itemDe(e, false);
-  return std::nullopt;
+std::optional<ItemBiblioteca> Biblioteca::item(const std::string &ref) const {
+    if (ref.empty()) return std::nullopt;
+    const std::string base = ref.substr(0, ref.find('#'));
+    for (const auto &e : catalogo)
+        if ("f:" + texto(e, "id") == base) return itemDe(e, true);
+    for (const auto &e : importados)
+        if ("u:" + texto(e, "id") == base) return itemDe(e, false);
+    return std::nullopt;
 }
 
-std::string Biblioteca::nome(const std::string& ref) const {
-  if (ref.empty()) return "—";
-  const auto i = item(ref);
-  if (!i) return idioma::t("(instrumento ausente)");
-  Referencia r;
-  try {
-    r = lerReferencia(ref);
-  } catch (const ErroFormato&) {
-    return i->nome;
-  }
-  if (r.bancoPrograma && i->presets) {
-    for (const auto& p : *i->presets)
-      if (p.banco == r.bancoPrograma->first && p.programa == r.bancoPrograma->second) return p.nome;
-  }
-  return i->nome;
-}
-
-const Json* Biblioteca::entradaCatalogo(const std::string& id) const {
-  for (const auto& e : catalogo)
-    if (texto(e, "id") == id) return &e;
-  return nullptr;
-}
-
-const Json* Biblioteca::importado(const std::string& id) const {
-  for (const auto& e : importados)
-    if (texto(e, "id") == id) return &e;
-  return nullptr;
-}
-
-Tarefa<std::shared_ptr<FonteAberta>> Biblioteca::fonte(const std::string& base,
-                                                      std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abrir) {
-  auto it = fontes_.find(base);
-  if (it != fontes_.end() && it->second.pronta()) {
-    // An open that failed is tried again.
+std::string Biblioteca::nome(const std::string &ref) const {
+    if (ref.empty()) return "—";
+    const auto i = item(ref);
+    if (!i) return idioma::t("(instrumento ausente)");
+    Referencia r;
     try {
-      it->second.resultado();
-    } catch (...) {
-      fontes_.erase(it);
-      it = fontes_.end();
+        r = lerReferencia(ref);
+    } catch (const ErroFormato &) {
+        return i->nome;
     }
-  }
-  if (it == fontes_.end()) it = fontes_.emplace(base, abrir()).first;
-  return it->second;
+    if (r.bancoPrograma && i->presets) {
+        for (const auto &p : *i->presets)
+            if (p.banco == r.bancoPrograma->first && p.programa == r.bancoPrograma->second) return p.nome;
+    }
+    return i->nome;
+}
+
+const Json *Biblioteca::entradaCatalogo(const std::string &id) const {
+    for (const auto &e : catalogo)
+        if (texto(e, "id") == id) return &e;
+    return nullptr;
+}
+
+const Json *Biblioteca::importado(const std::string &id) const {
+    for (const auto &e : importados)
+        if (texto(e, "id") == id) return &e;
+    return nullptr;
+}
+
+Tarefa<std::shared_ptr<FonteAberta>> Biblioteca::fonte(const std::string &base,
+                                                       std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abrir) {
+    auto it = fontes_.find(base);
+    if (it != fontes_.end() && it->second.pronta()) {
+        // An open that failed is tried again.
+        try {
+            it->second.resultado();
+        } catch (...) {
+            fontes_.erase(it);
+            it = fontes_.end();
+        }
+    }
+    if (it == fontes_.end()) it = fontes_.emplace(base, abrir()).first;
+    return it->second;
 }
 
 void Biblioteca::paraLixeira(Instrumento inst) {
-  if (inst && std::find(lixeira.begin(), lixeira.end(), inst) == lixeira.end()) lixeira.push_back(std::move(inst));
+    if (inst && std::find(lixeira.begin(), lixeira.end(), inst) == lixeira.end()) lixeira.push_back(std::move(inst));
 }
 
-void Biblioteca::esquecer(const std::string& ref) {
-  auto doRef = [&](const std::string& k) { return k == ref || k.rfind(ref + "#", 0) == 0; };
-  for (auto it = carregados.begin(); it != carregados.end();) {
-    if (doRef(it->first)) {
-      paraLixeira(it->second);
-      pendentes_.erase(it->first);
-      it = carregados.erase(it);
-    } else {
-      ++it;
+void Biblioteca::esquecer(const std::string &ref) {
+    auto doRef = [&](const std::string &k) { return k == ref || k.rfind(ref + "#", 0) == 0; };
+    for (auto it = carregados.begin(); it != carregados.end();) {
+        if (doRef(it->first)) {
+            paraLixeira(it->second);
+            pendentes_.erase(it->first);
+            it = carregados.erase(it);
+        } else {
+            ++it;
+        }
     }
-  }
-  std::erase_if(pendentes_, [&](const auto& p) { return doRef(p.first); });
-  // A load still reading the font holds its own reference; the font closes
-  // when the last one lets go.
-  fontes_.erase(ref.substr(0, ref.find('#')));
+    std::erase_if(pendentes_, [&](const auto &p) { return doRef(p.first); });
+    // A load still reading the font holds its own reference; the font closes
+    // when the last one lets go.
+    fontes_.erase(ref.substr(0, ref.find('#')));
 }
 
 Tarefa<void> Biblioteca::apagar(std::string ref) {
-  const std::string base = ref.substr(0, ref.find('#'));
-  if (base.size() < 2) co_return;
-  const std::string id = base.substr(2);
-  esquecer("u:" + id);
-  // Checked here, on the UI thread, before anything is deleted: a plain id of
-  // a listed import whose folder lies directly inside the library folder.
-  std::optional<fs::path> alvo;
-  if (idSimples(id) && pasta && importado(id)) {
-    std::error_code ec;
-    const fs::path p = *pasta / id;
-    if (fs::is_directory(p, ec) && fs::canonical(p, ec).parent_path() == fs::canonical(*pasta, ec)) alvo = p;
-  }
-  // A large instrument takes long to delete; the UI goes on meanwhile.
-  std::exception_ptr falha;
-  if (alvo) {
-    const auto apagando = noFundo([alvo = *alvo] {
-      std::error_code ec;
-      fs::remove_all(alvo, ec);
-      if (ec) throw std::system_error(ec, alvo.string());
-    });
-    try {
-      co_await apagando;
-    } catch (...) {
-      falha = std::current_exception();
+    const std::string base = ref.substr(0, ref.find('#'));
+    if (base.size() < 2) co_return;
+    const std::string id = base.substr(2);
+    esquecer("u:" + id);
+    // Checked here, on the UI thread, before anything is deleted: a plain id of
+    // a listed import whose folder lies directly inside the library folder.
+    std::optional<fs::path> alvo;
+    if (idSimples(id) && pasta && importado(id)) {
+        std::error_code ec;
+        const fs::path p = *pasta / id;
+        if (fs::is_directory(p, ec) && fs::canonical(p, ec).parent_path() == fs::canonical(*pasta, ec)) alvo = p;
     }
-  }
-  Json todas = todasEdicoes();
-  bool mudou = false;
-  for (auto it = todas.begin(); it != todas.end();) {
-    if (it.key() == "u:" + id || it.key().rfind("u:" + id + "#", 0) == 0) {
-      it = todas.erase(it);
-      mudou = true;
-    } else {
-      ++it;
+    // A large instrument takes long to delete; the UI goes on meanwhile.
+    std::exception_ptr falha;
+    if (alvo) {
+        const auto apagando = noFundo([alvo = *alvo] {
+            std::error_code ec;
+            fs::remove_all(alvo, ec);
+            if (ec) throw std::system_error(ec, alvo.string());
+        });
+        try {
+            co_await apagando;
+        } catch (...) {
+            falha = std::current_exception();
+        }
     }
-  }
-  if (mudou) gravarPref("edicoes", todas.dump());
-  recarregarImportados();
-  if (falha) std::rethrow_exception(falha);
+    Json todas = todasEdicoes();
+    bool mudou = false;
+    for (auto it = todas.begin(); it != todas.end();) {
+        if (it.key() == "u:" + id || it.key().rfind("u:" + id + "#", 0) == 0) {
+            it = todas.erase(it);
+            mudou = true;
+        } else {
+            ++it;
+        }
+    }
+    if (mudou) gravarPref("edicoes", todas.dump());
+    recarregarImportados();
+    if (falha) std::rethrow_exception(falha);
 }
 
 void Biblioteca::limpar() {
-  pendentes_.clear();
-  fontes_.clear();
-  carregados.clear();
-  lixeira.clear();
-  catalogo.clear();
-  importados.clear();
-  contadorUso = 0;
+    pendentes_.clear();
+    fontes_.clear();
+    carregados.clear();
+    lixeira.clear();
+    catalogo.clear();
+    importados.clear();
+    contadorUso = 0;
 }
 
 }  // namespace nucleo

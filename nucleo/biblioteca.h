@@ -24,123 +24,124 @@
 namespace nucleo {
 
 struct PresetItem {
-  int banco = 0;
-  std::string nome;
-  int programa = 0;
+    int banco = 0;
+    std::string nome;
+    int programa = 0;
 };
 
 struct ItemBiblioteca {
-  std::string id;
-  std::string nome;
-  std::string detalhe;
-  std::string categoria;
-  std::string selo = "KMV";
-  std::string autor;
-  std::string licenca;
-  std::string origem;
-  std::string colecao;
-  std::optional<std::vector<PresetItem>> presets;
-  bool embutido = false;
-  std::int64_t bytes = 0;
+    std::string id;
+    std::string nome;
+    std::string detalhe;
+    std::string categoria;
+    std::string selo = "KMV";
+    std::string autor;
+    std::string licenca;
+    std::string origem;
+    std::string colecao;
+    std::optional<std::vector<PresetItem>> presets;
+    bool embutido = false;
+    std::int64_t bytes = 0;
 };
 
 // A reference split at its first "#".
 struct Referencia {
-  std::string base;                      // "f:id" or "u:id"
-  std::optional<std::pair<int, int>> bancoPrograma;
+    std::string base;  // "f:id" or "u:id"
+    std::optional<std::pair<int, int>> bancoPrograma;
 };
 // Throws ErroFormato with a clear text on a malformed "#bank:prog".
-Referencia lerReferencia(const std::string& ref);
+Referencia lerReferencia(const std::string &ref);
 
 // "assets/sons/" + path with "#" as "s" and blanks as "_".
-std::string chaveAsset(const std::string& caminho);
+std::string chaveAsset(const std::string &caminho);
 
 // An opened SoundFont and the bytes it reads from (empty for a file font).
 struct FonteAberta {
-  std::vector<std::uint8_t> bytes;
-  std::unique_ptr<formatos::SoundFont> sf;
+    std::vector<std::uint8_t> bytes;
+    std::unique_ptr<formatos::SoundFont> sf;
 };
 
 using Instrumento = std::shared_ptr<InstrumentoCarregado>;
 
 class Biblioteca : public Notificador {
- public:
-  static Biblioteca& instancia();
+public:
+    static Biblioteca &instancia();
 
-  // The folder the app's asset files lie in, the program's by default; none
-  // when lerAsset reads them from elsewhere. Catalogue SoundFonts in it are
-  // opened for random access, never read whole.
-  std::optional<std::filesystem::path> pastaAssets;
-  // Reads one asset file of the app whole; by default from pastaAssets.
-  std::function<Tarefa<std::vector<std::uint8_t>>(const std::string& chave)> lerAsset;
-  std::function<std::optional<std::string>(const std::string&)> lerPref = [](const std::string&) {
-    return std::optional<std::string>{};
-  };
-  std::function<void(const std::string&, const std::string&)> gravarPref = [](const std::string&,
-                                                                               const std::string&) {};
-  // The references the slots and the pad hold right now; never evicted.
-  std::function<std::set<std::string>()> referenciasEmUso = [] { return std::set<std::string>{}; };
-  std::optional<std::filesystem::path> pasta;
-  double orcamentoRam = 1.2e9;
-  std::vector<Json> catalogo;
-  std::vector<Json> importados;
-  std::map<std::string, Instrumento> carregados;
-  std::vector<Instrumento> lixeira;
-  std::int64_t contadorUso = 0;
+    // The folder the app's asset files lie in, the program's by default; none
+    // when lerAsset reads them from elsewhere. Catalogue SoundFonts in it are
+    // opened for random access, never read whole.
+    std::optional<std::filesystem::path> pastaAssets;
+    // Reads one asset file of the app whole; by default from pastaAssets.
+    std::function<Tarefa<std::vector<std::uint8_t>>(const std::string &chave)> lerAsset;
+    std::function<std::optional<std::string>(const std::string &)> lerPref = [](const std::string &) {
+        return std::optional<std::string>{};
+    };
+    std::function<void(const std::string &, const std::string &)> gravarPref = [](const std::string &,
+                                                                                  const std::string &) {};
+    // The references the slots and the pad hold right now; never evicted.
+    std::function<std::set<std::string>()> referenciasEmUso = [] { return std::set<std::string>{}; };
+    std::optional<std::filesystem::path> pasta;
+    double orcamentoRam = 1.2e9;
+    std::vector<Json> catalogo;
+    std::vector<Json> importados;
+    std::map<std::string, Instrumento> carregados;
+    std::vector<Instrumento> lixeira;
+    std::int64_t contadorUso = 0;
 
-  Biblioteca();
+    Biblioteca();
 
-  Tarefa<void> init();
-  void recarregarImportados();
-  std::vector<ItemBiblioteca> lista() const;
-  std::optional<ItemBiblioteca> item(const std::string& ref) const;
-  bool existe(const std::string& ref) const { return item(ref).has_value(); }
-  std::string nome(const std::string& ref) const;
+    Tarefa<void> init();
+    void recarregarImportados();
+    std::vector<ItemBiblioteca> lista() const;
+    std::optional<ItemBiblioteca> item(const std::string &ref) const;
+    bool existe(const std::string &ref) const { return item(ref).has_value(); }
+    std::string nome(const std::string &ref) const;
 
-  void esquecer(const std::string& ref);
-  // Deletes an imported instrument's folder on a worker; only a plain id that
-  // names a listed import, inside the library folder. Its edits go and the
-  // list is reloaded even when the deletion fails; the failure is passed on.
-  Tarefa<void> apagar(std::string ref);
+    void esquecer(const std::string &ref);
+    // Deletes an imported instrument's folder on a worker; only a plain id that
+    // names a listed import, inside the library folder. Its edits go and the
+    // list is reloaded even when the deletion fails; the failure is passed on.
+    Tarefa<void> apagar(std::string ref);
 
-  // Loading (shared per reference; emUso is never evicted).
-  Tarefa<Instrumento> carregar(const std::string& ref, std::set<std::string> emUso = {},
-                               std::function<void(double, const std::string&)> progresso = {});
-  Instrumento carregado(const std::string& ref) const;
-  void garantirLoop(const Instrumento& inst);
+    // Loading (shared per reference; emUso is never evicted).
+    Tarefa<Instrumento> carregar(const std::string &ref, std::set<std::string> emUso = {},
+                                 std::function<void(double, const std::string &)> progresso = {});
+    Instrumento carregado(const std::string &ref) const;
+    void garantirLoop(const Instrumento &inst);
 
-  // Edits, budget and freeing.
-  Json edicoes(const std::string& ref) const;
-  void salvarEdicoes(const std::string& ref, const Json& edicoes);
-  void aplicarEdicoes(InstrumentoCarregado& inst) const;
-  std::optional<double> dinamica(const std::string& ref) const;
-  std::int64_t ramUsada() const;
-  void coletar();
+    // Edits, budget and freeing.
+    Json edicoes(const std::string &ref) const;
+    void salvarEdicoes(const std::string &ref, const Json &edicoes);
+    void aplicarEdicoes(InstrumentoCarregado &inst) const;
+    std::optional<double> dinamica(const std::string &ref) const;
+    std::int64_t ramUsada() const;
+    void coletar();
 
-  // Drops every load, SoundFont and record (tests and shutdown); frees nothing.
-  void limpar();
+    // Drops every load, SoundFont and record (tests and shutdown); frees nothing.
+    void limpar();
 
- private:
-  struct Pendente {
-    std::uint64_t geracao;
-    std::optional<Tarefa<Instrumento>> tarefa;
-  };
+private:
+    struct Pendente {
+        std::uint64_t geracao;
+        std::optional<Tarefa<Instrumento>> tarefa;
+    };
 
-  Json todasEdicoes() const;
-  const Json* entradaCatalogo(const std::string& id) const;
-  const Json* importado(const std::string& id) const;
-  ItemBiblioteca itemDe(const Json& e, bool embutido) const;
-  Tarefa<std::shared_ptr<FonteAberta>> fonte(const std::string& base, std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abrir);
-  Tarefa<Instrumento> montar(std::string ref, std::function<void(double, const std::string&)> progresso);
-  Tarefa<Instrumento> concluir(std::string ref, std::uint64_t geracao, std::set<std::string> emUso,
-                               std::function<void(double, const std::string&)> progresso);
-  void autoLoop(InstrumentoCarregado& inst) const;
-  void despejar(const std::set<std::string>& protegidos);
-  void paraLixeira(Instrumento inst);
+    Json todasEdicoes() const;
+    const Json *entradaCatalogo(const std::string &id) const;
+    const Json *importado(const std::string &id) const;
+    ItemBiblioteca itemDe(const Json &e, bool embutido) const;
+    Tarefa<std::shared_ptr<FonteAberta>> fonte(const std::string &base,
+                                               std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abrir);
+    Tarefa<Instrumento> montar(std::string ref, std::function<void(double, const std::string &)> progresso);
+    Tarefa<Instrumento> concluir(std::string ref, std::uint64_t geracao, std::set<std::string> emUso,
+                                 std::function<void(double, const std::string &)> progresso);
+    void autoLoop(InstrumentoCarregado &inst) const;
+    void despejar(const std::set<std::string> &protegidos);
+    void paraLixeira(Instrumento inst);
 
-  std::map<std::string, Pendente> pendentes_;
-  std::map<std::string, Tarefa<std::shared_ptr<FonteAberta>>> fontes_;
-  std::uint64_t geracoes_ = 0;
+    std::map<std::string, Pendente> pendentes_;
+    std::map<std::string, Tarefa<std::shared_ptr<FonteAberta>>> fontes_;
+    std::uint64_t geracoes_ = 0;
 };
 
 }  // namespace nucleo

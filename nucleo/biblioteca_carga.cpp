@@ -25,20 +25,20 @@ using formatos::Regiao;
 
 namespace {
 
-using Progresso = std::function<void(double, const std::string&)>;
-using LerAsset = std::function<Tarefa<std::vector<std::uint8_t>>(const std::string&)>;
+using Progresso = std::function<void(double, const std::string &)>;
+using LerAsset = std::function<Tarefa<std::vector<std::uint8_t>>(const std::string &)>;
 
 // Gives the UI thread a turn before going on.
 Tarefa<void> ceder() {
-  Promessa<void> p;
-  QTimer::singleShot(0, [p] { p.cumprir(); });
-  co_await p.tarefa();
+    Promessa<void> p;
+    QTimer::singleShot(0, [p] { p.cumprir(); });
+    co_await p.tarefa();
 }
 
 // SFZ text: malformed UTF-8 is replaced, never an error.
-std::string textoSfz(const std::vector<std::uint8_t>& b) {
-  if (b.size() > formatos::sfz::kMaxTexto) throw ErroFormato("SFZ grande demais");
-  return QString::fromUtf8(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())).toStdString();
+std::string textoSfz(const std::vector<std::uint8_t> &b) {
+    if (b.size() > formatos::sfz::kMaxTexto) throw ErroFormato("SFZ grande demais");
+    return QString::fromUtf8(reinterpret_cast<const char *>(b.data()), qsizetype(b.size())).toStdString();
 }
 
 // The regions of a catalogue SFZ whose includes are assets of its folder.
@@ -47,448 +47,451 @@ std::string textoSfz(const std::vector<std::uint8_t>& b) {
 // the includes it missed are fetched, and it parses again until it misses
 // none. Include paths reach here normalised and inside the SFZ's folder.
 Tarefa<std::vector<Regiao>> regioesSfz(std::string texto, std::string pasta, LerAsset ler) {
-  // Path -> text; none for a file that cannot be read. Changed only between
-  // passes, while no worker reads it.
-  using Textos = std::map<std::string, std::optional<std::string>>;
-  const auto lidos = std::make_shared<Textos>();
-  const auto principal = std::make_shared<const std::string>(std::move(texto));
-  for (;;) {
-    const std::shared_ptr<const Textos> vistos = lidos;
-    const auto passo = noFundo([principal, vistos] {
-      std::set<std::string> faltam;
-      const formatos::sfz::LeitorInclude leitor = [&](const std::string& caminho) -> std::string {
-        const auto it = vistos->find(caminho);
-        if (it == vistos->end()) faltam.insert(caminho);
-        if (it == vistos->end() || !it->second) throw std::out_of_range(caminho);
-        return *it->second;
-      };
-      auto regioes = formatos::sfz::lerSfz(*principal, leitor).regioes;
-      return std::pair{std::move(regioes), std::move(faltam)};
-    });
-    auto [regioes, faltam] = co_await passo;
-    if (faltam.empty()) co_return regioes;
-    if (lidos->size() + faltam.size() > std::size_t(formatos::sfz::kMaxIncludes))
-      throw ErroFormato("SFZ com includes demais");
-    for (const auto& caminho : faltam) {
-      std::optional<std::string> t;
-      try {
-        const auto leitura = ler(chaveAsset(util::juntar(pasta, caminho)));
-        t = textoSfz(co_await leitura);
-      } catch (...) {
-        // Missing: the reader tries its next candidate or skips the include.
-      }
-      (*lidos)[caminho] = std::move(t);
+    // Path -> text; none for a file that cannot be read. Changed only between
+    // passes, while no worker reads it.
+    using Textos = std::map<std::string, std::optional<std::string>>;
+    const auto lidos = std::make_shared<Textos>();
+    const auto principal = std::make_shared<const std::string>(std::move(texto));
+    for (;;) {
+        const std::shared_ptr<const Textos> vistos = lidos;
+        const auto passo = noFundo([principal, vistos] {
+            std::set<std::string> faltam;
+            const formatos::sfz::LeitorInclude leitor = [&](const std::string &caminho) -> std::string {
+                const auto it = vistos->find(caminho);
+                if (it == vistos->end()) faltam.insert(caminho);
+                if (it == vistos->end() || !it->second) throw std::out_of_range(caminho);
+                return *it->second;
+            };
+            auto regioes = formatos::sfz::lerSfz(*principal, leitor).regioes;
+            return std::pair{std::move(regioes), std::move(faltam)};
+        });
+        auto [regioes, faltam] = co_await passo;
+        if (faltam.empty()) co_return regioes;
+        if (lidos->size() + faltam.size() > std::size_t(formatos::sfz::kMaxIncludes))
+            throw ErroFormato("SFZ com includes demais");
+        for (const auto &caminho : faltam) {
+            std::optional<std::string> t;
+            try {
+                const auto leitura = ler(chaveAsset(util::juntar(pasta, caminho)));
+                t = textoSfz(co_await leitura);
+            } catch (...) {
+                // Missing: the reader tries its next candidate or skips the include.
+            }
+            (*lidos)[caminho] = std::move(t);
+        }
     }
-  }
 }
 
 // Whether alvo, once its links are followed, lies inside the folder raiz.
-bool dentroDe(const fs::path& raiz, const fs::path& alvo) {
-  std::error_code ec;
-  const fs::path r = fs::canonical(raiz, ec);
-  if (ec) return false;
-  const fs::path a = fs::weakly_canonical(alvo, ec);
-  if (ec) return false;
-  return std::mismatch(r.begin(), r.end(), a.begin(), a.end()).first == r.end() && a != r;
+bool dentroDe(const fs::path &raiz, const fs::path &alvo) {
+    std::error_code ec;
+    const fs::path r = fs::canonical(raiz, ec);
+    if (ec) return false;
+    const fs::path a = fs::weakly_canonical(alvo, ec);
+    if (ec) return false;
+    return std::mismatch(r.begin(), r.end(), a.begin(), a.end()).first == r.end() && a != r;
 }
 
 // Opens a SoundFont file for random access: a load reads only the samples of
 // its preset, and a large font costs no memory while it stays open.
 std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abridorDeArquivo(std::string caminho) {
-  return [caminho = std::move(caminho)] {
-    return noFundo([caminho] {
-      auto f = std::make_shared<FonteAberta>();
-      f->sf = std::make_unique<formatos::SoundFont>(formatos::SoundFont::arquivo(caminho));
-      return f;
-    });
-  };
+    return [caminho = std::move(caminho)] {
+        return noFundo([caminho] {
+            auto f = std::make_shared<FonteAberta>();
+            f->sf = std::make_unique<formatos::SoundFont>(formatos::SoundFont::arquivo(caminho));
+            return f;
+        });
+    };
 }
 
-void liberarSamples(const std::vector<int>& handles) {
-  for (int h : handles) nativo::se_sample_free(h);
+void liberarSamples(const std::vector<int> &handles) {
+    for (int h : handles) nativo::se_sample_free(h);
 }
 
 // Regions of one SoundFont preset and its name.
-std::pair<std::string, std::vector<Regiao>> presetSf(const formatos::SoundFont& sf,
-                                                     const std::optional<std::pair<int, int>>& bp,
-                                                     const std::string& reserva) {
-  std::optional<formatos::PresetSf> p;
-  if (bp) p = sf.achar(bp->first, bp->second);
-  if (!p && !sf.presets().empty()) p = sf.presets().front();
-  if (!p) throw ErroFormato(idioma::t("SoundFont sem presets"));
-  return {p->nome.empty() ? reserva : p->nome, sf.regioes(*p)};
+std::pair<std::string, std::vector<Regiao>> presetSf(const formatos::SoundFont &sf,
+                                                     const std::optional<std::pair<int, int>> &bp,
+                                                     const std::string &reserva) {
+    std::optional<formatos::PresetSf> p;
+    if (bp) p = sf.achar(bp->first, bp->second);
+    if (!p && !sf.presets().empty()) p = sf.presets().front();
+    if (!p) throw ErroFormato(idioma::t("SoundFont sem presets"));
+    return {p->nome.empty() ? reserva : p->nome, sf.regioes(*p)};
 }
 
 // Everything the load decoded or made, freed unless the instrument keeps it.
 struct Feitos {
-  std::set<int> samples;
-  int instrumento = 0;
-  void liberar() {
-    if (instrumento > 0) nativo::se_inst_free(instrumento);
-    liberarSamples({samples.begin(), samples.end()});
-    samples.clear();
-    instrumento = 0;
-  }
+    std::set<int> samples;
+    int instrumento = 0;
+    void liberar() {
+        if (instrumento > 0) nativo::se_inst_free(instrumento);
+        liberarSamples({samples.begin(), samples.end()});
+        samples.clear();
+        instrumento = 0;
+    }
 };
 
 }  // namespace
 
-Instrumento Biblioteca::carregado(const std::string& ref) const {
-  auto it = carregados.find(ref);
-  return it == carregados.end() ? nullptr : it->second;
+Instrumento Biblioteca::carregado(const std::string &ref) const {
+    auto it = carregados.find(ref);
+    return it == carregados.end() ? nullptr : it->second;
 }
 
-Tarefa<Instrumento> Biblioteca::carregar(const std::string& ref, std::set<std::string> emUso, Progresso progresso) {
-  std::optional<Tarefa<Instrumento>> t;
-  if (auto it = pendentes_.find(ref); it != pendentes_.end() && it->second.tarefa) {
-    t = it->second.tarefa;
-  } else {
-    const std::uint64_t g = ++geracoes_;
-    // Entered before the load starts, so a load that fails at once removes it.
-    pendentes_[ref] = Pendente{g, std::nullopt};
-    t = concluir(ref, g, std::move(emUso), std::move(progresso));
-    if (auto it2 = pendentes_.find(ref); it2 != pendentes_.end() && it2->second.geracao == g) it2->second.tarefa = *t;
-  }
-  Instrumento inst = co_await *t;
-  inst->uso = ++contadorUso;
-  co_return inst;
+Tarefa<Instrumento> Biblioteca::carregar(const std::string &ref, std::set<std::string> emUso, Progresso progresso) {
+    std::optional<Tarefa<Instrumento>> t;
+    if (auto it = pendentes_.find(ref); it != pendentes_.end() && it->second.tarefa) {
+        t = it->second.tarefa;
+    } else {
+        const std::uint64_t g = ++geracoes_;
+        // Entered before the load starts, so a load that fails at once removes it.
+        pendentes_[ref] = Pendente{g, std::nullopt};
+        t = concluir(ref, g, std::move(emUso), std::move(progresso));
+        if (auto it2 = pendentes_.find(ref); it2 != pendentes_.end() && it2->second.geracao == g)
+            it2->second.tarefa = *t;
+    }
+    Instrumento inst = co_await *t;
+    inst->uso = ++contadorUso;
+    co_return inst;
 }
 
 Tarefa<Instrumento> Biblioteca::concluir(std::string ref, std::uint64_t geracao, std::set<std::string> emUso,
                                          Progresso progresso) {
-  auto minha = [&] {
-    auto it = pendentes_.find(ref);
-    return it != pendentes_.end() && it->second.geracao == geracao;
-  };
-  Instrumento inst;
-  try {
-    if (!progresso) progresso = [](double, const std::string&) {};
-    const auto montagem = montar(ref, progresso);
-    inst = co_await montagem;
-  } catch (...) {
-    if (minha()) pendentes_.erase(ref);
-    throw;
-  }
-  if (minha()) {
-    if (auto antigo = carregado(ref); antigo && antigo != inst) paraLixeira(antigo);
-    carregados[ref] = inst;
-    // What is in use now, not at load start: a slot may have asked for more since.
-    emUso.insert(ref);
-    for (const auto& r : referenciasEmUso()) emUso.insert(r);
-    despejar(emUso);
-  } else {
-    // Forgotten while it loaded: the caller may still use it; freed once the
-    // engine lets go.
-    paraLixeira(inst);
-  }
-  co_return inst;
+    auto minha = [&] {
+        auto it = pendentes_.find(ref);
+        return it != pendentes_.end() && it->second.geracao == geracao;
+    };
+    Instrumento inst;
+    try {
+        if (!progresso) progresso = [](double, const std::string &) {};
+        const auto montagem = montar(ref, progresso);
+        inst = co_await montagem;
+    } catch (...) {
+        if (minha()) pendentes_.erase(ref);
+        throw;
+    }
+    if (minha()) {
+        if (auto antigo = carregado(ref); antigo && antigo != inst) paraLixeira(antigo);
+        carregados[ref] = inst;
+        // What is in use now, not at load start: a slot may have asked for more since.
+        emUso.insert(ref);
+        for (const auto &r : referenciasEmUso()) emUso.insert(r);
+        despejar(emUso);
+    } else {
+        // Forgotten while it loaded: the caller may still use it; freed once the
+        // engine lets go.
+        paraLixeira(inst);
+    }
+    co_return inst;
 }
 
 Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
-  const Referencia rf = lerReferencia(ref);
-  const std::string id = rf.base.size() >= 2 ? rf.base.substr(2) : "";
-  std::string nome;
-  bool auto_ = false, mapeado = false;
-  double nivel = 0;
-  std::vector<Regiao> regioes;
-  std::shared_ptr<FonteAberta> fonteSf;
-  // Fetches the bytes (or path) of one sample key for batch decoding.
-  std::function<Tarefa<ItemLote>(const std::string&)> buscar;
+    const Referencia rf = lerReferencia(ref);
+    const std::string id = rf.base.size() >= 2 ? rf.base.substr(2) : "";
+    std::string nome;
+    bool auto_ = false, mapeado = false;
+    double nivel = 0;
+    std::vector<Regiao> regioes;
+    std::shared_ptr<FonteAberta> fonteSf;
+    // Fetches the bytes (or path) of one sample key for batch decoding.
+    std::function<Tarefa<ItemLote>(const std::string &)> buscar;
 
-  if (rf.base.rfind("f:", 0) == 0) {
-    const Json* e = entradaCatalogo(id);
-    if (!e) throw ErroFormato(idioma::t("instrumento embutido não encontrado: {0}", {id}));
-    const Json entrada = *e;
-    nome = entrada.at("name").get<std::string>();
-    auto_ = entrada.value("autoLoop", false) == true;
-    if (!entrada.contains("url") || !entrada["url"].is_string())
-      throw ErroFormato(idioma::t("instrumento embutido não encontrado: {0}", {id}));
-    const std::string url = entrada["url"].get<std::string>();
-    if (entrada.value("format", "") == "sf2") {
-      progresso(0.0, idioma::t("abrindo timbre…"));
-      const std::string chave = chaveAsset(url);
-      // Named locals: temporaries inside a co_await expression are unsafe with GCC 12.
-      std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abrir;
-      if (pastaAssets) {
-        abrir = abridorDeArquivo((*pastaAssets / chave).string());
-      } else {
-        abrir = [ler = lerAsset, chave]() -> Tarefa<std::shared_ptr<FonteAberta>> {
-          auto f = std::make_shared<FonteAberta>();
-          f->bytes = co_await ler(chave);
-          f->sf = std::make_unique<formatos::SoundFont>(std::span<const std::uint8_t>(f->bytes));
-          co_return f;
-        };
-      }
-      const auto aberta = fonte(rf.base, abrir);
-      fonteSf = co_await aberta;
-      std::tie(nome, regioes) = presetSf(*fonteSf->sf, rf.bancoPrograma, nome);
-    } else {
-      const std::string pastaSfz = util::pastaDe(url);
-      const auto leitura = lerAsset(chaveAsset(url));
-      std::string texto = textoSfz(co_await leitura);
-      const auto leituraSfz = regioesSfz(std::move(texto), pastaSfz, lerAsset);
-      regioes = co_await leituraSfz;
-      buscar = [ler = lerAsset, pastaSfz](const std::string& k) -> Tarefa<ItemLote> {
-        const auto bytes = ler(chaveAsset(util::juntar(pastaSfz, k)));
-        co_return ItemLote(co_await bytes);
-      };
-    }
-  } else {
-    const Json* e = importado(id);
-    if (!e) throw ErroFormato(idioma::t("instrumento importado não encontrado (foi apagado?)"));
-    const Json meta = *e;
-    nome = meta.at("nome").get<std::string>();
-    mapeado = meta.value("auto", false) == true;
-    if (meta.contains("nivel")) {
-      const Json& n = meta["nivel"];
-      if (n.is_number()) {
-        nivel = n.get<double>();
-      } else if (n.is_object()) {
-        std::string chave;
-        if (rf.bancoPrograma) {
-          chave = std::to_string(rf.bancoPrograma->first) + ":" + std::to_string(rf.bancoPrograma->second);
-        } else if (meta.contains("presets") && meta["presets"].is_array() && !meta["presets"].empty()) {
-          const Json& p = meta["presets"][0];
-          chave = std::to_string(inteiroDe(p.value("banco", Json(0))).value_or(0)) + ":" +
-                  std::to_string(inteiroDe(p.value("programa", Json(0))).value_or(0));
-        }
-        if (n.contains(chave)) nivel = numeroDe(n[chave]).value_or(0);
-      }
-    }
-    const fs::path pastaInst = *pasta / id;
-    if (meta.value("tipo", "") == "sf2") {
-      progresso(0.0, idioma::t("abrindo timbre…"));
-      const auto aberta = fonte(rf.base, abridorDeArquivo((pastaInst / "font.sf2").string()));
-      fonteSf = co_await aberta;
-      std::tie(nome, regioes) = presetSf(*fonteSf->sf, rf.bancoPrograma, nome);
-    } else {
-      for (const auto& r : meta["regioes"]) {
-        // One unreadable zone is left out, not the whole instrument.
-        try {
-          regioes.push_back(Regiao::fromJson(r));
-        } catch (const ErroFormato& e) {
-          qDebug().noquote() << "zona ignorada em" << QString::fromStdString(id) << e.what();
-        }
-      }
-      const Json arquivos = meta["arquivos"];
-      buscar = [pastaInst, arquivos](const std::string& k) -> Tarefa<ItemLote> {
-        const fs::path arquivo = pastaInst / arquivos.value(k, std::string("\x01"));
-        // A link that leads out of the instrument's folder is not followed.
-        if (!dentroDe(pastaInst, arquivo)) throw ErroFormato("arquivo fora da pasta: " + k);
-        co_return ItemLote(arquivo.string());
-      };
-    }
-  }
-
-  // Distinct sample keys, in order of first use.
-  std::vector<std::string> chaves;
-  {
-    std::set<std::string> vistas;
-    for (const auto& r : regioes)
-      if (vistas.insert(r.sample).second) chaves.push_back(r.sample);
-  }
-  std::map<std::string, SampleNativo> decodificados;
-  Feitos feitos;
-  try {
-    const std::size_t total = chaves.size();
-    auto indiceSf = [&](const std::string& k) -> std::optional<std::size_t> {
-      if (!fonteSf || k.rfind("sf:", 0) != 0) return std::nullopt;
-      const std::size_t i = std::size_t(std::atoll(k.c_str() + 3));
-      if (i >= fonteSf->sf->samples().size()) return std::nullopt;
-      return i;
-    };
-    if (fonteSf && !fonteSf->sf->comprimido()) {
-      std::vector<std::int16_t> pcm;
-      for (std::size_t n = 0; n < total; ++n) {
-        if (const auto i = indiceSf(chaves[n])) {
-          const auto& rec = fonteSf->sf->samples()[*i];
-          const int taxa = int(std::clamp<std::uint32_t>(rec.taxa, 3000, 192000));
-          fonteSf->sf->pcmDe(*i, pcm);
-          if (auto s = samplePcm16(pcm, taxa)) {
-            feitos.samples.insert(s->handle);
-            decodificados[chaves[n]] = *s;
-          }
-        }
-        if ((n + 1) % 16 == 0) {
-          progresso(double(n + 1) / double(total), std::to_string(n + 1) + "/" + std::to_string(total));
-          const auto vez = ceder();
-          co_await vez;
-        }
-      }
-    } else {
-      if (fonteSf) {
-        auto f = fonteSf;
-        buscar = [f, indiceSf](const std::string& k) -> Tarefa<ItemLote> {
-          const auto i = indiceSf(k);
-          co_return ItemLote(i ? f->sf->dadosComprimidos(*i) : std::vector<std::uint8_t>{});
-        };
-      }
-      std::vector<std::vector<std::string>> lotes;
-      for (std::size_t i = 0; i < chaves.size(); i += 6)
-        lotes.emplace_back(chaves.begin() + long(i), chaves.begin() + long(std::min(i + 6, chaves.size())));
-      std::size_t feitosN = 0;
-      auto trabalho = [&](const std::vector<std::string>& lote, std::size_t) -> Tarefa<int> {
-        std::vector<ItemLote> itens;
-        for (const auto& k : lote) {
-          try {
-            const auto busca = buscar(k);
-            itens.push_back(co_await busca);
-          } catch (...) {
-            itens.push_back(std::vector<std::uint8_t>{});
-          }
-        }
-        const auto lote2 = decodificarLote(std::move(itens));
-        const auto r = co_await lote2;
-        for (std::size_t j = 0; j < r.size(); ++j) {
-          if (!r[j]) {
-            qDebug().noquote() << "sample não carregado:" << QString::fromStdString(lote[j]);
-            continue;
-          }
-          feitos.samples.insert(r[j]->handle);
-          decodificados[lote[j]] = *r[j];
-        }
-        feitosN += lote.size();
-        progresso(double(feitosN) / double(total), std::to_string(feitosN) + "/" + std::to_string(total));
-        co_return 0;
-      };
-      const auto todos = util::emLotes(lotes, 3, trabalho);
-      co_await todos;
-    }
-    if (decodificados.empty()) throw ErroFormato(idioma::t("nenhum sample pôde ser carregado"));
-
-    // Working lists.
-    std::vector<Regiao> trab;
-    std::vector<SampleNativo> amostras;
-    std::map<int, std::optional<SampleNativo>> reversos;
-    for (auto& r : regioes) {
-      auto d = decodificados.find(r.sample);
-      if (d == decodificados.end()) continue;
-      SampleNativo s = d->second;
-      if (r.reverso) {
-        auto& rev = reversos[s.handle];
-        if (!rev) {
-          const int h = nativo::se_sample_reverso(s.handle);
-          if (h > 0) {
-            feitos.samples.insert(h);
-            rev = SampleNativo{h, s.frames, s.canais, s.taxa, s.raiz, std::nullopt, std::nullopt};
-          }
-        }
-        if (rev) {
-          s = *rev;
-          r.loopMode = "no_loop";
-          r.loopStart.reset();
-          r.loopEnd.reset();
-          r.offset = 0;
-          r.end = 0;
-        }
-      }
-      if (!r.loopMode) {
-        if (s.loopIni && s.loopFim) {
-          r.loopMode = "loop_continuous";
-          r.loopStart = *s.loopIni;
-          r.loopEnd = *s.loopFim;
+    if (rf.base.rfind("f:", 0) == 0) {
+        const Json *e = entradaCatalogo(id);
+        if (!e) throw ErroFormato(idioma::t("instrumento embutido não encontrado: {0}", {id}));
+        const Json entrada = *e;
+        nome = entrada.at("name").get<std::string>();
+        auto_ = entrada.value("autoLoop", false) == true;
+        if (!entrada.contains("url") || !entrada["url"].is_string())
+            throw ErroFormato(idioma::t("instrumento embutido não encontrado: {0}", {id}));
+        const std::string url = entrada["url"].get<std::string>();
+        if (entrada.value("format", "") == "sf2") {
+            progresso(0.0, idioma::t("abrindo timbre…"));
+            const std::string chave = chaveAsset(url);
+            // Named locals: temporaries inside a co_await expression are unsafe with GCC 12.
+            std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abrir;
+            if (pastaAssets) {
+                abrir = abridorDeArquivo((*pastaAssets / chave).string());
+            } else {
+                abrir = [ler = lerAsset, chave]() -> Tarefa<std::shared_ptr<FonteAberta>> {
+                    auto f = std::make_shared<FonteAberta>();
+                    f->bytes = co_await ler(chave);
+                    f->sf = std::make_unique<formatos::SoundFont>(std::span<const std::uint8_t>(f->bytes));
+                    co_return f;
+                };
+            }
+            const auto aberta = fonte(rf.base, abrir);
+            fonteSf = co_await aberta;
+            std::tie(nome, regioes) = presetSf(*fonteSf->sf, rf.bancoPrograma, nome);
         } else {
-          r.loopMode = "no_loop";
+            const std::string pastaSfz = util::pastaDe(url);
+            const auto leitura = lerAsset(chaveAsset(url));
+            std::string texto = textoSfz(co_await leitura);
+            const auto leituraSfz = regioesSfz(std::move(texto), pastaSfz, lerAsset);
+            regioes = co_await leituraSfz;
+            buscar = [ler = lerAsset, pastaSfz](const std::string &k) -> Tarefa<ItemLote> {
+                const auto bytes = ler(chaveAsset(util::juntar(pastaSfz, k)));
+                co_return ItemLote(co_await bytes);
+            };
         }
-      } else if (r.loopMode->rfind("loop", 0) == 0 && !r.loopStart && s.loopIni && s.loopFim) {
-        r.loopStart = *s.loopIni;
-        r.loopEnd = *s.loopFim;
-      }
-      if (r.loopMode->rfind("loop", 0) == 0 && r.loopStart.value_or(0) >= r.loopEnd.value_or(0)) {
-        if (!r.loopStart) r.loopStart = 0;
-        r.loopEnd = s.frames;
-      }
-      trab.push_back(std::move(r));
-      amostras.push_back(s);
+    } else {
+        const Json *e = importado(id);
+        if (!e) throw ErroFormato(idioma::t("instrumento importado não encontrado (foi apagado?)"));
+        const Json meta = *e;
+        nome = meta.at("nome").get<std::string>();
+        mapeado = meta.value("auto", false) == true;
+        if (meta.contains("nivel")) {
+            const Json &n = meta["nivel"];
+            if (n.is_number()) {
+                nivel = n.get<double>();
+            } else if (n.is_object()) {
+                std::string chave;
+                if (rf.bancoPrograma) {
+                    chave = std::to_string(rf.bancoPrograma->first) + ":" + std::to_string(rf.bancoPrograma->second);
+                } else if (meta.contains("presets") && meta["presets"].is_array() && !meta["presets"].empty()) {
+                    const Json &p = meta["presets"][0];
+                    chave = std::to_string(inteiroDe(p.value("banco", Json(0))).value_or(0)) + ":" +
+                            std::to_string(inteiroDe(p.value("programa", Json(0))).value_or(0));
+                }
+                if (n.contains(chave)) nivel = numeroDe(n[chave]).value_or(0);
+            }
+        }
+        const fs::path pastaInst = *pasta / id;
+        if (meta.value("tipo", "") == "sf2") {
+            progresso(0.0, idioma::t("abrindo timbre…"));
+            const auto aberta = fonte(rf.base, abridorDeArquivo((pastaInst / "font.sf2").string()));
+            fonteSf = co_await aberta;
+            std::tie(nome, regioes) = presetSf(*fonteSf->sf, rf.bancoPrograma, nome);
+        } else {
+            for (const auto &r : meta["regioes"]) {
+                // One unreadable zone is left out, not the whole instrument.
+                try {
+                    regioes.push_back(Regiao::fromJson(r));
+                } catch (const ErroFormato &e) {
+                    qDebug().noquote() << "zona ignorada em" << QString::fromStdString(id) << e.what();
+                }
+            }
+            const Json arquivos = meta["arquivos"];
+            buscar = [pastaInst, arquivos](const std::string &k) -> Tarefa<ItemLote> {
+                const fs::path arquivo = pastaInst / arquivos.value(k, std::string("\x01"));
+                // A link that leads out of the instrument's folder is not followed.
+                if (!dentroDe(pastaInst, arquivo)) throw ErroFormato("arquivo fora da pasta: " + k);
+                co_return ItemLote(arquivo.string());
+            };
+        }
     }
-    cruzarLoops(trab, amostras);
-    for (const auto& s : amostras) feitos.samples.insert(s.handle);
-    if (mapeado) corrigirOitava(trab, amostras);
-    estenderBordas(trab);
-    cobrirForcas(trab);
-    for (std::size_t i = 0; i < trab.size(); ++i) {
-      if (!trab[i].detectar) continue;
-      const double p = nativo::se_sample_pitch(amostras[i].handle);
-      if (p > 0) {
-        trab[i].keycenter = std::int64_t(std::round(p));
-        trab[i].tune = (double(trab[i].keycenter) - p) * 100.0;
-      }
+
+    // Distinct sample keys, in order of first use.
+    std::vector<std::string> chaves;
+    {
+        std::set<std::string> vistas;
+        for (const auto &r : regioes)
+            if (vistas.insert(r.sample).second) chaves.push_back(r.sample);
     }
+    std::map<std::string, SampleNativo> decodificados;
+    Feitos feitos;
+    try {
+        const std::size_t total = chaves.size();
+        auto indiceSf = [&](const std::string &k) -> std::optional<std::size_t> {
+            if (!fonteSf || k.rfind("sf:", 0) != 0) return std::nullopt;
+            const std::size_t i = std::size_t(std::atoll(k.c_str() + 3));
+            if (i >= fonteSf->sf->samples().size()) return std::nullopt;
+            return i;
+        };
+        if (fonteSf && !fonteSf->sf->comprimido()) {
+            std::vector<std::int16_t> pcm;
+            for (std::size_t n = 0; n < total; ++n) {
+                if (const auto i = indiceSf(chaves[n])) {
+                    const auto &rec = fonteSf->sf->samples()[*i];
+                    const int taxa = int(std::clamp<std::uint32_t>(rec.taxa, 3000, 192000));
+                    fonteSf->sf->pcmDe(*i, pcm);
+                    if (auto s = samplePcm16(pcm, taxa)) {
+                        feitos.samples.insert(s->handle);
+                        decodificados[chaves[n]] = *s;
+                    }
+                }
+                if ((n + 1) % 16 == 0) {
+                    progresso(double(n + 1) / double(total), std::to_string(n + 1) + "/" + std::to_string(total));
+                    const auto vez = ceder();
+                    co_await vez;
+                }
+            }
+        } else {
+            if (fonteSf) {
+                auto f = fonteSf;
+                buscar = [f, indiceSf](const std::string &k) -> Tarefa<ItemLote> {
+                    const auto i = indiceSf(k);
+                    co_return ItemLote(i ? f->sf->dadosComprimidos(*i) : std::vector<std::uint8_t>{});
+                };
+            }
+            std::vector<std::vector<std::string>> lotes;
+            for (std::size_t i = 0; i < chaves.size(); i += 6)
+                lotes.emplace_back(chaves.begin() + long(i), chaves.begin() + long(std::min(i + 6, chaves.size())));
+            std::size_t feitosN = 0;
+            auto trabalho = [&](const std::vector<std::string> &lote, std::size_t) -> Tarefa<int> {
+                std::vector<ItemLote> itens;
+                for (const auto &k : lote) {
+                    try {
+                        const auto busca = buscar(k);
+                        itens.push_back(co_await busca);
+                    } catch (...) {
+                        itens.push_back(std::vector<std::uint8_t>{});
+                    }
+                }
+                const auto lote2 = decodificarLote(std::move(itens));
+                const auto r = co_await lote2;
+                for (std::size_t j = 0; j < r.size(); ++j) {
+                    if (!r[j]) {
+                        qDebug().noquote() << "sample não carregado:" << QString::fromStdString(lote[j]);
+                        continue;
+                    }
+                    feitos.samples.insert(r[j]->handle);
+                    decodificados[lote[j]] = *r[j];
+                }
+                feitosN += lote.size();
+                progresso(double(feitosN) / double(total), std::to_string(feitosN) + "/" + std::to_string(total));
+                co_return 0;
+            };
+            const auto todos = util::emLotes(lotes, 3, trabalho);
+            co_await todos;
+        }
+        if (decodificados.empty()) throw ErroFormato(idioma::t("nenhum sample pôde ser carregado"));
 
-    std::vector<Regiao> base;
-    for (const auto& r : trab) base.push_back(r.copia());
-    auto inst = std::make_shared<InstrumentoCarregado>(ref, nome, std::move(trab), std::move(base), amostras);
-    inst->autoLoop = auto_;
-    inst->nivel = nivel;
-    const Json ed = edicoes(ref);
-    if (ed["inst"].contains("autoLoop") && ed["inst"]["autoLoop"].is_boolean()) inst->autoLoop = ed["inst"]["autoLoop"];
-    if (inst->autoLoop) autoLoop(*inst);
+        // Working lists.
+        std::vector<Regiao> trab;
+        std::vector<SampleNativo> amostras;
+        std::map<int, std::optional<SampleNativo>> reversos;
+        for (auto &r : regioes) {
+            auto d = decodificados.find(r.sample);
+            if (d == decodificados.end()) continue;
+            SampleNativo s = d->second;
+            if (r.reverso) {
+                auto &rev = reversos[s.handle];
+                if (!rev) {
+                    const int h = nativo::se_sample_reverso(s.handle);
+                    if (h > 0) {
+                        feitos.samples.insert(h);
+                        rev = SampleNativo{h, s.frames, s.canais, s.taxa, s.raiz, std::nullopt, std::nullopt};
+                    }
+                }
+                if (rev) {
+                    s = *rev;
+                    r.loopMode = "no_loop";
+                    r.loopStart.reset();
+                    r.loopEnd.reset();
+                    r.offset = 0;
+                    r.end = 0;
+                }
+            }
+            if (!r.loopMode) {
+                if (s.loopIni && s.loopFim) {
+                    r.loopMode = "loop_continuous";
+                    r.loopStart = *s.loopIni;
+                    r.loopEnd = *s.loopFim;
+                } else {
+                    r.loopMode = "no_loop";
+                }
+            } else if (r.loopMode->rfind("loop", 0) == 0 && !r.loopStart && s.loopIni && s.loopFim) {
+                r.loopStart = *s.loopIni;
+                r.loopEnd = *s.loopFim;
+            }
+            if (r.loopMode->rfind("loop", 0) == 0 && r.loopStart.value_or(0) >= r.loopEnd.value_or(0)) {
+                if (!r.loopStart) r.loopStart = 0;
+                r.loopEnd = s.frames;
+            }
+            trab.push_back(std::move(r));
+            amostras.push_back(s);
+        }
+        cruzarLoops(trab, amostras);
+        for (const auto &s : amostras) feitos.samples.insert(s.handle);
+        if (mapeado) corrigirOitava(trab, amostras);
+        estenderBordas(trab);
+        cobrirForcas(trab);
+        for (std::size_t i = 0; i < trab.size(); ++i) {
+            if (!trab[i].detectar) continue;
+            const double p = nativo::se_sample_pitch(amostras[i].handle);
+            if (p > 0) {
+                trab[i].keycenter = std::int64_t(std::round(p));
+                trab[i].tune = (double(trab[i].keycenter) - p) * 100.0;
+            }
+        }
 
-    std::set<int> distintos;
-    for (const auto& s : inst->amostras)
-      if (distintos.insert(s.handle).second) inst->bytes += std::int64_t(s.frames) * s.canais * 2;
-    // Samples no region plays any more (replaced by copies) go now.
-    std::vector<int> sobras;
-    for (int h : feitos.samples)
-      if (!distintos.count(h)) sobras.push_back(h);
-    liberarSamples(sobras);
-    feitos.samples = distintos;
+        std::vector<Regiao> base;
+        for (const auto &r : trab) base.push_back(r.copia());
+        auto inst = std::make_shared<InstrumentoCarregado>(ref, nome, std::move(trab), std::move(base), amostras);
+        inst->autoLoop = auto_;
+        inst->nivel = nivel;
+        const Json ed = edicoes(ref);
+        if (ed["inst"].contains("autoLoop") && ed["inst"]["autoLoop"].is_boolean())
+            inst->autoLoop = ed["inst"]["autoLoop"];
+        if (inst->autoLoop) autoLoop(*inst);
 
-    std::vector<double> rel;
-    for (const auto& r : inst->regioes)
-      if (r.trigger == "attack" && !r.noise) rel.push_back(r.release);
-    std::sort(rel.begin(), rel.end());
-    inst->release = rel.empty() ? 0.3 : rel[rel.size() / 2];
+        std::set<int> distintos;
+        for (const auto &s : inst->amostras)
+            if (distintos.insert(s.handle).second) inst->bytes += std::int64_t(s.frames) * s.canais * 2;
+        // Samples no region plays any more (replaced by copies) go now.
+        std::vector<int> sobras;
+        for (int h : feitos.samples)
+            if (!distintos.count(h)) sobras.push_back(h);
+        liberarSamples(sobras);
+        feitos.samples = distintos;
 
-    std::map<std::string, int> curvas;
-    std::vector<float> buf;
-    for (std::size_t i = 0; i < inst->regioes.size(); ++i) {
-      const auto& c = inst->regioes[i].velcurve;
-      if (!c || c->size() < formatos::kPontosCurva) continue;
-      std::string k;
-      for (int p : {1, 32, 64, 96, 127}) k += std::to_string((*c)[std::size_t(p)]) + "|";
-      auto [it, novo] = curvas.emplace(k, int(curvas.size()));
-      if (novo) buf.insert(buf.end(), c->begin(), c->begin() + formatos::kPontosCurva);
-      inst->indiceCurva[i] = it->second;
+        std::vector<double> rel;
+        for (const auto &r : inst->regioes)
+            if (r.trigger == "attack" && !r.noise) rel.push_back(r.release);
+        std::sort(rel.begin(), rel.end());
+        inst->release = rel.empty() ? 0.3 : rel[rel.size() / 2];
+
+        std::map<std::string, int> curvas;
+        std::vector<float> buf;
+        for (std::size_t i = 0; i < inst->regioes.size(); ++i) {
+            const auto &c = inst->regioes[i].velcurve;
+            if (!c || c->size() < formatos::kPontosCurva) continue;
+            std::string k;
+            for (int p : {1, 32, 64, 96, 127}) k += std::to_string((*c)[std::size_t(p)]) + "|";
+            auto [it, novo] = curvas.emplace(k, int(curvas.size()));
+            if (novo) buf.insert(buf.end(), c->begin(), c->begin() + formatos::kPontosCurva);
+            inst->indiceCurva[i] = it->second;
+        }
+        std::vector<SeRegion> recs;
+        for (std::size_t i = 0; i < inst->regioes.size(); ++i) recs.push_back(preencher(*inst, i));
+        const int h = nativo::se_inst_create(recs.data(), int(recs.size()), buf.empty() ? nullptr : buf.data(),
+                                             int(curvas.size()));
+        if (h <= 0) throw ErroFormato(idioma::t("o núcleo de áudio recusou o instrumento ({0})", {h}));
+        feitos.instrumento = h;
+        inst->handle = h;
+        aplicarEdicoes(*inst);
+        co_return inst;
+    } catch (...) {
+        feitos.liberar();
+        throw;
     }
-    std::vector<SeRegion> recs;
-    for (std::size_t i = 0; i < inst->regioes.size(); ++i) recs.push_back(preencher(*inst, i));
-    const int h = nativo::se_inst_create(recs.data(), int(recs.size()), buf.empty() ? nullptr : buf.data(), int(curvas.size()));
-    if (h <= 0) throw ErroFormato(idioma::t("o núcleo de áudio recusou o instrumento ({0})", {h}));
-    feitos.instrumento = h;
-    inst->handle = h;
+}
+
+void Biblioteca::autoLoop(InstrumentoCarregado &inst) const {
+    for (std::size_t i = 0; i < inst.regioes.size(); ++i) {
+        Regiao &r = inst.regioes[i];
+        if (r.trigger != "attack" || r.noise || r.loopMode != "no_loop") continue;
+        const int h = inst.amostras[i].handle;
+        auto it = inst.loopsAuto.find(h);
+        if (it == inst.loopsAuto.end()) {
+            std::int32_t lp[2] = {0, 0};
+            if (nativo::se_sample_autoloop(h, lp) == 0) continue;
+            it = inst.loopsAuto.emplace(h, std::pair{int(lp[0]), int(lp[1])}).first;
+        }
+        for (Regiao *alvo : {&r, &inst.regioesBase[i]}) {
+            alvo->loopMode = "loop_continuous";
+            alvo->loopStart = it->second.first;
+            alvo->loopEnd = it->second.second;
+        }
+    }
+}
+
+void Biblioteca::garantirLoop(const Instrumento &inst) {
+    if (!inst || inst->autoLoop) return;
+    inst->autoLoop = true;
+    autoLoop(*inst);
     aplicarEdicoes(*inst);
-    co_return inst;
-  } catch (...) {
-    feitos.liberar();
-    throw;
-  }
-}
-
-void Biblioteca::autoLoop(InstrumentoCarregado& inst) const {
-  for (std::size_t i = 0; i < inst.regioes.size(); ++i) {
-    Regiao& r = inst.regioes[i];
-    if (r.trigger != "attack" || r.noise || r.loopMode != "no_loop") continue;
-    const int h = inst.amostras[i].handle;
-    auto it = inst.loopsAuto.find(h);
-    if (it == inst.loopsAuto.end()) {
-      std::int32_t lp[2] = {0, 0};
-      if (nativo::se_sample_autoloop(h, lp) == 0) continue;
-      it = inst.loopsAuto.emplace(h, std::pair{int(lp[0]), int(lp[1])}).first;
-    }
-    for (Regiao* alvo : {&r, &inst.regioesBase[i]}) {
-      alvo->loopMode = "loop_continuous";
-      alvo->loopStart = it->second.first;
-      alvo->loopEnd = it->second.second;
-    }
-  }
-}
-
-void Biblioteca::garantirLoop(const Instrumento& inst) {
-  if (!inst || inst->autoLoop) return;
-  inst->autoLoop = true;
-  autoLoop(*inst);
-  aplicarEdicoes(*inst);
 }
 
 }  // namespace nucleo

@@ -20,74 +20,74 @@ InstrumentoCarregado::InstrumentoCarregado(std::string id_, std::string nome_, s
       regioesBase(std::move(regioesBase_)),
       amostras(std::move(amostras_)),
       indiceCurva(regioes.size(), -1) {
-  curvasOriginais.reserve(regioes.size());
-  for (const auto& r : regioes) curvasOriginais.push_back(r.velcurve);
+    curvasOriginais.reserve(regioes.size());
+    for (const auto &r : regioes) curvasOriginais.push_back(r.velcurve);
 }
 
 std::optional<SampleNativo> samplePcm16(std::span<const std::int16_t> pcm, int taxa) {
-  if (pcm.size() < 2 || pcm.size() > std::size_t(INT32_MAX)) return std::nullopt;
-  const int n = int(pcm.size());
-  const int h = nativo::se_sample_pcm16(pcm.data(), n, 1, taxa);
-  if (h <= 0) return std::nullopt;
-  return SampleNativo{h, n, 1, taxa, std::nullopt, std::nullopt, std::nullopt};
+    if (pcm.size() < 2 || pcm.size() > std::size_t(INT32_MAX)) return std::nullopt;
+    const int n = int(pcm.size());
+    const int h = nativo::se_sample_pcm16(pcm.data(), n, 1, taxa);
+    if (h <= 0) return std::nullopt;
+    return SampleNativo{h, n, 1, taxa, std::nullopt, std::nullopt, std::nullopt};
 }
 
 std::optional<SampleNativo> decodificarBytes(std::span<const std::uint8_t> bytes) {
-  const formatos::InfoAudio info = formatos::infoAudio(bytes);
-  if (info.formato == "aiff") {
-    const formatos::PcmAiff pcm = formatos::decodificarAiff(bytes);
-    const std::size_t frames = pcm.amostras.size() / std::size_t(pcm.canais);
-    if (frames > std::size_t(INT32_MAX)) return std::nullopt;
-    const int h = nativo::se_sample_float(pcm.amostras.data(), int(frames), pcm.canais, pcm.taxa);
+    const formatos::InfoAudio info = formatos::infoAudio(bytes);
+    if (info.formato == "aiff") {
+        const formatos::PcmAiff pcm = formatos::decodificarAiff(bytes);
+        const std::size_t frames = pcm.amostras.size() / std::size_t(pcm.canais);
+        if (frames > std::size_t(INT32_MAX)) return std::nullopt;
+        const int h = nativo::se_sample_float(pcm.amostras.data(), int(frames), pcm.canais, pcm.taxa);
+        if (h <= 0) return std::nullopt;
+        return SampleNativo{h, int(frames), pcm.canais, pcm.taxa, info.raiz, std::nullopt, std::nullopt};
+    }
+    if (bytes.size() > std::size_t(INT32_MAX)) return std::nullopt;
+    SeSampleInfo si{};
+    const int h = nativo::se_sample_decode(bytes.data(), int(bytes.size()), &si);
     if (h <= 0) return std::nullopt;
-    return SampleNativo{h, int(frames), pcm.canais, pcm.taxa, info.raiz, std::nullopt, std::nullopt};
-  }
-  if (bytes.size() > std::size_t(INT32_MAX)) return std::nullopt;
-  SeSampleInfo si{};
-  const int h = nativo::se_sample_decode(bytes.data(), int(bytes.size()), &si);
-  if (h <= 0) return std::nullopt;
-  SampleNativo s{h, si.frames, si.channels, si.rate, info.raiz, std::nullopt, std::nullopt};
-  // A loop the engine cannot hold as an int frame index is no loop.
-  if (!info.loops.empty() && info.loops[0].fim <= INT32_MAX) {
-    s.loopIni = int(info.loops[0].ini);
-    s.loopFim = int(info.loops[0].fim);
-  }
-  return s;
+    SampleNativo s{h, si.frames, si.channels, si.rate, info.raiz, std::nullopt, std::nullopt};
+    // A loop the engine cannot hold as an int frame index is no loop.
+    if (!info.loops.empty() && info.loops[0].fim <= INT32_MAX) {
+        s.loopIni = int(info.loops[0].ini);
+        s.loopFim = int(info.loops[0].fim);
+    }
+    return s;
 }
 
-std::vector<std::uint8_t> lerTudo(const std::filesystem::path& p, std::uintmax_t limite) {
-  std::ifstream f(p, std::ios::binary | std::ios::ate);
-  if (!f) throw std::system_error(errno, std::generic_category(), p.string());
-  // A folder opens too, and tells a size it does not have.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(p, ec)) throw formatos::ErroFormato("não é um arquivo: " + p.string());
-  const auto n = f.tellg();
-  if (n < 0) throw std::system_error(EIO, std::generic_category(), p.string());
-  if (std::uintmax_t(n) > limite) throw formatos::ErroFormato("grande demais: " + p.string());
-  std::vector<std::uint8_t> b(static_cast<std::size_t>(n));
-  f.seekg(0);
-  if (!f.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size())))
-    throw std::system_error(errno ? errno : EIO, std::generic_category(), p.string());
-  return b;
+std::vector<std::uint8_t> lerTudo(const std::filesystem::path &p, std::uintmax_t limite) {
+    std::ifstream f(p, std::ios::binary | std::ios::ate);
+    if (!f) throw std::system_error(errno, std::generic_category(), p.string());
+    // A folder opens too, and tells a size it does not have.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) throw formatos::ErroFormato("não é um arquivo: " + p.string());
+    const auto n = f.tellg();
+    if (n < 0) throw std::system_error(EIO, std::generic_category(), p.string());
+    if (std::uintmax_t(n) > limite) throw formatos::ErroFormato("grande demais: " + p.string());
+    std::vector<std::uint8_t> b(static_cast<std::size_t>(n));
+    f.seekg(0);
+    if (!f.read(reinterpret_cast<char *>(b.data()), std::streamsize(b.size())))
+        throw std::system_error(errno ? errno : EIO, std::generic_category(), p.string());
+    return b;
 }
 
 Tarefa<std::vector<std::optional<SampleNativo>>> decodificarLote(std::vector<ItemLote> itens) {
-  return noFundo([itens = std::move(itens)] {
-    std::vector<std::optional<SampleNativo>> r;
-    r.reserve(itens.size());
-    for (const auto& item : itens) {
-      try {
-        if (const auto* caminho = std::get_if<std::string>(&item)) {
-          r.push_back(decodificarBytes(lerTudo(*caminho)));
-        } else {
-          r.push_back(decodificarBytes(std::get<std::vector<std::uint8_t>>(item)));
+    return noFundo([itens = std::move(itens)] {
+        std::vector<std::optional<SampleNativo>> r;
+        r.reserve(itens.size());
+        for (const auto &item : itens) {
+            try {
+                if (const auto *caminho = std::get_if<std::string>(&item)) {
+                    r.push_back(decodificarBytes(lerTudo(*caminho)));
+                } else {
+                    r.push_back(decodificarBytes(std::get<std::vector<std::uint8_t>>(item)));
+                }
+            } catch (...) {
+                r.push_back(std::nullopt);  // one bad file never fails the batch
+            }
         }
-      } catch (...) {
-        r.push_back(std::nullopt);  // one bad file never fails the batch
-      }
-    }
-    return r;
-  });
+        return r;
+    });
 }
 
 }  // namespace nucleo

@@ -22,41 +22,41 @@ namespace nucleo {
 
 // One engine sample (handle > 0).
 struct SampleNativo {
-  int handle = 0;
-  int frames = 0;
-  int canais = 1;
-  int taxa = 0;
-  std::optional<int> raiz;     // from the file's metadata
-  std::optional<int> loopIni;  // the file's first loop
-  std::optional<int> loopFim;  // exclusive
-  bool operator==(const SampleNativo&) const = default;
+    int handle = 0;
+    int frames = 0;
+    int canais = 1;
+    int taxa = 0;
+    std::optional<int> raiz;     // from the file's metadata
+    std::optional<int> loopIni;  // the file's first loop
+    std::optional<int> loopFim;  // exclusive
+    bool operator==(const SampleNativo &) const = default;
 };
 
 // One instrument assembled in the engine for one reference.
 struct InstrumentoCarregado {
-  InstrumentoCarregado(std::string id, std::string nome, std::vector<formatos::Regiao> regioes,
-                       std::vector<formatos::Regiao> regioesBase, std::vector<SampleNativo> amostras);
+    InstrumentoCarregado(std::string id, std::string nome, std::vector<formatos::Regiao> regioes,
+                         std::vector<formatos::Regiao> regioesBase, std::vector<SampleNativo> amostras);
 
-  std::string id;
-  std::string nome;
-  int handle = 0;
-  std::vector<formatos::Regiao> regioes;      // engine order
-  std::vector<formatos::Regiao> regioesBase;  // what edits fall back to
-  std::vector<SampleNativo> amostras;          // parallel to regioes
-  // Engine curve index of each region's curve, -1 without one; parallel to
-  // regioes (a region's curve is its own object, so its index names it).
-  std::vector<int> indiceCurva;
-  std::int64_t bytes = 0;
-  double release = 0.3;
-  double volume = 0;
-  double tune = 0;
-  double pan = 0;
-  double nivel = 0;
-  int transpose = 0;
-  bool autoLoop = false;
-  std::map<int, std::pair<int, int>> loopsAuto;
-  std::int64_t uso = 0;
-  std::vector<std::optional<std::vector<float>>> curvasOriginais;
+    std::string id;
+    std::string nome;
+    int handle = 0;
+    std::vector<formatos::Regiao> regioes;      // engine order
+    std::vector<formatos::Regiao> regioesBase;  // what edits fall back to
+    std::vector<SampleNativo> amostras;         // parallel to regioes
+    // Engine curve index of each region's curve, -1 without one; parallel to
+    // regioes (a region's curve is its own object, so its index names it).
+    std::vector<int> indiceCurva;
+    std::int64_t bytes = 0;
+    double release = 0.3;
+    double volume = 0;
+    double tune = 0;
+    double pan = 0;
+    double nivel = 0;
+    int transpose = 0;
+    bool autoLoop = false;
+    std::map<int, std::pair<int, int>> loopsAuto;
+    std::int64_t uso = 0;
+    std::vector<std::optional<std::vector<float>>> curvasOriginais;
 };
 
 // Signed 16-bit mono PCM into the engine, on the caller's thread; none with
@@ -68,7 +68,7 @@ std::optional<SampleNativo> samplePcm16(std::span<const std::int16_t> pcm, int t
 std::optional<SampleNativo> decodificarBytes(std::span<const std::uint8_t> bytes);
 
 // A whole file, in one read; larger than limite is an error.
-std::vector<std::uint8_t> lerTudo(const std::filesystem::path& p, std::uintmax_t limite = UINTMAX_MAX);
+std::vector<std::uint8_t> lerTudo(const std::filesystem::path &p, std::uintmax_t limite = UINTMAX_MAX);
 
 // The bytes of a file, or its path.
 using ItemLote = std::variant<std::vector<std::uint8_t>, std::string>;
@@ -86,16 +86,16 @@ namespace nucleo {
 
 // Bakes each region's loop crossfade into its sample; a sample that other
 // regions play differently gets a crossfaded copy instead.
-void cruzarLoops(std::vector<formatos::Regiao>& regioes, std::vector<SampleNativo>& amostras);
+void cruzarLoops(std::vector<formatos::Regiao> &regioes, std::vector<SampleNativo> &amostras);
 // Moves every region one or two octaves when the middle sample's pitch says
 // its note name is off by that much.
-void corrigirOitava(std::vector<formatos::Regiao>& regioes, const std::vector<SampleNativo>& amostras);
+void corrigirOitava(std::vector<formatos::Regiao> &regioes, const std::vector<SampleNativo> &amostras);
 // Stretches the outermost zones of a well-sampled instrument to the keyboard's ends.
-void estenderBordas(std::vector<formatos::Regiao>& regioes);
+void estenderBordas(std::vector<formatos::Regiao> &regioes);
 // Stretches the softest and loudest velocity layers to 1 and 127.
-void cobrirForcas(std::vector<formatos::Regiao>& regioes);
+void cobrirForcas(std::vector<formatos::Regiao> &regioes);
 
 // Region i of the instrument as the engine's record.
-SeRegion preencher(const InstrumentoCarregado& inst, std::size_t i);
+SeRegion preencher(const InstrumentoCarregado &inst, std::size_t i);
 
 }  // namespace nucleo

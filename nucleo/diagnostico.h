@@ -31,45 +31,45 @@ std::string rotaDeSaida();
 
 // What the text is made of.
 struct Fontes {
-  const Estado& estado;
-  const Motor& motor;
-  const Erros& erros;
-  std::string rota;
-  // The MIDI side as the settings show it.
-  std::vector<DispositivoMidi> dispositivos;
-  std::optional<std::string> erroMidi;
-  Bt estadoBt = Bt::desligado;
-  std::optional<std::string> msgBt;
-  // Whether the library holds this instrument loaded.
-  std::function<bool(const std::string& ref)> carregado;
+    const Estado &estado;
+    const Motor &motor;
+    const Erros &erros;
+    std::string rota;
+    // The MIDI side as the settings show it.
+    std::vector<DispositivoMidi> dispositivos;
+    std::optional<std::string> erroMidi;
+    Bt estadoBt = Bt::desligado;
+    std::optional<std::string> msgBt;
+    // Whether the library holds this instrument loaded.
+    std::function<bool(const std::string &ref)> carregado;
 };
-std::string texto(const Fontes& f);
+std::string texto(const Fontes &f);
 
 // The output name with its one-second cache.
 class Rota {
- public:
-  explicit Rota(nucleo::Relogio& relogio) : relogio_(relogio) {}
-  std::string ler(bool motorLigado);
+public:
+    explicit Rota(nucleo::Relogio &relogio) : relogio_(relogio) {}
+    std::string ler(bool motorLigado);
 
- private:
-  nucleo::Relogio& relogio_;
-  std::optional<std::int64_t> lidaMs_;
-  std::string nome_;
+private:
+    nucleo::Relogio &relogio_;
+    std::optional<std::int64_t> lidaMs_;
+    std::string nome_;
 };
 
 // Each tick writes the text into the folder, only when it changed.
 class Escritor {
- public:
-  Escritor(std::function<std::string()> texto, std::function<nucleo::Tarefa<std::string>()> pasta)
-      : texto_(std::move(texto)), pasta_(std::move(pasta)) {}
-  void iniciar(nucleo::Relogio& relogio);
-  nucleo::Tarefa<void> escrever();
+public:
+    Escritor(std::function<std::string()> texto, std::function<nucleo::Tarefa<std::string>()> pasta)
+        : texto_(std::move(texto)), pasta_(std::move(pasta)) {}
+    void iniciar(nucleo::Relogio &relogio);
+    nucleo::Tarefa<void> escrever();
 
- private:
-  std::function<std::string()> texto_;
-  std::function<nucleo::Tarefa<std::string>()> pasta_;
-  std::string resto_;
-  std::unique_ptr<nucleo::Temporizador> timer_;
+private:
+    std::function<std::string()> texto_;
+    std::function<nucleo::Tarefa<std::string>()> pasta_;
+    std::string resto_;
+    std::unique_ptr<nucleo::Temporizador> timer_;
 };
 
 }  // namespace diagnostico

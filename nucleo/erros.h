@@ -16,47 +16,47 @@
 #include <string_view>
 
 class Erros {
- public:
-  static constexpr std::uintmax_t kTamanhoMaximo = 204800;  // bytes before a rotation
-  static constexpr int kLinhasDePilha = 12;
+public:
+    static constexpr std::uintmax_t kTamanhoMaximo = 204800;  // bytes before a rotation
+    static constexpr int kLinhasDePilha = 12;
 
-  // The instance of the run, created at first use.
-  static Erros& i();
+    // The instance of the run, created at first use.
+    static Erros &i();
 
-  Erros() = default;
-  Erros(const Erros&) = delete;
-  Erros& operator=(const Erros&) = delete;
+    Erros() = default;
+    Erros(const Erros &) = delete;
+    Erros &operator=(const Erros &) = delete;
 
-  // Installs the hooks, the first time only: Qt's critical and fatal
-  // messages (tagged with their logging category, else "qt"; the handler
-  // installed before still gets every message) and the failures nothing
-  // handled — tasks nobody awaited, event handlers, timers — tagged
-  // "assincrono". Errors from then on go to this instance.
-  void ligar();
+    // Installs the hooks, the first time only: Qt's critical and fatal
+    // messages (tagged with their logging category, else "qt"; the handler
+    // installed before still gets every message) and the failures nothing
+    // handled — tasks nobody awaited, event handlers, timers — tagged
+    // "assincrono". Errors from then on go to this instance.
+    void ligar();
 
-  // Records one error: the whole text, the first 12 non-blank lines of the
-  // stack, a tag ("" for none).
-  void registrar(std::string_view erro, std::string_view pilha, std::string_view tag) noexcept;
-  void registrar(std::exception_ptr erro, std::string_view pilha, std::string_view tag) noexcept;
+    // Records one error: the whole text, the first 12 non-blank lines of the
+    // stack, a tag ("" for none).
+    void registrar(std::string_view erro, std::string_view pilha, std::string_view tag) noexcept;
+    void registrar(std::exception_ptr erro, std::string_view pilha, std::string_view tag) noexcept;
 
-  // Where "erros.log" goes; none until start-up sets it.
-  void definirPastaLog(std::optional<std::filesystem::path> pasta);
-  std::optional<std::filesystem::path> pastaLog() const;
-  // pastaLog + "/erros.log", or none.
-  std::optional<std::filesystem::path> arquivo() const;
+    // Where "erros.log" goes; none until start-up sets it.
+    void definirPastaLog(std::optional<std::filesystem::path> pasta);
+    std::optional<std::filesystem::path> pastaLog() const;
+    // pastaLog + "/erros.log", or none.
+    std::optional<std::filesystem::path> arquivo() const;
 
-  int contagem() const;
-  // "[tag] " + the first line of the last error's text.
-  std::optional<std::string> ultimoErro() const;
+    int contagem() const;
+    // "[tag] " + the first line of the last error's text.
+    std::optional<std::string> ultimoErro() const;
 
- private:
-  void escrever(const std::string& entrada);
+private:
+    void escrever(const std::string &entrada);
 
-  mutable std::mutex trava_;
-  std::optional<std::filesystem::path> pastaLog_;
-  int contagem_ = 0;
-  std::optional<std::string> ultimoErro_;
-  bool ligado_ = false;
+    mutable std::mutex trava_;
+    std::optional<std::filesystem::path> pastaLog_;
+    int contagem_ = 0;
+    std::optional<std::string> ultimoErro_;
+    bool ligado_ = false;
 };
 
 // The stack of the calling thread, one frame a line (for the hooks).

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr std::string_view globais[] = {"master.volume", "eq.on",        "eq.low",       "eq.lmid",
-                                        "eq.lmidf",      "eq.hmid",      "eq.hmidf",     "eq.high",
+constexpr std::string_view globais[] = {"master.volume", "eq.on",         "eq.low",       "eq.lmid",
+                                        "eq.lmidf",      "eq.hmid",       "eq.hmidf",     "eq.high",
                                         "piano.lidcut0", "piano.lidcut1", "piano.lidcut2"};
 constexpr std::string_view tampas[] = {"piano.lidcut0", "piano.lidcut1", "piano.lidcut2"};
 constexpr std::string_view camadasLigadas[] = {"piano.on", "organ.on", "synth.on", "sample.on"};
@@ -20,49 +20,49 @@ constexpr int idsPolifonia[] = {120, 420, 339, 326, 228};
 
 template <std::size_t N>
 bool entre(std::string_view chave, const std::string_view (&lista)[N]) {
-  return std::find(std::begin(lista), std::end(lista), chave) != std::end(lista);
+    return std::find(std::begin(lista), std::end(lista), chave) != std::end(lista);
 }
 
 bool ehPedalSuave(std::string_view chave) { return chave == "piano.soft" || chave == "sample.soft"; }
 
 }  // namespace
 
-Estado& Estado::i() {
-  static Estado estado;
-  return estado;
+Estado &Estado::i() {
+    static Estado estado;
+    return estado;
 }
 
 Estado::Estado() {
-  for (const Param& p : params()) valores_.emplace_back(p.padrao);
-  timerSalvar_.setSingleShot(true);
-  timerSalvar_.setTimerType(Qt::PreciseTimer);
-  timerSalvar_.setInterval(atrasoSalvar);
-  QObject::connect(&timerSalvar_, &QTimer::timeout, [this] { salvarAgora(); });
-  if (auto* app = QCoreApplication::instance())
-    QObject::connect(app, &QCoreApplication::aboutToQuit, &timerSalvar_, [this] { encerrar(); });
+    for (const Param &p : params()) valores_.emplace_back(p.padrao);
+    timerSalvar_.setSingleShot(true);
+    timerSalvar_.setTimerType(Qt::PreciseTimer);
+    timerSalvar_.setInterval(atrasoSalvar);
+    QObject::connect(&timerSalvar_, &QTimer::timeout, [this] { salvarAgora(); });
+    if (auto *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &timerSalvar_, [this] { encerrar(); });
 }
 
 bool Estado::ehGlobal(std::string_view chave) { return entre(chave, globais); }
 
-nucleo::Observavel<double>& Estado::n(std::string_view chave) { return valores_[params().indiceDe(chave)]; }
+nucleo::Observavel<double> &Estado::n(std::string_view chave) { return valores_[params().indiceDe(chave)]; }
 
 double Estado::v(std::string_view chave) const { return valores_[params().indiceDe(chave)].valor(); }
 
 double Estado::norm(std::string_view chave) const { return params().at(chave).norm(v(chave)); }
 
 void Estado::set(std::string_view chave, double valor, bool salvar) {
-  const Param& p = params().at(chave);
-  if (std::isnan(valor)) return;
-  valor = p.ajustarPasso(p.limitar(valor));
-  if (chave == "split.1" && valor >= v("split.2")) valor = v("split.2") - 1;
-  if (chave == "split.2" && valor <= v("split.1")) valor = v("split.1") + 1;
-  auto& h = n(chave);
-  if (valor == h.valor()) return;
-  h.definir(valor);
-  _paraNucleo(p, valor);
-  if (salvar) _agendarSalvar();
-  if (!aplicandoTampa && entre(chave, tampas)) _gravarNoTimbre(chave, valor);
-  if (!aplicando) _conferir();
+    const Param &p = params().at(chave);
+    if (std::isnan(valor)) return;
+    valor = p.ajustarPasso(p.limitar(valor));
+    if (chave == "split.1" && valor >= v("split.2")) valor = v("split.2") - 1;
+    if (chave == "split.2" && valor <= v("split.1")) valor = v("split.1") + 1;
+    auto &h = n(chave);
+    if (valor == h.valor()) return;
+    h.definir(valor);
+    _paraNucleo(p, valor);
+    if (salvar) _agendarSalvar();
+    if (!aplicandoTampa && entre(chave, tampas)) _gravarNoTimbre(chave, valor);
+    if (!aplicando) _conferir();
 }
 
 void Estado::setNorm(std::string_view chave, double x) { set(chave, params().at(chave).deNorm(x)); }
@@ -71,109 +71,113 @@ void Estado::restaurar(std::string_view chave) { set(chave, params().at(chave).p
 
 void Estado::alternar(std::string_view chave) { set(chave, on(chave) ? 0 : 1); }
 
-void Estado::_paraNucleo(const Param& p, double valor) {
-  if (!motorLigado) return;
-  if (p.motor < 0) {
-    if (p.chave == "master.tune" || p.chave.ends_with(".bend")) _afinar();
-    else if (p.chave.starts_with("wheel.")) _aplicarRoda();
-    return;
-  }
-  const int id = p.motor + (seamlessAtivo && entre(p.chave, camadasLigadas) ? 6 : 0);
-  nativo::se_param(id, p.paraMotor(valor));
+void Estado::_paraNucleo(const Param &p, double valor) {
+    if (!motorLigado) return;
+    if (p.motor < 0) {
+        if (p.chave == "master.tune" || p.chave.ends_with(".bend"))
+            _afinar();
+        else if (p.chave.starts_with("wheel."))
+            _aplicarRoda();
+        return;
+    }
+    const int id = p.motor + (seamlessAtivo && entre(p.chave, camadasLigadas) ? 6 : 0);
+    nativo::se_param(id, p.paraMotor(valor));
 }
 
 void Estado::_aplicarRoda() {
-  if (!motorLigado) return;
-  const int mascara = (on("wheel.cutoff") ? 1 : 0) | (on("wheel.reverb") ? 2 : 0) | (on("wheel.vibrato") ? 4 : 0);
-  nativo::se_roda(mascara, rodaAtual);
+    if (!motorLigado) return;
+    const int mascara = (on("wheel.cutoff") ? 1 : 0) | (on("wheel.reverb") ? 2 : 0) | (on("wheel.vibrato") ? 4 : 0);
+    nativo::se_roda(mascara, rodaAtual);
 }
 
 void Estado::_afinar() {
-  if (!motorLigado) return;
-  const double cents = 1200 * std::log2(v("master.tune") / 440);
-  constexpr std::string_view curvas[] = {"piano.bend", "organ.bend", "synth.bend", "sample.bend"};
-  for (int camada = 0; camada < 4; ++camada)
-    nativo::se_afinacao(camada, bendAtual * v(curvas[camada]) * 100 + cents);
-  nativo::se_afinacao(4, cents);  // the pad follows the tuning, not the bend
+    if (!motorLigado) return;
+    const double cents = 1200 * std::log2(v("master.tune") / 440);
+    constexpr std::string_view curvas[] = {"piano.bend", "organ.bend", "synth.bend", "sample.bend"};
+    for (int camada = 0; camada < 4; ++camada) nativo::se_afinacao(camada, bendAtual * v(curvas[camada]) * 100 + cents);
+    nativo::se_afinacao(4, cents);  // the pad follows the tuning, not the bend
 }
 
 void Estado::sincronizar() {
-  if (!motorLigado) return;
-  for (const Param& p : params()) {
-    if (p.motor >= 0) _paraNucleo(p, v(p.chave));
-  }
-  const double poly = cfgNumero("poly");
-  for (int id : idsPolifonia) nativo::se_param(id, poly);
-  _afinar();
-  _aplicarRoda();
+    if (!motorLigado) return;
+    for (const Param &p : params()) {
+        if (p.motor >= 0) _paraNucleo(p, v(p.chave));
+    }
+    const double poly = cfgNumero("poly");
+    for (int id : idsPolifonia) nativo::se_param(id, poly);
+    _afinar();
+    _aplicarRoda();
 }
 
 MapaParams Estado::capturar(bool programa) const {
-  MapaParams r;
-  for (const Param& p : params()) {
-    const double valor = v(p.chave);
-    if (valor != p.padrao && !(programa && ehGlobal(p.chave))) r[p.chave] = valor;
-  }
-  return r;
+    MapaParams r;
+    for (const Param &p : params()) {
+        const double valor = v(p.chave);
+        if (valor != p.padrao && !(programa && ehGlobal(p.chave))) r[p.chave] = valor;
+    }
+    return r;
 }
 
-const Preset* Estado::preset(std::string_view id) const {
-  for (const Preset& p : presets) {
-    if (p.id == id) return &p;
-  }
-  for (const auto& s : setups) {
-    if (s && s->id == id) return &*s;
-  }
-  return nullptr;
+const Preset *Estado::preset(std::string_view id) const {
+    for (const Preset &p : presets) {
+        if (p.id == id) return &p;
+    }
+    for (const auto &s : setups) {
+        if (s && s->id == id) return &*s;
+    }
+    return nullptr;
 }
 
 void Estado::_conferir() {
-  const Preset* p = preset(presetAtual.valor());
-  const auto diferente = [&] {
-    if (!p) return true;
-    const auto refs = p->refs();
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-      if (slot(i).valor().ref != refs[i]) return true;
-    }
-    for (const Param& par : params()) {
-      if (ehGlobal(par.chave) || ehPedalSuave(par.chave) || (relogioAtivo() && par.chave == "master.tempo")) continue;
-      const auto guardado = p->params.find(par.chave);
-      const double alvo = guardado == p->params.end() ? par.padrao : guardado->second;
-      if (std::fabs(v(par.chave) - alvo) > 1e-6) return true;
-    }
-    return false;
-  };
-  editado = diferente();
+    const Preset *p = preset(presetAtual.valor());
+    const auto diferente = [&] {
+        if (!p) return true;
+        const auto refs = p->refs();
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (slot(i).valor().ref != refs[i]) return true;
+        }
+        for (const Param &par : params()) {
+            if (ehGlobal(par.chave) || ehPedalSuave(par.chave) || (relogioAtivo() && par.chave == "master.tempo"))
+                continue;
+            const auto guardado = p->params.find(par.chave);
+            const double alvo = guardado == p->params.end() ? par.padrao : guardado->second;
+            if (std::fabs(v(par.chave) - alvo) > 1e-6) return true;
+        }
+        return false;
+    };
+    editado = diferente();
 }
 
-void Estado::aplicarTampaDoTimbre(const std::string& ref) {
-  nucleo::Json inst = nucleo::Json::object();
-  if (!ref.empty()) {
-    const nucleo::Json e = edicoes(ref);
-    if (e.is_object() && e.contains("inst") && e["inst"].is_object()) inst = e["inst"];
-  }
-  aplicandoTampa = true;
-  try {
-    for (std::string_view chave : tampas) {
-      const auto it = inst.find(std::string(chave));
-      const auto guardado = it == inst.end() ? std::nullopt : nucleo::numeroDe(*it);
-      set(chave, guardado.value_or(params().at(chave).padrao), false);
+void Estado::aplicarTampaDoTimbre(const std::string &ref) {
+    nucleo::Json inst = nucleo::Json::object();
+    if (!ref.empty()) {
+        const nucleo::Json e = edicoes(ref);
+        if (e.is_object() && e.contains("inst") && e["inst"].is_object()) inst = e["inst"];
     }
-  } catch (...) {
+    aplicandoTampa = true;
+    try {
+        for (std::string_view chave : tampas) {
+            const auto it = inst.find(std::string(chave));
+            const auto guardado = it == inst.end() ? std::nullopt : nucleo::numeroDe(*it);
+            set(chave, guardado.value_or(params().at(chave).padrao), false);
+        }
+    } catch (...) {
+        aplicandoTampa = false;
+        throw;
+    }
     aplicandoTampa = false;
-    throw;
-  }
-  aplicandoTampa = false;
 }
 
 void Estado::_gravarNoTimbre(std::string_view chave, double valor) {
-  const std::string ref = slot(0).valor().ref;
-  if (ref.empty()) return;
-  nucleo::Json e = edicoes(ref);
-  if (!e.is_object()) e = nucleo::Json::object();
-  if (!e.contains("inst") || !e["inst"].is_object()) e["inst"] = nucleo::Json::object();
-  const std::string k(chave);
-  if (std::fabs(valor - params().at(chave).padrao) >= 1e-6) e["inst"][k] = valor;
-  else e["inst"].erase(k);
-  salvarEdicoes(ref, e);
+    const std::string ref = slot(0).valor().ref;
+    if (ref.empty()) return;
+    nucleo::Json e = edicoes(ref);
+    if (!e.is_object()) e = nucleo::Json::object();
+    if (!e.contains("inst") || !e["inst"].is_object()) e["inst"] = nucleo::Json::object();
+    const std::string k(chave);
+    if (std::fabs(valor - params().at(chave).padrao) >= 1e-6)
+        e["inst"][k] = valor;
+    else
+        e["inst"].erase(k);
+    salvarEdicoes(ref, e);
 }

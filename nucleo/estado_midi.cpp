@@ -14,483 +14,478 @@
 
 namespace {
 
-constexpr const char* camadas[] = {"piano", "organ", "synth", "sample"};
-constexpr const char* zonas[] = {"zlo", "zmid", "zhi"};
+constexpr const char *camadas[] = {"piano", "organ", "synth", "sample"};
+constexpr const char *zonas[] = {"zlo", "zmid", "zhi"};
 constexpr std::size_t linhasMaximas = 60;
 constexpr int amostrasCalibracao = 6;
 
-std::string chaveDe(const char* camada, const char* sufixo) { return std::string(camada) + "." + sufixo; }
+std::string chaveDe(const char *camada, const char *sufixo) { return std::string(camada) + "." + sufixo; }
 
 std::string aDireita(std::string s, std::size_t largura) {
-  if (s.size() < largura) s.append(largura - s.size(), ' ');
-  return s;
+    if (s.size() < largura) s.append(largura - s.size(), ' ');
+    return s;
 }
 
 std::string aEsquerda(int v, std::size_t largura) {
-  std::string s = std::to_string(v);
-  if (s.size() < largura) s.insert(0, largura - s.size(), ' ');
-  return s;
+    std::string s = std::to_string(v);
+    if (s.size() < largura) s.insert(0, largura - s.size(), ' ');
+    return s;
 }
 
 bool ehPedal(int cc) { return cc == 64 || cc == 66 || cc == 67; }
 
 bool dentro(int v, int min, int max) { return v >= min && v <= max; }
 
-std::string alvoDe(const nucleo::Json& entrada) {
-  const auto it = entrada.find("alvo");
-  return it != entrada.end() && it->is_string() ? it->get<std::string>() : std::string();
+std::string alvoDe(const nucleo::Json &entrada) {
+    const auto it = entrada.find("alvo");
+    return it != entrada.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-int inteiroOu(const nucleo::Json& entrada, const char* chave, int padrao) {
-  const auto it = entrada.find(chave);
-  return it == entrada.end() ? padrao : nucleo::inteiroDe(*it).value_or(padrao);
+int inteiroOu(const nucleo::Json &entrada, const char *chave, int padrao) {
+    const auto it = entrada.find(chave);
+    return it == entrada.end() ? padrao : nucleo::inteiroDe(*it).value_or(padrao);
 }
 
-void tirarDoMapa(nucleo::Json& mapa, const std::string& alvo) {
-  nucleo::Json resto = nucleo::Json::array();
-  for (auto& e : mapa)
-    if (alvoDe(e) != alvo) resto.push_back(std::move(e));
-  mapa = std::move(resto);
+void tirarDoMapa(nucleo::Json &mapa, const std::string &alvo) {
+    nucleo::Json resto = nucleo::Json::array();
+    for (auto &e : mapa)
+        if (alvoDe(e) != alvo) resto.push_back(std::move(e));
+    mapa = std::move(resto);
 }
 
 }  // namespace
 
 std::int64_t Estado::_cronometro() {
-  static QElapsedTimer relogio = [] {
-    QElapsedTimer r;
-    r.start();
-    return r;
-  }();
-  return relogio.nsecsElapsed() / 1000;
+    static QElapsedTimer relogio = [] {
+        QElapsedTimer r;
+        r.start();
+        return r;
+    }();
+    return relogio.nsecsElapsed() / 1000;
 }
 
 // ---- Notes ----
 
-void Estado::mensagem(const std::vector<std::uint8_t>& bytes) {
-  if (bytes.empty()) return;
-  const int s = bytes[0];
-  if (s >= 0xF8) {
-    if (s == 0xF8) tickRelogio();
-    return;
-  }
-  // Only whole messages whose data bytes are data bytes.
-  const auto dados = [&](std::size_t n) {
-    if (bytes.size() <= n) return false;
-    for (std::size_t i = 1; i <= n; ++i)
-      if (bytes[i] >= 0x80) return false;
-    return true;
-  };
-  const int ch = s & 0x0F;
-  switch (s & 0xF0) {
+void Estado::mensagem(const std::vector<std::uint8_t> &bytes) {
+    if (bytes.empty()) return;
+    const int s = bytes[0];
+    if (s >= 0xF8) {
+        if (s == 0xF8) tickRelogio();
+        return;
+    }
+    // Only whole messages whose data bytes are data bytes.
+    const auto dados = [&](std::size_t n) {
+        if (bytes.size() <= n) return false;
+        for (std::size_t i = 1; i <= n; ++i)
+            if (bytes[i] >= 0x80) return false;
+        return true;
+    };
+    const int ch = s & 0x0F;
+    switch (s & 0xF0) {
     case 0x90:
-      if (dados(2)) bytes[2] > 0 ? noteOn(ch, bytes[1], bytes[2]) : noteOff(ch, bytes[1]);
-      break;
+        if (dados(2)) bytes[2] > 0 ? noteOn(ch, bytes[1], bytes[2]) : noteOff(ch, bytes[1]);
+        break;
     case 0x80:
-      if (dados(2)) noteOff(ch, bytes[1]);
-      break;
+        if (dados(2)) noteOff(ch, bytes[1]);
+        break;
     case 0xB0:
-      if (dados(2)) controle(ch, bytes[1], bytes[2]);
-      break;
+        if (dados(2)) controle(ch, bytes[1], bytes[2]);
+        break;
     case 0xE0:
-      if (dados(2)) pitchBend(bytes[1] + 128 * bytes[2]);
-      break;
+        if (dados(2)) pitchBend(bytes[1] + 128 * bytes[2]);
+        break;
     case 0xC0:
-      if (dados(1)) programa(ch, bytes[1]);
-      break;
-    default:
-      break;
-  }
-  contadorEntrada.incrementar();
+        if (dados(1)) programa(ch, bytes[1]);
+        break;
+    default: break;
+    }
+    contadorEntrada.incrementar();
 }
 
 void Estado::_atividade(std::string linha) {
-  linhasMonitor.push_back(std::move(linha));
-  while (linhasMonitor.size() > linhasMaximas) linhasMonitor.pop_front();
+    linhasMonitor.push_back(std::move(linha));
+    while (linhasMonitor.size() > linhasMaximas) linhasMonitor.pop_front();
 }
 
 void Estado::noteOn(int canal, int nota, int vel) {
-  if (!dentro(canal, 0, 15) || !dentro(nota, 0, 127)) return;
-  _atividade("NOTE ON  " + aDireita(util::nomeNota(nota), 4) + " vel " + aEsquerda(vel, 3) + "  ch " +
-             std::to_string(canal + 1));
-  if (const int split = aprendendoSplit.valor(); split == 1 || split == 2) {
-    set("split." + std::to_string(split), nota);
-    aprendendoSplit = 0;
-    return;
-  }
-  if (passoCalibracao.valor() != 0) _notaDeCalibracao(vel);
-  _ligarNota(nota + 128 * canal, nota, velocidade(vel), canal);
-  presas[nota] = static_cast<std::uint8_t>(std::clamp(vel, 1, 127));
-  contadorPresas.incrementar();
+    if (!dentro(canal, 0, 15) || !dentro(nota, 0, 127)) return;
+    _atividade("NOTE ON  " + aDireita(util::nomeNota(nota), 4) + " vel " + aEsquerda(vel, 3) + "  ch " +
+               std::to_string(canal + 1));
+    if (const int split = aprendendoSplit.valor(); split == 1 || split == 2) {
+        set("split." + std::to_string(split), nota);
+        aprendendoSplit = 0;
+        return;
+    }
+    if (passoCalibracao.valor() != 0) _notaDeCalibracao(vel);
+    _ligarNota(nota + 128 * canal, nota, velocidade(vel), canal);
+    presas[nota] = static_cast<std::uint8_t>(std::clamp(vel, 1, 127));
+    contadorPresas.incrementar();
 }
 
 void Estado::_ligarNota(int chave, int nota, int vel, int canal) {
-  const char* z = zonas[zona(nota)];
-  std::vector<int>& pares = soando[chave];
-  const int t = static_cast<int>(std::round(v("master.transpose")));
-  const int o = static_cast<int>(std::round(v("master.octave")));
-  for (int i = 0; i < 4; ++i) {
-    const char* l = camadas[i];
-    if (!on(chaveDe(l, "on")) || !on(chaveDe(l, z))) continue;
-    const int c = static_cast<int>(std::round(v(chaveDe(l, "ch"))));
-    if (c != 0 && c != canal + 1) continue;
-    const int m = nota + 12 * o + t + 12 * static_cast<int>(std::round(v(chaveDe(l, "oct"))));
-    if (!dentro(m, 0, 127)) continue;
-    if (motorLigado) nativo::se_note_on(i, m, vel);
-    pares.push_back(i);
-    pares.push_back(m);
-  }
-  if (!pares.empty()) contadorSaida.incrementar();
+    const char *z = zonas[zona(nota)];
+    std::vector<int> &pares = soando[chave];
+    const int t = static_cast<int>(std::round(v("master.transpose")));
+    const int o = static_cast<int>(std::round(v("master.octave")));
+    for (int i = 0; i < 4; ++i) {
+        const char *l = camadas[i];
+        if (!on(chaveDe(l, "on")) || !on(chaveDe(l, z))) continue;
+        const int c = static_cast<int>(std::round(v(chaveDe(l, "ch"))));
+        if (c != 0 && c != canal + 1) continue;
+        const int m = nota + 12 * o + t + 12 * static_cast<int>(std::round(v(chaveDe(l, "oct"))));
+        if (!dentro(m, 0, 127)) continue;
+        if (motorLigado) nativo::se_note_on(i, m, vel);
+        pares.push_back(i);
+        pares.push_back(m);
+    }
+    if (!pares.empty()) contadorSaida.incrementar();
 }
 
 void Estado::noteOff(int canal, int nota) {
-  if (!dentro(canal, 0, 15) || !dentro(nota, 0, 127)) return;
-  const int chave = nota + 128 * canal;
-  const auto it = soando.find(chave);
-  std::vector<int> pares;
-  const bool havia = it != soando.end();
-  if (havia) {
-    pares = std::move(it->second);
-    soando.erase(it);
-  }
-  presas[nota] = 0;
-  contadorPresas.incrementar();
-  if (!havia) return;
-  if (sostenutoAtivo && presasSostenuto.count(chave)) {
-    auto adiada = std::find_if(adiadasSostenuto.begin(), adiadasSostenuto.end(),
-                               [&](const auto& a) { return a.first == chave; });
-    if (adiada == adiadasSostenuto.end()) adiada = adiadasSostenuto.insert(adiadasSostenuto.end(), {chave, {}});
-    adiada->second.insert(adiada->second.end(), pares.begin(), pares.end());
-    return;
-  }
-  if (!motorLigado) return;
-  for (std::size_t i = 0; i + 1 < pares.size(); i += 2) nativo::se_note_off(pares[i], pares[i + 1]);
+    if (!dentro(canal, 0, 15) || !dentro(nota, 0, 127)) return;
+    const int chave = nota + 128 * canal;
+    const auto it = soando.find(chave);
+    std::vector<int> pares;
+    const bool havia = it != soando.end();
+    if (havia) {
+        pares = std::move(it->second);
+        soando.erase(it);
+    }
+    presas[nota] = 0;
+    contadorPresas.incrementar();
+    if (!havia) return;
+    if (sostenutoAtivo && presasSostenuto.count(chave)) {
+        auto adiada = std::find_if(adiadasSostenuto.begin(), adiadasSostenuto.end(),
+                                   [&](const auto &a) { return a.first == chave; });
+        if (adiada == adiadasSostenuto.end()) adiada = adiadasSostenuto.insert(adiadasSostenuto.end(), {chave, {}});
+        adiada->second.insert(adiada->second.end(), pares.begin(), pares.end());
+        return;
+    }
+    if (!motorLigado) return;
+    for (std::size_t i = 0; i + 1 < pares.size(); i += 2) nativo::se_note_off(pares[i], pares[i + 1]);
 }
 
 int Estado::zona(int nota) const {
-  if (nota < v("split.1")) return 0;
-  return nota >= v("split.2") ? 2 : 1;
+    if (nota < v("split.1")) return 0;
+    return nota >= v("split.2") ? 2 : 1;
 }
 
 int Estado::velocidade(int vel) const {
-  const int k = cfgInt("curvaVel");
-  if (k == 3) return std::clamp(cfgInt("velFixa"), 1, 127);
-  const double s = cfgNumero("velSuave");
-  const double f = cfgNumero("velForte");
-  double x;
-  if (s > 0 && s < f)
-    x = vel > s ? (16 + 111 * std::clamp((vel - s) / (f - s), 0.0, 1.0)) / 127 : vel * (16.0 / 127) / s;
-  else
-    x = vel / 127.0;
-  static constexpr double expoentes[] = {0.7, 1.0, 1.4};
-  x = std::pow(std::max(x, 0.0), expoentes[std::clamp(k, 0, 2)]);
-  return static_cast<int>(std::clamp(std::round(x * 127), 1.0, 127.0));
+    const int k = cfgInt("curvaVel");
+    if (k == 3) return std::clamp(cfgInt("velFixa"), 1, 127);
+    const double s = cfgNumero("velSuave");
+    const double f = cfgNumero("velForte");
+    double x;
+    if (s > 0 && s < f)
+        x = vel > s ? (16 + 111 * std::clamp((vel - s) / (f - s), 0.0, 1.0)) / 127 : vel * (16.0 / 127) / s;
+    else
+        x = vel / 127.0;
+    static constexpr double expoentes[] = {0.7, 1.0, 1.4};
+    x = std::pow(std::max(x, 0.0), expoentes[std::clamp(k, 0, 2)]);
+    return static_cast<int>(std::clamp(std::round(x * 127), 1.0, 127.0));
 }
 
 // ---- Velocity calibration ----
 
 void Estado::iniciarCalibracao() {
-  amostrasLeves.clear();
-  amostrasFortes.clear();
-  passoCalibracao = 1;
-  msgCalibracao = idioma::t("Toque {0} notas o mais LEVE que você costuma tocar…", {amostrasCalibracao});
+    amostrasLeves.clear();
+    amostrasFortes.clear();
+    passoCalibracao = 1;
+    msgCalibracao = idioma::t("Toque {0} notas o mais LEVE que você costuma tocar…", {amostrasCalibracao});
 }
 
 void Estado::_notaDeCalibracao(int vel) {
-  if (passoCalibracao.valor() == 1) {
-    amostrasLeves.push_back(vel);
-    const int c = static_cast<int>(amostrasLeves.size());
-    if (c >= amostrasCalibracao) {
-      passoCalibracao = 2;
-      msgCalibracao = idioma::t("Agora toque {0} notas o mais FORTE que você costuma tocar…", {amostrasCalibracao});
-    } else {
-      msgCalibracao = idioma::t("LEVE: {0} de {1} (veio {2})", {c, amostrasCalibracao, vel});
+    if (passoCalibracao.valor() == 1) {
+        amostrasLeves.push_back(vel);
+        const int c = static_cast<int>(amostrasLeves.size());
+        if (c >= amostrasCalibracao) {
+            passoCalibracao = 2;
+            msgCalibracao =
+                idioma::t("Agora toque {0} notas o mais FORTE que você costuma tocar…", {amostrasCalibracao});
+        } else {
+            msgCalibracao = idioma::t("LEVE: {0} de {1} (veio {2})", {c, amostrasCalibracao, vel});
+        }
+        return;
     }
-    return;
-  }
-  amostrasFortes.push_back(vel);
-  const int c = static_cast<int>(amostrasFortes.size());
-  if (c < amostrasCalibracao) {
-    msgCalibracao = idioma::t("FORTE: {0} de {1} (veio {2})", {c, amostrasCalibracao, vel});
-    return;
-  }
-  const auto mediana = [](std::vector<int> l) {
-    std::sort(l.begin(), l.end());
-    return l[l.size() / 2];
-  };
-  const int leve = mediana(amostrasLeves);
-  const int forte = mediana(amostrasFortes);
-  passoCalibracao = 0;
-  if (forte - leve > 19) {
-    cfg["velSuave"] = leve;
-    cfg["velForte"] = forte;
-    msgCalibracao = idioma::t("Calibrado: o seu toque leve manda {0} e o forte {1}.", {leve, forte});
-    salvarCfg();
-  } else {
-    msgCalibracao = idioma::t(
-        "Não calibrou: o toque leve ({0}) e o forte ({1}) ficaram perto demais. Tente de novo com mais diferença.",
-        {leve, forte});
-  }
+    amostrasFortes.push_back(vel);
+    const int c = static_cast<int>(amostrasFortes.size());
+    if (c < amostrasCalibracao) {
+        msgCalibracao = idioma::t("FORTE: {0} de {1} (veio {2})", {c, amostrasCalibracao, vel});
+        return;
+    }
+    const auto mediana = [](std::vector<int> l) {
+        std::sort(l.begin(), l.end());
+        return l[l.size() / 2];
+    };
+    const int leve = mediana(amostrasLeves);
+    const int forte = mediana(amostrasFortes);
+    passoCalibracao = 0;
+    if (forte - leve > 19) {
+        cfg["velSuave"] = leve;
+        cfg["velForte"] = forte;
+        msgCalibracao = idioma::t("Calibrado: o seu toque leve manda {0} e o forte {1}.", {leve, forte});
+        salvarCfg();
+    } else {
+        msgCalibracao = idioma::t(
+            "Não calibrou: o toque leve ({0}) e o forte ({1}) ficaram perto demais. Tente de novo com mais diferença.",
+            {leve, forte});
+    }
 }
 
 void Estado::zerarCalibracao() {
-  cfg["velSuave"] = 0;
-  cfg["velForte"] = 0;
-  passoCalibracao = 0;
-  msgCalibracao = std::string();
-  salvarCfg();
+    cfg["velSuave"] = 0;
+    cfg["velForte"] = 0;
+    passoCalibracao = 0;
+    msgCalibracao = std::string();
+    salvarCfg();
 }
 
 void Estado::cancelarCalibracao() {
-  passoCalibracao = 0;
-  msgCalibracao = std::string();
+    passoCalibracao = 0;
+    msgCalibracao = std::string();
 }
 
 bool Estado::calibrado() const {
-  const double s = cfgNumero("velSuave");
-  return s > 0 && cfgNumero("velForte") > s;
+    const double s = cfgNumero("velSuave");
+    return s > 0 && cfgNumero("velForte") > s;
 }
 
 // ---- Controllers ----
 
 void Estado::controle(int canal, int cc, int valor) {
-  if (!dentro(canal, 0, 15) || !dentro(cc, 0, 127) || !dentro(valor, 0, 127)) return;
-  _atividade("CC " + aEsquerda(cc, 3) + " = " + aEsquerda(valor, 3) + "  ch " + std::to_string(canal + 1));
-  if (!ehPedal(cc)) ultimoCC = UltimoCC{cc, canal + 1, valor};
+    if (!dentro(canal, 0, 15) || !dentro(cc, 0, 127) || !dentro(valor, 0, 127)) return;
+    _atividade("CC " + aEsquerda(cc, 3) + " = " + aEsquerda(valor, 3) + "  ch " + std::to_string(canal + 1));
+    if (!ehPedal(cc)) ultimoCC = UltimoCC{cc, canal + 1, valor};
 
-  const std::optional<std::string> alvo = alvoAprendendo.valor();
-  if (alvo && !alvo->empty() && !ehPedal(cc) && cc < 120) {
-    nucleo::Json& m = cfg["mapa"];
-    if (!m.is_array()) m = nucleo::Json::array();
-    tirarDoMapa(m, *alvo);
-    m.push_back({{"alvo", *alvo}, {"cc", cc}, {"ch", canal + 1}, {"chA", canal + 1}});
-    pickupAlvos.erase(*alvo);
-    alvoAprendendo = std::nullopt;
-    salvarCfg();
-    return;
-  }
-
-  if (cc < 120 && cc != 64) {
-    if (motorLigado) {
-      for (int camada : {0, 2, 3}) {
-        const int c = static_cast<int>(std::round(v(chaveDe(camadas[camada], "ch"))));
-        if (c == 0 || c == canal + 1) nativo::se_cc(camada, cc, valor, valoresCC[cc]);
-      }
+    const std::optional<std::string> alvo = alvoAprendendo.valor();
+    if (alvo && !alvo->empty() && !ehPedal(cc) && cc < 120) {
+        nucleo::Json &m = cfg["mapa"];
+        if (!m.is_array()) m = nucleo::Json::array();
+        tirarDoMapa(m, *alvo);
+        m.push_back({{"alvo", *alvo}, {"cc", cc}, {"ch", canal + 1}, {"chA", canal + 1}});
+        pickupAlvos.erase(*alvo);
+        alvoAprendendo = std::nullopt;
+        salvarCfg();
+        return;
     }
-    valoresCC[cc] = static_cast<std::uint8_t>(valor);
-  }
 
-  if (!ehPedal(cc)) {
-    const nucleo::Json copia = mapa();  // a target may edit the map
-    bool casou = false;
-    for (const auto& e : copia) {
-      const int ch = inteiroOu(e, "ch", 0);
-      if (inteiroOu(e, "cc", -1) != cc || (ch != 0 && ch != canal + 1)) continue;
-      casou = true;
-      _aplicarMapa(alvoDe(e), valor);
+    if (cc < 120 && cc != 64) {
+        if (motorLigado) {
+            for (int camada : {0, 2, 3}) {
+                const int c = static_cast<int>(std::round(v(chaveDe(camadas[camada], "ch"))));
+                if (c == 0 || c == canal + 1) nativo::se_cc(camada, cc, valor, valoresCC[cc]);
+            }
+        }
+        valoresCC[cc] = static_cast<std::uint8_t>(valor);
     }
-    if (casou) return;
-  }
 
-  switch (cc) {
+    if (!ehPedal(cc)) {
+        const nucleo::Json copia = mapa();  // a target may edit the map
+        bool casou = false;
+        for (const auto &e : copia) {
+            const int ch = inteiroOu(e, "ch", 0);
+            if (inteiroOu(e, "cc", -1) != cc || (ch != 0 && ch != canal + 1)) continue;
+            casou = true;
+            _aplicarMapa(alvoDe(e), valor);
+        }
+        if (casou) return;
+    }
+
+    switch (cc) {
     case 1:
-      rodaAtual = valor / 127.0;
-      _aplicarRoda();
-      break;
+        rodaAtual = valor / 127.0;
+        _aplicarRoda();
+        break;
     case 7: {
-      const std::string modo = cfgTexto("cc7");
-      if (modo == "master") {
-        setNorm("master.volume", 0.25 + 0.75 * valor / 127);
-      } else if (modo == "canal") {
-        for (const char* l : camadas)
-          if (std::round(v(chaveDe(l, "ch"))) == canal + 1) set(chaveDe(l, "level"), valor * 10.0 / 127);
-      }
-      break;
+        const std::string modo = cfgTexto("cc7");
+        if (modo == "master") {
+            setNorm("master.volume", 0.25 + 0.75 * valor / 127);
+        } else if (modo == "canal") {
+            for (const char *l : camadas)
+                if (std::round(v(chaveDe(l, "ch"))) == canal + 1) set(chaveDe(l, "level"), valor * 10.0 / 127);
+        }
+        break;
     }
     case 64: {
-      const int v64 = cfgBool("pedalInvertido") ? 127 - valor : valor;
-      _sustain(cfgBool("meioPedal") ? v64 : (v64 < 64 ? 0 : 127));
-      break;
+        const int v64 = cfgBool("pedalInvertido") ? 127 - valor : valor;
+        _sustain(cfgBool("meioPedal") ? v64 : (v64 < 64 ? 0 : 127));
+        break;
     }
-    case 66:
-      _sostenuto(valor > 63);
-      break;
+    case 66: _sostenuto(valor > 63); break;
     case 67:
-      set("piano.soft", valor < 64 ? 0 : 1);
-      set("sample.soft", valor < 64 ? 0 : 1);
-      break;
+        set("piano.soft", valor < 64 ? 0 : 1);
+        set("sample.soft", valor < 64 ? 0 : 1);
+        break;
     case 120:
-    case 123:
-      panico();
-      break;
-    default:
-      break;
-  }
+    case 123: panico(); break;
+    default: break;
+    }
 }
 
 void Estado::_sustain(int nivel) {
-  if (motorLigado) {
-    for (int camada = 0; camada < 4; ++camada) nativo::se_pedal_nivel(camada, static_cast<float>(nivel / 127.0));
-    // The piano and sample instruments may have pedal-triggered regions.
-    nativo::se_cc(0, 64, nivel, ultimoSustain);
-    nativo::se_cc(3, 64, nivel, ultimoSustain);
-  }
-  ultimoSustain = nivel;
+    if (motorLigado) {
+        for (int camada = 0; camada < 4; ++camada) nativo::se_pedal_nivel(camada, static_cast<float>(nivel / 127.0));
+        // The piano and sample instruments may have pedal-triggered regions.
+        nativo::se_cc(0, 64, nivel, ultimoSustain);
+        nativo::se_cc(3, 64, nivel, ultimoSustain);
+    }
+    ultimoSustain = nivel;
 }
 
 void Estado::_sostenuto(bool baixo) {
-  if (baixo == sostenutoAtivo) return;
-  sostenutoAtivo = baixo;
-  if (baixo) {
+    if (baixo == sostenutoAtivo) return;
+    sostenutoAtivo = baixo;
+    if (baixo) {
+        presasSostenuto.clear();
+        for (const auto &[chave, pares] : soando) presasSostenuto.insert(chave);
+        return;
+    }
+    const auto adiadas = std::move(adiadasSostenuto);
+    adiadasSostenuto.clear();
     presasSostenuto.clear();
-    for (const auto& [chave, pares] : soando) presasSostenuto.insert(chave);
-    return;
-  }
-  const auto adiadas = std::move(adiadasSostenuto);
-  adiadasSostenuto.clear();
-  presasSostenuto.clear();
-  if (!motorLigado) return;
-  for (const auto& [chave, pares] : adiadas)
-    for (std::size_t i = 0; i + 1 < pares.size(); i += 2) nativo::se_note_off(pares[i], pares[i + 1]);
+    if (!motorLigado) return;
+    for (const auto &[chave, pares] : adiadas)
+        for (std::size_t i = 0; i + 1 < pares.size(); i += 2) nativo::se_note_off(pares[i], pares[i + 1]);
 }
 
 void Estado::pitchBend(int valor) {
-  bendAtual = std::clamp((valor - 8192) / 8192.0, -1.0, 1.0);
-  _afinar();
+    bendAtual = std::clamp((valor - 8192) / 8192.0, -1.0, 1.0);
+    _afinar();
 }
 
 // ---- Controller map ----
 
-const nucleo::Json& Estado::mapa() const {
-  static const nucleo::Json vazio = nucleo::Json::array();
-  const auto it = cfg.find("mapa");
-  return it != cfg.end() && it->is_array() ? *it : vazio;
+const nucleo::Json &Estado::mapa() const {
+    static const nucleo::Json vazio = nucleo::Json::array();
+    const auto it = cfg.find("mapa");
+    return it != cfg.end() && it->is_array() ? *it : vazio;
 }
 
-std::optional<nucleo::Json> Estado::mapaDe(const std::string& alvo) const {
-  for (const auto& e : mapa())
-    if (alvoDe(e) == alvo) return e;
-  return std::nullopt;
+std::optional<nucleo::Json> Estado::mapaDe(const std::string &alvo) const {
+    for (const auto &e : mapa())
+        if (alvoDe(e) == alvo) return e;
+    return std::nullopt;
 }
 
-std::optional<std::string> Estado::aprender(const std::string& alvo) {
-  alvoAprendendo = alvoAprendendo.valor() == alvo ? std::nullopt : std::optional<std::string>(alvo);
-  return alvoAprendendo.valor();
+std::optional<std::string> Estado::aprender(const std::string &alvo) {
+    alvoAprendendo = alvoAprendendo.valor() == alvo ? std::nullopt : std::optional<std::string>(alvo);
+    return alvoAprendendo.valor();
 }
 
-void Estado::esquecerAlvo(const std::string& alvo) {
-  nucleo::Json& m = cfg["mapa"];
-  if (!m.is_array()) m = nucleo::Json::array();
-  tirarDoMapa(m, alvo);
-  pickupAlvos.erase(alvo);
-  salvarCfg();
-}
-
-void Estado::canalDoMapa(const std::string& alvo, int canal) {
-  nucleo::Json& m = cfg["mapa"];
-  if (!m.is_array()) return;
-  for (auto& e : m) {
-    if (alvoDe(e) != alvo) continue;
-    e["ch"] = std::clamp(canal, 0, 16);
+void Estado::esquecerAlvo(const std::string &alvo) {
+    nucleo::Json &m = cfg["mapa"];
+    if (!m.is_array()) m = nucleo::Json::array();
+    tirarDoMapa(m, alvo);
+    pickupAlvos.erase(alvo);
     salvarCfg();
-    return;
-  }
 }
 
-void Estado::_aplicarMapa(const std::string& alvo, int valor) {
-  if (alvo.starts_with("acao:")) {
-    const auto antes = pickupAlvos.find(alvo);
-    const int anterior = antes != pickupAlvos.end() ? antes->second.cc.value_or(0) : 0;
-    pickupAlvos[alvo] = {valor, std::nullopt};
-    // Once per press: when the controller rises through 64.
-    if (valor >= 64 && anterior < 64) executarAcao(alvo);
-    return;
-  }
-  const Param* p = params().procurar(alvo);
-  if (!p) return;
-  if (p->passo > 0 && p->max - p->min <= 1) {
-    set(alvo, valor < 64 ? 0 : 1);
-    return;
-  }
-  const double x = valor / 127.0;
-  if (cfgBool("pickup")) {
-    const double n = norm(alvo);
-    const auto r = pickupAlvos.find(alvo);
-    const bool emPasso = r != pickupAlvos.end() && r->second.valor && std::abs(v(alvo) - *r->second.valor) < 1e-6;
-    const bool cruzou = r != pickupAlvos.end() && r->second.cc && (*r->second.cc / 127.0 - n) * (x - n) <= 0;
-    if (!emPasso && !cruzou && std::abs(x - n) > 0.04) {
-      pickupAlvos[alvo] = {valor, std::nullopt};
-      return;
+void Estado::canalDoMapa(const std::string &alvo, int canal) {
+    nucleo::Json &m = cfg["mapa"];
+    if (!m.is_array()) return;
+    for (auto &e : m) {
+        if (alvoDe(e) != alvo) continue;
+        e["ch"] = std::clamp(canal, 0, 16);
+        salvarCfg();
+        return;
     }
-  }
-  set(alvo, p->deNorm(x));
-  pickupAlvos[alvo] = {valor, v(alvo)};
+}
+
+void Estado::_aplicarMapa(const std::string &alvo, int valor) {
+    if (alvo.starts_with("acao:")) {
+        const auto antes = pickupAlvos.find(alvo);
+        const int anterior = antes != pickupAlvos.end() ? antes->second.cc.value_or(0) : 0;
+        pickupAlvos[alvo] = {valor, std::nullopt};
+        // Once per press: when the controller rises through 64.
+        if (valor >= 64 && anterior < 64) executarAcao(alvo);
+        return;
+    }
+    const Param *p = params().procurar(alvo);
+    if (!p) return;
+    if (p->passo > 0 && p->max - p->min <= 1) {
+        set(alvo, valor < 64 ? 0 : 1);
+        return;
+    }
+    const double x = valor / 127.0;
+    if (cfgBool("pickup")) {
+        const double n = norm(alvo);
+        const auto r = pickupAlvos.find(alvo);
+        const bool emPasso = r != pickupAlvos.end() && r->second.valor && std::abs(v(alvo) - *r->second.valor) < 1e-6;
+        const bool cruzou = r != pickupAlvos.end() && r->second.cc && (*r->second.cc / 127.0 - n) * (x - n) <= 0;
+        if (!emPasso && !cruzou && std::abs(x - n) > 0.04) {
+            pickupAlvos[alvo] = {valor, std::nullopt};
+            return;
+        }
+    }
+    set(alvo, p->deNorm(x));
+    pickupAlvos[alvo] = {valor, v(alvo)};
 }
 
 std::vector<std::pair<std::string, std::string>> Estado::acoes() {
-  std::vector<std::pair<std::string, std::string>> r;
-  for (int i = 1; i <= 10; ++i) r.emplace_back("acao:setup" + std::to_string(i), idioma::t("CHAMAR SETUP {0}", {i}));
-  r.emplace_back("acao:proximo", idioma::t("PRÓXIMO SETUP / PROGRAMA"));
-  r.emplace_back("acao:anterior", idioma::t("SETUP / PROGRAMA ANTERIOR"));
-  r.emplace_back("acao:panico", idioma::t("PANIC (silencia tudo)"));
-  return r;
+    std::vector<std::pair<std::string, std::string>> r;
+    for (int i = 1; i <= 10; ++i) r.emplace_back("acao:setup" + std::to_string(i), idioma::t("CHAMAR SETUP {0}", {i}));
+    r.emplace_back("acao:proximo", idioma::t("PRÓXIMO SETUP / PROGRAMA"));
+    r.emplace_back("acao:anterior", idioma::t("SETUP / PROGRAMA ANTERIOR"));
+    r.emplace_back("acao:panico", idioma::t("PANIC (silencia tudo)"));
+    return r;
 }
 
-void Estado::executarAcao(const std::string& acao) {
-  if (acao == "acao:proximo") return passoPrograma(1);
-  if (acao == "acao:anterior") return passoPrograma(-1);
-  if (acao == "acao:panico") return panico();
-  constexpr std::string_view setup = "acao:setup";
-  if (!acao.starts_with(setup)) return;
-  const std::string resto = acao.substr(setup.size());
-  if (resto.empty() || resto.size() > 2 || !std::all_of(resto.begin(), resto.end(), ::isdigit)) return;
-  const int n = std::stoi(resto);
-  if (n >= 1 && n <= 10) chamarSetupMidi(n - 1);
+void Estado::executarAcao(const std::string &acao) {
+    if (acao == "acao:proximo") return passoPrograma(1);
+    if (acao == "acao:anterior") return passoPrograma(-1);
+    if (acao == "acao:panico") return panico();
+    constexpr std::string_view setup = "acao:setup";
+    if (!acao.starts_with(setup)) return;
+    const std::string resto = acao.substr(setup.size());
+    if (resto.empty() || resto.size() > 2 || !std::all_of(resto.begin(), resto.end(), ::isdigit)) return;
+    const int n = std::stoi(resto);
+    if (n >= 1 && n <= 10) chamarSetupMidi(n - 1);
 }
 
 // ---- Program change, clock and panic ----
 
 void Estado::programa(int canal, int programa) {
-  if (!dentro(canal, 0, 15) || !dentro(programa, 0, 127)) return;
-  _atividade("PROGRAM " + std::to_string(programa + 1) + "  ch " + std::to_string(canal + 1));
-  if (!cfgBool("programChange")) return;
-  // The keyboard echoing the bank and program we just sent must not switch again.
-  const std::int64_t desde = cronometro() - ultimaSaidaMidi;
-  if (desde < 0 || desde > 299'999) carregarProgramaMidi(programa);
+    if (!dentro(canal, 0, 15) || !dentro(programa, 0, 127)) return;
+    _atividade("PROGRAM " + std::to_string(programa + 1) + "  ch " + std::to_string(canal + 1));
+    if (!cfgBool("programChange")) return;
+    // The keyboard echoing the bank and program we just sent must not switch again.
+    const std::int64_t desde = cronometro() - ultimaSaidaMidi;
+    if (desde < 0 || desde > 299'999) carregarProgramaMidi(programa);
 }
 
 void Estado::tickRelogio() {
-  if (!cfgBool("clockIn")) return;
-  const std::int64_t t = cronometro();
-  if (!ticksRelogio.empty() && (t < ticksRelogio.back() || t - ticksRelogio.back() > 500'000)) ticksRelogio.clear();
-  ticksRelogio.push_back(t);
-  if (ticksRelogio.size() > 49) ticksRelogio.pop_front();
-  if (ticksRelogio.size() < 25) return;
-  if (++contadorTicks % 6 != 0) return;
-  const double duracao = static_cast<double>(ticksRelogio.back() - ticksRelogio.front());
-  if (duracao <= 0) return;  // ticks with one time stamp tell no tempo
-  const double bpm = static_cast<double>(ticksRelogio.size() - 1) * 60'000'000.0 / (duracao * 24);
-  if (bpm < 40 || bpm > 240) return;
-  const double b = std::round(bpm * 10) / 10;
-  if (std::abs(b - v("master.tempo")) >= 0.2) set("master.tempo", b, false);
+    if (!cfgBool("clockIn")) return;
+    const std::int64_t t = cronometro();
+    if (!ticksRelogio.empty() && (t < ticksRelogio.back() || t - ticksRelogio.back() > 500'000)) ticksRelogio.clear();
+    ticksRelogio.push_back(t);
+    if (ticksRelogio.size() > 49) ticksRelogio.pop_front();
+    if (ticksRelogio.size() < 25) return;
+    if (++contadorTicks % 6 != 0) return;
+    const double duracao = static_cast<double>(ticksRelogio.back() - ticksRelogio.front());
+    if (duracao <= 0) return;  // ticks with one time stamp tell no tempo
+    const double bpm = static_cast<double>(ticksRelogio.size() - 1) * 60'000'000.0 / (duracao * 24);
+    if (bpm < 40 || bpm > 240) return;
+    const double b = std::round(bpm * 10) / 10;
+    if (std::abs(b - v("master.tempo")) >= 0.2) set("master.tempo", b, false);
 }
 
 bool Estado::relogioAtivo() const {
-  if (ticksRelogio.empty()) return false;
-  const std::int64_t desde = cronometro() - ticksRelogio.back();
-  return desde >= 0 && desde < 1'000'000;
+    if (ticksRelogio.empty()) return false;
+    const std::int64_t desde = cronometro() - ticksRelogio.back();
+    return desde >= 0 && desde < 1'000'000;
 }
 
 void Estado::panico() {
-  soando.clear();
-  sostenutoAtivo = false;
-  presasSostenuto.clear();
-  adiadasSostenuto.clear();
-  presas.fill(0);
-  contadorPresas.incrementar();
-  ultimoSustain = 0;
-  bendAtual = 0;
-  if (!motorLigado) return;
-  nativo::se_panic(1);
-  for (int camada = 0; camada < 4; ++camada) nativo::se_pedal(camada, 0);
-  _afinar();
+    soando.clear();
+    sostenutoAtivo = false;
+    presasSostenuto.clear();
+    adiadasSostenuto.clear();
+    presas.fill(0);
+    contadorPresas.incrementar();
+    ultimoSustain = 0;
+    bendAtual = 0;
+    if (!motorLigado) return;
+    nativo::se_panic(1);
+    for (int camada = 0; camada < 4; ++camada) nativo::se_pedal(camada, 0);
+    _afinar();
 }

@@ -24,68 +24,68 @@
 #include <vector>
 
 class Gravador {
- public:
-  // Frames the engine hands over per read (one second at 48 kHz).
-  static constexpr int kQuadrosPorLeitura = 48000;
-  // The most stereo frames whose sizes fit the header's 32-bit fields.
-  static constexpr std::int64_t kQuadrosMaximos = (0xFFFFFFFFll - 36) / 4;
+public:
+    // Frames the engine hands over per read (one second at 48 kHz).
+    static constexpr int kQuadrosPorLeitura = 48000;
+    // The most stereo frames whose sizes fit the header's 32-bit fields.
+    static constexpr std::int64_t kQuadrosMaximos = (0xFFFFFFFFll - 36) / 4;
 
-  struct Ganchos {
-    // A usage event ("gravacao_iniciada").
-    std::function<void(const std::string&)> evento;
-    // A failure for the error log.
-    std::function<void(std::exception_ptr)> erro;
-  };
+    struct Ganchos {
+        // A usage event ("gravacao_iniciada").
+        std::function<void(const std::string &)> evento;
+        // A failure for the error log.
+        std::function<void(std::exception_ptr)> erro;
+    };
 
-  explicit Gravador(nucleo::Relogio& relogio, std::int64_t quadrosMaximos = kQuadrosMaximos);
-  ~Gravador();
-  Gravador(const Gravador&) = delete;
-  Gravador& operator=(const Gravador&) = delete;
+    explicit Gravador(nucleo::Relogio &relogio, std::int64_t quadrosMaximos = kQuadrosMaximos);
+    ~Gravador();
+    Gravador(const Gravador &) = delete;
+    Gravador &operator=(const Gravador &) = delete;
 
-  // Starts a recording into the folder at the engine's rate, unless one runs.
-  // A file error throws; a capture the engine refuses leaves no file.
-  void iniciar(const std::string& pasta, int taxa);
-  // Ends capture, lets the last drain write the tail, finishes the file.
-  // A second call while the first is finishing waits for that one.
-  nucleo::Tarefa<void> parar();
-  // Finishes a running recording at once (the app is quitting).
-  void encerrar();
+    // Starts a recording into the folder at the engine's rate, unless one runs.
+    // A file error throws; a capture the engine refuses leaves no file.
+    void iniciar(const std::string &pasta, int taxa);
+    // Ends capture, lets the last drain write the tail, finishes the file.
+    // A second call while the first is finishing waits for that one.
+    nucleo::Tarefa<void> parar();
+    // Finishes a running recording at once (the app is quitting).
+    void encerrar();
 
-  const nucleo::Observavel<bool>& gravando() const { return gravando_; }
-  // Full path of the last finished recording.
-  const nucleo::Observavel<std::optional<std::string>>& ultimaGravacao() const { return ultimaGravacao_; }
-  // Why the last recording stopped on its own; none after a good start.
-  const nucleo::Observavel<std::optional<std::string>>& erro() const { return erro_; }
+    const nucleo::Observavel<bool> &gravando() const { return gravando_; }
+    // Full path of the last finished recording.
+    const nucleo::Observavel<std::optional<std::string>> &ultimaGravacao() const { return ultimaGravacao_; }
+    // Why the last recording stopped on its own; none after a good start.
+    const nucleo::Observavel<std::optional<std::string>> &erro() const { return erro_; }
 
-  Ganchos& ganchos() { return ganchos_; }
+    Ganchos &ganchos() { return ganchos_; }
 
- private:
-  std::unique_ptr<QFile> criarArquivo(const std::string& pasta) const;
-  void aoDrenar();
-  bool drenar();
-  void finalizar();
-  void interromper(std::exception_ptr erro);
-  void fecharArquivo();
+private:
+    std::unique_ptr<QFile> criarArquivo(const std::string &pasta) const;
+    void aoDrenar();
+    bool drenar();
+    void finalizar();
+    void interromper(std::exception_ptr erro);
+    void fecharArquivo();
 
-  nucleo::Relogio& relogio_;
-  const std::int64_t quadrosMaximos_;
-  Ganchos ganchos_;
+    nucleo::Relogio &relogio_;
+    const std::int64_t quadrosMaximos_;
+    Ganchos ganchos_;
 
-  nucleo::Observavel<bool> gravando_{false};
-  nucleo::Observavel<std::optional<std::string>> ultimaGravacao_;
-  nucleo::Observavel<std::optional<std::string>> erro_;
+    nucleo::Observavel<bool> gravando_{false};
+    nucleo::Observavel<std::optional<std::string>> ultimaGravacao_;
+    nucleo::Observavel<std::optional<std::string>> erro_;
 
-  std::unique_ptr<nucleo::Temporizador> drenagem_;
-  std::unique_ptr<QFile> arquivo_;
-  std::string caminho_;
-  std::int64_t quadros_ = 0;
-  int taxa_ = 48000;
-  // Set while a stop waits for the last drain.
-  std::optional<nucleo::Promessa<void>> parada_;
+    std::unique_ptr<nucleo::Temporizador> drenagem_;
+    std::unique_ptr<QFile> arquivo_;
+    std::string caminho_;
+    std::int64_t quadros_ = 0;
+    int taxa_ = 48000;
+    // Set while a stop waits for the last drain.
+    std::optional<nucleo::Promessa<void>> parada_;
 
-  // Exchange buffers, allocated once.
-  std::vector<float> bufGravacao_;
-  std::vector<std::int16_t> pcm_;
+    // Exchange buffers, allocated once.
+    std::vector<float> bufGravacao_;
+    std::vector<std::int16_t> pcm_;
 };
 
 // The 44-byte header of a 16-bit stereo PCM WAV file of `quadros` frames.

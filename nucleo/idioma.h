@@ -21,42 +21,42 @@ namespace idioma {
 // One argument of t, turned into text: strings as they are, numbers in their
 // usual locale-independent form, true/false, nullptr as "null".
 class Arg {
- public:
-  Arg(std::string_view s) : texto_(s) {}
-  Arg(const char* s) : texto_(s ? s : "null") {}
-  Arg(const std::string& s) : texto_(s) {}
-  Arg(std::nullptr_t) : texto_("null") {}
-  Arg(bool b) : texto_(b ? "true" : "false") {}
-  template <std::integral I>
-  Arg(I v) : texto_(std::to_string(v)) {}
-  Arg(double v);
+public:
+    Arg(std::string_view s) : texto_(s) {}
+    Arg(const char *s) : texto_(s ? s : "null") {}
+    Arg(const std::string &s) : texto_(s) {}
+    Arg(std::nullptr_t) : texto_("null") {}
+    Arg(bool b) : texto_(b ? "true" : "false") {}
+    template <std::integral I>
+    Arg(I v) : texto_(std::to_string(v)) {}
+    Arg(double v);
 
-  const std::string& texto() const { return texto_; }
+    const std::string &texto() const { return texto_; }
 
- private:
-  std::string texto_;
+private:
+    std::string texto_;
 };
 
 // The text in the current language with its arguments filled in.
 std::string t(std::string_view texto, std::initializer_list<Arg> args = {});
 
 struct Entrada {
-  std::string pt, en, es;
+    std::string pt, en, es;
 };
 
 // The whole table in its stored order (empty if the data could not be read).
-const std::vector<Entrada>& tabela();
+const std::vector<Entrada> &tabela();
 
 }  // namespace idioma
 
 class Idioma {
- public:
-  // "pt", "en" or "es"; starts as "pt".
-  static nucleo::Observavel<std::string>& atual();
+public:
+    // "pt", "en" or "es"; starts as "pt".
+    static nucleo::Observavel<std::string> &atual();
 
-  // Sets the language; none, "auto" or an unknown code follow the system.
-  static void definir(std::optional<std::string_view> codigo);
+    // Sets the language; none, "auto" or an unknown code follow the system.
+    static void definir(std::optional<std::string_view> codigo);
 
-  // The system locale's language: "pt", "es", anything else "en".
-  static std::string doSistema();
+    // The system locale's language: "pt", "es", anything else "en".
+    static std::string doSistema();
 };

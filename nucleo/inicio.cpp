@@ -19,94 +19,94 @@ namespace {
 // The five slot loads run side by side; the preload waits for all of them,
 // failed or not: each slot shows its own failure.
 nucleo::Tarefa<void> carregarSlots(Passos passos, std::array<std::string, 5> refs) {
-  std::vector<nucleo::Tarefa<void>> cargas;
-  for (int i = 0; i < 5; ++i) cargas.push_back(passos.definirInstrumento(i, refs[i]));
-  for (auto& carga : cargas) {
-    try {
-      co_await carga;
-    } catch (...) {
+    std::vector<nucleo::Tarefa<void>> cargas;
+    for (int i = 0; i < 5; ++i) cargas.push_back(passos.definirInstrumento(i, refs[i]));
+    for (auto &carga : cargas) {
+        try {
+            co_await carga;
+        } catch (...) {
+        }
     }
-  }
-  passos.preCarregar();
+    passos.preCarregar();
 }
 
 nucleo::Tarefa<void> apontarLog(Passos passos) {
-  try {
-    passos.definirPastaLog(co_await passos.pastaRegistros());
-  } catch (...) {  // the log then keeps only its count
-  }
+    try {
+        passos.definirPastaLog(co_await passos.pastaRegistros());
+    } catch (...) {  // the log then keeps only its count
+    }
 }
 
 }  // namespace
 
 Passos passosDoApp() {
-  Passos p;
-  p.ligarErros = [] { Erros::i().ligar(); };
-  p.abrirPreferencias = [] {
-    Estado& estado = Estado::i();
-    nucleo::Biblioteca& bib = nucleo::Biblioteca::instancia();
-    estado.definirPreferencias(&Servicos::i().preferencias());
-    bib.lerPref = [&estado](const std::string& k) { return estado.lerPref(k); };
-    bib.gravarPref = [&estado](const std::string& k, const std::string& v) { estado.gravarPref(k, v); };
-    // The piano's edits live with the library's.
-    estado.edicoes = [&bib](const std::string& ref) { return bib.edicoes(ref); };
-    estado.salvarEdicoes = [&bib](const std::string& ref, const nucleo::Json& e) { bib.salvarEdicoes(ref, e); };
-  };
-  p.prepararBiblioteca = [] {
-    nucleo::Biblioteca& bib = nucleo::Biblioteca::instancia();
-    const std::filesystem::path pasta =
-        std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) /
-        "biblioteca";
-    std::error_code ec;
-    std::filesystem::create_directories(pasta, ec);
-    bib.pasta = pasta;
-    bib.orcamentoRam = 2e9;
-    return bib.init();
-  };
-  p.restaurarSalvo = [] { return Estado::i().restaurarSalvo(); };
-  p.ligarMotor = [] {
-    Motor::i().ganchos().coletar = [] { nucleo::Biblioteca::instancia().coletar(); };
-    Motor::i().tentarLigar();
-  };
-  // Slots, their preload, analytics and the pad join here as they are built.
-  p.definirInstrumento = [](int, const std::string&) -> nucleo::Tarefa<void> { co_return; };
-  p.preCarregar = [] {};
-  p.iniciarMedicao = [] {};
-  p.restaurarPad = [] {};
-  // It reports its own failures in Midi::erroMidi.
-  p.iniciarMidi = [] { Midi::i().iniciar(); };
-  p.pastaRegistros = [] { return Motor::i().pastaRegistros(); };
-  p.definirPastaLog = [](const std::string& pasta) { Erros::i().definirPastaLog(pasta); };
-  p.iniciarDiagnostico = [] { diagnostico::iniciarDiagnostico(); };
-  p.manterTelaAcesa = [] { Servicos::i().telaAcesa().manterAcesa(true); };
-  return p;
+    Passos p;
+    p.ligarErros = [] { Erros::i().ligar(); };
+    p.abrirPreferencias = [] {
+        Estado &estado = Estado::i();
+        nucleo::Biblioteca &bib = nucleo::Biblioteca::instancia();
+        estado.definirPreferencias(&Servicos::i().preferencias());
+        bib.lerPref = [&estado](const std::string &k) { return estado.lerPref(k); };
+        bib.gravarPref = [&estado](const std::string &k, const std::string &v) { estado.gravarPref(k, v); };
+        // The piano's edits live with the library's.
+        estado.edicoes = [&bib](const std::string &ref) { return bib.edicoes(ref); };
+        estado.salvarEdicoes = [&bib](const std::string &ref, const nucleo::Json &e) { bib.salvarEdicoes(ref, e); };
+    };
+    p.prepararBiblioteca = [] {
+        nucleo::Biblioteca &bib = nucleo::Biblioteca::instancia();
+        const std::filesystem::path pasta =
+            std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) /
+            "biblioteca";
+        std::error_code ec;
+        std::filesystem::create_directories(pasta, ec);
+        bib.pasta = pasta;
+        bib.orcamentoRam = 2e9;
+        return bib.init();
+    };
+    p.restaurarSalvo = [] { return Estado::i().restaurarSalvo(); };
+    p.ligarMotor = [] {
+        Motor::i().ganchos().coletar = [] { nucleo::Biblioteca::instancia().coletar(); };
+        Motor::i().tentarLigar();
+    };
+    // Slots, their preload, analytics and the pad join here as they are built.
+    p.definirInstrumento = [](int, const std::string &) -> nucleo::Tarefa<void> { co_return; };
+    p.preCarregar = [] {};
+    p.iniciarMedicao = [] {};
+    p.restaurarPad = [] {};
+    // It reports its own failures in Midi::erroMidi.
+    p.iniciarMidi = [] { Midi::i().iniciar(); };
+    p.pastaRegistros = [] { return Motor::i().pastaRegistros(); };
+    p.definirPastaLog = [](const std::string &pasta) { Erros::i().definirPastaLog(pasta); };
+    p.iniciarDiagnostico = [] { diagnostico::iniciarDiagnostico(); };
+    p.manterTelaAcesa = [] { Servicos::i().telaAcesa().manterAcesa(true); };
+    return p;
 }
 
 nucleo::Tarefa<void> iniciar(Passos passos) {
-  passos.ligarErros();
-  passos.abrirPreferencias();
-  co_await passos.prepararBiblioteca();
-  const std::array<std::string, 5> refs = passos.restaurarSalvo();
-  passos.ligarMotor();
-  carregarSlots(passos, refs);
-  passos.iniciarMedicao();
-  passos.restaurarPad();
-  passos.iniciarMidi();
-  apontarLog(passos);
-  passos.iniciarDiagnostico();
-  try {
-    passos.manterTelaAcesa();
-  } catch (...) {  // a display that blanks is no reason to stop
-  }
+    passos.ligarErros();
+    passos.abrirPreferencias();
+    co_await passos.prepararBiblioteca();
+    const std::array<std::string, 5> refs = passos.restaurarSalvo();
+    passos.ligarMotor();
+    carregarSlots(passos, refs);
+    passos.iniciarMedicao();
+    passos.restaurarPad();
+    passos.iniciarMidi();
+    apontarLog(passos);
+    passos.iniciarDiagnostico();
+    try {
+        passos.manterTelaAcesa();
+    } catch (...) {  // a display that blanks is no reason to stop
+    }
 }
 
 void voltarAoPrimeiroPlano() {
-  try {
-    Midi::i().atualizar();
-    Motor::i().retomar();
-  } catch (...) {  // called from Qt's own signal: nothing may escape
-    nucleo::erroSemEspera(std::current_exception());
-  }
+    try {
+        Midi::i().atualizar();
+        Motor::i().retomar();
+    } catch (...) {  // called from Qt's own signal: nothing may escape
+        nucleo::erroSemEspera(std::current_exception());
+    }
 }
 
 }  // namespace inicio

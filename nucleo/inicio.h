@@ -12,24 +12,24 @@ namespace inicio {
 // The services start-up calls, one a step. iniciar fixes their order; the
 // app's own come from passosDoApp, a test puts recorders in their place.
 struct Passos {
-  std::function<void()> ligarErros;
-  // The preferences store opened; its reader and writer handed to Estado and the library.
-  std::function<void()> abrirPreferencias;
-  // The library folder under the application data, the RAM budget, then init.
-  std::function<nucleo::Tarefa<void>()> prepararBiblioteca;
-  // Configuration, programs and the last state; the five slot references.
-  std::function<std::array<std::string, 5>()> restaurarSalvo;
-  // Never throws: a failure becomes the engine's error text and the app runs silent.
-  std::function<void()> ligarMotor;
-  std::function<nucleo::Tarefa<void>(int slot, const std::string& ref)> definirInstrumento;
-  std::function<void()> preCarregar;
-  std::function<void()> iniciarMedicao;
-  std::function<void()> restaurarPad;
-  std::function<void()> iniciarMidi;
-  std::function<nucleo::Tarefa<std::string>()> pastaRegistros;
-  std::function<void(const std::string& pasta)> definirPastaLog;
-  std::function<void()> iniciarDiagnostico;
-  std::function<void()> manterTelaAcesa;
+    std::function<void()> ligarErros;
+    // The preferences store opened; its reader and writer handed to Estado and the library.
+    std::function<void()> abrirPreferencias;
+    // The library folder under the application data, the RAM budget, then init.
+    std::function<nucleo::Tarefa<void>()> prepararBiblioteca;
+    // Configuration, programs and the last state; the five slot references.
+    std::function<std::array<std::string, 5>()> restaurarSalvo;
+    // Never throws: a failure becomes the engine's error text and the app runs silent.
+    std::function<void()> ligarMotor;
+    std::function<nucleo::Tarefa<void>(int slot, const std::string &ref)> definirInstrumento;
+    std::function<void()> preCarregar;
+    std::function<void()> iniciarMedicao;
+    std::function<void()> restaurarPad;
+    std::function<void()> iniciarMidi;
+    std::function<nucleo::Tarefa<std::string>()> pastaRegistros;
+    std::function<void(const std::string &pasta)> definirPastaLog;
+    std::function<void()> iniciarDiagnostico;
+    std::function<void()> manterTelaAcesa;
 };
 
 Passos passosDoApp();

@@ -8,335 +8,326 @@
 #include <algorithm>
 #include <exception>
 
+using nucleo::Json;
 using nucleo::Promessa;
 using nucleo::Tarefa;
-using nucleo::Json;
 
 namespace {
 
 // True once t has finished within limite; its failure is rethrown.
-Tarefa<bool> dentroDe(Tarefa<void> t, std::chrono::milliseconds limite, QObject* contexto) {
-  Promessa<bool> p;
-  t.quandoPronta(contexto, [p](const Tarefa<void>& feita) {
-    try {
-      feita.resultado();
-      p.cumprir(true);
-    } catch (...) {
-      p.falhar(std::current_exception());
-    }
-  });
-  QTimer::singleShot(limite, contexto, [p] { p.cumprir(false); });
-  return p.tarefa();
+Tarefa<bool> dentroDe(Tarefa<void> t, std::chrono::milliseconds limite, QObject *contexto) {
+    Promessa<bool> p;
+    t.quandoPronta(contexto, [p](const Tarefa<void> &feita) {
+        try {
+            feita.resultado();
+            p.cumprir(true);
+        } catch (...) {
+            p.falhar(std::current_exception());
+        }
+    });
+    QTimer::singleShot(limite, contexto, [p] { p.cumprir(false); });
+    return p.tarefa();
 }
 
 // The list under chave, made a list first when it is anything else.
-Json& lista(Json& cfg, const char* chave) {
-  Json& l = cfg[chave];
-  if (!l.is_array()) l = Json::array();
-  return l;
+Json &lista(Json &cfg, const char *chave) {
+    Json &l = cfg[chave];
+    if (!l.is_array()) l = Json::array();
+    return l;
 }
 
-Json& mapa(Json& cfg, const char* chave) {
-  Json& m = cfg[chave];
-  if (!m.is_object()) m = Json::object();
-  return m;
+Json &mapa(Json &cfg, const char *chave) {
+    Json &m = cfg[chave];
+    if (!m.is_object()) m = Json::object();
+    return m;
 }
 
-void removerDaLista(Json& l, const std::string& id) {
-  l.erase(std::remove(l.begin(), l.end(), Json(id)), l.end());
-}
+void removerDaLista(Json &l, const std::string &id) { l.erase(std::remove(l.begin(), l.end(), Json(id)), l.end()); }
 
 }  // namespace
 
-Midi::Midi(DispositivosMidi& servico, CentralBluetooth& bluetooth, Ligacoes ligacoes)
+Midi::Midi(DispositivosMidi &servico, CentralBluetooth &bluetooth, Ligacoes ligacoes)
     : servico_(servico), bt_(bluetooth), lig_(std::move(ligacoes)) {
-  timer_.setInterval(intervaloAtualizar);
-  connect(&timer_, &QTimer::timeout, this, [this] { atualizar(); });
+    timer_.setInterval(intervaloAtualizar);
+    connect(&timer_, &QTimer::timeout, this, [this] { atualizar(); });
 }
 
-Midi& Midi::i() {
-  static Midi& midi = []() -> Midi& {
-    static Midi m(Servicos::i().dispositivosMidi(), Servicos::i().bluetooth(),
-                  Ligacoes{[]() -> Json& { return Estado::i().cfg; }, [] { Estado::i().salvarCfg(); },
-                           [](const BytesMidi& bytes) { Estado::i().mensagem(bytes); }});
-    Estado::i().enviarMidi = [](const BytesMidi& bytes) { Midi::i().enviar(bytes); };
-    return m;
-  }();
-  return midi;
+Midi &Midi::i() {
+    static Midi &midi = []() -> Midi & {
+        static Midi m(Servicos::i().dispositivosMidi(), Servicos::i().bluetooth(),
+                      Ligacoes{[]() -> Json & { return Estado::i().cfg; }, [] { Estado::i().salvarCfg(); },
+                               [](const BytesMidi &bytes) { Estado::i().mensagem(bytes); }});
+        Estado::i().enviarMidi = [](const BytesMidi &bytes) { Midi::i().enviar(bytes); };
+        return m;
+    }();
+    return midi;
 }
 
-bool Midi::cfgLigado(const char* chave) const {
-  const Json& cfg = lig_.cfg();
-  const auto it = cfg.find(chave);
-  return it != cfg.end() && it->is_boolean() && it->get<bool>();
+bool Midi::cfgLigado(const char *chave) const {
+    const Json &cfg = lig_.cfg();
+    const auto it = cfg.find(chave);
+    return it != cfg.end() && it->is_boolean() && it->get<bool>();
 }
 
-bool Midi::desligadoPeloId(const std::string& id) const {
-  const Json& cfg = lig_.cfg();
-  const auto it = cfg.find("midiDesligados");
-  return it != cfg.end() && it->is_array() && std::find(it->begin(), it->end(), Json(id)) != it->end();
+bool Midi::desligadoPeloId(const std::string &id) const {
+    const Json &cfg = lig_.cfg();
+    const auto it = cfg.find("midiDesligados");
+    return it != cfg.end() && it->is_array() && std::find(it->begin(), it->end(), Json(id)) != it->end();
 }
 
-bool Midi::ligado(const DispositivoMidi& d) const { return !desligadoPeloId(d.id); }
+bool Midi::ligado(const DispositivoMidi &d) const { return !desligadoPeloId(d.id); }
 
-bool Midi::conhecido(const DispositivoMidi& d) const {
-  const Json& cfg = lig_.cfg();
-  const auto it = cfg.find("bleConhecidos");
-  return it != cfg.end() && it->is_object() && it->contains(d.id);
+bool Midi::conhecido(const DispositivoMidi &d) const {
+    const Json &cfg = lig_.cfg();
+    const auto it = cfg.find("bleConhecidos");
+    return it != cfg.end() && it->is_object() && it->contains(d.id);
 }
 
-bool Midi::conectando(const DispositivoMidi& d) const {
-  return emConexao_.count(d.id) > 0 || d.conexao == Conexao::conectando;
+bool Midi::conectando(const DispositivoMidi &d) const {
+    return emConexao_.count(d.id) > 0 || d.conexao == Conexao::conectando;
 }
 
 void Midi::republicar() { emit dispositivos.mudou(); }
 
 Tarefa<void> Midi::iniciar() {
-  if (iniciado_) co_return;
-  iniciado_ = true;
-  try {
-    servico_.iniciar();
-    configurarTransportes();
-    assinar();
-  } catch (const std::exception& e) {
-    erroMidi = idioma::t("MIDI indisponível neste aparelho: {0}", {e.what()});
-    co_return;
-  }
-  if (cfgLigado("portaVirtual")) {
+    if (iniciado_) co_return;
+    iniciado_ = true;
     try {
-      servico_.criarPortaVirtual("Orvalis");
-    } catch (const std::exception&) {
-      // Without the port other apps cannot reach us; everything else works.
+        servico_.iniciar();
+        configurarTransportes();
+        assinar();
+    } catch (const std::exception &e) {
+        erroMidi = idioma::t("MIDI indisponível neste aparelho: {0}", {e.what()});
+        co_return;
     }
-  }
-  co_await atualizar();
-  timer_.start();
-  if (cfgLigado("bluetooth")) ligarBluetooth();
+    if (cfgLigado("portaVirtual")) {
+        try {
+            servico_.criarPortaVirtual("Orvalis");
+        } catch (const std::exception &) {
+            // Without the port other apps cannot reach us; everything else works.
+        }
+    }
+    co_await atualizar();
+    timer_.start();
+    if (cfgLigado("bluetooth")) ligarBluetooth();
 }
 
 void Midi::configurarTransportes() {
-  transporteBle_ = cfgLigado("bluetooth") ? &bt_ : nullptr;
-  servico_.definirTransporteBle(transporteBle_);
+    transporteBle_ = cfgLigado("bluetooth") ? &bt_ : nullptr;
+    servico_.definirTransporteBle(transporteBle_);
 }
 
 void Midi::assinar() {
-  servico_.aoMudar([this] { atualizar(); });
-  servico_.aoReceber([this](const std::string& origem, const BytesMidi& bytes) {
-    if (!desligadoPeloId(origem)) lig_.receber(bytes);
-  });
+    servico_.aoMudar([this] { atualizar(); });
+    servico_.aoReceber([this](const std::string &origem, const BytesMidi &bytes) {
+        if (!desligadoPeloId(origem)) lig_.receber(bytes);
+    });
 }
 
 Tarefa<void> Midi::atualizar() {
-  std::vector<DispositivoMidi> lista;
-  const std::uint64_t listagem = ++listagens_;
-  try {
-    lista = servico_.listar();
-  } catch (const std::exception& e) {
-    erroMidi = std::string(e.what());
-    co_return;
-  }
-  const bool bluetooth = cfgLigado("bluetooth");
-  for (const DispositivoMidi& d : lista) {
-    if (d.conexao != Conexao::desconectado || emConexao_.count(d.id) || desligadoPeloId(d.id)) continue;
-    if (d.tipo == TipoDispositivo::bluetooth) {
-      if (bluetooth && conhecido(d)) conectarBluetooth(d, true);
-      continue;
+    std::vector<DispositivoMidi> lista;
+    const std::uint64_t listagem = ++listagens_;
+    try {
+        lista = servico_.listar();
+    } catch (const std::exception &e) {
+        erroMidi = std::string(e.what());
+        co_return;
     }
-    co_await conectarAuto(d);
-  }
-  // Refreshes overlap while connections are made: an older listing never
-  // replaces a newer one.
-  if (listagem > publicada_) {
-    publicada_ = listagem;
-    dispositivos = std::move(lista);
-  }
-  erroMidi = std::nullopt;
+    const bool bluetooth = cfgLigado("bluetooth");
+    for (const DispositivoMidi &d : lista) {
+        if (d.conexao != Conexao::desconectado || emConexao_.count(d.id) || desligadoPeloId(d.id)) continue;
+        if (d.tipo == TipoDispositivo::bluetooth) {
+            if (bluetooth && conhecido(d)) conectarBluetooth(d, true);
+            continue;
+        }
+        co_await conectarAuto(d);
+    }
+    // Refreshes overlap while connections are made: an older listing never
+    // replaces a newer one.
+    if (listagem > publicada_) {
+        publicada_ = listagem;
+        dispositivos = std::move(lista);
+    }
+    erroMidi = std::nullopt;
 }
 
 Tarefa<void> Midi::conectarAuto(DispositivoMidi d) {
-  try {
-    co_await servico_.conectar(d.id, limiteConexao);
-    lig_.evento("midi_conectado", {{"transporte", std::string("usb")}});
-  } catch (const std::exception&) {
-    // The next refresh tries again.
-  }
+    try {
+        co_await servico_.conectar(d.id, limiteConexao);
+        lig_.evento("midi_conectado", {{"transporte", std::string("usb")}});
+    } catch (const std::exception &) {
+        // The next refresh tries again.
+    }
 }
 
-void Midi::enviar(const BytesMidi& bytes) {
-  const Json& cfg = lig_.cfg();
-  const auto it = cfg.find("midiOutDev");
-  const std::string alvo = it != cfg.end() && it->is_string() ? it->get<std::string>() : std::string();
-  for (const DispositivoMidi& d : saidas()) {
-    if (!alvo.empty() && d.id != alvo) continue;
-    try {
-      servico_.enviar(d.id, bytes);
-    } catch (const std::exception&) {
-      // A device that went away misses this message only.
+void Midi::enviar(const BytesMidi &bytes) {
+    const Json &cfg = lig_.cfg();
+    const auto it = cfg.find("midiOutDev");
+    const std::string alvo = it != cfg.end() && it->is_string() ? it->get<std::string>() : std::string();
+    for (const DispositivoMidi &d : saidas()) {
+        if (!alvo.empty() && d.id != alvo) continue;
+        try {
+            servico_.enviar(d.id, bytes);
+        } catch (const std::exception &) {
+            // A device that went away misses this message only.
+        }
     }
-  }
 }
 
 std::vector<DispositivoMidi> Midi::saidas() const {
-  std::vector<DispositivoMidi> r;
-  for (const DispositivoMidi& d : dispositivos.valor()) {
-    if (d.conexao != Conexao::conectado || desligadoPeloId(d.id)) continue;
-    // Our own port, also as another app would list it: never echo into it.
-    if (d.tipo == TipoDispositivo::portaPropria || d.nome == "Orvalis") continue;
-    r.push_back(d);
-  }
-  return r;
+    std::vector<DispositivoMidi> r;
+    for (const DispositivoMidi &d : dispositivos.valor()) {
+        if (d.conexao != Conexao::conectado || desligadoPeloId(d.id)) continue;
+        // Our own port, also as another app would list it: never echo into it.
+        if (d.tipo == TipoDispositivo::portaPropria || d.nome == "Orvalis") continue;
+        r.push_back(d);
+    }
+    return r;
 }
 
 Tarefa<void> Midi::alternar(DispositivoMidi d) {
-  Json& desligados = lista(lig_.cfg(), "midiDesligados");
-  if (desligadoPeloId(d.id)) {
-    removerDaLista(desligados, d.id);
-  } else {
-    desligados.push_back(d.id);
-    try {
-      servico_.desconectar(d.id);
-    } catch (const std::exception&) {
+    Json &desligados = lista(lig_.cfg(), "midiDesligados");
+    if (desligadoPeloId(d.id)) {
+        removerDaLista(desligados, d.id);
+    } else {
+        desligados.push_back(d.id);
+        try {
+            servico_.desconectar(d.id);
+        } catch (const std::exception &) {
+        }
     }
-  }
-  lig_.salvarCfg();
-  republicar();
-  co_await atualizar();
+    lig_.salvarCfg();
+    republicar();
+    co_await atualizar();
 }
 
 Tarefa<void> Midi::conectarBluetooth(DispositivoMidi d, bool automatico) {
-  if (emConexao_.count(d.id) || d.conexao == Conexao::conectado) co_return;
-  emConexao_.insert(d.id);
-  removerDaLista(lista(lig_.cfg(), "midiDesligados"), d.id);
-  if (!automatico) msgBt = std::nullopt;
-  republicar();
-  std::exception_ptr falha;
-  try {
-    co_await servico_.conectar(d.id, limiteConexaoBle);
-    mapa(lig_.cfg(), "bleConhecidos")[d.id] = d.nome;
-    lig_.salvarCfg();
-    lig_.evento("midi_conectado", {{"transporte", std::string("bluetooth")},
-                                   {"automatico", std::string(automatico ? "true" : "false")}});
-  } catch (...) {
-    falha = std::current_exception();
-  }
-  if (falha && !automatico) {
+    if (emConexao_.count(d.id) || d.conexao == Conexao::conectado) co_return;
+    emConexao_.insert(d.id);
+    removerDaLista(lista(lig_.cfg(), "midiDesligados"), d.id);
+    if (!automatico) msgBt = std::nullopt;
+    republicar();
+    std::exception_ptr falha;
     try {
-      std::rethrow_exception(falha);
-    } catch (const ErroConexao& e) {
-      if (e.tipo == ErroConexao::Tipo::pareamentoRecusado)
-        msgBt = idioma::t("{0}: o pareamento foi recusado.", {d.nome});
-      else if (e.tipo == ErroConexao::Tipo::tempoEsgotado)
-        msgBt = idioma::t(
-            "{0}: não respondeu a tempo. Deixe o teclado ligado, em modo Bluetooth e perto do aparelho.", {d.nome});
-      else
-        msgBt = idioma::t("{0}: não conectou ({1}).", {d.nome, e.what()});
+        co_await servico_.conectar(d.id, limiteConexaoBle);
+        mapa(lig_.cfg(), "bleConhecidos")[d.id] = d.nome;
+        lig_.salvarCfg();
+        lig_.evento("midi_conectado", {{"transporte", std::string("bluetooth")},
+                                       {"automatico", std::string(automatico ? "true" : "false")}});
     } catch (...) {
-      msgBt = idioma::t("{0}: não conectou ({1}).", {d.nome, util::textoDoErro(falha)});
+        falha = std::current_exception();
     }
-  }
-  emConexao_.erase(d.id);
-  republicar();
-  // A failed automatic attempt waits for the periodic refresh: refreshing now
-  // would retry at once, over and over, while the keyboard stays away.
-  if (!falha || !automatico) co_await atualizar();
+    if (falha && !automatico) {
+        try {
+            std::rethrow_exception(falha);
+        } catch (const ErroConexao &e) {
+            if (e.tipo == ErroConexao::Tipo::pareamentoRecusado)
+                msgBt = idioma::t("{0}: o pareamento foi recusado.", {d.nome});
+            else if (e.tipo == ErroConexao::Tipo::tempoEsgotado)
+                msgBt = idioma::t(
+                    "{0}: não respondeu a tempo. Deixe o teclado ligado, em modo Bluetooth e perto do aparelho.",
+                    {d.nome});
+            else
+                msgBt = idioma::t("{0}: não conectou ({1}).", {d.nome, e.what()});
+        } catch (...) {
+            msgBt = idioma::t("{0}: não conectou ({1}).", {d.nome, util::textoDoErro(falha)});
+        }
+    }
+    emConexao_.erase(d.id);
+    republicar();
+    // A failed automatic attempt waits for the periodic refresh: refreshing now
+    // would retry at once, over and over, while the keyboard stays away.
+    if (!falha || !automatico) co_await atualizar();
 }
 
 Tarefa<void> Midi::procurarBluetooth() {
-  msgBt = std::nullopt;
-  if (!cfgLigado("bluetooth")) {
-    lig_.cfg()["bluetooth"] = true;
-    lig_.salvarCfg();
-    configurarTransportes();
-    assinar();
-  }
-  co_await ligarBluetooth();
+    msgBt = std::nullopt;
+    if (!cfgLigado("bluetooth")) {
+        lig_.cfg()["bluetooth"] = true;
+        lig_.salvarCfg();
+        configurarTransportes();
+        assinar();
+    }
+    co_await ligarBluetooth();
 }
 
 Tarefa<void> Midi::ligarBluetooth() {
-  estadoBt = Bt::iniciando;
-  bool pronto = false;
-  std::exception_ptr falha;
-  try {
-    Tarefa<void> inicio = bt_.iniciar();
-    if (!ouvindoRadio_) {
-      ouvindoRadio_ = true;
-      bt_.aoMudarRadio([this] { aoMudarRadio(); });
+    estadoBt = Bt::iniciando;
+    bool pronto = false;
+    std::exception_ptr falha;
+    try {
+        Tarefa<void> inicio = bt_.iniciar();
+        if (!ouvindoRadio_) {
+            ouvindoRadio_ = true;
+            bt_.aoMudarRadio([this] { aoMudarRadio(); });
+        }
+        pronto = co_await dentroDe(inicio, limiteBluetooth, this);
+    } catch (...) {
+        falha = std::current_exception();
     }
-    pronto = co_await dentroDe(inicio, limiteBluetooth, this);
-  } catch (...) {
-    falha = std::current_exception();
-  }
-  if (falha) {
-    estadoBt = Bt::erro;
-    msgBt = idioma::t("Não foi possível ligar o Bluetooth: {0}", {util::textoDoErro(falha)});
-  } else if (!pronto) {
-    estadoBt = Bt::erro;
-    msgBt = idioma::t("O Bluetooth do aparelho não respondeu. Confira se ele está ligado e tente de novo.");
-  } else {
-    co_await aoMudarRadio();
-  }
+    if (falha) {
+        estadoBt = Bt::erro;
+        msgBt = idioma::t("Não foi possível ligar o Bluetooth: {0}", {util::textoDoErro(falha)});
+    } else if (!pronto) {
+        estadoBt = Bt::erro;
+        msgBt = idioma::t("O Bluetooth do aparelho não respondeu. Confira se ele está ligado e tente de novo.");
+    } else {
+        co_await aoMudarRadio();
+    }
 }
 
 Tarefa<void> Midi::aoMudarRadio() {
-  if (!cfgLigado("bluetooth")) co_return;
-  switch (bt_.radio()) {
+    if (!cfgLigado("bluetooth")) co_return;
+    switch (bt_.radio()) {
     case RadioBluetooth::ligado:
-      try {
-        bt_.procurar(true);
-        estadoBt = Bt::procurando;
-      } catch (const std::exception& e) {
-        estadoBt = Bt::erro;
-        msgBt = idioma::t("A busca Bluetooth não começou: {0}", {e.what()});
-      }
-      break;
-    case RadioBluetooth::desligado:
-      estadoBt = Bt::radioDesligado;
-      break;
-    case RadioBluetooth::semPermissao:
-      estadoBt = Bt::semPermissao;
-      break;
-    case RadioBluetooth::semSuporte:
-      estadoBt = Bt::semSuporte;
-      break;
+        try {
+            bt_.procurar(true);
+            estadoBt = Bt::procurando;
+        } catch (const std::exception &e) {
+            estadoBt = Bt::erro;
+            msgBt = idioma::t("A busca Bluetooth não começou: {0}", {e.what()});
+        }
+        break;
+    case RadioBluetooth::desligado: estadoBt = Bt::radioDesligado; break;
+    case RadioBluetooth::semPermissao: estadoBt = Bt::semPermissao; break;
+    case RadioBluetooth::semSuporte: estadoBt = Bt::semSuporte; break;
     case RadioBluetooth::reiniciando:
-    case RadioBluetooth::desconhecido:
-      estadoBt = Bt::iniciando;
-      break;
-  }
-  co_await atualizar();
+    case RadioBluetooth::desconhecido: estadoBt = Bt::iniciando; break;
+    }
+    co_await atualizar();
 }
 
 Tarefa<void> Midi::desligarBluetooth() {
-  if (!cfgLigado("bluetooth")) co_return;
-  for (const DispositivoMidi& d : dispositivos.valor()) {
-    if (d.tipo != TipoDispositivo::bluetooth || d.conexao != Conexao::conectado) continue;
-    try {
-      servico_.desconectar(d.id);
-    } catch (const std::exception&) {
+    if (!cfgLigado("bluetooth")) co_return;
+    for (const DispositivoMidi &d : dispositivos.valor()) {
+        if (d.tipo != TipoDispositivo::bluetooth || d.conexao != Conexao::conectado) continue;
+        try {
+            servico_.desconectar(d.id);
+        } catch (const std::exception &) {
+        }
     }
-  }
-  try {
-    bt_.procurar(false);
-  } catch (const std::exception&) {
-  }
-  bt_.aoMudarRadio({});
-  ouvindoRadio_ = false;
-  lig_.cfg()["bluetooth"] = false;
-  lig_.salvarCfg();
-  configurarTransportes();
-  assinar();
-  estadoBt = Bt::desligado;
-  msgBt = std::nullopt;
-  co_await atualizar();
+    try {
+        bt_.procurar(false);
+    } catch (const std::exception &) {
+    }
+    bt_.aoMudarRadio({});
+    ouvindoRadio_ = false;
+    lig_.cfg()["bluetooth"] = false;
+    lig_.salvarCfg();
+    configurarTransportes();
+    assinar();
+    estadoBt = Bt::desligado;
+    msgBt = std::nullopt;
+    co_await atualizar();
 }
 
 Tarefa<void> Midi::esquecerBluetooth(DispositivoMidi d) {
-  mapa(lig_.cfg(), "bleConhecidos").erase(d.id);
-  lig_.salvarCfg();
-  try {
-    servico_.desconectar(d.id);
-  } catch (const std::exception&) {
-  }
-  republicar();
-  co_await atualizar();
+    mapa(lig_.cfg(), "bleConhecidos").erase(d.id);
+    lig_.salvarCfg();
+    try {
+        servico_.desconectar(d.id);
+    } catch (const std::exception &) {
+    }
+    republicar();
+    co_await atualizar();
 }

@@ -29,72 +29,72 @@
 enum class Bt : std::uint8_t { desligado, iniciando, procurando, erro, radioDesligado, semPermissao, semSuporte };
 
 class Midi : public QObject {
-  Q_OBJECT
- public:
-  // What Midi needs of the rest of the app.
-  struct Ligacoes {
-    // The configuration it reads and edits ("midiDesligados", "bluetooth",
-    // "bleConhecidos", "portaVirtual", "midiOutDev").
-    std::function<nucleo::Json&()> cfg;
-    std::function<void()> salvarCfg;
-    // Every message from a device that is not switched off.
-    std::function<void(const BytesMidi&)> receber;
-    std::function<void(const std::string& nome, const ParametrosAnalytics&)> evento = [](const std::string&,
-                                                                                          const ParametrosAnalytics&) {};
-  };
+    Q_OBJECT
+public:
+    // What Midi needs of the rest of the app.
+    struct Ligacoes {
+        // The configuration it reads and edits ("midiDesligados", "bluetooth",
+        // "bleConhecidos", "portaVirtual", "midiOutDev").
+        std::function<nucleo::Json &()> cfg;
+        std::function<void()> salvarCfg;
+        // Every message from a device that is not switched off.
+        std::function<void(const BytesMidi &)> receber;
+        std::function<void(const std::string &nome, const ParametrosAnalytics &)> evento =
+            [](const std::string &, const ParametrosAnalytics &) {};
+    };
 
-  Midi(DispositivosMidi& servico, CentralBluetooth& bluetooth, Ligacoes ligacoes);
-  // The app's one instance: the registered services, Estado's configuration
-  // and input; it becomes Estado's MIDI-out sender.
-  static Midi& i();
+    Midi(DispositivosMidi &servico, CentralBluetooth &bluetooth, Ligacoes ligacoes);
+    // The app's one instance: the registered services, Estado's configuration
+    // and input; it becomes Estado's MIDI-out sender.
+    static Midi &i();
 
-  static constexpr std::chrono::milliseconds intervaloAtualizar{3000};
-  static constexpr std::chrono::milliseconds limiteConexao{8000};
-  static constexpr std::chrono::milliseconds limiteConexaoBle{30000};
+    static constexpr std::chrono::milliseconds intervaloAtualizar{3000};
+    static constexpr std::chrono::milliseconds limiteConexao{8000};
+    static constexpr std::chrono::milliseconds limiteConexaoBle{30000};
 
-  nucleo::Tarefa<void> iniciar();
-  nucleo::Tarefa<void> atualizar();
-  void enviar(const BytesMidi& bytes);
-  std::vector<DispositivoMidi> saidas() const;
+    nucleo::Tarefa<void> iniciar();
+    nucleo::Tarefa<void> atualizar();
+    void enviar(const BytesMidi &bytes);
+    std::vector<DispositivoMidi> saidas() const;
 
-  bool ligado(const DispositivoMidi& d) const;
-  bool conhecido(const DispositivoMidi& d) const;
-  bool conectando(const DispositivoMidi& d) const;
-  nucleo::Tarefa<void> alternar(DispositivoMidi d);
+    bool ligado(const DispositivoMidi &d) const;
+    bool conhecido(const DispositivoMidi &d) const;
+    bool conectando(const DispositivoMidi &d) const;
+    nucleo::Tarefa<void> alternar(DispositivoMidi d);
 
-  nucleo::Tarefa<void> conectarBluetooth(DispositivoMidi d, bool automatico = false);
-  nucleo::Tarefa<void> procurarBluetooth();
-  nucleo::Tarefa<void> desligarBluetooth();
-  nucleo::Tarefa<void> esquecerBluetooth(DispositivoMidi d);
+    nucleo::Tarefa<void> conectarBluetooth(DispositivoMidi d, bool automatico = false);
+    nucleo::Tarefa<void> procurarBluetooth();
+    nucleo::Tarefa<void> desligarBluetooth();
+    nucleo::Tarefa<void> esquecerBluetooth(DispositivoMidi d);
 
-  nucleo::Observavel<std::vector<DispositivoMidi>> dispositivos;
-  nucleo::Observavel<std::optional<std::string>> erroMidi;
-  nucleo::Observavel<Bt> estadoBt{Bt::desligado};
-  nucleo::Observavel<std::optional<std::string>> msgBt;
+    nucleo::Observavel<std::vector<DispositivoMidi>> dispositivos;
+    nucleo::Observavel<std::optional<std::string>> erroMidi;
+    nucleo::Observavel<Bt> estadoBt{Bt::desligado};
+    nucleo::Observavel<std::optional<std::string>> msgBt;
 
-  const QTimer& timerAtualizar() const { return timer_; }
-  // How long the radio may take to start (shortened by tests).
-  std::chrono::milliseconds limiteBluetooth{10000};
+    const QTimer &timerAtualizar() const { return timer_; }
+    // How long the radio may take to start (shortened by tests).
+    std::chrono::milliseconds limiteBluetooth{10000};
 
- private:
-  void configurarTransportes();
-  void assinar();
-  nucleo::Tarefa<void> ligarBluetooth();
-  nucleo::Tarefa<void> aoMudarRadio();
-  nucleo::Tarefa<void> conectarAuto(DispositivoMidi d);
-  // Tells the screens to look again (emConexao changed) even when the list is the same.
-  void republicar();
-  bool cfgLigado(const char* chave) const;
-  bool desligadoPeloId(const std::string& id) const;
+private:
+    void configurarTransportes();
+    void assinar();
+    nucleo::Tarefa<void> ligarBluetooth();
+    nucleo::Tarefa<void> aoMudarRadio();
+    nucleo::Tarefa<void> conectarAuto(DispositivoMidi d);
+    // Tells the screens to look again (emConexao changed) even when the list is the same.
+    void republicar();
+    bool cfgLigado(const char *chave) const;
+    bool desligadoPeloId(const std::string &id) const;
 
-  DispositivosMidi& servico_;
-  CentralBluetooth& bt_;
-  Ligacoes lig_;
-  std::set<std::string> emConexao_;
-  std::uint64_t listagens_ = 0;
-  std::uint64_t publicada_ = 0;
-  bool iniciado_ = false;
-  bool ouvindoRadio_ = false;
-  CentralBluetooth* transporteBle_ = nullptr;
-  QTimer timer_;
+    DispositivosMidi &servico_;
+    CentralBluetooth &bt_;
+    Ligacoes lig_;
+    std::set<std::string> emConexao_;
+    std::uint64_t listagens_ = 0;
+    std::uint64_t publicada_ = 0;
+    bool iniciado_ = false;
+    bool ouvindoRadio_ = false;
+    CentralBluetooth *transporteBle_ = nullptr;
+    QTimer timer_;
 };

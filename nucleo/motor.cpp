@@ -24,169 +24,170 @@ constexpr int kEstadoParado = 2;
 
 // Engine numbers as whole numbers; anything not finite reads as 0.
 int inteiro(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<int>(std::lround(std::clamp(v, -2e9, 2e9)));
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int>(std::lround(std::clamp(v, -2e9, 2e9)));
 }
 
 // A needle that jumps up and falls back slowly.
 double cair(double atual, double novo, double fator) { return novo > atual ? novo : atual * fator; }
 
-std::string pastaCriada(QStandardPaths::StandardLocation onde, const char* nome) {
-  const QString raiz = QStandardPaths::writableLocation(onde);
-  if (raiz.isEmpty()) throw std::runtime_error(std::string("pasta do sistema indisponível para ") + nome);
-  const QString pasta = raiz + "/" + nome;
-  if (!QDir().mkpath(pasta)) throw std::runtime_error("não foi possível criar a pasta " + pasta.toStdString());
-  return pasta.toStdString();
+std::string pastaCriada(QStandardPaths::StandardLocation onde, const char *nome) {
+    const QString raiz = QStandardPaths::writableLocation(onde);
+    if (raiz.isEmpty()) throw std::runtime_error(std::string("pasta do sistema indisponível para ") + nome);
+    const QString pasta = raiz + "/" + nome;
+    if (!QDir().mkpath(pasta)) throw std::runtime_error("não foi possível criar a pasta " + pasta.toStdString());
+    return pasta.toStdString();
 }
 
 }  // namespace
 
-Motor::Motor(Estado& estado, nucleo::Relogio& relogio, std::int64_t quadrosMaximosGravacao)
+Motor::Motor(Estado &estado, nucleo::Relogio &relogio, std::int64_t quadrosMaximosGravacao)
     : estado_(estado),
       relogio_(relogio),
       gravador_(relogio, quadrosMaximosGravacao),
       bufMedidores_(16),
       bufEscopo_(512) {
-  ganchos_.erro = nucleo::erroSemEspera;
-  gravador_.ganchos().erro = [this](std::exception_ptr e) { relatar(e); };
+    ganchos_.erro = nucleo::erroSemEspera;
+    gravador_.ganchos().erro = [this](std::exception_ptr e) { relatar(e); };
 }
 
-Motor& Motor::i() {
-  static Motor* const motor = [] {
-    auto* m = new Motor(Estado::i());
-    if (auto* app = QCoreApplication::instance())
-      QObject::connect(app, &QCoreApplication::aboutToQuit, [m] { m->gravador_.encerrar(); });
-    return m;
-  }();
-  return *motor;
+Motor &Motor::i() {
+    static Motor *const motor = [] {
+        auto *m = new Motor(Estado::i());
+        if (auto *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [m] { m->gravador_.encerrar(); });
+        return m;
+    }();
+    return *motor;
 }
 
 bool Motor::ligar() {
-  if (ligado_) return true;
-  tentou_ = true;
-  nativo::se_android_modo(estado_.cfgBool("androidBaixa") ? 1 : 0);
-  const int r = nativo::se_init(0, estado_.blocoAudio(), 0);
-  if (r <= 0) {
-    erroMotor_ = idioma::t("não foi possível abrir a saída de áudio (código {0})", {r});
-    saidaRodando_ = false;
-    if (!retentativa_) retentativa_ = relogio_.repetir(kRetentativaMs, [this] { tentarLigar(); });
-    return false;
-  }
-  const int tamanho = nativo::se_tamanho_regiao();
-  if (tamanho != kTamanhoRegiao) {
-    erroMotor_ = idioma::t("núcleo de áudio desatualizado (região de {0} bytes, o app espera {1}) — recompile o app",
-                           {tamanho, kTamanhoRegiao});
-    nativo::se_shutdown();
-    saidaRodando_ = false;
+    if (ligado_) return true;
+    tentou_ = true;
+    nativo::se_android_modo(estado_.cfgBool("androidBaixa") ? 1 : 0);
+    const int r = nativo::se_init(0, estado_.blocoAudio(), 0);
+    if (r <= 0) {
+        erroMotor_ = idioma::t("não foi possível abrir a saída de áudio (código {0})", {r});
+        saidaRodando_ = false;
+        if (!retentativa_) retentativa_ = relogio_.repetir(kRetentativaMs, [this] { tentarLigar(); });
+        return false;
+    }
+    const int tamanho = nativo::se_tamanho_regiao();
+    if (tamanho != kTamanhoRegiao) {
+        erroMotor_ =
+            idioma::t("núcleo de áudio desatualizado (região de {0} bytes, o app espera {1}) — recompile o app",
+                      {tamanho, kTamanhoRegiao});
+        nativo::se_shutdown();
+        saidaRodando_ = false;
+        retentativa_.reset();
+        return false;
+    }
+    const bool depoisDeFalhas = retentativa_ != nullptr;
     retentativa_.reset();
-    return false;
-  }
-  const bool depoisDeFalhas = retentativa_ != nullptr;
-  retentativa_.reset();
-  erroMotor_.reset();
-  std::array<float, 8> info{};
-  nativo::se_info(info.data());
-  const int taxa = inteiro(info[0]);
-  taxa_ = taxa > 0 ? taxa : taxa_;
-  blocoAudio_ = inteiro(info[1]);
-  latenciaMs_ = std::isfinite(info[3]) ? info[3] : 0.0;
-  ligado_ = true;
-  saidaRodando_ = nativo::se_estado() == kEstadoRodando;
-  leitura_ = relogio_.repetir(kLeituraMs, [this] { lerSemFalhar(); });
-  estado_.motorLigado = true;
-  estado_.sincronizar();
-  if (depoisDeFalhas && ganchos_.recolocarInstrumentos) ganchos_.recolocarInstrumentos();
-  return true;
+    erroMotor_.reset();
+    std::array<float, 8> info{};
+    nativo::se_info(info.data());
+    const int taxa = inteiro(info[0]);
+    taxa_ = taxa > 0 ? taxa : taxa_;
+    blocoAudio_ = inteiro(info[1]);
+    latenciaMs_ = std::isfinite(info[3]) ? info[3] : 0.0;
+    ligado_ = true;
+    saidaRodando_ = nativo::se_estado() == kEstadoRodando;
+    leitura_ = relogio_.repetir(kLeituraMs, [this] { lerSemFalhar(); });
+    estado_.motorLigado = true;
+    estado_.sincronizar();
+    if (depoisDeFalhas && ganchos_.recolocarInstrumentos) ganchos_.recolocarInstrumentos();
+    return true;
 }
 
 bool Motor::tentarLigar() {
-  try {
-    return ligar();
-  } catch (...) {
-    erroMotor_ = idioma::t("falha ao iniciar o motor: {0}", {util::textoDoErro(std::current_exception())});
-  }
-  tentou_ = true;
-  return false;
+    try {
+        return ligar();
+    } catch (...) {
+        erroMotor_ = idioma::t("falha ao iniciar o motor: {0}", {util::textoDoErro(std::current_exception())});
+    }
+    tentou_ = true;
+    return false;
 }
 
 void Motor::retomar() {
-  if (!ligado_) {
-    tentarLigar();
-    return;
-  }
-  try {
-    if (nativo::se_estado() == kEstadoParado) nativo::se_retomar();
-    saidaRodando_ = nativo::se_estado() == kEstadoRodando;
-  } catch (...) {
-    relatar(std::current_exception());
-  }
+    if (!ligado_) {
+        tentarLigar();
+        return;
+    }
+    try {
+        if (nativo::se_estado() == kEstadoParado) nativo::se_retomar();
+        saidaRodando_ = nativo::se_estado() == kEstadoRodando;
+    } catch (...) {
+        relatar(std::current_exception());
+    }
 }
 
 void Motor::lerSemFalhar() {
-  try {
-    ler();
-    falhaDeLeituraRelatada_ = false;
-  } catch (...) {
-    if (falhaDeLeituraRelatada_) return;
-    falhaDeLeituraRelatada_ = true;
-    relatar(std::current_exception());
-  }
+    try {
+        ler();
+        falhaDeLeituraRelatada_ = false;
+    } catch (...) {
+        if (falhaDeLeituraRelatada_) return;
+        falhaDeLeituraRelatada_ = true;
+        relatar(std::current_exception());
+    }
 }
 
 void Motor::ler() {
-  const std::int64_t agora = relogio_.agoraMs();
-  if (nativo::se_estado() == kEstadoParado && agora - ultimaRetomadaMs_ > kRetomadaMinimaMs) {
-    ultimaRetomadaMs_ = agora;
-    nativo::se_retomar();
-  }
-  saidaRodando_ = nativo::se_estado() == kEstadoRodando;
-  nativo::se_meters(bufMedidores_.data());
-  lerMedidores(agora);
-  const int n = std::clamp(nativo::se_scope(bufEscopo_.data(), kTamanhoEscopo), 0, kTamanhoEscopo);
-  std::copy_n(bufEscopo_.begin(), n, escopo_.begin());
-  ticks_.incrementar();
-  if (ticks_.valor() % kLeiturasPorColeta == 0 && ganchos_.coletar) ganchos_.coletar();
+    const std::int64_t agora = relogio_.agoraMs();
+    if (nativo::se_estado() == kEstadoParado && agora - ultimaRetomadaMs_ > kRetomadaMinimaMs) {
+        ultimaRetomadaMs_ = agora;
+        nativo::se_retomar();
+    }
+    saidaRodando_ = nativo::se_estado() == kEstadoRodando;
+    nativo::se_meters(bufMedidores_.data());
+    lerMedidores(agora);
+    const int n = std::clamp(nativo::se_scope(bufEscopo_.data(), kTamanhoEscopo), 0, kTamanhoEscopo);
+    std::copy_n(bufEscopo_.begin(), n, escopo_.begin());
+    ticks_.incrementar();
+    if (ticks_.valor() % kLeiturasPorColeta == 0 && ganchos_.coletar) ganchos_.coletar();
 }
 
 void Motor::lerMedidores(std::int64_t agora) {
-  const std::vector<float>& m = bufMedidores_;
-  Medidores& md = medidores_;
-  md.picoE = cair(md.picoE, m[0], 0.82);
-  md.picoD = cair(md.picoD, m[1], 0.82);
-  md.compressor = m[2];
-  md.clip = m[3] > 0.5f;
-  for (std::size_t k = 0; k < md.vozes.size(); ++k) md.vozes[k] = inteiro(m[4 + k]);
-  md.carga = m[8];
-  md.memoriaMiB = m[9];
-  md.cargaMax = cair(md.cargaMax, m[14], 0.97);
-  const int sobrecargas = inteiro(m[12]);
-  const int atrasos = inteiro(m[13]);
-  if (sobrecargas > md.sobrecargas || atrasos > md.atrasos) md.ultimoProblemaMs = agora;
-  md.sobrecargas = sobrecargas;
-  md.atrasos = atrasos;
+    const std::vector<float> &m = bufMedidores_;
+    Medidores &md = medidores_;
+    md.picoE = cair(md.picoE, m[0], 0.82);
+    md.picoD = cair(md.picoD, m[1], 0.82);
+    md.compressor = m[2];
+    md.clip = m[3] > 0.5f;
+    for (std::size_t k = 0; k < md.vozes.size(); ++k) md.vozes[k] = inteiro(m[4 + k]);
+    md.carga = m[8];
+    md.memoriaMiB = m[9];
+    md.cargaMax = cair(md.cargaMax, m[14], 0.97);
+    const int sobrecargas = inteiro(m[12]);
+    const int atrasos = inteiro(m[13]);
+    if (sobrecargas > md.sobrecargas || atrasos > md.atrasos) md.ultimoProblemaMs = agora;
+    md.sobrecargas = sobrecargas;
+    md.atrasos = atrasos;
 }
 
 void Motor::relatar(std::exception_ptr erro) {
-  if (ganchos_.erro) ganchos_.erro(erro);
+    if (ganchos_.erro) ganchos_.erro(erro);
 }
 
 nucleo::Tarefa<void> Motor::alternarGravacao() {
-  if (gravador_.gravando()) return parar();
-  return iniciar();
+    if (gravador_.gravando()) return parar();
+    return iniciar();
 }
 
 nucleo::Tarefa<void> Motor::iniciar() {
-  if (!ligado_ || gravador_.gravando()) co_return;
-  const std::string pasta = co_await pastaGravacoes();
-  gravador_.iniciar(pasta, taxa_);
+    if (!ligado_ || gravador_.gravando()) co_return;
+    const std::string pasta = co_await pastaGravacoes();
+    gravador_.iniciar(pasta, taxa_);
 }
 
 nucleo::Tarefa<void> Motor::parar() { return gravador_.parar(); }
 
 nucleo::Tarefa<std::string> Motor::pastaGravacoes() const {
-  co_return pastaCriada(QStandardPaths::DocumentsLocation, "Orvalis");
+    co_return pastaCriada(QStandardPaths::DocumentsLocation, "Orvalis");
 }
 
 nucleo::Tarefa<std::string> Motor::pastaRegistros() const {
-  co_return pastaCriada(QStandardPaths::AppDataLocation, "registros");
+    co_return pastaCriada(QStandardPaths::AppDataLocation, "registros");
 }

@@ -30,108 +30,106 @@ class Estado;
 
 // Meter values, refreshed by every poll.
 struct Medidores {
-  double picoE = 0, picoD = 0;  // output peaks, 1.0 = full scale, falling 0.82 per poll
-  double compressor = 0;        // gain reduction in dB
-  bool clip = false;
-  std::array<int, 4> vozes{};  // piano, organ, synth, sample
-  double carga = 0;            // average audio load, 1.0 = the whole block time
-  double memoriaMiB = 0;       // sample memory
-  double cargaMax = 0;         // recent peak load, falling 0.97 per poll
-  int sobrecargas = 0, atrasos = 0;
-  std::int64_t ultimoProblemaMs = 0;  // when either count last grew; 0 = never
+    double picoE = 0, picoD = 0;  // output peaks, 1.0 = full scale, falling 0.82 per poll
+    double compressor = 0;        // gain reduction in dB
+    bool clip = false;
+    std::array<int, 4> vozes{};  // piano, organ, synth, sample
+    double carga = 0;            // average audio load, 1.0 = the whole block time
+    double memoriaMiB = 0;       // sample memory
+    double cargaMax = 0;         // recent peak load, falling 0.97 per poll
+    int sobrecargas = 0, atrasos = 0;
+    std::int64_t ultimoProblemaMs = 0;  // when either count last grew; 0 = never
 };
 
 class Motor {
- public:
-  // What later parts of the app lend the engine start and the poll. Any may be empty.
-  struct Ganchos {
-    // After a start that followed failed ones: slot instruments and the pad go in again.
-    std::function<void()> recolocarInstrumentos;
-    // Every 40th poll: the library frees evicted instruments.
-    std::function<void()> coletar;
-    // A failure for the error log; by default the handler of unobserved task errors.
-    std::function<void(std::exception_ptr)> erro;
-  };
+public:
+    // What later parts of the app lend the engine start and the poll. Any may be empty.
+    struct Ganchos {
+        // After a start that followed failed ones: slot instruments and the pad go in again.
+        std::function<void()> recolocarInstrumentos;
+        // Every 40th poll: the library frees evicted instruments.
+        std::function<void()> coletar;
+        // A failure for the error log; by default the handler of unobserved task errors.
+        std::function<void(std::exception_ptr)> erro;
+    };
 
-  static constexpr int kTamanhoRegiao = 376;
-  static constexpr int kTamanhoEscopo = 256;
+    static constexpr int kTamanhoRegiao = 376;
+    static constexpr int kTamanhoEscopo = 256;
 
-  // The configuration is read from estado at each start; estado learns the
-  // engine is on and gets to send every parameter after each start.
-  explicit Motor(Estado& estado, nucleo::Relogio& relogio = nucleo::Relogio::doSistema(),
-                 std::int64_t quadrosMaximosGravacao = Gravador::kQuadrosMaximos);
-  Motor(const Motor&) = delete;
-  Motor& operator=(const Motor&) = delete;
+    // The configuration is read from estado at each start; estado learns the
+    // engine is on and gets to send every parameter after each start.
+    explicit Motor(Estado &estado, nucleo::Relogio &relogio = nucleo::Relogio::doSistema(),
+                   std::int64_t quadrosMaximosGravacao = Gravador::kQuadrosMaximos);
+    Motor(const Motor &) = delete;
+    Motor &operator=(const Motor &) = delete;
 
-  // The instance of the run, created at first use; a running recording is finished at quit.
-  static Motor& i();
+    // The instance of the run, created at first use; a running recording is finished at quit.
+    static Motor &i();
 
-  // Starts the engine; true when it runs (at once when it already does).
-  // A failure to bind the engine library throws.
-  bool ligar();
-  // ligar() for start-up and the retry: a binding failure becomes the error text.
-  bool tentarLigar();
-  // Back in the foreground or the no-audio warning tapped: restarts a
-  // stopped output, or tries to start the engine when it is off.
-  void retomar();
+    // Starts the engine; true when it runs (at once when it already does).
+    // A failure to bind the engine library throws.
+    bool ligar();
+    // ligar() for start-up and the retry: a binding failure becomes the error text.
+    bool tentarLigar();
+    // Back in the foreground or the no-audio warning tapped: restarts a
+    // stopped output, or tries to start the engine when it is off.
+    void retomar();
 
-  // The recorder, only while the engine is on.
-  nucleo::Tarefa<void> alternarGravacao();
-  nucleo::Tarefa<void> iniciar();
-  nucleo::Tarefa<void> parar();
+    // The recorder, only while the engine is on.
+    nucleo::Tarefa<void> alternarGravacao();
+    nucleo::Tarefa<void> iniciar();
+    nucleo::Tarefa<void> parar();
 
-  // Documents folder + "/Orvalis" and application data + "/registros", created when missing.
-  nucleo::Tarefa<std::string> pastaGravacoes() const;
-  nucleo::Tarefa<std::string> pastaRegistros() const;
+    // Documents folder + "/Orvalis" and application data + "/registros", created when missing.
+    nucleo::Tarefa<std::string> pastaGravacoes() const;
+    nucleo::Tarefa<std::string> pastaRegistros() const;
 
-  bool ligado() const { return ligado_; }
-  int taxa() const { return taxa_; }
-  int blocoAudio() const { return blocoAudio_; }
-  double latenciaMs() const { return latenciaMs_; }
-  const std::optional<std::string>& erroMotor() const { return erroMotor_; }
-  bool tentou() const { return tentou_; }
-  const Medidores& medidores() const { return medidores_; }
-  const std::array<float, kTamanhoEscopo>& escopo() const { return escopo_; }
+    bool ligado() const { return ligado_; }
+    int taxa() const { return taxa_; }
+    int blocoAudio() const { return blocoAudio_; }
+    double latenciaMs() const { return latenciaMs_; }
+    const std::optional<std::string> &erroMotor() const { return erroMotor_; }
+    bool tentou() const { return tentou_; }
+    const Medidores &medidores() const { return medidores_; }
+    const std::array<float, kTamanhoEscopo> &escopo() const { return escopo_; }
 
-  const nucleo::Contador& ticks() const { return ticks_; }
-  const nucleo::Observavel<bool>& saidaRodando() const { return saidaRodando_; }
-  const nucleo::Observavel<bool>& gravando() const { return gravador_.gravando(); }
-  const nucleo::Observavel<std::optional<std::string>>& ultimaGravacao() const {
-    return gravador_.ultimaGravacao();
-  }
-  Gravador& gravador() { return gravador_; }
+    const nucleo::Contador &ticks() const { return ticks_; }
+    const nucleo::Observavel<bool> &saidaRodando() const { return saidaRodando_; }
+    const nucleo::Observavel<bool> &gravando() const { return gravador_.gravando(); }
+    const nucleo::Observavel<std::optional<std::string>> &ultimaGravacao() const { return gravador_.ultimaGravacao(); }
+    Gravador &gravador() { return gravador_; }
 
-  Ganchos& ganchos() { return ganchos_; }
+    Ganchos &ganchos() { return ganchos_; }
 
- private:
-  void ler();
-  void lerSemFalhar();
-  void lerMedidores(std::int64_t agora);
-  void relatar(std::exception_ptr erro);
+private:
+    void ler();
+    void lerSemFalhar();
+    void lerMedidores(std::int64_t agora);
+    void relatar(std::exception_ptr erro);
 
-  Estado& estado_;
-  nucleo::Relogio& relogio_;
-  Ganchos ganchos_;
-  Gravador gravador_;
+    Estado &estado_;
+    nucleo::Relogio &relogio_;
+    Ganchos ganchos_;
+    Gravador gravador_;
 
-  bool ligado_ = false;
-  int taxa_ = 48000;
-  int blocoAudio_ = 0;
-  double latenciaMs_ = 0;
-  std::optional<std::string> erroMotor_;
-  bool tentou_ = false;
-  Medidores medidores_;
-  std::array<float, kTamanhoEscopo> escopo_{};
-  nucleo::Contador ticks_;
-  nucleo::Observavel<bool> saidaRodando_{false};
+    bool ligado_ = false;
+    int taxa_ = 48000;
+    int blocoAudio_ = 0;
+    double latenciaMs_ = 0;
+    std::optional<std::string> erroMotor_;
+    bool tentou_ = false;
+    Medidores medidores_;
+    std::array<float, kTamanhoEscopo> escopo_{};
+    nucleo::Contador ticks_;
+    nucleo::Observavel<bool> saidaRodando_{false};
 
-  std::unique_ptr<nucleo::Temporizador> retentativa_;
-  std::unique_ptr<nucleo::Temporizador> leitura_;
-  std::int64_t ultimaRetomadaMs_ = 0;
-  // A poll failure is reported once, not every 50 ms.
-  bool falhaDeLeituraRelatada_ = false;
+    std::unique_ptr<nucleo::Temporizador> retentativa_;
+    std::unique_ptr<nucleo::Temporizador> leitura_;
+    std::int64_t ultimaRetomadaMs_ = 0;
+    // A poll failure is reported once, not every 50 ms.
+    bool falhaDeLeituraRelatada_ = false;
 
-  // Exchange buffers handed to the engine, allocated once.
-  std::vector<float> bufMedidores_;
-  std::vector<float> bufEscopo_;
+    // Exchange buffers handed to the engine, allocated once.
+    std::vector<float> bufMedidores_;
+    std::vector<float> bufEscopo_;
 };

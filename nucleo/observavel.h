@@ -19,47 +19,47 @@ namespace nucleo {
 
 // The signal half, shared by every holder type (a template cannot carry signals).
 class Notificador : public QObject {
-  Q_OBJECT
- public:
-  using QObject::QObject;
+    Q_OBJECT
+public:
+    using QObject::QObject;
 
-  // Calls f each time the value changes while contexto is alive.
-  template <class F>
-  QMetaObject::Connection observar(const QObject* contexto, F&& f) const {
-    return connect(this, &Notificador::mudou, contexto, std::forward<F>(f));
-  }
+    // Calls f each time the value changes while contexto is alive.
+    template <class F>
+    QMetaObject::Connection observar(const QObject *contexto, F &&f) const {
+        return connect(this, &Notificador::mudou, contexto, std::forward<F>(f));
+    }
 
- Q_SIGNALS:
-  void mudou() const;
+Q_SIGNALS:
+    void mudou() const;
 };
 
 template <class T>
 class Observavel : public Notificador {
- public:
-  explicit Observavel(T inicial = T{}) : valor_(std::move(inicial)) {}
+public:
+    explicit Observavel(T inicial = T{}) : valor_(std::move(inicial)) {}
 
-  const T& valor() const { return valor_; }
-  operator const T&() const { return valor_; }
+    const T &valor() const { return valor_; }
+    operator const T &() const { return valor_; }
 
-  // Stores v and notifies, unless v equals the current value.
-  void definir(T v) {
-    if (v == valor_) return;
-    valor_ = std::move(v);
-    Q_EMIT mudou();
-  }
-  Observavel& operator=(T v) {
-    definir(std::move(v));
-    return *this;
-  }
+    // Stores v and notifies, unless v equals the current value.
+    void definir(T v) {
+        if (v == valor_) return;
+        valor_ = std::move(v);
+        Q_EMIT mudou();
+    }
+    Observavel &operator=(T v) {
+        definir(std::move(v));
+        return *this;
+    }
 
- private:
-  T valor_;
+private:
+    T valor_;
 };
 
 // A holder that only counts up, so each step notifies.
 class Contador : public Observavel<std::int64_t> {
- public:
-  void incrementar() { definir(valor() + 1); }
+public:
+    void incrementar() { definir(valor() + 1); }
 };
 
 }  // namespace nucleo

@@ -16,42 +16,42 @@ using MapaParams = nucleo::MapaOrdenado<double>;
 using MensagemMidi = nucleo::MapaOrdenado<int>;
 
 struct Preset {
-  std::string id;
-  std::string nome;
-  MapaParams params;
-  std::string piano = "f:sal4";
-  std::string sample = "f:strings";
-  std::string camadaA;
-  std::string camadaB;
-  std::string orgao;
-  bool fabrica = false;
-  std::string notas;
-  std::vector<MensagemMidi> midiOut;
+    std::string id;
+    std::string nome;
+    MapaParams params;
+    std::string piano = "f:sal4";
+    std::string sample = "f:strings";
+    std::string camadaA;
+    std::string camadaB;
+    std::string orgao;
+    bool fabrica = false;
+    std::string notas;
+    std::vector<MensagemMidi> midiOut;
 
-  // Keys in a fixed order; "orgao", "notas" and "midiOut" only when not empty.
-  nucleo::Json toJson() const;
-  // A user program; throws when "id" or "nome" is not text, "params" is not
-  // an object or a value that must be a number is not.
-  static Preset fromJson(const nucleo::Json& j);
+    // Keys in a fixed order; "orgao", "notas" and "midiOut" only when not empty.
+    nucleo::Json toJson() const;
+    // A user program; throws when "id" or "nome" is not text, "params" is not
+    // an object or a value that must be a number is not.
+    static Preset fromJson(const nucleo::Json &j);
 
-  // The five slot references: piano, sample, layer A, layer B, organ.
-  std::array<std::string, 5> refs() const { return {piano, sample, camadaA, camadaB, orgao}; }
+    // The five slot references: piano, sample, layer A, layer B, organ.
+    std::array<std::string, 5> refs() const { return {piano, sample, camadaA, camadaB, orgao}; }
 
-  // Bank select and program change bytes of every MIDI OUT message, clamped.
-  std::vector<std::vector<std::uint8_t>> bytesMidiOut() const;
+    // Bank select and program change bytes of every MIDI OUT message, clamped.
+    std::vector<std::vector<std::uint8_t>> bytesMidiOut() const;
 };
 
 namespace presets {
 
 // Drops the lid cut-offs (kept with the piano instrument instead) and turns
 // the old "piano.tone" into "piano.lid". Returns the same map.
-MapaParams& migrarTampa(MapaParams& params);
+MapaParams &migrarTampa(MapaParams &params);
 
 // The sixteen factory programs f01..f16, built anew.
 std::vector<Preset> presetsDeFabrica();
 
 // MIDI OUT messages from stored JSON (each element an object of numbers).
-std::vector<MensagemMidi> midiOutDeJson(const nucleo::Json& lista);
+std::vector<MensagemMidi> midiOutDeJson(const nucleo::Json &lista);
 
 // "SET A:01" / "PRESET B:02": banks of eight from position p. Positions past
 // bank Z stay in bank Z and keep counting ("Z:09", "Z:10", ...).

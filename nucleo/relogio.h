@@ -15,23 +15,23 @@ namespace nucleo {
 
 // A running periodic timer; destroying it stops it, also from inside its own call.
 class Temporizador {
- public:
-  virtual ~Temporizador() = default;
+public:
+    virtual ~Temporizador() = default;
 };
 
 class Relogio {
- public:
-  virtual ~Relogio() = default;
+public:
+    virtual ~Relogio() = default;
 
-  // Wall-clock time in ms since the epoch.
-  virtual std::int64_t agoraMs() const = 0;
-  // Calls f every intervaloMs on the UI thread while the result lives.
-  virtual std::unique_ptr<Temporizador> repetir(int intervaloMs, std::function<void()> f) = 0;
-  // Finishes after ms.
-  virtual Tarefa<void> esperar(int ms) = 0;
+    // Wall-clock time in ms since the epoch.
+    virtual std::int64_t agoraMs() const = 0;
+    // Calls f every intervaloMs on the UI thread while the result lives.
+    virtual std::unique_ptr<Temporizador> repetir(int intervaloMs, std::function<void()> f) = 0;
+    // Finishes after ms.
+    virtual Tarefa<void> esperar(int ms) = 0;
 
-  // The system clock with Qt timers.
-  static Relogio& doSistema();
+    // The system clock with Qt timers.
+    static Relogio &doSistema();
 };
 
 }  // namespace nucleo

@@ -9,50 +9,50 @@
 namespace nucleo {
 namespace {
 
-std::mutex& trava() {
-  static std::mutex m;
-  return m;
+std::mutex &trava() {
+    static std::mutex m;
+    return m;
 }
 
-std::function<void(std::exception_ptr)>& tratador() {
-  static std::function<void(std::exception_ptr)> t;
-  return t;
+std::function<void(std::exception_ptr)> &tratador() {
+    static std::function<void(std::exception_ptr)> t;
+    return t;
 }
 
 }  // namespace
 
 void definirErroSemEspera(std::function<void(std::exception_ptr)> t) {
-  std::lock_guard lock(trava());
-  tratador() = std::move(t);
+    std::lock_guard lock(trava());
+    tratador() = std::move(t);
 }
 
 namespace detalhe {
 
 void naThreadDaUi(std::function<void()> f) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) throw std::logic_error("tarefa sem QCoreApplication");
-  QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) throw std::logic_error("tarefa sem QCoreApplication");
+    QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
 }
 
 }  // namespace detalhe
 
 void erroSemEspera(std::exception_ptr erro) {
-  std::function<void(std::exception_ptr)> t;
-  {
-    std::lock_guard lock(trava());
-    t = tratador();
-  }
-  try {
-    if (t) {
-      t(erro);
-      return;
+    std::function<void(std::exception_ptr)> t;
+    {
+        std::lock_guard lock(trava());
+        t = tratador();
     }
-    std::rethrow_exception(erro);
-  } catch (const std::exception& e) {
-    qWarning("falha sem tratamento: %s", e.what());
-  } catch (...) {
-    qWarning("falha sem tratamento");
-  }
+    try {
+        if (t) {
+            t(erro);
+            return;
+        }
+        std::rethrow_exception(erro);
+    } catch (const std::exception &e) {
+        qWarning("falha sem tratamento: %s", e.what());
+    } catch (...) {
+        qWarning("falha sem tratamento");
+    }
 }
 
 }  // namespace nucleo

@@ -44,167 +44,167 @@ namespace detalhe {
 void naThreadDaUi(std::function<void()> f);
 
 struct EstadoBase {
-  bool pronto = false;
-  bool erroVisto = false;
-  std::exception_ptr erro;
-  std::vector<std::function<void()>> esperando;
+    bool pronto = false;
+    bool erroVisto = false;
+    std::exception_ptr erro;
+    std::vector<std::function<void()>> esperando;
 
-  EstadoBase() = default;
-  EstadoBase(const EstadoBase&) = delete;
-  EstadoBase& operator=(const EstadoBase&) = delete;
-  ~EstadoBase() {
-    if (erro && !erroVisto) erroSemEspera(erro);
-  }
+    EstadoBase() = default;
+    EstadoBase(const EstadoBase &) = delete;
+    EstadoBase &operator=(const EstadoBase &) = delete;
+    ~EstadoBase() {
+        if (erro && !erroVisto) erroSemEspera(erro);
+    }
 
-  void concluir() {
-    pronto = true;
-    if (!esperando.empty()) erroVisto = true;
-    for (auto& f : esperando) naThreadDaUi(std::move(f));
-    esperando.clear();
-  }
-  void falhar(std::exception_ptr e) {
-    erro = std::move(e);
-    concluir();
-  }
-  void relancarErro() {
-    if (!erro) return;
-    erroVisto = true;
-    std::rethrow_exception(erro);
-  }
+    void concluir() {
+        pronto = true;
+        if (!esperando.empty()) erroVisto = true;
+        for (auto &f : esperando) naThreadDaUi(std::move(f));
+        esperando.clear();
+    }
+    void falhar(std::exception_ptr e) {
+        erro = std::move(e);
+        concluir();
+    }
+    void relancarErro() {
+        if (!erro) return;
+        erroVisto = true;
+        std::rethrow_exception(erro);
+    }
 };
 
 template <class T>
 struct Estado : EstadoBase {
-  std::optional<T> valor;
-  void cumprir(T v) {
-    valor.emplace(std::move(v));
-    concluir();
-  }
-  T resultado() {
-    relancarErro();
-    return *valor;
-  }
+    std::optional<T> valor;
+    void cumprir(T v) {
+        valor.emplace(std::move(v));
+        concluir();
+    }
+    T resultado() {
+        relancarErro();
+        return *valor;
+    }
 };
 
 template <>
 struct Estado<void> : EstadoBase {
-  void cumprir() { concluir(); }
-  void resultado() { relancarErro(); }
+    void cumprir() { concluir(); }
+    void resultado() { relancarErro(); }
 };
 
 template <class T, class Tarefa>
 struct PromessaBase {
-  std::shared_ptr<Estado<T>> estado = std::make_shared<Estado<T>>();
-  Tarefa get_return_object() { return Tarefa(estado); }
-  std::suspend_never initial_suspend() noexcept { return {}; }
-  std::suspend_never final_suspend() noexcept { return {}; }
-  void unhandled_exception() { estado->falhar(std::current_exception()); }
+    std::shared_ptr<Estado<T>> estado = std::make_shared<Estado<T>>();
+    Tarefa get_return_object() { return Tarefa(estado); }
+    std::suspend_never initial_suspend() noexcept { return {}; }
+    std::suspend_never final_suspend() noexcept { return {}; }
+    void unhandled_exception() { estado->falhar(std::current_exception()); }
 };
 
 }  // namespace detalhe
 
 template <class T = void>
 class Tarefa {
- public:
-  using Tipo = T;
+public:
+    using Tipo = T;
 
-  struct promise_type : detalhe::PromessaBase<T, Tarefa> {
-    template <class V>
-    void return_value(V&& v) {
-      this->estado->cumprir(T(std::forward<V>(v)));
-    }
-  };
-
-  explicit Tarefa(std::shared_ptr<detalhe::Estado<T>> estado) : estado_(std::move(estado)) {}
-
-  bool pronta() const { return estado_->pronto; }
-  // The result of a finished task; rethrows its failure.
-  T resultado() const { return estado_->resultado(); }
-
-  // Calls f (with this task) on the UI thread once the task has finished,
-  // unless contexto is destroyed first. f reads the outcome with resultado();
-  // what f throws goes to the handler of definirErroSemEspera.
-  template <class F>
-  void quandoPronta(const QObject* contexto, F f) const {
-    QPointer<const QObject> vivo(contexto);
-    auto chamar = [vivo, f = std::move(f), t = *this]() mutable {
-      if (!vivo) return;
-      try {
-        f(t);
-      } catch (...) {  // never into the event loop
-        erroSemEspera(std::current_exception());
-      }
+    struct promise_type : detalhe::PromessaBase<T, Tarefa> {
+        template <class V>
+        void return_value(V &&v) {
+            this->estado->cumprir(T(std::forward<V>(v)));
+        }
     };
-    if (estado_->pronto) {
-      estado_->erroVisto = true;
-      detalhe::naThreadDaUi(std::move(chamar));
-    } else {
-      estado_->esperando.push_back(std::move(chamar));
+
+    explicit Tarefa(std::shared_ptr<detalhe::Estado<T>> estado) : estado_(std::move(estado)) {}
+
+    bool pronta() const { return estado_->pronto; }
+    // The result of a finished task; rethrows its failure.
+    T resultado() const { return estado_->resultado(); }
+
+    // Calls f (with this task) on the UI thread once the task has finished,
+    // unless contexto is destroyed first. f reads the outcome with resultado();
+    // what f throws goes to the handler of definirErroSemEspera.
+    template <class F>
+    void quandoPronta(const QObject *contexto, F f) const {
+        QPointer<const QObject> vivo(contexto);
+        auto chamar = [vivo, f = std::move(f), t = *this]() mutable {
+            if (!vivo) return;
+            try {
+                f(t);
+            } catch (...) {  // never into the event loop
+                erroSemEspera(std::current_exception());
+            }
+        };
+        if (estado_->pronto) {
+            estado_->erroVisto = true;
+            detalhe::naThreadDaUi(std::move(chamar));
+        } else {
+            estado_->esperando.push_back(std::move(chamar));
+        }
     }
-  }
 
-  bool await_ready() const noexcept { return estado_->pronto; }
-  void await_suspend(std::coroutine_handle<> h) const {
-    estado_->esperando.push_back([h] { h.resume(); });
-  }
-  T await_resume() const { return estado_->resultado(); }
+    bool await_ready() const noexcept { return estado_->pronto; }
+    void await_suspend(std::coroutine_handle<> h) const {
+        estado_->esperando.push_back([h] { h.resume(); });
+    }
+    T await_resume() const { return estado_->resultado(); }
 
- private:
-  std::shared_ptr<detalhe::Estado<T>> estado_;
+private:
+    std::shared_ptr<detalhe::Estado<T>> estado_;
 };
 
 template <>
 struct Tarefa<void>::promise_type : detalhe::PromessaBase<void, Tarefa<void>> {
-  void return_void() { estado->cumprir(); }
+    void return_void() { estado->cumprir(); }
 };
 
 // Finishes a Tarefa from outside a coroutine (a callback, a timer). UI thread.
 template <class T = void>
 class Promessa {
- public:
-  Tarefa<T> tarefa() const { return Tarefa<T>(estado_); }
+public:
+    Tarefa<T> tarefa() const { return Tarefa<T>(estado_); }
 
-  template <class... V>
-  void cumprir(V&&... v) const {
-    if (!estado_->pronto) estado_->cumprir(std::forward<V>(v)...);
-  }
-  void falhar(std::exception_ptr e) const {
-    if (!estado_->pronto) estado_->falhar(std::move(e));
-  }
+    template <class... V>
+    void cumprir(V &&...v) const {
+        if (!estado_->pronto) estado_->cumprir(std::forward<V>(v)...);
+    }
+    void falhar(std::exception_ptr e) const {
+        if (!estado_->pronto) estado_->falhar(std::move(e));
+    }
 
- private:
-  std::shared_ptr<detalhe::Estado<T>> estado_ = std::make_shared<detalhe::Estado<T>>();
+private:
+    std::shared_ptr<detalhe::Estado<T>> estado_ = std::make_shared<detalhe::Estado<T>>();
 };
 
 // Runs f() on a background worker and delivers its result (or the exception
 // it threw) on the UI thread. f must not touch UI-thread state.
 template <class F>
-auto noFundo(F f) -> Tarefa<std::invoke_result_t<F&>> {
-  using R = std::invoke_result_t<F&>;
-  Promessa<R> promessa;
-  Tarefa<R> tarefa = promessa.tarefa();
-  QThreadPool::globalInstance()->start([promessa, f = std::move(f)]() mutable {
-    std::function<void()> entregar;
-    try {
-      if constexpr (std::is_void_v<R>) {
-        f();
-        entregar = [p = std::move(promessa)] { p.cumprir(); };
-      } else {
-        R r = f();
-        entregar = [p = std::move(promessa), r = std::move(r)]() mutable { p.cumprir(std::move(r)); };
-      }
-    } catch (...) {
-      entregar = [p = std::move(promessa), e = std::current_exception()] { p.falhar(e); };
-    }
-    try {
-      detalhe::naThreadDaUi(std::move(entregar));
-    } catch (...) {
-      // The program is ending (the application object is gone while this
-      // ran): nobody is left to take the result, and a throw out of a pool
-      // thread would abort the exit.
-    }
-  });
-  return tarefa;
+auto noFundo(F f) -> Tarefa<std::invoke_result_t<F &>> {
+    using R = std::invoke_result_t<F &>;
+    Promessa<R> promessa;
+    Tarefa<R> tarefa = promessa.tarefa();
+    QThreadPool::globalInstance()->start([promessa, f = std::move(f)]() mutable {
+        std::function<void()> entregar;
+        try {
+            if constexpr (std::is_void_v<R>) {
+                f();
+                entregar = [p = std::move(promessa)] { p.cumprir(); };
+            } else {
+                R r = f();
+                entregar = [p = std::move(promessa), r = std::move(r)]() mutable { p.cumprir(std::move(r)); };
+            }
+        } catch (...) {
+            entregar = [p = std::move(promessa), e = std::current_exception()] { p.falhar(e); };
+        }
+        try {
+            detalhe::naThreadDaUi(std::move(entregar));
+        } catch (...) {
+            // The program is ending (the application object is gone while this
+            // ran): nobody is left to take the result, and a throw out of a pool
+            // thread would abort the exit.
+        }
+    });
+    return tarefa;
 }
 
 }  // namespace nucleo

@@ -12,81 +12,81 @@ namespace util {
 namespace {
 
 std::string base36(std::uint64_t v) {
-  char buf[16];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, 36);
-  return std::string(buf, r.ptr);
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, 36);
+    return std::string(buf, r.ptr);
 }
 
 std::string_view soNome(std::string_view caminho) {
-  const auto barra = caminho.find_last_of("/\\");
-  return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
+    const auto barra = caminho.find_last_of("/\\");
+    return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
 }
 
 }  // namespace
 
 std::string fmtBytes(std::int64_t bytes) {
-  const double b = static_cast<double>(bytes);
-  if (b >= 1e9) return fixo(b / 1e9, 2) + " GB";
-  if (b >= 1e6) return fixo(b / 1e6, 0) + " MB";
-  return fixo(b / 1e3, 0) + " KB";
+    const double b = static_cast<double>(bytes);
+    if (b >= 1e9) return fixo(b / 1e9, 2) + " GB";
+    if (b >= 1e6) return fixo(b / 1e6, 0) + " MB";
+    return fixo(b / 1e3, 0) + " KB";
 }
 
 std::string nomeArquivo(std::string_view caminho) { return std::string(soNome(caminho)); }
 
 std::string semExtensao(std::string_view caminho) {
-  const std::string_view nome = soNome(caminho);
-  return std::string(nome.substr(0, nome.rfind('.')));
+    const std::string_view nome = soNome(caminho);
+    return std::string(nome.substr(0, nome.rfind('.')));
 }
 
 std::string extensao(std::string_view caminho) {
-  const std::string_view nome = soNome(caminho);
-  const auto ponto = nome.rfind('.');
-  if (ponto == std::string_view::npos) return {};
-  std::string ext(nome.substr(ponto + 1));
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ext;
+    const std::string_view nome = soNome(caminho);
+    const auto ponto = nome.rfind('.');
+    if (ponto == std::string_view::npos) return {};
+    std::string ext(nome.substr(ponto + 1));
+    for (char &c : ext) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return ext;
 }
 
 std::optional<int> lerNota(std::optional<std::string_view> texto) {
-  if (!texto) return std::nullopt;
-  return formatos::lerNota(*texto);
+    if (!texto) return std::nullopt;
+    return formatos::lerNota(*texto);
 }
 
 std::string nomeNota(int nota) {
-  static constexpr const char* nomes[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-  const long long n = nota;
-  const long long classe = ((n % 12) + 12) % 12;
-  const long long oitava = (n - classe) / 12 - 1;
-  return nomes[classe] + std::to_string(oitava);
+    static constexpr const char *nomes[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    const long long n = nota;
+    const long long classe = ((n % 12) + 12) % 12;
+    const long long oitava = (n - classe) / 12 - 1;
+    return nomes[classe] + std::to_string(oitava);
 }
 
 double numero(std::optional<std::string_view> texto, double padrao) {
-  if (!texto) return padrao;
-  return formatos::numero(*texto, padrao);
+    if (!texto) return padrao;
+    return formatos::numero(*texto, padrao);
 }
 
 std::string novoId() {
-  const auto ms = static_cast<std::uint64_t>(std::max<qint64>(0, QDateTime::currentMSecsSinceEpoch()));
-  const auto aleatorio = QRandomGenerator::global()->bounded(1u << 30);
-  return base36(ms) + base36(aleatorio);
+    const auto ms = static_cast<std::uint64_t>(std::max<qint64>(0, QDateTime::currentMSecsSinceEpoch()));
+    const auto aleatorio = QRandomGenerator::global()->bounded(1u << 30);
+    return base36(ms) + base36(aleatorio);
 }
 
 std::string fixo(double v, int casas) {
-  char buf[400];  // the widest double in fixed notation, with its decimals
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, casas);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
+    char buf[400];  // the widest double in fixed notation, with its decimals
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, casas);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
 }
 
 std::string textoDoErro(std::exception_ptr erro) {
-  try {
-    std::rethrow_exception(erro);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "?";
-  }
+    try {
+        std::rethrow_exception(erro);
+    } catch (const std::exception &e) {
+        return e.what();
+    } catch (...) {
+        return "?";
+    }
 }
 
 }  // namespace util

@@ -54,34 +54,34 @@ std::string textoDoErro(std::exception_ptr erro);
 // others go on and the first failure is raised when all have ended.
 template <class Item, class F>
 auto emLotes(std::vector<Item> itens, int n, F trabalho)
-    -> nucleo::Tarefa<std::vector<typename std::invoke_result_t<F&, const Item&, std::size_t>::Tipo>> {
-  using R = typename std::invoke_result_t<F&, const Item&, std::size_t>::Tipo;
-  std::vector<std::optional<R>> parciais(itens.size());
-  std::size_t proximo = 0;
-  std::exception_ptr primeiraFalha;
+    -> nucleo::Tarefa<std::vector<typename std::invoke_result_t<F &, const Item &, std::size_t>::Tipo>> {
+    using R = typename std::invoke_result_t<F &, const Item &, std::size_t>::Tipo;
+    std::vector<std::optional<R>> parciais(itens.size());
+    std::size_t proximo = 0;
+    std::exception_ptr primeiraFalha;
 
-  // Captures by reference: this frame outlives every worker, awaited below.
-  auto trabalhador = [&]() -> nucleo::Tarefa<void> {
-    while (proximo < itens.size()) {
-      const std::size_t i = proximo++;
-      try {
-        parciais[i].emplace(co_await trabalho(itens[i], i));
-      } catch (...) {
-        if (!primeiraFalha) primeiraFalha = std::current_exception();
-        co_return;
-      }
-    }
-  };
-  std::vector<nucleo::Tarefa<void>> ativos;
-  const std::size_t total = std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 1)), itens.size());
-  for (std::size_t k = 0; k < total; ++k) ativos.push_back(trabalhador());
-  for (auto& t : ativos) co_await t;
-  if (primeiraFalha) std::rethrow_exception(primeiraFalha);
+    // Captures by reference: this frame outlives every worker, awaited below.
+    auto trabalhador = [&]() -> nucleo::Tarefa<void> {
+        while (proximo < itens.size()) {
+            const std::size_t i = proximo++;
+            try {
+                parciais[i].emplace(co_await trabalho(itens[i], i));
+            } catch (...) {
+                if (!primeiraFalha) primeiraFalha = std::current_exception();
+                co_return;
+            }
+        }
+    };
+    std::vector<nucleo::Tarefa<void>> ativos;
+    const std::size_t total = std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 1)), itens.size());
+    for (std::size_t k = 0; k < total; ++k) ativos.push_back(trabalhador());
+    for (auto &t : ativos) co_await t;
+    if (primeiraFalha) std::rethrow_exception(primeiraFalha);
 
-  std::vector<R> resultados;
-  resultados.reserve(parciais.size());
-  for (auto& r : parciais) resultados.push_back(std::move(*r));
-  co_return resultados;
+    std::vector<R> resultados;
+    resultados.reserve(parciais.size());
+    for (auto &r : parciais) resultados.push_back(std::move(*r));
+    co_return resultados;
 }
 
 }  // namespace util

@@ -29,7 +29,7 @@ RadioBluetooth radioDe(QBluetoothLocalDevice::HostMode modo) {
     return modo == QBluetoothLocalDevice::HostPoweredOff ? RadioBluetooth::desligado : RadioBluetooth::ligado;
 }
 
-ErroConexao erroDe(const QDBusError& e) {
+ErroConexao erroDe(const QDBusError &e) {
     const QString nome = e.name();
     if (nome.startsWith(QStringLiteral("org.bluez.Error.Authentication")))
         return ErroConexao(ErroConexao::Tipo::pareamentoRecusado, e.message().toStdString());
@@ -42,11 +42,11 @@ ErroConexao erroDe(const QDBusError& e) {
 }
 
 // One D-Bus call to BlueZ, finished on the UI thread.
-Tarefa<QDBusMessage> chamar(QDBusMessage pedido, std::chrono::milliseconds limite, QObject* contexto) {
+Tarefa<QDBusMessage> chamar(QDBusMessage pedido, std::chrono::milliseconds limite, QObject *contexto) {
     QDBusConnection barramento = QDBusConnection::systemBus();
     if (!barramento.isConnected()) throw ErroConexao(ErroConexao::Tipo::outro, "no system D-Bus");
     Promessa<QDBusMessage> p;
-    auto* vigia = new QDBusPendingCallWatcher(barramento.asyncCall(pedido, static_cast<int>(limite.count())), contexto);
+    auto *vigia = new QDBusPendingCallWatcher(barramento.asyncCall(pedido, static_cast<int>(limite.count())), contexto);
     QObject::connect(vigia, &QDBusPendingCallWatcher::finished, contexto, [p, vigia] {
         vigia->deleteLater();
         if (vigia->isError())
@@ -87,9 +87,9 @@ public:
             agente_ = std::make_unique<QBluetoothDeviceDiscoveryAgent>();
             agente_->setLowEnergyDiscoveryTimeout(0);  // until told to stop
             connect(agente_.get(), &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this,
-                    [this](const QBluetoothDeviceInfo& info) { anotar(info); });
+                    [this](const QBluetoothDeviceInfo &info) { anotar(info); });
             connect(agente_.get(), &QBluetoothDeviceDiscoveryAgent::deviceUpdated, this,
-                    [this](const QBluetoothDeviceInfo& info, QBluetoothDeviceInfo::Fields) { anotar(info); });
+                    [this](const QBluetoothDeviceInfo &info, QBluetoothDeviceInfo::Fields) { anotar(info); });
         }
         if (agente_->isActive()) return;
         agente_->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
@@ -105,20 +105,20 @@ public:
 
     Tarefa<void> conectar(std::string endereco, std::chrono::milliseconds limite) override {
         const QString caminho = co_await caminhoDe(endereco);
-        QDBusMessage pedido =
-            QDBusMessage::createMethodCall(bluez, caminho, QStringLiteral("org.bluez.Device1"), QStringLiteral("Connect"));
+        QDBusMessage pedido = QDBusMessage::createMethodCall(bluez, caminho, QStringLiteral("org.bluez.Device1"),
+                                                             QStringLiteral("Connect"));
         co_await chamar(pedido, limite, this);
     }
 
-    void desconectar(const std::string& endereco) override { desligar(endereco); }
+    void desconectar(const std::string &endereco) override { desligar(endereco); }
 
 private:
-    void anotar(const QBluetoothDeviceInfo& info) {
+    void anotar(const QBluetoothDeviceInfo &info) {
         if (!(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration)) return;
         if (!info.serviceUuids().contains(servicoMidi)) return;
         AparelhoBle a{info.address().toString().toStdString(), info.name().toStdString()};
         auto it = std::find_if(aparelhos_.begin(), aparelhos_.end(),
-                               [&](const AparelhoBle& b) { return b.endereco == a.endereco; });
+                               [&](const AparelhoBle &b) { return b.endereco == a.endereco; });
         if (it != aparelhos_.end() && *it == a) return;
         if (it != aparelhos_.end())
             *it = a;
@@ -129,9 +129,9 @@ private:
 
     // BlueZ's object path of the device with this address.
     Tarefa<QString> caminhoDe(std::string endereco) {
-        QDBusMessage pedido = QDBusMessage::createMethodCall(
-            bluez, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-            QStringLiteral("GetManagedObjects"));
+        QDBusMessage pedido = QDBusMessage::createMethodCall(bluez, QStringLiteral("/"),
+                                                             QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                                             QStringLiteral("GetManagedObjects"));
         const QDBusMessage resposta = co_await chamar(pedido, std::chrono::seconds(5), this);
         const QString procurado = QString::fromStdString(endereco);
         if (!resposta.arguments().isEmpty()) {
@@ -159,7 +159,7 @@ private:
             co_await chamar(QDBusMessage::createMethodCall(bluez, caminho, QStringLiteral("org.bluez.Device1"),
                                                            QStringLiteral("Disconnect")),
                             std::chrono::seconds(5), this);
-        } catch (const std::exception&) {
+        } catch (const std::exception &) {
             // Already gone.
         }
     }

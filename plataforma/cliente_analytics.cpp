@@ -8,9 +8,9 @@ class ClienteMudo final : public ClienteAnalytics {
 public:
     void definirConsentimento(bool) override {}
     void definirColeta(bool) override {}
-    void evento(const std::string&, const ParametrosAnalytics&) override {}
-    void tela(const std::string&, const std::string&) override {}
-    void propriedade(const std::string&, const std::string&) override {}
+    void evento(const std::string &, const ParametrosAnalytics &) override {}
+    void tela(const std::string &, const std::string &) override {}
+    void propriedade(const std::string &, const std::string &) override {}
 };
 
 }  // namespace

@@ -35,7 +35,7 @@ namespace {
 using nucleo::Promessa;
 using nucleo::Tarefa;
 
-constexpr const char* prefixoBle = "ble:";
+constexpr const char *prefixoBle = "ble:";
 
 struct PortaAlsa {
     int cliente = 0;
@@ -47,7 +47,7 @@ struct PortaAlsa {
 };
 
 // Waits a little on the UI thread.
-Tarefa<void> pausa(std::chrono::milliseconds ms, QObject* contexto) {
+Tarefa<void> pausa(std::chrono::milliseconds ms, QObject *contexto) {
     Promessa<void> p;
     QTimer::singleShot(ms, contexto, [p] { p.cumprir(); });
     return p.tarefa();
@@ -88,9 +88,9 @@ public:
         std::vector<DispositivoMidi> r;
         if (virtual_ >= 0) r.push_back({idVirtual(), "Orvalis", TipoDispositivo::portaPropria, Conexao::conectado});
         std::vector<std::string> clientesBle;
-        for (const AparelhoBle& a : ble_ ? ble_->aparelhos() : std::vector<AparelhoBle>{}) {
+        for (const AparelhoBle &a : ble_ ? ble_->aparelhos() : std::vector<AparelhoBle>{}) {
             const std::string id = prefixoBle + a.endereco;
-            const PortaAlsa* p = portaDoAparelho(portas, a.nome);
+            const PortaAlsa *p = portaDoAparelho(portas, a.nome);
             Conexao c = Conexao::desconectado;
             if (bleEmCurso_.count(id))
                 c = Conexao::conectando;
@@ -99,7 +99,7 @@ public:
             r.push_back({id, a.nome, TipoDispositivo::bluetooth, c});
             if (p) clientesBle.push_back(p->nomeCliente);
         }
-        for (const PortaAlsa& p : portas) {
+        for (const PortaAlsa &p : portas) {
             if (std::count(clientesBle.begin(), clientesBle.end(), p.nomeCliente)) continue;
             r.push_back({idDe(p, portas), p.nomePorta, TipoDispositivo::outro,
                          assinada(p) ? Conexao::conectado : Conexao::desconectado});
@@ -118,7 +118,7 @@ public:
         assinar(*p);
     }
 
-    void desconectar(const std::string& id) override {
+    void desconectar(const std::string &id) override {
         if (!seq_) return;
         if (id.starts_with(prefixoBle) && ble_) ble_->desconectar(id.substr(std::strlen(prefixoBle)));
         if (const std::optional<PortaAlsa> p = portaDoId(id)) {
@@ -128,7 +128,7 @@ public:
         }
     }
 
-    void enviar(const std::string& id, const BytesMidi& bytes) override {
+    void enviar(const std::string &id, const BytesMidi &bytes) override {
         if (!seq_ || bytes.empty() || bytes.size() > tamanhoMensagem) return;
         const std::optional<PortaAlsa> p = portaDoId(id);
         if (!p || !p->saida) throw std::runtime_error(id + ": no output");
@@ -145,7 +145,7 @@ public:
         if (r < 0) throw std::runtime_error(snd_strerror(r));
     }
 
-    void criarPortaVirtual(const std::string& nome) override {
+    void criarPortaVirtual(const std::string &nome) override {
         if (!seq_) throw std::runtime_error("ALSA sequencer not open");
         if (virtual_ >= 0) return;
         std::lock_guard lock(trava_);
@@ -156,13 +156,13 @@ public:
         if (virtual_ < 0) throw std::runtime_error(snd_strerror(virtual_));
     }
 
-    void definirTransporteBle(CentralBluetooth* transporte) override {
+    void definirTransporteBle(CentralBluetooth *transporte) override {
         if (ble_ && ble_ != transporte) ble_->aoMudarAparelhos({});
         ble_ = transporte;
         if (ble_) ble_->aoMudarAparelhos([this] { avisarMudanca(); });
     }
 
-    void aoReceber(std::function<void(const std::string&, const BytesMidi&)> f) override { recebe_ = std::move(f); }
+    void aoReceber(std::function<void(const std::string &, const BytesMidi &)> f) override { recebe_ = std::move(f); }
     void aoMudar(std::function<void()> f) override { muda_ = std::move(f); }
 
 private:
@@ -186,18 +186,18 @@ private:
     std::string idVirtual() const { return "Orvalis:Orvalis"; }
 
     // "client name:port name", with the numbers added when two ports share it.
-    static std::string idDe(const PortaAlsa& p, const std::vector<PortaAlsa>& todas) {
+    static std::string idDe(const PortaAlsa &p, const std::vector<PortaAlsa> &todas) {
         const std::string base = p.nomeCliente + ":" + p.nomePorta;
         int iguais = 0;
-        for (const PortaAlsa& o : todas) iguais += (o.nomeCliente + ":" + o.nomePorta) == base;
+        for (const PortaAlsa &o : todas) iguais += (o.nomeCliente + ":" + o.nomePorta) == base;
         if (iguais < 2) return base;
         return base + " [" + std::to_string(p.cliente) + ":" + std::to_string(p.porta) + "]";
     }
 
     std::vector<PortaAlsa> listarPortas() {
         std::vector<PortaAlsa> r;
-        snd_seq_client_info_t* ci;
-        snd_seq_port_info_t* pi;
+        snd_seq_client_info_t *ci;
+        snd_seq_port_info_t *pi;
         snd_seq_client_info_alloca(&ci);
         snd_seq_port_info_alloca(&pi);
         std::lock_guard lock(trava_);
@@ -224,28 +224,28 @@ private:
         return r;
     }
 
-    std::optional<PortaAlsa> portaDoId(const std::string& id) {
+    std::optional<PortaAlsa> portaDoId(const std::string &id) {
         const std::vector<PortaAlsa> portas = listarPortas();
         if (id.starts_with(prefixoBle)) {
             if (!ble_) return std::nullopt;
-            for (const AparelhoBle& a : ble_->aparelhos())
+            for (const AparelhoBle &a : ble_->aparelhos())
                 if (prefixoBle + a.endereco == id)
-                    if (const PortaAlsa* p = portaDoAparelho(portas, a.nome)) return *p;
+                    if (const PortaAlsa *p = portaDoAparelho(portas, a.nome)) return *p;
             return std::nullopt;
         }
-        for (const PortaAlsa& p : portas)
+        for (const PortaAlsa &p : portas)
             if (idDe(p, portas) == id) return p;
         return std::nullopt;
     }
 
-    static const PortaAlsa* portaDoAparelho(const std::vector<PortaAlsa>& portas, const std::string& nome) {
-        for (const PortaAlsa& p : portas)
+    static const PortaAlsa *portaDoAparelho(const std::vector<PortaAlsa> &portas, const std::string &nome) {
+        for (const PortaAlsa &p : portas)
             if (!nome.empty() && p.nomeCliente == nome) return &p;
         return nullptr;
     }
 
     bool subscricao(int deCliente, int dePorta, int paraCliente, int paraPorta) {
-        snd_seq_port_subscribe_t* s;
+        snd_seq_port_subscribe_t *s;
         snd_seq_port_subscribe_alloca(&s);
         snd_seq_addr_t de{static_cast<unsigned char>(deCliente), static_cast<unsigned char>(dePorta)};
         snd_seq_addr_t para{static_cast<unsigned char>(paraCliente), static_cast<unsigned char>(paraPorta)};
@@ -255,12 +255,12 @@ private:
         return snd_seq_get_port_subscription(seq_, s) == 0;
     }
 
-    bool assinada(const PortaAlsa& p) {
+    bool assinada(const PortaAlsa &p) {
         return (!p.entrada || subscricao(p.cliente, p.porta, cliente_, entrada_)) &&
                (!p.saida || subscricao(cliente_, saida_, p.cliente, p.porta));
     }
 
-    void assinar(const PortaAlsa& p) {
+    void assinar(const PortaAlsa &p) {
         std::lock_guard lock(trava_);
         int r = 0;
         if (p.entrada && !r) r = snd_seq_connect_from(seq_, entrada_, p.cliente, p.porta);
@@ -312,13 +312,13 @@ private:
                 std::string origem = idVirtual();
                 if (!paraVirtual) {
                     const std::vector<PortaAlsa> portas = listarPortas();
-                    const auto it = std::find_if(portas.begin(), portas.end(), [&](const PortaAlsa& p) {
+                    const auto it = std::find_if(portas.begin(), portas.end(), [&](const PortaAlsa &p) {
                         return p.cliente == cliente && p.porta == porta;
                     });
                     if (it == portas.end()) return;
                     origem = idDe(*it, portas);
                     if (ble_)
-                        for (const AparelhoBle& a : ble_->aparelhos())
+                        for (const AparelhoBle &a : ble_->aparelhos())
                             if (a.nome == it->nomeCliente) origem = prefixoBle + a.endereco;
                 }
                 recebe_(origem, bytes);
@@ -336,7 +336,7 @@ private:
             if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
             if (fds[0].revents & POLLIN) return;
             std::lock_guard lock(trava_);
-            snd_seq_event_t* ev = nullptr;
+            snd_seq_event_t *ev = nullptr;
             while (snd_seq_event_input(seq_, &ev) >= 0 && ev) {
                 if (ev->source.client == SND_SEQ_CLIENT_SYSTEM) {
                     avisarMudanca();
@@ -344,26 +344,25 @@ private:
                 }
                 const long n = snd_midi_event_decode(decodificador_, buf, sizeof buf, ev);
                 if (n > 0)
-                    entregar(ev->source.client, ev->source.port, ev->dest.port == virtual_,
-                             BytesMidi(buf, buf + n));
+                    entregar(ev->source.client, ev->source.port, ev->dest.port == virtual_, BytesMidi(buf, buf + n));
             }
         }
     }
 
-    snd_seq_t* seq_ = nullptr;
+    snd_seq_t *seq_ = nullptr;
     int cliente_ = -1;
     int entrada_ = -1;
     int saida_ = -1;
     std::atomic<int> virtual_{-1};
-    snd_midi_event_t* codificador_ = nullptr;
-    snd_midi_event_t* decodificador_ = nullptr;
+    snd_midi_event_t *codificador_ = nullptr;
+    snd_midi_event_t *decodificador_ = nullptr;
     std::mutex trava_;
     std::thread leitor_;
     int acordar_ = -1;
     std::atomic<bool> mudancaPendente_{false};
-    CentralBluetooth* ble_ = nullptr;
+    CentralBluetooth *ble_ = nullptr;
     std::set<std::string> bleEmCurso_;
-    std::function<void(const std::string&, const BytesMidi&)> recebe_;
+    std::function<void(const std::string &, const BytesMidi &)> recebe_;
     std::function<void()> muda_;
 };
 

@@ -15,7 +15,7 @@ std::unique_ptr<DispositivosMidi> dispositivosMidi();
 std::unique_ptr<InfoPacote> infoPacote();
 std::unique_ptr<ArmazemPreferencias> preferencias();
 // The store kept in a given INI file.
-std::unique_ptr<ArmazemPreferencias> preferenciasEm(const std::string& arquivo);
+std::unique_ptr<ArmazemPreferencias> preferenciasEm(const std::string &arquivo);
 std::unique_ptr<CentralBluetooth> bluetooth();
 std::unique_ptr<TelaAcesa> telaAcesa();
 

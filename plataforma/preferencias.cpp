@@ -8,18 +8,17 @@ namespace {
 
 class PreferenciasQSettings final : public ArmazemPreferencias {
 public:
-    explicit PreferenciasQSettings(const std::string& arquivo)
+    explicit PreferenciasQSettings(const std::string &arquivo)
         : settings_(QString::fromStdString(arquivo), QSettings::IniFormat) {}
     PreferenciasQSettings()
-        : settings_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orvalis"),
-                    QStringLiteral("Orvalis")) {}
+        : settings_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orvalis"), QStringLiteral("Orvalis")) {}
 
-    std::optional<std::string> ler(const std::string& chave) override {
+    std::optional<std::string> ler(const std::string &chave) override {
         const QVariant v = settings_.value(QString::fromStdString(chave));
         if (!v.isValid()) return std::nullopt;
         return v.toString().toStdString();
     }
-    void gravar(const std::string& chave, const std::string& texto) override {
+    void gravar(const std::string &chave, const std::string &texto) override {
         settings_.setValue(QString::fromStdString(chave), QString::fromStdString(texto));
     }
     void sincronizar() override { settings_.sync(); }
@@ -30,10 +29,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ArmazemPreferencias> plataforma::preferencias() {
-    return std::make_unique<PreferenciasQSettings>();
-}
+std::unique_ptr<ArmazemPreferencias> plataforma::preferencias() { return std::make_unique<PreferenciasQSettings>(); }
 
-std::unique_ptr<ArmazemPreferencias> plataforma::preferenciasEm(const std::string& arquivo) {
+std::unique_ptr<ArmazemPreferencias> plataforma::preferenciasEm(const std::string &arquivo) {
     return std::make_unique<PreferenciasQSettings>(arquivo);
 }

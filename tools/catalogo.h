@@ -17,7 +17,7 @@ namespace ferramentas {
 // Without a usable font no catalogue is left behind, so the program runs
 // without built-in instruments and logs why. Returns whether one was written;
 // every reason to leave something out goes to aviso.
-bool gerarCatalogo(const std::filesystem::path& pasta, const std::vector<std::filesystem::path>& fontes,
-                   const std::function<void(const std::string&)>& aviso);
+bool gerarCatalogo(const std::filesystem::path &pasta, const std::vector<std::filesystem::path> &fontes,
+                   const std::function<void(const std::string &)> &aviso);
 
 }  // namespace ferramentas

@@ -15,7 +15,7 @@ namespace ferramentas {
 // The new font's only preset keeps its bank and program and takes `nome`.
 // Zones that name no valid instrument or sample are left out. Throws
 // formatos::ErroFormato for a compressed font or a preset that plays nothing.
-std::vector<std::uint8_t> recortarPreset(formatos::SoundFont& sf, const formatos::PresetSf& preset,
-                                         const std::string& nome);
+std::vector<std::uint8_t> recortarPreset(formatos::SoundFont &sf, const formatos::PresetSf &preset,
+                                         const std::string &nome);
 
 }  // namespace ferramentas

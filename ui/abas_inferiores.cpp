@@ -17,55 +17,55 @@ constexpr int icone = 20;
 QFont fonteRotulo(bool atual) { return tema::mono(8.5, atual ? 700 : 500, 0.04); }
 
 // The page icons, drawn with strokes in a 20 x 20 box.
-void desenharIcone(QPainter& p, int pagina, const QColor& cor) {
+void desenharIcone(QPainter &p, int pagina, const QColor &cor) {
     switch (pagina) {
-        case 0: {  // a piano keyboard
-            p.drawRoundedRect(QRectF(2, 3, 16, 14), 1.5, 1.5);
-            for (double x : {6.0, 10.0, 14.0}) {
-                p.drawLine(QPointF(x, 11), QPointF(x, 17));
-                p.fillRect(QRectF(x - 1.2, 3, 2.4, 8), cor);
-            }
-            break;
+    case 0: {  // a piano keyboard
+        p.drawRoundedRect(QRectF(2, 3, 16, 14), 1.5, 1.5);
+        for (double x : {6.0, 10.0, 14.0}) {
+            p.drawLine(QPointF(x, 11), QPointF(x, 17));
+            p.fillRect(QRectF(x - 1.2, 3, 2.4, 8), cor);
         }
-        case 1: {  // stacked layers, outlined
-            p.drawPolygon(QPolygonF({{10, 2}, {18, 7}, {10, 12}, {2, 7}}));
-            p.drawPolyline(QPolygonF({{2, 11}, {10, 16}, {18, 11}}));
-            break;
+        break;
+    }
+    case 1: {  // stacked layers, outlined
+        p.drawPolygon(QPolygonF({{10, 2}, {18, 7}, {10, 12}, {2, 7}}));
+        p.drawPolyline(QPolygonF({{2, 11}, {10, 16}, {18, 11}}));
+        break;
+    }
+    case 2: {  // a music library, outlined
+        p.drawRect(QRectF(6, 2, 12, 12));
+        p.drawPolyline(QPolygonF({{2, 6}, {2, 18}, {14, 18}}));
+        p.drawEllipse(QPointF(11, 10), 1.8, 1.8);
+        p.drawPolyline(QPolygonF({{12.8, 10}, {12.8, 5}, {15, 5}}));
+        break;
+    }
+    case 3: {  // a music queue
+        p.drawLine(QPointF(2, 5), QPointF(13, 5));
+        p.drawLine(QPointF(2, 9), QPointF(13, 9));
+        p.drawLine(QPointF(2, 13), QPointF(9, 13));
+        p.drawEllipse(QPointF(14, 15), 2.2, 2.2);
+        p.drawPolyline(QPolygonF({{16.2, 15}, {16.2, 4}, {18.5, 4}}));
+        break;
+    }
+    default: {  // a circular multi-pin connector
+        p.drawEllipse(QPointF(10, 10), 8, 8);
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(cor);
+        for (int k = 0; k < 5; ++k) {
+            double angulo = std::numbers::pi * (1.0 + k / 4.0);
+            p.drawEllipse(QPointF(10 + 4.5 * std::cos(angulo), 11 + 4.5 * std::sin(angulo)), 1.1, 1.1);
         }
-        case 2: {  // a music library, outlined
-            p.drawRect(QRectF(6, 2, 12, 12));
-            p.drawPolyline(QPolygonF({{2, 6}, {2, 18}, {14, 18}}));
-            p.drawEllipse(QPointF(11, 10), 1.8, 1.8);
-            p.drawPolyline(QPolygonF({{12.8, 10}, {12.8, 5}, {15, 5}}));
-            break;
-        }
-        case 3: {  // a music queue
-            p.drawLine(QPointF(2, 5), QPointF(13, 5));
-            p.drawLine(QPointF(2, 9), QPointF(13, 9));
-            p.drawLine(QPointF(2, 13), QPointF(9, 13));
-            p.drawEllipse(QPointF(14, 15), 2.2, 2.2);
-            p.drawPolyline(QPolygonF({{16.2, 15}, {16.2, 4}, {18.5, 4}}));
-            break;
-        }
-        default: {  // a circular multi-pin connector
-            p.drawEllipse(QPointF(10, 10), 8, 8);
-            p.save();
-            p.setPen(Qt::NoPen);
-            p.setBrush(cor);
-            for (int k = 0; k < 5; ++k) {
-                double angulo = std::numbers::pi * (1.0 + k / 4.0);
-                p.drawEllipse(QPointF(10 + 4.5 * std::cos(angulo), 11 + 4.5 * std::sin(angulo)), 1.1, 1.1);
-            }
-            p.restore();
-            p.drawLine(QPointF(10, 15), QPointF(10, 17));
-            break;
-        }
+        p.restore();
+        p.drawLine(QPointF(10, 15), QPointF(10, 17));
+        break;
+    }
     }
 }
 
 }  // namespace
 
-AbasInferiores::AbasInferiores(CascaState& estado, QWidget* parent) : QWidget(parent), estado_(estado) {
+AbasInferiores::AbasInferiores(CascaState &estado, QWidget *parent) : QWidget(parent), estado_(estado) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&estado_, &CascaState::mostrar, this, qOverload<>(&QWidget::update));
@@ -86,7 +86,7 @@ int AbasInferiores::abaEm(QPoint ponto) const {
     return std::min(int(paginas.size()) - 1, ponto.x() * int(paginas.size()) / std::max(1, width()));
 }
 
-void AbasInferiores::paintEvent(QPaintEvent*) {
+void AbasInferiores::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), QColor::fromRgba(tema::superficie));
     p.setRenderHint(QPainter::Antialiasing);
@@ -107,9 +107,9 @@ void AbasInferiores::paintEvent(QPaintEvent*) {
     }
 }
 
-void AbasInferiores::mousePressEvent(QMouseEvent* evento) { pressionada_ = abaEm(evento->position().toPoint()); }
+void AbasInferiores::mousePressEvent(QMouseEvent *evento) { pressionada_ = abaEm(evento->position().toPoint()); }
 
-void AbasInferiores::mouseReleaseEvent(QMouseEvent* evento) {
+void AbasInferiores::mouseReleaseEvent(QMouseEvent *evento) {
     const int aba = abaEm(evento->position().toPoint());
     if (aba >= 0 && aba == pressionada_) estado_.irPara(aba);
     pressionada_ = -1;

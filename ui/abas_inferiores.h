@@ -7,7 +7,7 @@ class CascaState;
 
 class AbasInferiores final : public QWidget {
 public:
-    explicit AbasInferiores(CascaState& estado, QWidget* parent = nullptr);
+    explicit AbasInferiores(CascaState &estado, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
@@ -17,11 +17,11 @@ public:
     QRect areaDaAba(int i) const;
 
 protected:
-    void paintEvent(QPaintEvent* evento) override;
-    void mousePressEvent(QMouseEvent* evento) override;
-    void mouseReleaseEvent(QMouseEvent* evento) override;
+    void paintEvent(QPaintEvent *evento) override;
+    void mousePressEvent(QMouseEvent *evento) override;
+    void mouseReleaseEvent(QMouseEvent *evento) override;
 
 private:
-    CascaState& estado_;
+    CascaState &estado_;
     int pressionada_ = -1;
 };

@@ -23,9 +23,9 @@ struct Pedido {
 // The queue of one window's notices, a child of that window.
 class FilaAvisos final : public QObject {
 public:
-    static FilaAvisos& de(QWidget* janela) {
-        auto* fila = dynamic_cast<FilaAvisos*>(
-            janela->findChild<QObject*>(QStringLiteral("filaAvisos"), Qt::FindDirectChildrenOnly));
+    static FilaAvisos &de(QWidget *janela) {
+        auto *fila = dynamic_cast<FilaAvisos *>(
+            janela->findChild<QObject *>(QStringLiteral("filaAvisos"), Qt::FindDirectChildrenOnly));
         return fila ? *fila : *new FilaAvisos(janela);
     }
 
@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    explicit FilaAvisos(QWidget* janela) : QObject(janela), janela_(janela) {
+    explicit FilaAvisos(QWidget *janela) : QObject(janela), janela_(janela) {
         setObjectName(QStringLiteral("filaAvisos"));
     }
 
@@ -46,13 +46,14 @@ private:
         if (fila_.empty()) return;
         Pedido pedido = std::move(fila_.front());
         fila_.pop_front();
-        auto* rotulo = new QLabel(pedido.texto, janela_);
+        auto *rotulo = new QLabel(pedido.texto, janela_);
         rotulo->setObjectName(QStringLiteral("aviso"));
         rotulo->setWordWrap(true);
         rotulo->setFont(tema::mono(11));
-        rotulo->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 14px 16px; }")
-                                  .arg(QColor::fromRgba(pedido.erro ? 0xFF93000A : tema::contorno).name(),
-                                       QColor::fromRgba(pedido.erro ? 0xFFFFDAD6 : 0xFFE3E2E6).name()));
+        rotulo->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 14px 16px; }")
+                .arg(QColor::fromRgba(pedido.erro ? 0xFF93000A : tema::contorno).name(),
+                     QColor::fromRgba(pedido.erro ? 0xFFFFDAD6 : 0xFFE3E2E6).name()));
         const int largura = std::max(0, janela_->width() - 2 * margem);
         rotulo->setFixedWidth(largura);
         rotulo->adjustSize();
@@ -68,9 +69,9 @@ private:
     void sair() {
         if (!atual_ || saindo_) return;
         saindo_ = true;
-        auto* efeito = new QGraphicsOpacityEffect(atual_);
+        auto *efeito = new QGraphicsOpacityEffect(atual_);
         atual_->setGraphicsEffect(efeito);
-        auto* animacao = new QPropertyAnimation(efeito, "opacity", atual_);
+        auto *animacao = new QPropertyAnimation(efeito, "opacity", atual_);
         animacao->setDuration(tempoSaida);
         animacao->setEndValue(0.0);
         QObject::connect(animacao, &QPropertyAnimation::finished, this, [this] {
@@ -81,15 +82,15 @@ private:
         animacao->start();
     }
 
-    QWidget* janela_;
+    QWidget *janela_;
     std::deque<Pedido> fila_;
-    QLabel* atual_ = nullptr;
+    QLabel *atual_ = nullptr;
     bool saindo_ = false;
 };
 
 }  // namespace
 
-void aviso(QWidget* contexto, const QString& texto, bool erro) {
+void aviso(QWidget *contexto, const QString &texto, bool erro) {
     if (!contexto) return;
     FilaAvisos::de(contexto->window()).pedir({texto, erro});
 }

@@ -8,4 +8,4 @@
 class QWidget;
 
 // Texts come already translated. The notice belongs to contexto's window.
-void aviso(QWidget* contexto, const QString& texto, bool erro = false);
+void aviso(QWidget *contexto, const QString &texto, bool erro = false);

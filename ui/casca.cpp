@@ -19,7 +19,7 @@ ClasseLargura classeLargura(int largura) {
     return {.larga = largura >= 1100, .estreita = largura < 600, .rodapeCompacto = largura < 760};
 }
 
-CascaState::CascaState(QObject* parent) : QObject(parent), tela_(ultimaTela) {}
+CascaState::CascaState(QObject *parent) : QObject(parent), tela_(ultimaTela) {}
 
 void CascaState::irPara(int i) {
     if (i < 0 || i >= int(paginas.size())) return;
@@ -29,13 +29,13 @@ void CascaState::irPara(int i) {
     emit mostrar(i);
 }
 
-Casca::Casca(CascaState& estado, QWidget* parent)
+Casca::Casca(CascaState &estado, QWidget *parent)
     : QWidget(parent), pilha_(new QStackedWidget), abas_(new AbasInferiores(estado)) {
     // Column, top to bottom: header, setups bar, pad bar, no-audio banner,
     // the pages, footer, bottom tab bar (narrow), on-screen keyboard; the side
     // panel stands at its left in a wide window. Each piece takes its place
     // here as it is built.
-    auto* coluna = new QVBoxLayout(this);
+    auto *coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(0);
 
@@ -43,8 +43,8 @@ Casca::Casca(CascaState& estado, QWidget* parent)
     fundo.setColor(QPalette::Window, QColor::fromRgba(tema::fundo));
     pilha_->setPalette(fundo);
     pilha_->setAutoFillBackground(true);
-    for (const Pagina& p : paginas) {
-        auto* pagina = new QWidget;
+    for (const Pagina &p : paginas) {
+        auto *pagina = new QWidget;
         pagina->setObjectName(QString::fromLatin1(p.nome));
         pagina->setAccessibleName(QString::fromUtf8(p.rotulo));
         pilha_->addWidget(pagina);
@@ -57,7 +57,7 @@ Casca::Casca(CascaState& estado, QWidget* parent)
     connect(&estado, &CascaState::mostrar, pilha_, &QStackedWidget::setCurrentIndex);
 }
 
-void Casca::resizeEvent(QResizeEvent* evento) {
+void Casca::resizeEvent(QResizeEvent *evento) {
     QWidget::resizeEvent(evento);
     abas_->setVisible(classe().estreita);
 }

@@ -10,9 +10,9 @@ class AbasInferiores;
 class QStackedWidget;
 
 struct Pagina {
-    const char* nome;         // the page's class
-    const char* rotulo;       // long label, the same in every language
-    const char* rotuloCurto;
+    const char *nome;    // the page's class
+    const char *rotulo;  // long label, the same in every language
+    const char *rotuloCurto;
 };
 
 // Stack order; the index is the page number used everywhere.
@@ -30,7 +30,7 @@ struct ClasseLargura {
     bool larga;           // side panel, long labels in the header
     bool estreita;        // bottom tab bar, narrow header and footer
     bool rodapeCompacto;  // footer without captions and range chips
-    bool operator==(const ClasseLargura&) const = default;
+    bool operator==(const ClasseLargura &) const = default;
 };
 
 ClasseLargura classeLargura(int largura);
@@ -40,7 +40,7 @@ ClasseLargura classeLargura(int largura);
 class CascaState final : public QObject {
     Q_OBJECT
 public:
-    explicit CascaState(QObject* parent = nullptr);
+    explicit CascaState(QObject *parent = nullptr);
 
     int tela() const { return tela_; }
 
@@ -59,16 +59,16 @@ private:
 
 class Casca final : public QWidget {
 public:
-    explicit Casca(CascaState& estado, QWidget* parent = nullptr);
+    explicit Casca(CascaState &estado, QWidget *parent = nullptr);
 
     ClasseLargura classe() const { return classeLargura(width()); }
-    QStackedWidget& pilha() const { return *pilha_; }
-    AbasInferiores& abas() const { return *abas_; }
+    QStackedWidget &pilha() const { return *pilha_; }
+    AbasInferiores &abas() const { return *abas_; }
 
 protected:
-    void resizeEvent(QResizeEvent* evento) override;
+    void resizeEvent(QResizeEvent *evento) override;
 
 private:
-    QStackedWidget* pilha_;
-    AbasInferiores* abas_;
+    QStackedWidget *pilha_;
+    AbasInferiores *abas_;
 };

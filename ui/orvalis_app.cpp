@@ -10,7 +10,7 @@
 #include "nucleo/inicio.h"
 #include "ui/tema.h"
 
-OrvalisApp::OrvalisApp(QWidget* parent, std::function<void()> aoVoltar)
+OrvalisApp::OrvalisApp(QWidget *parent, std::function<void()> aoVoltar)
     : QWidget(parent), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     construir();

@@ -13,16 +13,16 @@ class OrvalisApp final : public QWidget {
 public:
     // aoVoltar runs each time the app comes back to the foreground; by
     // default the core's own (tests count it instead).
-    explicit OrvalisApp(QWidget* parent = nullptr, std::function<void()> aoVoltar = {});
+    explicit OrvalisApp(QWidget *parent = nullptr, std::function<void()> aoVoltar = {});
 
-    Casca& casca() const { return *casca_; }
-    CascaState& estadoCasca() { return estadoCasca_; }
+    Casca &casca() const { return *casca_; }
+    CascaState &estadoCasca() { return estadoCasca_; }
 
 private:
     void construir();
 
-    CascaState estadoCasca_;  // outlives every rebuild of the shell
+    CascaState estadoCasca_;   // outlives every rebuild of the shell
     QTranslator traducoesQt_;  // Qt's own dialogs and controls
-    QVBoxLayout* layout_;
-    Casca* casca_ = nullptr;
+    QVBoxLayout *layout_;
+    Casca *casca_ = nullptr;
 };

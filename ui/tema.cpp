@@ -65,7 +65,7 @@ QFont mono(double tamanho, int peso, double espaco) {
     return fonte;
 }
 
-void instalar(const Tema& tema) {
+void instalar(const Tema &tema) {
     // Fusion draws from the palette alone, whatever the desktop's theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(tema.paleta());

@@ -8,7 +8,7 @@
 namespace tema {
 
 // Palette values shared by the theme and the shell.
-inline constexpr QRgb fundo = 0xFF121316;      // window background
+inline constexpr QRgb fundo = 0xFF121316;       // window background
 inline constexpr QRgb superficie = 0xFF1B1B1F;  // panels, bars, dialogs
 inline constexpr QRgb contorno = 0xFF343538;    // outlines, inactive tracks, scroll bar thumb
 inline constexpr QRgb ciano = 0xFF00E3FD;       // primary accent
@@ -40,6 +40,6 @@ Tema temaApp();
 QFont mono(double tamanho, int peso = 500, double espaco = 0.06);
 
 // Makes the theme the look of every window of the running application.
-void instalar(const Tema& tema);
+void instalar(const Tema &tema);
 
 }  // namespace tema

@@ -14,21 +14,21 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void mousePressEvent(QMouseEvent* evento) override { evento->accept(); }
-    void mouseReleaseEvent(QMouseEvent* evento) override {
+    void mousePressEvent(QMouseEvent *evento) override { evento->accept(); }
+    void mouseReleaseEvent(QMouseEvent *evento) override {
         if (rect().contains(evento->position().toPoint()))
             aviso(this, QString::fromStdString(
                             idioma::t("Tela travada. Segure o cadeado (ao lado do PANIC) para destravar.")));
     }
-    void mouseDoubleClickEvent(QMouseEvent* evento) override { evento->accept(); }
-    void wheelEvent(QWheelEvent* evento) override { evento->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *evento) override { evento->accept(); }
+    void wheelEvent(QWheelEvent *evento) override { evento->accept(); }
 };
 
 }  // namespace
 
-Travavel::Travavel(QWidget* filho, const nucleo::Observavel<bool>& travada, QWidget* parent)
+Travavel::Travavel(QWidget *filho, const nucleo::Observavel<bool> &travada, QWidget *parent)
     : QWidget(parent), capa_(new Capa(this)) {
-    auto* layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(filho);
     capa_->setVisible(travada.valor());
@@ -40,7 +40,7 @@ Travavel::Travavel(QWidget* filho, const nucleo::Observavel<bool>& travada, QWid
     });
 }
 
-void Travavel::resizeEvent(QResizeEvent* evento) {
+void Travavel::resizeEvent(QResizeEvent *evento) {
     QWidget::resizeEvent(evento);
     capa_->setGeometry(rect());
 }

@@ -7,11 +7,11 @@
 
 class Travavel final : public QWidget {
 public:
-    Travavel(QWidget* filho, const nucleo::Observavel<bool>& travada, QWidget* parent = nullptr);
+    Travavel(QWidget *filho, const nucleo::Observavel<bool> &travada, QWidget *parent = nullptr);
 
 protected:
-    void resizeEvent(QResizeEvent* evento) override;
+    void resizeEvent(QResizeEvent *evento) override;
 
 private:
-    QWidget* capa_;  // transparent, over the child while locked
+    QWidget *capa_;  // transparent, over the child while locked
 };

@@ -25,7 +25,7 @@ extern "C" {
 
 /* ---- Native region record: 94 little-endian 4-byte fields, 376 bytes. ---- */
 typedef struct SeRegion {
-    int32_t sample;        /* sample id, 0 none */
+    int32_t sample; /* sample id, 0 none */
     int32_t lokey, hikey, lovel, hivel, keycenter;
     float keytrack, tune, transpose, volume, amp, pan;
     int32_t offset, end, loopMode, loopStart, loopEnd;

@@ -21,8 +21,10 @@ void noteOn(int layer, int n, int v) {
     case kSample: partNoteOn(1, n, v); break;
     case kPad: partNoteOn(5, n, v); break;
     case kOrgan:
-        if (organSampleMode()) partNoteOn(4, n, v);
-        else organNoteOn(n);
+        if (organSampleMode())
+            partNoteOn(4, n, v);
+        else
+            organNoteOn(n);
         break;
     case kSynth:
         if (synthOscillatorsOn()) synthNoteOn(n, v);

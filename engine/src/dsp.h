@@ -6,14 +6,14 @@
 
 namespace se {
 
-constexpr int kSubBlock = 32;     // frames per DSP sub-block
-constexpr int kSineSize = 2048;   // points of the shared sine table
+constexpr int kSubBlock = 32;    // frames per DSP sub-block
+constexpr int kSineSize = 2048;  // points of the shared sine table
 
 // Engine-wide values every module reads. Written only by the control thread
 // while no callback runs (se_init), or by the audio thread (frame counter).
-extern float gRate;                        // sample rate in use
-extern uint64_t gRenderedFrames;           // advanced by the renderer
-extern float gSine[kSineSize + 1];         // one period plus a guard point
+extern float gRate;                 // sample rate in use
+extern uint64_t gRenderedFrames;    // advanced by the renderer
+extern float gSine[kSineSize + 1];  // one period plus a guard point
 
 void buildSineTable();
 
@@ -97,6 +97,9 @@ inline void sharedAdd(int32_t &count, int32_t delta) noexcept { sharedWrite(coun
 
 // The engine's one random generator (region selection, key click).
 extern uint32_t gRandom;
-inline uint32_t nextRandom() { gRandom = gRandom * 1664525u + 1013904223u; return gRandom; }
+inline uint32_t nextRandom() {
+    gRandom = gRandom * 1664525u + 1013904223u;
+    return gRandom;
+}
 
 }  // namespace se

@@ -28,8 +28,10 @@ void effectsInit() noexcept {
 }
 
 void masterSet(int index, float value) noexcept {
-    if (index == 0) outputSetVolume(value);
-    else if (index == 1) delaySetTempo(value);
+    if (index == 0)
+        outputSetVolume(value);
+    else if (index == 1)
+        delaySetTempo(value);
 }
 
 void effectsSet(int index, float value) noexcept {

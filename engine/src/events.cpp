@@ -9,7 +9,9 @@ void push(int32_t type, int32_t a, int32_t b, int32_t c, float x) { se::ringPush
 }  // namespace
 
 extern "C" {
-SE_API void se_note_on(int32_t layer, int32_t note, int32_t velocity) { push(se::kNoteOn, layer, note, velocity, 0.0f); }
+SE_API void se_note_on(int32_t layer, int32_t note, int32_t velocity) {
+    push(se::kNoteOn, layer, note, velocity, 0.0f);
+}
 SE_API void se_note_off(int32_t layer, int32_t note) { push(se::kNoteOff, layer, note, 0, 0.0f); }
 SE_API void se_pedal(int32_t layer, int32_t on) { push(se::kPedal, layer, on, 0, on != 0 ? 1.0f : 0.0f); }
 SE_API void se_pedal_nivel(int32_t layer, float level) { push(se::kPedal, layer, level >= 0.5f ? 1 : 0, 0, level); }

@@ -31,8 +31,10 @@ SeInstrument *liveInstrument(int32_t id) {
 void referenceSamples(SeRegion *regions, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         SeSample *s = liveSample(regions[i].sample);
-        if (s) s->regionReferences.fetch_add(1);
-        else regions[i].sample = 0;
+        if (s)
+            s->regionReferences.fetch_add(1);
+        else
+            regions[i].sample = 0;
     }
 }
 
@@ -56,7 +58,8 @@ SE_API int32_t se_inst_create(const SeRegion *regions, int32_t count, const floa
     if (count <= 0 || !regions || curveCount < 0 || (curveCount > 0 && !curves)) return -1;
     auto *regionCopy = static_cast<SeRegion *>(std::malloc(size_t(count) * sizeof(SeRegion)));
     float *curveCopy = nullptr;
-    if (curveCount > 0) curveCopy = static_cast<float *>(std::malloc(size_t(curveCount) * kCurvePoints * sizeof(float)));
+    if (curveCount > 0)
+        curveCopy = static_cast<float *>(std::malloc(size_t(curveCount) * kCurvePoints * sizeof(float)));
     if (!regionCopy || (curveCount > 0 && !curveCopy)) {
         std::free(regionCopy);
         std::free(curveCopy);

@@ -21,7 +21,7 @@ struct Lifecycle {
     bool initialised = false;
     bool external = false;
     bool deviceOpen = false;
-    int32_t lowLatency = 1;   // kept for the mobile build's info query
+    int32_t lowLatency = 1;  // kept for the mobile build's info query
 };
 
 Lifecycle gLife;
@@ -137,4 +137,4 @@ SE_API void se_android_info(float *out) {
 
 namespace se {
 bool externalMode() noexcept { return gLife.initialised && gLife.external; }
-}
+}  // namespace se

@@ -48,9 +48,7 @@ void meterRaisePeaks(int32_t left, int32_t right) noexcept {
             gTaps.peak[ch].store(v[ch], std::memory_order_relaxed);
 }
 
-void meterCompressor(int32_t hundredthsDb) noexcept {
-    gTaps.compressor.store(hundredthsDb, std::memory_order_relaxed);
-}
+void meterCompressor(int32_t hundredthsDb) noexcept { gTaps.compressor.store(hundredthsDb, std::memory_order_relaxed); }
 
 void meterClip() noexcept { gTaps.clipHold.store(kClipHoldReads, std::memory_order_relaxed); }
 
@@ -62,8 +60,8 @@ extern "C" {
 
 SE_API void se_meters(float *out) {
     if (!out) return;
-    const int p0 = partActiveVoices(0), p1 = partActiveVoices(1), p2 = partActiveVoices(2),
-              p3 = partActiveVoices(3), p4 = partActiveVoices(4);
+    const int p0 = partActiveVoices(0), p1 = partActiveVoices(1), p2 = partActiveVoices(2), p3 = partActiveVoices(3),
+              p4 = partActiveVoices(4);
     out[0] = asFloat(gTaps.peak[0].exchange(0, std::memory_order_relaxed)) / 100000.0f;
     out[1] = asFloat(gTaps.peak[1].exchange(0, std::memory_order_relaxed)) / 100000.0f;
     out[2] = asFloat(gTaps.compressor.load(std::memory_order_relaxed)) / 100.0f;

@@ -7,8 +7,8 @@ namespace se {
 
 // Callback timing, written by the device callback, read by se_meters.
 struct CallbackTiming {
-    std::atomic<int32_t> loadAverage{0};   // thousandths of the buffer time
-    std::atomic<int32_t> loadMax{0};       // since the last meter read
+    std::atomic<int32_t> loadAverage{0};  // thousandths of the buffer time
+    std::atomic<int32_t> loadMax{0};      // since the last meter read
     std::atomic<int32_t> overloads{0};
     std::atomic<int32_t> lateCallbacks{0};
 };

@@ -146,8 +146,10 @@ void organNoteOff(int note) noexcept {
     ToneWheelVoice *v = heldVoice(note);
     if (!v) return;
     if (gOrgan.heldKeys > 0) --gOrgan.heldKeys;
-    if (gOrgan.pedalDown && gOrgan.pedalEnabled) gOrgan.pedalHold[note] = true;
-    else release(*v, 0.012f);
+    if (gOrgan.pedalDown && gOrgan.pedalEnabled)
+        gOrgan.pedalHold[note] = true;
+    else
+        release(*v, 0.012f);
 }
 
 void organPedal(float level) noexcept {

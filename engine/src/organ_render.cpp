@@ -14,7 +14,7 @@ constexpr int kDrawbarHarmonic[kDrawbars] = {1, 3, 2, 4, 6, 8, 10, 12, 16};
 // Highest harmonic each table may hold.
 constexpr int kTableTopHarmonic[kOrganTables] = {16, 12, 10, 8, 6, 4, 2};
 
-constexpr float kLevel = 0.07f;          // organ sum before drive
+constexpr float kLevel = 0.07f;  // organ sum before drive
 constexpr float kSilent = 0.0005f;
 
 void renderVoices(float *mono, int n) {

@@ -21,14 +21,14 @@ struct ToneWheelVoice {
     float amp;
     float ampTarget;
     float ampCoef;
-    int32_t table;    // 0 fullest .. 6 only 16' and 8'
+    int32_t table;  // 0 fullest .. 6 only 16' and 8'
 };
 
 struct OrganState {
     // Settings.
     float drawbars[kDrawbars];
     bool perc, percSoft, percFast, perc3;
-    int32_t rotary;            // 0 stop, 1 slow, 2 fast
+    int32_t rotary;  // 0 stop, 1 slow, 2 fast
     float drive, driveGain, driveMakeup;
     float click;
     float tuningCents, pitchRatio;
@@ -47,7 +47,7 @@ struct OrganState {
     // Rotary speaker.
     float hornPhase, drumPhase;
     float hornSpeed, drumSpeed, hornTarget, drumTarget;  // Hz
-    float lp1, lp2;  // crossover
+    float lp1, lp2;                                      // crossover
     float hornDelay[kHornDelay];
     int32_t hornWrite;
 

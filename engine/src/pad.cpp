@@ -11,11 +11,11 @@ namespace {
 
 struct PadState {
     float volumeDb = -6.0f;
-    float gain = 0.0f;          // smoothed linear gain
-    float fade = 2.5f;          // seconds
+    float gain = 0.0f;  // smoothed linear gain
+    float fade = 2.5f;  // seconds
     float gateTarget = 0.0f;
     float gate = 0.0f;
-    float lastFactor = 0.0f;    // gain * gate^2 at the end of the last sub-block
+    float lastFactor = 0.0f;  // gain * gate^2 at the end of the last sub-block
 };
 
 PadState gPad;
@@ -44,8 +44,10 @@ void padRender(float *scratch, float *dryBus, int n) noexcept {
     float target = dbToGain(gPad.volumeDb);
     gPad.gain += (target - gPad.gain) * (1.0f - blockCoef(0.01f));
     float step = gPad.fade > 0.001f ? n / (gPad.fade * gRate) : 1.0f;
-    if (gPad.gate < gPad.gateTarget) gPad.gate = std::min(gPad.gateTarget, gPad.gate + step);
-    else if (gPad.gate > gPad.gateTarget) gPad.gate = std::max(gPad.gateTarget, gPad.gate - step);
+    if (gPad.gate < gPad.gateTarget)
+        gPad.gate = std::min(gPad.gateTarget, gPad.gate + step);
+    else if (gPad.gate > gPad.gateTarget)
+        gPad.gate = std::max(gPad.gateTarget, gPad.gate - step);
 
     std::memset(scratch, 0, sizeof(float) * 2 * n);
     renderPartVoices(5, scratch, n);

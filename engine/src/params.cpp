@@ -78,9 +78,12 @@ void routePartTable(RouteBuilder &b, int part, int i, float v) {
 }
 
 void routeOrgan(RouteBuilder &b, int i, float v) {
-    if (i <= 26) b.add(ParamTarget::Organ, 0, i, v);
-    else if (i == 27) b.part(4, PartSetting::Release, v);
-    else if (i == 28) b.part(4, PartSetting::Polyphony, polyphony(v));
+    if (i <= 26)
+        b.add(ParamTarget::Organ, 0, i, v);
+    else if (i == 27)
+        b.part(4, PartSetting::Release, v);
+    else if (i == 28)
+        b.part(4, PartSetting::Polyphony, polyphony(v));
 }
 
 void routeSynth(RouteBuilder &b, int i, float v) {
@@ -108,8 +111,10 @@ void routeLayer(RouteBuilder &b, int layer, int i, float v) {
     }
     switch (layer) {
     case kLayerPiano:
-        if (i <= 20) routePartTable(b, 0, i, v);
-        else if (i <= 25) b.add(ParamTarget::PianoFx, 0, i, v);
+        if (i <= 20)
+            routePartTable(b, 0, i, v);
+        else if (i <= 25)
+            b.add(ParamTarget::PianoFx, 0, i, v);
         break;
     case kLayerSample:
         if (i <= 20) routePartTable(b, 1, i, v);
@@ -150,9 +155,7 @@ int layerVoices(int layer) {
 void apply(const ParamAction &a) {
     switch (a.target) {
     case ParamTarget::Master: masterSet(a.index, a.value); break;
-    case ParamTarget::Strip:
-        stripSet(a.unit, a.index, a.value, a.index == 6 ? layerVoices(a.unit + 1) : 0);
-        break;
+    case ParamTarget::Strip: stripSet(a.unit, a.index, a.value, a.index == 6 ? layerVoices(a.unit + 1) : 0); break;
     case ParamTarget::Part: partSet(a.unit, static_cast<PartSetting>(a.index), a.value); break;
     case ParamTarget::PianoFx: pianoFxSet(a.index, a.value); break;
     case ParamTarget::Organ: organSet(a.index, a.value); break;

@@ -10,8 +10,8 @@ enum class ParamTarget { Master, Strip, Part, PianoFx, Organ, Synth, Effects, Pa
 
 struct ParamAction {
     ParamTarget target;
-    int unit;    // strip or part number; 0 for single modules
-    int index;   // the module's index (a PartSetting for parts)
+    int unit;   // strip or part number; 0 for single modules
+    int index;  // the module's index (a PartSetting for parts)
     float value;
 };
 

@@ -4,8 +4,8 @@
 // stays continuous however long a capture runs.
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "dsp.h"
 #include "meters.h"

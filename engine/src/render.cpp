@@ -1,7 +1,7 @@
 #include "render.h"
 
-#include <cstring>
 #include <xmmintrin.h>
+#include <cstring>
 
 #include "dsp.h"
 #include "effects.h"

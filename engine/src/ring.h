@@ -10,16 +10,23 @@ namespace se {
 struct SeInstrument;
 
 enum EventType : int32_t {
-    kNoteOn = 1, kNoteOff = 2, kPedal = 3, kControl = 4, kTuning = 5,
-    kWheel = 6, kParam = 7, kSlot = 8, kPanic = 9,
+    kNoteOn = 1,
+    kNoteOff = 2,
+    kPedal = 3,
+    kControl = 4,
+    kTuning = 5,
+    kWheel = 6,
+    kParam = 7,
+    kSlot = 8,
+    kPanic = 9,
 };
 
 struct SeEvent {
     int32_t type;
-    int32_t a;   // layer, wheel mask, parameter id, part or mode
-    int32_t b;   // note, pedal flag, controller
-    int32_t c;   // velocity, controller value
-    float x;     // level, previous value, cents, position, parameter value
+    int32_t a;                 // layer, wheel mask, parameter id, part or mode
+    int32_t b;                 // note, pedal flag, controller
+    int32_t c;                 // velocity, controller value
+    float x;                   // level, previous value, cents, position, parameter value
     SeInstrument *instrument;  // slot events only
 };
 

@@ -122,9 +122,7 @@ private:
     stb_vorbis *vorbis_ = nullptr;
 };
 
-bool isOgg(const void *data, int32_t length) {
-    return length >= 4 && std::memcmp(data, "OggS", 4) == 0;
-}
+bool isOgg(const void *data, int32_t length) { return length >= 4 && std::memcmp(data, "OggS", 4) == 0; }
 
 int16_t toPcm16(float x) {
     float y = std::nearbyint(x * 32768.0f);
@@ -226,7 +224,8 @@ Decoded decodeAll(FrameSource &src, int32_t inputBytes) {
         d.data = nullptr;
         return d;
     }
-    if (void *p = std::realloc(d.data, size_t(d.frames) * d.channels * sizeof(int16_t))) d.data = static_cast<int16_t *>(p);
+    if (void *p = std::realloc(d.data, size_t(d.frames) * d.channels * sizeof(int16_t)))
+        d.data = static_cast<int16_t *>(p);
     return d;
 }
 

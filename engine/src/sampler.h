@@ -12,8 +12,19 @@ constexpr int kStrips = 4;
 
 // Part settings that parameter ids write (values already converted).
 enum class PartSetting {
-    Sus, Release, Detune, Dyn, Soft, Noise, Veltrack, Offset, Vibrato,
-    Filter, Cutoff, Polyphony, Transpose,
+    Sus,
+    Release,
+    Detune,
+    Dyn,
+    Soft,
+    Noise,
+    Veltrack,
+    Offset,
+    Vibrato,
+    Filter,
+    Cutoff,
+    Polyphony,
+    Transpose,
 };
 
 void partsInit() noexcept;

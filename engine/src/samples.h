@@ -19,7 +19,7 @@ struct SeSample {
     int32_t rate = 0;
     std::atomic<int32_t> regionReferences{0};  // regions of live instruments
     std::atomic<int32_t> inUse{0};
-    std::atomic<int32_t> toolPins{0};          // sample tools working on it
+    std::atomic<int32_t> toolPins{0};  // sample tools working on it
 };
 
 // The table lock guards choosing and freeing entries of both the sample and

@@ -43,8 +43,7 @@ SynthVoice &stealVoice() {
     SynthVoice *best = nullptr;
     for (SynthVoice &v : gSynth.voices) {
         if (!v.active) continue;
-        if (!best || v.released > best->released ||
-            (v.released == best->released && v.startFrame < best->startFrame))
+        if (!best || v.released > best->released || (v.released == best->released && v.startFrame < best->startFrame))
             best = &v;
     }
     return *best;
@@ -192,8 +191,10 @@ void synthNoteOn(int note, int velocity) noexcept {
 
 void synthNoteOff(int note) noexcept {
     if (note < 0 || note > 127) return;
-    if (gSynth.pedalDown && gSynth.pedalEnabled) gSynth.pedalHold[note] = true;
-    else releaseNote(note, releaseSeconds());
+    if (gSynth.pedalDown && gSynth.pedalEnabled)
+        gSynth.pedalHold[note] = true;
+    else
+        releaseNote(note, releaseSeconds());
 }
 
 void synthPedal(float level) noexcept {

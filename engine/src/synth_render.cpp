@@ -149,8 +149,8 @@ void renderVoice(SynthVoice &v, const BlockParams &p, const Steps &st, float *mo
         float s = oscillator<W>(v, p, v.phase1, st.d1, fmOffset);
         if (p.detuned) s = 0.5f * (s + oscillator<W>(v, p, v.phase2, st.d2, fmOffset));
         if constexpr (W == kSaw) {
-            float q = (v.subPhase < 0.5f ? 1.0f : -1.0f) + blep(v.subPhase, st.sub) -
-                      blep(frac(v.subPhase + 0.5f), st.sub);
+            float q =
+                (v.subPhase < 0.5f ? 1.0f : -1.0f) + blep(v.subPhase, st.sub) - blep(frac(v.subPhase + 0.5f), st.sub);
             s += q * p.shape * 0.9f;
             v.subPhase += st.sub;
             wrapPhase(v.subPhase);

@@ -23,7 +23,7 @@ struct SynthVoice {
     uint64_t startFrame;       // age, for stealing
     float freq, targetFreq, glideCoef;
     float phase1, phase2, subPhase, modPhase;
-    int32_t stage;             // 1 attack, 3 decay toward sustain, 4 release
+    int32_t stage;  // 1 attack, 3 decay toward sustain, 4 release
     float ampEnv, filterEnv, velGain;
     float attackStep, filterAttackStep;
     float decayCoef, filterDecayCoef, sustain;
@@ -40,15 +40,15 @@ struct SynthState {
     float attack, decay, sustain, release, velSens;  // ms, ms, percent, ms, percent
     int32_t polyphony;
     bool osc;
-    bool layerOn[2];      // sample layers A (part 2) and B (part 3)
-    float layerVol[2];    // dB
-    float layerTarget[2]; // linear gain of layerVol
+    bool layerOn[2];       // sample layers A (part 2) and B (part 3)
+    float layerVol[2];     // dB
+    float layerTarget[2];  // linear gain of layerVol
 
     // Running state.
     float lfoPhase, cutoffSmoothed;
-    float layerGain[2];   // smoothed
+    float layerGain[2];  // smoothed
     float tuningCents, wheelVibrato, wheelCutoff;
-    float lastFreq;       // for glide
+    float lastFreq;        // for glide
     int32_t activeVoices;  // audio thread writes, meters read: shared access
     bool tablesDirty;
     float tables[kSynthTables][kSineSize + 1];

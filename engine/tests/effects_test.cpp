@@ -68,7 +68,7 @@ TEST(Modulation, AutoPanKeepsEqualPower) {
         lo = std::min(lo, double(bus[i]));
         hi = std::max(hi, double(bus[i]));
     }
-    EXPECT_NEAR(lo, 0.0, 1e-3);  // fully right
+    EXPECT_NEAR(lo, 0.0, 1e-3);             // fully right
     EXPECT_NEAR(hi, std::sqrt(2.0), 1e-3);  // fully left
 }
 
@@ -134,13 +134,16 @@ std::vector<float> impulseResponse(int frames, float amplitude = 1) {
 }  // namespace
 
 TEST(Delay, EchoArrivesAtTheTempoTime) {
-    struct Case { float tempo, index; int frames; };
+    struct Case {
+        float tempo, index;
+        int frames;
+    };
     const Case cases[] = {
-        {120, 2, 24000},   // one beat at 120 BPM: 0.5 s
-        {120, 5, 12000},   // half a beat
-        {90, 0, 64000},    // two beats at 90 BPM
-        {10, 7, 36000},    // tempo below 20 counts as 20: a quarter beat = 0.75 s
-        {20, 0, 240000},   // six seconds limited to five
+        {120, 2, 24000},  // one beat at 120 BPM: 0.5 s
+        {120, 5, 12000},  // half a beat
+        {90, 0, 64000},   // two beats at 90 BPM
+        {10, 7, 36000},   // tempo below 20 counts as 20: a quarter beat = 0.75 s
+        {20, 0, 240000},  // six seconds limited to five
     };
     for (const Case &c : cases) {
         delay(c.tempo, c.index, 0);
@@ -174,8 +177,8 @@ TEST(Delay, FeedbackIsLimitedAndPingPongAlternatesSides) {
     for (size_t i = 2 * 480; i < bus.size(); ++i) bus[i] = 0;
     runStage(kPre, bus);
     auto echo = [&](int k, int ch) { return rms(channel(bus, ch), k * spacing, k * spacing + 480); };
-    EXPECT_GT(echo(1, 0), 3 * echo(1, 1));  // first echo left
-    EXPECT_GT(echo(2, 1), 3 * echo(2, 0));  // second echo right
+    EXPECT_GT(echo(1, 0), 3 * echo(1, 1));   // first echo left
+    EXPECT_GT(echo(2, 1), 3 * echo(2, 0));   // second echo right
     double ratio = echo(3, 0) / echo(1, 0);  // two trips through the feedback
     EXPECT_NEAR(std::sqrt(ratio), 0.92, 0.02);
 }
@@ -222,9 +225,12 @@ TEST(Amp, ShaperIsAsymmetric) {
 }
 
 TEST(Amp, ToneStackShapesTheSpectrum) {
-    struct Case { float bass, mid, treble; double hz, expectedDb; };
+    struct Case {
+        float bass, mid, treble;
+        double hz, expectedDb;
+    };
     const Case cases[] = {
-        {12, 0, 0, 30, 12}, {-12, 0, 0, 30, -12}, {0, -12, 0, 1800, -12},
+        {12, 0, 0, 30, 12},   {-12, 0, 0, 30, -12},  {0, -12, 0, 1800, -12},
         {0, 12, 0, 1800, 12}, {0, 0, 12, 18000, 12}, {12, 0, 0, 5000, 0},
     };
     for (const Case &c : cases) {

@@ -32,7 +32,10 @@ TEST(Lifecycle, ExternalModeStartsWithoutDevice) {
 }
 
 TEST(Lifecycle, ExternalModeRateLimits) {
-    struct Case { int rate; int expected; };
+    struct Case {
+        int rate;
+        int expected;
+    };
     const Case cases[] = {{0, 48000}, {8000, 8000}, {192000, 192000}, {7999, -1}, {192001, -1}, {-5, -1}};
     for (const Case &c : cases) {
         se_shutdown();
@@ -99,10 +102,10 @@ TEST(Render, OddFrameCountsFillEveryFrame) {
 TEST(Render, SubBlockSplittingDoesNotChangeTheOutput) {
     auto play = [](int block) {
         freshEngine();
-        se_param(100, 1);   // piano on
-        se_param(300, 1);   // synth on
-        se_param(200, 1);   // organ on
-        se_param(225, 0);   // no key click: it draws from the random state that runs on across engines
+        se_param(100, 1);  // piano on
+        se_param(300, 1);  // synth on
+        se_param(200, 1);  // organ on
+        se_param(225, 0);  // no key click: it draws from the random state that runs on across engines
         se_note_on(0, 60, 100);
         se_note_on(1, 64, 100);
         se_note_on(2, 67, 100);
@@ -136,19 +139,22 @@ TEST(Render, RenderPathDoesNotAllocate) {
 }
 
 TEST(Interface, RegionRecordOffsets) {
-    struct Case { size_t offset; size_t expected; };
+    struct Case {
+        size_t offset;
+        size_t expected;
+    };
     const Case cases[] = {
-        {offsetof(SeRegion, lokey), 4},        {offsetof(SeRegion, keytrack), 24},
-        {offsetof(SeRegion, offset), 48},      {offsetof(SeRegion, delay), 68},
-        {offsetof(SeRegion, velcurve), 96},    {offsetof(SeRegion, rtDecay), 104},
-        {offsetof(SeRegion, group), 124},      {offsetof(SeRegion, cutoff), 132},
-        {offsetof(SeRegion, onCC), 148},       {offsetof(SeRegion, ampKeytrack), 172},
-        {offsetof(SeRegion, xfInLoKey), 176},  {offsetof(SeRegion, loopTipo), 216},
-        {offsetof(SeRegion, condCc), 220},     {offsetof(SeRegion, ccVol), 236},
-        {offsetof(SeRegion, ccAmpIni), 256},   {offsetof(SeRegion, pitchLfoFreq), 260},
-        {offsetof(SeRegion, pegDepth), 296},   {offsetof(SeRegion, fegRelease), 332},
+        {offsetof(SeRegion, lokey), 4},         {offsetof(SeRegion, keytrack), 24},
+        {offsetof(SeRegion, offset), 48},       {offsetof(SeRegion, delay), 68},
+        {offsetof(SeRegion, velcurve), 96},     {offsetof(SeRegion, rtDecay), 104},
+        {offsetof(SeRegion, group), 124},       {offsetof(SeRegion, cutoff), 132},
+        {offsetof(SeRegion, onCC), 148},        {offsetof(SeRegion, ampKeytrack), 172},
+        {offsetof(SeRegion, xfInLoKey), 176},   {offsetof(SeRegion, loopTipo), 216},
+        {offsetof(SeRegion, condCc), 220},      {offsetof(SeRegion, ccVol), 236},
+        {offsetof(SeRegion, ccAmpIni), 256},    {offsetof(SeRegion, pitchLfoFreq), 260},
+        {offsetof(SeRegion, pegDepth), 296},    {offsetof(SeRegion, fegRelease), 332},
         {offsetof(SeRegion, filKeytrack), 336}, {offsetof(SeRegion, ccFilIni), 352},
-        {offsetof(SeRegion, xfCc), 356},       {offsetof(SeRegion, xfCcOutHi), 372},
+        {offsetof(SeRegion, xfCc), 356},        {offsetof(SeRegion, xfCcOutHi), 372},
     };
     for (const Case &c : cases) EXPECT_EQ(c.offset, c.expected);
     EXPECT_EQ(sizeof(SeRegion), 376u);

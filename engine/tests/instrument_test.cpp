@@ -89,7 +89,9 @@ TEST(Slots, PartIndexIsClampedAndZeroEmpties) {
     freshEngine();
     SampleId sample(makeSine(440, 48000, 48000));
     int32_t inst = se_inst_create(std::vector<SeRegion>{neutralRegion(sample.id)}.data(), 1, nullptr, 0);
-    struct Case { int slotPart, layer, part; };
+    struct Case {
+        int slotPart, layer, part;
+    };
     const Case cases[] = {{9, 4, 5}, {-1, 0, 0}, {4, 1, 4}};
     se_param(226, 1);  // organ notes go to part 4
     for (const Case &c : cases) {

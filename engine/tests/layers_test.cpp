@@ -44,7 +44,11 @@ TEST(LayerPedal, HoldsReleasedKeysOnlyWhenEnabled) {
 }
 
 TEST(LayerOutput, OrganAndSynthReachTheOutputThroughTheirStrips) {
-    struct Case { const char *name; int layer; int onId; };
+    struct Case {
+        const char *name;
+        int layer;
+        int onId;
+    };
     const Case cases[] = {{"organ", 1, 200}, {"synth", 2, 300}};
     for (const Case &c : cases) {
         for (bool on : {false, true}) {

@@ -33,14 +33,17 @@ double db(double ratio) { return 20 * std::log10(ratio); }
 }  // namespace
 
 TEST(Compressor, GainReductionFollowsThresholdAndRatio) {
-    struct Case { float ratio; double over; double reductionDb; };
+    struct Case {
+        float ratio;
+        double over;
+        double reductionDb;
+    };
     const Case cases[] = {
-        {4, 0, 0.75},    // at the threshold: slope x 1 dB (8 dB knee)
-        {4, 12, 9},      // above the knee: slope x over
-        {2, 12, 6},
-        {1, 12, 0},      // ratio 1: no reduction, no make-up
-        {0.5, 12, 0},    // below 1 counts as 1
-        {4, -8, 0},      // below the knee
+        {4, 0, 0.75},              // at the threshold: slope x 1 dB (8 dB knee)
+        {4, 12, 9},                // above the knee: slope x over
+        {2, 12, 6},   {1, 12, 0},  // ratio 1: no reduction, no make-up
+        {0.5, 12, 0},              // below 1 counts as 1
+        {4, -8, 0},                // below the knee
     };
     const float thr = -18;
     for (const Case &c : cases) {
@@ -73,7 +76,11 @@ TEST(Compressor, MeterReadsZeroOnceFadedOut) {
 
 TEST(Reverb, FirstReflectionArrivesAfterPreDelayAndShortestLine) {
     // Pre-delay plus the shortest line; the diffusers pass -0.6 of the input at once.
-    struct Case { int type; int rate; size_t arrival; };
+    struct Case {
+        int type;
+        int rate;
+        size_t arrival;
+    };
     const Case cases[] = {{0, 48000, 96 + 347}, {3, 48000, 2160 + 1684}, {2, 44100, 970 + 998}};
     for (const Case &c : cases) {
         masterPath({{540, 1}, {541, static_cast<float>(c.type)}, {543, 100}, {544, 0}}, c.rate);
@@ -129,7 +136,13 @@ TEST(Reverb, WheelAddsReverbWithoutMix) {
 }
 
 TEST(MasterEq, BandsShapeTheSpectrum) {
-    struct Case { int id; float gain; double hz; double expectedDb; double tolerance; };
+    struct Case {
+        int id;
+        float gain;
+        double hz;
+        double expectedDb;
+        double tolerance;
+    };
     const Case cases[] = {
         {551, 12, 25, 12, 0.6},  {552, 12, 400, 12, 0.1}, {554, -12, 2500, -12, 0.1},
         {556, 12, 20000, 12, 1}, {551, 12, 2000, 0, 0.3},

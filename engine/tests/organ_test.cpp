@@ -95,7 +95,10 @@ TEST(OrganSound, DrawbarStepsAreThreeDecibels) {
     stopRotors();
     const double f8 = noteHz(57);
     se_note_on(kOrgan, 57, 100);
-    struct Case { float level; double gain; };
+    struct Case {
+        float level;
+        double gain;
+    };
     const Case cases[] = {{8, 1.0}, {7, 0.7079}, {5, 0.3548}, {1, 0.0891}, {0.5, 0.0750}, {0.49, 0.0}};
     double full = 0;
     for (const Case &c : cases) {
@@ -135,7 +138,12 @@ TEST(OrganSound, SilentDrawbarsLeavePercussionAndClick) {
 }
 
 TEST(OrganSound, PercussionDecaysAtFastAndSlowRates) {
-    struct Case { bool fast; bool soft; double seconds; double level; };
+    struct Case {
+        bool fast;
+        bool soft;
+        double seconds;
+        double level;
+    };
     const Case cases[] = {{true, false, 0.075, 1.15}, {false, false, 0.26, 1.15}, {true, true, 0.075, 0.55}};
     double loud = 0;
     for (const Case &c : cases) {
@@ -190,7 +198,13 @@ TEST(OrganSound, PercussionTriggersOnlyFromNoKeysHeld) {
 }
 
 TEST(OrganSound, RotaryModulatesAtHornAndDrumSpeeds) {
-    struct Case { const char *name; int note; int drawbar; int mode; double hz; };
+    struct Case {
+        const char *name;
+        int note;
+        int drawbar;
+        int mode;
+        double hz;
+    };
     // A high 1' tone goes through the horn, a low 16' tone through the drum.
     const Case cases[] = {{"horn fast", 84, 8, 2, 6.7}, {"drum fast", 36, 0, 2, 5.7}, {"horn slow", 84, 8, 1, 0.8}};
     for (const Case &c : cases) {
@@ -207,7 +221,10 @@ TEST(OrganSound, RotaryModulatesAtHornAndDrumSpeeds) {
 }
 
 TEST(OrganSound, RotorsRampWithTheirTimeConstants) {
-    struct Case { int from, to; double hornStart, hornEnd, hornT, drumStart, drumEnd, drumT; };
+    struct Case {
+        int from, to;
+        double hornStart, hornEnd, hornT, drumStart, drumEnd, drumT;
+    };
     const Case cases[] = {
         {2, 0, 6.7, 0.0, 0.5, 5.7, 0.0, 1.9},   // fast to stop: slowing down
         {0, 1, 0.0, 0.8, 0.3, 0.0, 0.67, 1.4},  // stop to slow: spinning up

@@ -8,11 +8,11 @@
 #include <set>
 #include <vector>
 
+#include "layer_render.h"
 #include "organ.h"
 #include "organ_state.h"
 #include "params.h"
 #include "render_harness.h"
-#include "layer_render.h"
 #include "sampler.h"
 #include "synth.h"
 #include "synth_state.h"
@@ -46,7 +46,8 @@ std::vector<RouteCase> routeCases() {
     c.push_back({105, 0.9f, {part(0, PartSetting::Sus, 1.0f)}});
     c.push_back({405, 0.2f, {part(1, PartSetting::Sus, 0.0f)}});
     c.push_back({205, 0.9f, {to(ParamTarget::Organ, 5, 0.9f), part(4, PartSetting::Sus, 1.0f)}});
-    c.push_back({305, 0.9f,
+    c.push_back({305,
+                 0.9f,
                  {to(ParamTarget::Synth, 5, 0.9f), part(2, PartSetting::Sus, 1.0f), part(3, PartSetting::Sus, 1.0f)}});
     for (int p = 0; p <= 1; ++p) {
         int b = p == 0 ? 100 : 400;
@@ -78,8 +79,8 @@ std::vector<RouteCase> routeCases() {
     c.push_back({337, -12.7f, {part(2, PartSetting::Transpose, -12.0f)}});
     c.push_back({338, 24.2f, {part(3, PartSetting::Transpose, 24.0f)}});
     c.push_back({339, 300.0f, {part(2, PartSetting::Polyphony, 256.0f), part(3, PartSetting::Polyphony, 256.0f)}});
-    for (int id : {500, 501, 502, 503, 510, 511, 512, 513, 514, 515, 520, 521, 522, 523, 524, 530, 531, 532, 540,
-                   541, 542, 543, 544, 550, 551, 552, 553, 554, 555, 556})
+    for (int id : {500, 501, 502, 503, 510, 511, 512, 513, 514, 515, 520, 521, 522, 523, 524,
+                   530, 531, 532, 540, 541, 542, 543, 544, 550, 551, 552, 553, 554, 555, 556})
         c.push_back({id, 3.5f, {to(ParamTarget::Effects, id - 500, 3.5f)}});
     c.push_back({600, -9.0f, {to(ParamTarget::Pad, 0, -9.0f)}});
     c.push_back({601, 1.5f, {part(5, PartSetting::Release, 1.5f)}});
@@ -172,7 +173,8 @@ TEST(LayerParams, EachOrganAndSynthIdChangesItsSetting) {
         {326, 1.0f, [] { return gSynth.polyphony == 4; }},
         {330, 0.0f, [] { return !synthOscillatorsOn(); }},
         {331, 1.0f, [] { return synthLayerOn(0) && !synthLayerOn(1); }},
-        {332, -6.0f, [] { return gSynth.layerVol[0] == -6.0f && std::fabs(gSynth.layerTarget[0] - 0.501187f) < 1e-5f; }},
+        {332, -6.0f,
+         [] { return gSynth.layerVol[0] == -6.0f && std::fabs(gSynth.layerTarget[0] - 0.501187f) < 1e-5f; }},
         {333, 1.0f, [] { return synthLayerOn(1) && !synthLayerOn(0); }},
         {334, 6.0f, [] { return gSynth.layerVol[1] == 6.0f && std::fabs(gSynth.layerTarget[1] - 1.995262f) < 1e-5f; }},
     };
@@ -274,9 +276,12 @@ TEST(SynthParams, DefaultsAndIgnoredValues) {
 // Settings, tunings, wheel positions and velocities far outside the app's
 // ranges keep the output finite.
 TEST(LayerParams, ExtremeValuesNeverMakeNaN) {
-    struct Case { int id; float value; };
-    const Case cases[] = {{224, 1e30f},  {224, -1e30f}, {210, 3e38f},  {225, 3e38f},  {225, -3e38f}, {319, 1e30f},
-                          {319, -1e30f}, {313, 3e38f},  {312, -3e38f}, {311, 3e38f},  {317, 0.0f},   {318, -3e38f},
+    struct Case {
+        int id;
+        float value;
+    };
+    const Case cases[] = {{224, 1e30f},  {224, -1e30f}, {210, 3e38f},  {225, 3e38f}, {225, -3e38f}, {319, 1e30f},
+                          {319, -1e30f}, {313, 3e38f},  {312, -3e38f}, {311, 3e38f}, {317, 0.0f},   {318, -3e38f},
                           {320, -3e38f}, {323, 3e38f},  {325, 3e38f},  {321, -5.0f}};
     for (const Case &c : cases) {
         freshEngine();

@@ -23,13 +23,19 @@ void lid(int position, float cutoff) {
 }  // namespace
 
 TEST(PianoLid, LowPassAndAttenuationPerPosition) {
-    struct Case { int position; float cutoff; double hz; double gain; double tolerance; };
+    struct Case {
+        int position;
+        float cutoff;
+        double hz;
+        double gain;
+        double tolerance;
+    };
     const Case cases[] = {
-        {0, 1100, 100, 0.708, 0.005},            // closed: attenuated
-        {0, 1100, 4400, 0.708 / 256, 0.001},     // two octaves up: 24 dB per octave
-        {1, 2000, 100, 0.891, 0.005},            // half open
+        {0, 1100, 100, 0.708, 0.005},              // closed: attenuated
+        {0, 1100, 4400, 0.708 / 256, 0.001},       // two octaves up: 24 dB per octave
+        {1, 2000, 100, 0.891, 0.005},              // half open
         {1, 2000, 2000, 0.891 * M_SQRT1_2, 0.01},  // Butterworth: -3 dB at the cut-off
-        {0, 50, 100, 0.708 * M_SQRT1_2, 0.01},   // 50 Hz counts as 100 Hz
+        {0, 50, 100, 0.708 * M_SQRT1_2, 0.01},     // 50 Hz counts as 100 Hz
         {2, 10000, 100, 1.0, 0.005},
     };
     for (const Case &c : cases) {
@@ -75,7 +81,13 @@ TEST(PianoLid, PositionChangeGlides) {
 }
 
 TEST(PianoResonance, RingsOnlyWhileThePedalDrivesIt) {
-    struct Case { const char *name; float amount; bool pedal; bool sustainSwitch; bool rings; };
+    struct Case {
+        const char *name;
+        float amount;
+        bool pedal;
+        bool sustainSwitch;
+        bool rings;
+    };
     const Case cases[] = {
         {"pedal down", 100, true, true, true},
         {"pedal up", 100, false, true, false},

@@ -30,7 +30,10 @@ TEST(Ring, HoldsAtMost8191PendingEvents) {
 }
 
 TEST(Ring, The8191stPendingEventIsAppliedAndThe8192ndIsLost) {
-    struct Case { int fillers; bool heard; };
+    struct Case {
+        int fillers;
+        bool heard;
+    };
     for (const Case &c : {Case{8189, true}, Case{8190, false}}) {
         freshEngine();
         for (int i = 0; i < c.fillers; ++i) se_param(kUnlistedId, 0.0f);

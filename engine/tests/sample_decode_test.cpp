@@ -85,7 +85,8 @@ TEST_F(SampleDecode, SoxFilesGiveFramesChannelsRateAndPitch) {
         EXPECT_EQ(s->frames, info.frames);
         EXPECT_NEAR(se_sample_pitch(id), 69.0f, 0.1f) << c.name;
         double peakValue = 0;
-        for (int i = 0; i < s->frames * s->channels; ++i) peakValue = std::fmax(peakValue, std::fabs(s->data.load()[i]));
+        for (int i = 0; i < s->frames * s->channels; ++i)
+            peakValue = std::fmax(peakValue, std::fabs(s->data.load()[i]));
         EXPECT_NEAR(peakValue, 16384, 1200) << c.name;
     }
 }
@@ -125,7 +126,11 @@ TEST_F(SampleDecode, DamagedInputIsRefused) {
     std::vector<uint8_t> junk(4096);
     for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<uint8_t>(i * 7919);
     std::vector<uint8_t> fakeOgg = {'O', 'g', 'g', 'S', 0, 2, 0, 0};
-    struct Case { const char *what; const void *data; int32_t length; };
+    struct Case {
+        const char *what;
+        const void *data;
+        int32_t length;
+    };
     const Case cases[] = {
         {"null", nullptr, 100},
         {"empty", wav.data(), 0},

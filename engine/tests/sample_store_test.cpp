@@ -24,14 +24,15 @@ std::vector<int16_t> frames(int32_t id) {
 
 TEST(SampleStore, CreationArgumentsAreChecked) {
     std::vector<int16_t> pcm(8, 100);
-    struct Case { const int16_t *data; int frames, channels, rate, expected; };
+    struct Case {
+        const int16_t *data;
+        int frames, channels, rate, expected;
+    };
     const Case cases[] = {
-        {pcm.data(), 1, 1, 44100, -1},  // at least 2 frames
-        {pcm.data(), 2, 3, 44100, -1},  // 1 or 2 channels
-        {pcm.data(), 2, 0, 44100, -1},
-        {pcm.data(), 2, 1, 0, -1},      // rate must be positive
-        {pcm.data(), 2, 1, -44100, -1},
-        {nullptr, 2, 1, 44100, -1},
+        {pcm.data(), 1, 1, 44100, -1},                                      // at least 2 frames
+        {pcm.data(), 2, 3, 44100, -1},                                      // 1 or 2 channels
+        {pcm.data(), 2, 0, 44100, -1},          {pcm.data(), 2, 1, 0, -1},  // rate must be positive
+        {pcm.data(), 2, 1, -44100, -1},         {nullptr, 2, 1, 44100, -1},
         {pcm.data(), 0x7fffffff, 2, 44100, -2},  // beyond what one sample may hold
     };
     for (const Case &c : cases) {
@@ -145,9 +146,9 @@ TEST(SampleTools, LoopCrossfadeLimitsAndCopy) {
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i);
     SampleId id(se_sample_pcm16(ramp.data(), 2000, 1, 44100));
 
-    EXPECT_EQ(se_sample_loopxf(id.id, 5, 1000, 100, 0), 0);      // L = 5 < 8
-    EXPECT_EQ(se_sample_loopxf(id.id, 0, 1000, 100, 0), 0);      // start must be above 0
-    EXPECT_EQ(se_sample_loopxf(id.id, 1000, 1000, 100, 0), 0);   // empty loop
+    EXPECT_EQ(se_sample_loopxf(id.id, 5, 1000, 100, 0), 0);     // L = 5 < 8
+    EXPECT_EQ(se_sample_loopxf(id.id, 0, 1000, 100, 0), 0);     // start must be above 0
+    EXPECT_EQ(se_sample_loopxf(id.id, 1000, 1000, 100, 0), 0);  // empty loop
     EXPECT_EQ(se_sample_loopxf(id.id, 1000, 500, 100, 0), 0);
     EXPECT_EQ(se_sample_loopxf(0, 10, 1000, 100, 0), -1);
     EXPECT_EQ(frames(id.id), ramp);

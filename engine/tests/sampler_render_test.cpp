@@ -135,7 +135,10 @@ TEST_F(SamplerRender, PitchFollowsKeyTuningAndTransposition) {
 
 TEST_F(SamplerRender, LoopModes) {
     int32_t ramp = keep(makeRamp(4000));
-    struct Case { const char *what; SeRegion region; };
+    struct Case {
+        const char *what;
+        SeRegion region;
+    };
     const Case cases[] = {
         {"backward", looped(ramp, 2, 1000, 2000, 1)},
         {"alternate", looped(ramp, 2, 1000, 2000, 2)},
@@ -362,7 +365,11 @@ TEST_F(SamplerRender, PedalHysteresis) {
 TEST_F(SamplerRender, HalfPedalDampsHeldKeysOnly) {
     int32_t sine = keep(makeSine(480, kRate, 48000));
     slotRegions(0, {looped(sine, 2, 0, 48000)});
-    struct Case { float pedal; bool keyDown; double expected; };
+    struct Case {
+        float pedal;
+        bool keyDown;
+        double expected;
+    };
     const Case cases[] = {
         {0.5f, false, std::exp(-5.3 / (0.45 * std::sqrt(60.0)))},  // one second of a 3.5 s die-away
         {0.95f, false, 1.0},
@@ -383,7 +390,10 @@ TEST_F(SamplerRender, HalfPedalDampsHeldKeysOnly) {
 TEST_F(SamplerRender, PanicFadeTimes) {
     int32_t sine = keep(makeSine(480, kRate, 48000));
     slotRegions(0, {looped(sine, 2, 0, 48000)});
-    struct Case { int mode; double seconds; };
+    struct Case {
+        int mode;
+        double seconds;
+    };
     for (const Case &c : {Case{0, 0.15}, Case{1, 0.02}}) {
         se_panic(1);
         render(4800);
@@ -423,7 +433,9 @@ TEST_F(SamplerRender, RegionFilterAndItsDesign) {
     EXPECT_LT(level(500) / open, 0.02);  // two octaves above a 12 dB/octave cutoff
     EXPECT_NEAR(level(20000) / open, 1.0, 0.05);
 
-    struct Case { float cutoff, q, designedAt, qUsed; };
+    struct Case {
+        float cutoff, q, designedAt, qUsed;
+    };
     const Case cases[] = {{5, 1, 10, 1}, {30000, 1, 21600, 1}, {1000, 0, 1000, 0.05f}};
     for (const Case &c : cases) {
         se::BiquadCoefs got;
@@ -533,10 +545,19 @@ TEST_F(SamplerRender, VoicesSoundTheSameAloneOrTogether) {
     // Stereo and mono voices with different filters (or none), loops and
     // steps: each voice's sound must not depend on the voices beside it.
     int32_t stereo = keep(makeNoise(4000, 2, 1)), mono = keep(makeNoise(4000, 1, 2));
-    struct Voice { int32_t sample; int type; float cutoff, resonance; int loopType = 0; };
+    struct Voice {
+        int32_t sample;
+        int type;
+        float cutoff, resonance;
+        int loopType = 0;
+    };
     const Voice voices[] = {
-        {stereo, se::kLowpass, 3000, 6}, {mono, se::kHighpass, 800, 0}, {stereo, se::kBandpass, 1500, 3, 2},
-        {stereo, 0, 0, 0},               {mono, se::kLowpass, 9000, 0, 1}, {stereo, se::kLowpass, 200, 12},
+        {stereo, se::kLowpass, 3000, 6},
+        {mono, se::kHighpass, 800, 0},
+        {stereo, se::kBandpass, 1500, 3, 2},
+        {stereo, 0, 0, 0},
+        {mono, se::kLowpass, 9000, 0, 1},
+        {stereo, se::kLowpass, 200, 12},
         {mono, 0, 0, 0},
     };
     std::vector<SeRegion> regions;
@@ -663,7 +684,11 @@ TEST_F(SamplerRender, TinyStepsReadOnlyInsideTheSample) {
     // own constant value, never memory beside it.
     constexpr int kLength = 1000;
     constexpr double kUnit = 1.0 / 4294967296.0;
-    struct Case { const char *what; int channels, loopType; double position, direction; };
+    struct Case {
+        const char *what;
+        int channels, loopType;
+        double position, direction;
+    };
     const Case cases[] = {
         {"stereo towards the end", 2, -1, kLength - 2 - 20 * kUnit, 1},
         {"mono towards the end", 1, -1, kLength - 2 - 20 * kUnit, 1},

@@ -61,13 +61,13 @@ protected:
 
 TEST_F(SamplerSelect, RegionsByKeyVelocityRoundRobinRandomPedalAndController) {
     std::vector<SeRegion> regions = {
-        keys(sample_, 0, 59),                               // 0
-        keys(sample_, 60, 99), keys(sample_, 60, 99),       // 1 soft, 2 loud
-        keys(sample_, 100, 110),                            // 3 round robin
-        keys(sample_, 111, 115), keys(sample_, 111, 115),   // 4, 5 random halves
-        keys(sample_, 116, 120),                            // 6 pedal
-        keys(sample_, 121, 125),                            // 7 controller condition
-        keys(sample_, 126, 127),                            // 8 release trigger only
+        keys(sample_, 0, 59),                              // 0
+        keys(sample_, 60, 99),   keys(sample_, 60, 99),    // 1 soft, 2 loud
+        keys(sample_, 100, 110),                           // 3 round robin
+        keys(sample_, 111, 115), keys(sample_, 111, 115),  // 4, 5 random halves
+        keys(sample_, 116, 120),                           // 6 pedal
+        keys(sample_, 121, 125),                           // 7 controller condition
+        keys(sample_, 126, 127),                           // 8 release trigger only
     };
     regions[1].hivel = 63;
     regions[2].lovel = 64;
@@ -83,11 +83,14 @@ TEST_F(SamplerSelect, RegionsByKeyVelocityRoundRobinRandomPedalAndController) {
     regions[8].trigger = 1;
     slotRegions(0, regions);
 
-    struct Case { int note, velocity; std::multiset<int> expected; };
+    struct Case {
+        int note, velocity;
+        std::multiset<int> expected;
+    };
     const Case cases[] = {
-        {30, 100, {0}}, {70, 40, {1}}, {70, 100, {2}}, {70, 63, {1}}, {-1, 100, {}}, {128, 100, {}},
-        {126, 100, {}},  // a release region does not sound at note-on
-        {121, 100, {}},  // controller 1 never received: condIni 100 is outside 0..63
+        {30, 100, {0}}, {70, 40, {1}},  {70, 100, {2}}, {70, 63, {1}},
+        {-1, 100, {}},  {128, 100, {}}, {126, 100, {}},  // a release region does not sound at note-on
+        {121, 100, {}},                                  // controller 1 never received: condIni 100 is outside 0..63
     };
     for (const Case &c : cases) EXPECT_EQ(play(c.note, c.velocity), c.expected) << "note " << c.note;
 
@@ -117,8 +120,11 @@ TEST_F(SamplerSelect, RegionsByKeyVelocityRoundRobinRandomPedalAndController) {
 
 TEST_F(SamplerSelect, VelocityCurvesAndTransposition) {
     int32_t inst = slotRegions(0, {keys(sample_, 0, 127)});
-    struct Case { int curve, soft, velocity, expected; };
-    const Case cases[] = {{2, 0, 64, 64}, {3, 0, 64, 47}, {2, 1, 64, 45}, {2, 0, 0, 1}, {1, 0, 127, 127}, {2, 0, 300, 127}};
+    struct Case {
+        int curve, soft, velocity, expected;
+    };
+    const Case cases[] = {{2, 0, 64, 64}, {3, 0, 64, 47},   {2, 1, 64, 45},
+                          {2, 0, 0, 1},   {1, 0, 127, 127}, {2, 0, 300, 127}};
     for (const Case &c : cases) {
         se_param(112, static_cast<float>(c.curve));
         se_param(113, static_cast<float>(c.soft));
@@ -152,8 +158,12 @@ TEST(SamplerGains, CrossfadeAndVelocityFactors) {
 
 TEST_F(SamplerSelect, VelocityFactorShapesVoiceGain) {
     // Voice gain relative to velocity 127 at veltrack 100, 200 and 50.
-    struct Case { float veltrack; double expected; };
-    const Case cases[] = {{100, 0.99 * std::pow(64 / 127.0, 2) + 0.01}, {200, std::pow(64 / 127.0, 4) * 0.99 + 0.01},
+    struct Case {
+        float veltrack;
+        double expected;
+    };
+    const Case cases[] = {{100, 0.99 * std::pow(64 / 127.0, 2) + 0.01},
+                          {200, std::pow(64 / 127.0, 4) * 0.99 + 0.01},
                           {50, 0.5 * std::pow(64 / 127.0, 2) + 0.5}};
     for (const Case &c : cases) {
         SeRegion r = keys(sample_, 0, 127);

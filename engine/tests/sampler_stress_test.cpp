@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "dsp.h"
+#include "organ.h"
 #include "orvalis_engine.h"
 #include "ring.h"
 #include "sample_fixtures.h"
-#include "organ.h"
 #include "sampler.h"
 #include "synth.h"
 

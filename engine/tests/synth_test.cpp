@@ -37,8 +37,8 @@ double magnitude(const std::vector<float> &x, double hz, double from, double to)
 void plainSynth(int wave, float shape = 0) {
     freshEngine(kRate);
     const std::pair<int, float> settings[] = {
-        {310, float(wave)}, {314, shape}, {311, 0}, {313, 0}, {315, 0}, {320, 0}, {321, 1}, {323, 100},
-        {318, 0}, {317, 20000}, {316, 1}, {319, 0}, {325, 0}, {324, 10},
+        {310, float(wave)}, {314, shape}, {311, 0},     {313, 0}, {315, 0}, {320, 0}, {321, 1},
+        {323, 100},         {318, 0},     {317, 20000}, {316, 1}, {319, 0}, {325, 0}, {324, 10},
     };
     for (auto [id, v] : settings) se_param(id, v);
 }
@@ -186,7 +186,10 @@ TEST(SynthSound, VelocityEnvelopeAndSustainZero) {
 TEST(SynthWavetables, ShapeBlendsTheHarmonicRows) {
     const double row0[4] = {1, 0, 0.11, 0}, row7[4] = {0.3, 0.2, 0.2, 0.3};
     const double row3[4] = {1, 0.9, 0.2, 0.1}, row4[4] = {1, 0.1, 0.05, 0.7};
-    struct Case { float shape; double expected[4]; };
+    struct Case {
+        float shape;
+        double expected[4];
+    };
     Case cases[3] = {{0, {}}, {100, {}}, {50, {}}};
     for (int h = 0; h < 4; ++h) {
         cases[0].expected[h] = row0[h];
@@ -278,7 +281,12 @@ TEST(SynthScope, HoldsTheLatestOscillatorOutput) {
 }
 
 TEST(SynthLayers, SampleLayersAddWithTheirOwnGains) {
-    struct Case { const char *name; float volA, volB; bool onA, onB; double expectedA, expectedB; };
+    struct Case {
+        const char *name;
+        float volA, volB;
+        bool onA, onB;
+        double expectedA, expectedB;
+    };
     const Case cases[] = {
         {"A alone at 0 dB", 0, 0, true, false, 1.0, 0.0},
         {"A at -6 dB", -6, 0, true, false, 0.501, 0.0},

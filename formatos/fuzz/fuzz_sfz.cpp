@@ -11,21 +11,21 @@
 #include "erro.h"
 #include "sfz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
-  const std::string texto(reinterpret_cast<const char*>(dados), tamanho);
-  int lidos = 0;
-  const auto leitor = [&](const std::string& caminho) {
-    if (caminho.size() % 2 == 0 || ++lidos > 16) throw std::runtime_error("include ausente");
-    return texto;
-  };
-  try {
-    const auto r = formatos::sfz::lerSfz(texto, leitor, "inst/a.sfz");
-    for (const auto& regiao : r.regioes) {
-      // The text is raw bytes here; callers hand the reader decoded UTF-8.
-      const auto texto = regiao.toJson().dump(-1, ' ', false, formatos::Json::error_handler_t::replace);
-      formatos::Regiao::fromJson(formatos::Json::parse(texto));
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tamanho) {
+    const std::string texto(reinterpret_cast<const char *>(dados), tamanho);
+    int lidos = 0;
+    const auto leitor = [&](const std::string &caminho) {
+        if (caminho.size() % 2 == 0 || ++lidos > 16) throw std::runtime_error("include ausente");
+        return texto;
+    };
+    try {
+        const auto r = formatos::sfz::lerSfz(texto, leitor, "inst/a.sfz");
+        for (const auto &regiao : r.regioes) {
+            // The text is raw bytes here; callers hand the reader decoded UTF-8.
+            const auto texto = regiao.toJson().dump(-1, ' ', false, formatos::Json::error_handler_t::replace);
+            formatos::Regiao::fromJson(formatos::Json::parse(texto));
+        }
+    } catch (const formatos::ErroFormato &) {
     }
-  } catch (const formatos::ErroFormato&) {
-  }
-  return 0;
+    return 0;
 }

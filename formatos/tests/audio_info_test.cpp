@@ -16,247 +16,251 @@ using formatos::infoAudio;
 using formatos::LoopAudio;
 using Bytes = std::vector<std::uint8_t>;
 
-void put(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
-void le32(Bytes& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+void put(Bytes &b, const std::string &s) { b.insert(b.end(), s.begin(), s.end()); }
+void le32(Bytes &b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
 }
-void be32(Bytes& b, std::uint32_t v) {
-  for (int i = 3; i >= 0; --i) b.push_back(std::uint8_t(v >> (8 * i)));
+void be32(Bytes &b, std::uint32_t v) {
+    for (int i = 3; i >= 0; --i) b.push_back(std::uint8_t(v >> (8 * i)));
 }
-void be16(Bytes& b, std::uint16_t v) {
-  b.push_back(std::uint8_t(v >> 8));
-  b.push_back(std::uint8_t(v));
+void be16(Bytes &b, std::uint16_t v) {
+    b.push_back(std::uint8_t(v >> 8));
+    b.push_back(std::uint8_t(v));
 }
 
-Bytes riff(const std::vector<Bytes>& blocos, const char* tipo = "WAVE") {
-  Bytes b;
-  put(b, "RIFF");
-  le32(b, 4);
-  put(b, tipo);
-  for (const auto& c : blocos) b.insert(b.end(), c.begin(), c.end());
-  return b;
+Bytes riff(const std::vector<Bytes> &blocos, const char *tipo = "WAVE") {
+    Bytes b;
+    put(b, "RIFF");
+    le32(b, 4);
+    put(b, tipo);
+    for (const auto &c : blocos) b.insert(b.end(), c.begin(), c.end());
+    return b;
 }
 
 Bytes fmt() {
-  Bytes c;
-  put(c, "fmt ");
-  le32(c, 16);
-  c.resize(c.size() + 16, 0);
-  return c;
+    Bytes c;
+    put(c, "fmt ");
+    le32(c, 16);
+    c.resize(c.size() + 16, 0);
+    return c;
 }
 
-Bytes smpl(std::uint32_t nota, std::uint32_t declarados, const std::vector<std::pair<int, int>>& loops) {
-  Bytes c;
-  put(c, "smpl");
-  le32(c, std::uint32_t(36 + 24 * loops.size()));
-  Bytes corpo(36, 0);
-  for (int i = 0; i < 4; ++i) corpo[12 + i] = std::uint8_t(nota >> (8 * i));
-  for (int i = 0; i < 4; ++i) corpo[28 + i] = std::uint8_t(declarados >> (8 * i));
-  c.insert(c.end(), corpo.begin(), corpo.end());
-  for (auto [ini, fim] : loops) {
-    le32(c, 0);
-    le32(c, 0);
-    le32(c, std::uint32_t(ini));
-    le32(c, std::uint32_t(fim));
-    le32(c, 0);
-    le32(c, 0);
-  }
-  return c;
+Bytes smpl(std::uint32_t nota, std::uint32_t declarados, const std::vector<std::pair<int, int>> &loops) {
+    Bytes c;
+    put(c, "smpl");
+    le32(c, std::uint32_t(36 + 24 * loops.size()));
+    Bytes corpo(36, 0);
+    for (int i = 0; i < 4; ++i) corpo[12 + i] = std::uint8_t(nota >> (8 * i));
+    for (int i = 0; i < 4; ++i) corpo[28 + i] = std::uint8_t(declarados >> (8 * i));
+    c.insert(c.end(), corpo.begin(), corpo.end());
+    for (auto [ini, fim] : loops) {
+        le32(c, 0);
+        le32(c, 0);
+        le32(c, std::uint32_t(ini));
+        le32(c, std::uint32_t(fim));
+        le32(c, 0);
+        le32(c, 0);
+    }
+    return c;
 }
 
 Bytes inst(std::uint8_t nota) {
-  Bytes c;
-  put(c, "inst");
-  le32(c, 7);
-  c.insert(c.end(), {nota, 0, 0, 0, 0, 0, 0, 0});  // 7 bytes and the pad
-  return c;
+    Bytes c;
+    put(c, "inst");
+    le32(c, 7);
+    c.insert(c.end(), {nota, 0, 0, 0, 0, 0, 0, 0});  // 7 bytes and the pad
+    return c;
 }
 
 TEST(InfoAudio, FormatosPelosPrimeirosBytes) {
-  const Bytes wav = riff({fmt()});
-  EXPECT_EQ(infoAudio(Bytes(wav.begin(), wav.begin() + 23)).formato, "");
-  EXPECT_EQ(infoAudio(Bytes(wav.begin(), wav.begin() + 24)).formato, "wav");
-  EXPECT_EQ(infoAudio(riff({fmt()}, "AVI ")).formato, "");
-  struct Caso {
-    std::string inicio;
-    std::string formato;
-  };
-  for (const auto& c : std::vector<Caso>{{"fLaC", "flac"}, {"OggS", "ogg"}, {"ID3\x04", "mp3"},
-                                         {"\xFF\xFB", "mp3"}, {"\xFF\xD0", ""}, {"FORMxxxxAIFC", "aiff"},
-                                         {"FORMxxxxAIFX", ""}}) {
-    Bytes b(c.inicio.begin(), c.inicio.end());
-    b.resize(24, 0);
-    EXPECT_EQ(infoAudio(b).formato, c.formato) << c.inicio;
-  }
+    const Bytes wav = riff({fmt()});
+    EXPECT_EQ(infoAudio(Bytes(wav.begin(), wav.begin() + 23)).formato, "");
+    EXPECT_EQ(infoAudio(Bytes(wav.begin(), wav.begin() + 24)).formato, "wav");
+    EXPECT_EQ(infoAudio(riff({fmt()}, "AVI ")).formato, "");
+    struct Caso {
+        std::string inicio;
+        std::string formato;
+    };
+    for (const auto &c : std::vector<Caso>{{"fLaC", "flac"},
+                                           {"OggS", "ogg"},
+                                           {"ID3\x04", "mp3"},
+                                           {"\xFF\xFB", "mp3"},
+                                           {"\xFF\xD0", ""},
+                                           {"FORMxxxxAIFC", "aiff"},
+                                           {"FORMxxxxAIFX", ""}}) {
+        Bytes b(c.inicio.begin(), c.inicio.end());
+        b.resize(24, 0);
+        EXPECT_EQ(infoAudio(b).formato, c.formato) << c.inicio;
+    }
 }
 
 TEST(InfoAudio, RaizELoopsDoWav) {
-  EXPECT_EQ(infoAudio(riff({smpl(200, 0, {}), inst(62)})).raiz, 62);
-  EXPECT_EQ(infoAudio(riff({smpl(60, 0, {}), inst(62)})).raiz, 60);
-  EXPECT_EQ(infoAudio(riff({inst(62), smpl(60, 0, {})})).raiz, 60);
-  EXPECT_FALSE(infoAudio(riff({inst(200)})).raiz);
-  EXPECT_FALSE(infoAudio(riff({fmt()})).raiz);
+    EXPECT_EQ(infoAudio(riff({smpl(200, 0, {}), inst(62)})).raiz, 62);
+    EXPECT_EQ(infoAudio(riff({smpl(60, 0, {}), inst(62)})).raiz, 60);
+    EXPECT_EQ(infoAudio(riff({inst(62), smpl(60, 0, {})})).raiz, 60);
+    EXPECT_FALSE(infoAudio(riff({inst(200)})).raiz);
+    EXPECT_FALSE(infoAudio(riff({fmt()})).raiz);
 
-  const auto info = infoAudio(riff({smpl(60, 3, {{1000, 1999}, {5, 9999}})}));
-  EXPECT_EQ(info.loops, (std::vector<LoopAudio>{{1000, 2000}, {5, 10000}}));
-  // Loops of several smpl chunks add up.
-  EXPECT_EQ(infoAudio(riff({smpl(60, 1, {{0, 9}}), smpl(61, 1, {{2, 3}})})).loops.size(), 2u);
+    const auto info = infoAudio(riff({smpl(60, 3, {{1000, 1999}, {5, 9999}})}));
+    EXPECT_EQ(info.loops, (std::vector<LoopAudio>{{1000, 2000}, {5, 10000}}));
+    // Loops of several smpl chunks add up.
+    EXPECT_EQ(infoAudio(riff({smpl(60, 1, {{0, 9}}), smpl(61, 1, {{2, 3}})})).loops.size(), 2u);
 }
 
 TEST(InfoAudio, BlocosMentirososNaoPassamDoFim) {
-  // A chunk size far beyond the data, a loop count of four billion and a
-  // size that wraps 32-bit arithmetic all stop the walk safely.
-  Bytes b = riff({smpl(60, 0xFFFFFFFF, {{1, 2}})});
-  EXPECT_EQ(infoAudio(b).loops.size(), 1u);
-  Bytes c = riff({fmt()});
-  c[16] = c[17] = c[18] = c[19] = 0xFF;
-  EXPECT_EQ(infoAudio(c).formato, "wav");
-  Bytes d = riff({fmt(), inst(64)});
-  d.resize(d.size() - 6);  // the inst chunk keeps exactly the 10 bytes its note needs
-  EXPECT_EQ(infoAudio(d).raiz, 64);
-  d.pop_back();
-  EXPECT_FALSE(infoAudio(d).raiz);
+    // A chunk size far beyond the data, a loop count of four billion and a
+    // size that wraps 32-bit arithmetic all stop the walk safely.
+    Bytes b = riff({smpl(60, 0xFFFFFFFF, {{1, 2}})});
+    EXPECT_EQ(infoAudio(b).loops.size(), 1u);
+    Bytes c = riff({fmt()});
+    c[16] = c[17] = c[18] = c[19] = 0xFF;
+    EXPECT_EQ(infoAudio(c).formato, "wav");
+    Bytes d = riff({fmt(), inst(64)});
+    d.resize(d.size() - 6);  // the inst chunk keeps exactly the 10 bytes its note needs
+    EXPECT_EQ(infoAudio(d).raiz, 64);
+    d.pop_back();
+    EXPECT_FALSE(infoAudio(d).raiz);
 }
 
 // 80-bit extended real of an integer rate.
-void taxa80(Bytes& b, std::uint32_t hz) {
-  int e = 16383 + 31;
-  std::uint64_t m = std::uint64_t(hz) << 32;
-  while (!(m & (1ull << 63))) {
-    m <<= 1;
-    --e;
-  }
-  be16(b, std::uint16_t(e));
-  be32(b, std::uint32_t(m >> 32));
-  be32(b, std::uint32_t(m));
+void taxa80(Bytes &b, std::uint32_t hz) {
+    int e = 16383 + 31;
+    std::uint64_t m = std::uint64_t(hz) << 32;
+    while (!(m & (1ull << 63))) {
+        m <<= 1;
+        --e;
+    }
+    be16(b, std::uint16_t(e));
+    be32(b, std::uint32_t(m >> 32));
+    be32(b, std::uint32_t(m));
 }
 
 struct Aiff {
-  int canais = 1;
-  std::uint32_t quadros = 0;
-  int bits = 16;
-  std::uint32_t hz = 44100;
-  std::string compressao;  // empty: plain AIFF
-  Bytes dados;
-  int raiz = -1;
+    int canais = 1;
+    std::uint32_t quadros = 0;
+    int bits = 16;
+    std::uint32_t hz = 44100;
+    std::string compressao;  // empty: plain AIFF
+    Bytes dados;
+    int raiz = -1;
 
-  Bytes bytes() const {
-    Bytes comm;
-    put(comm, "COMM");
-    be32(comm, compressao.empty() ? 18 : 24);
-    be16(comm, std::uint16_t(canais));
-    be32(comm, quadros);
-    be16(comm, std::uint16_t(bits));
-    taxa80(comm, hz);
-    if (!compressao.empty()) {
-      put(comm, compressao);
-      comm.insert(comm.end(), {0, 0});
+    Bytes bytes() const {
+        Bytes comm;
+        put(comm, "COMM");
+        be32(comm, compressao.empty() ? 18 : 24);
+        be16(comm, std::uint16_t(canais));
+        be32(comm, quadros);
+        be16(comm, std::uint16_t(bits));
+        taxa80(comm, hz);
+        if (!compressao.empty()) {
+            put(comm, compressao);
+            comm.insert(comm.end(), {0, 0});
+        }
+        Bytes b;
+        put(b, "FORM");
+        be32(b, 0);
+        put(b, compressao.empty() ? "AIFF" : "AIFC");
+        b.insert(b.end(), comm.begin(), comm.end());
+        if (raiz >= 0) {
+            put(b, "INST");
+            be32(b, 20);
+            Bytes corpo(20, 0);
+            corpo[0] = std::uint8_t(raiz);
+            b.insert(b.end(), corpo.begin(), corpo.end());
+        }
+        put(b, "SSND");
+        be32(b, std::uint32_t(8 + dados.size()));
+        be32(b, 0);
+        be32(b, 0);
+        b.insert(b.end(), dados.begin(), dados.end());
+        return b;
     }
-    Bytes b;
-    put(b, "FORM");
-    be32(b, 0);
-    put(b, compressao.empty() ? "AIFF" : "AIFC");
-    b.insert(b.end(), comm.begin(), comm.end());
-    if (raiz >= 0) {
-      put(b, "INST");
-      be32(b, 20);
-      Bytes corpo(20, 0);
-      corpo[0] = std::uint8_t(raiz);
-      b.insert(b.end(), corpo.begin(), corpo.end());
-    }
-    put(b, "SSND");
-    be32(b, std::uint32_t(8 + dados.size()));
-    be32(b, 0);
-    be32(b, 0);
-    b.insert(b.end(), dados.begin(), dados.end());
-    return b;
-  }
 };
 
 TEST(Aiff, DecodificaCadaTipoDeAmostra) {
-  struct Caso {
-    int bits;
-    std::string compressao;
-    Bytes dados;
-    float esperado;
-  };
-  const std::vector<Caso> casos = {
-      {8, "", {0x80}, -1.0f},
-      {16, "", {0x40, 0x00}, 0.5f},
-      {16, "twos", {0x40, 0x00}, 0.5f},
-      {16, "sowt", {0x00, 0x40}, 0.5f},
-      {24, "", {0x7F, 0xFF, 0xFF}, 8388607.0f / 8388608.0f},
-      {24, "sowt", {0xFF, 0xFF, 0x7F}, 8388607.0f / 8388608.0f},
-      {32, "", {0xC0, 0, 0, 0}, -0.5f},
-      {32, "fl32", {0x3F, 0x40, 0, 0}, 0.75f},
-  };
-  for (const auto& c : casos) {
-    Aiff a;
-    a.bits = c.bits;
-    a.compressao = c.compressao;
-    a.quadros = 1;
-    a.dados = c.dados;
-    const auto r = decodificarAiff(a.bytes());
-    ASSERT_EQ(r.amostras.size(), 1u) << c.bits << c.compressao;
-    EXPECT_FLOAT_EQ(r.amostras[0], c.esperado) << c.bits << c.compressao;
-    EXPECT_EQ(r.taxa, 44100);
-    EXPECT_EQ(r.canais, 1);
-  }
+    struct Caso {
+        int bits;
+        std::string compressao;
+        Bytes dados;
+        float esperado;
+    };
+    const std::vector<Caso> casos = {
+        {8, "", {0x80}, -1.0f},
+        {16, "", {0x40, 0x00}, 0.5f},
+        {16, "twos", {0x40, 0x00}, 0.5f},
+        {16, "sowt", {0x00, 0x40}, 0.5f},
+        {24, "", {0x7F, 0xFF, 0xFF}, 8388607.0f / 8388608.0f},
+        {24, "sowt", {0xFF, 0xFF, 0x7F}, 8388607.0f / 8388608.0f},
+        {32, "", {0xC0, 0, 0, 0}, -0.5f},
+        {32, "fl32", {0x3F, 0x40, 0, 0}, 0.75f},
+    };
+    for (const auto &c : casos) {
+        Aiff a;
+        a.bits = c.bits;
+        a.compressao = c.compressao;
+        a.quadros = 1;
+        a.dados = c.dados;
+        const auto r = decodificarAiff(a.bytes());
+        ASSERT_EQ(r.amostras.size(), 1u) << c.bits << c.compressao;
+        EXPECT_FLOAT_EQ(r.amostras[0], c.esperado) << c.bits << c.compressao;
+        EXPECT_EQ(r.taxa, 44100);
+        EXPECT_EQ(r.canais, 1);
+    }
 }
 
 TEST(Aiff, CanaisQuadrosEErros) {
-  Aiff seis;
-  seis.canais = 6;
-  seis.bits = 8;
-  seis.quadros = 2;
-  for (int i = 0; i < 12; ++i) seis.dados.push_back(std::uint8_t(i));
-  const auto r = decodificarAiff(seis.bytes());
-  EXPECT_EQ(r.canais, 2);
-  EXPECT_EQ(r.amostras, (std::vector<float>{0, 1 / 128.f, 6 / 128.f, 7 / 128.f}));
+    Aiff seis;
+    seis.canais = 6;
+    seis.bits = 8;
+    seis.quadros = 2;
+    for (int i = 0; i < 12; ++i) seis.dados.push_back(std::uint8_t(i));
+    const auto r = decodificarAiff(seis.bytes());
+    EXPECT_EQ(r.canais, 2);
+    EXPECT_EQ(r.amostras, (std::vector<float>{0, 1 / 128.f, 6 / 128.f, 7 / 128.f}));
 
-  Aiff curto;
-  curto.quadros = 1000;
-  curto.dados.resize(800);
-  EXPECT_EQ(decodificarAiff(curto.bytes()).amostras.size(), 400u);
+    Aiff curto;
+    curto.quadros = 1000;
+    curto.dados.resize(800);
+    EXPECT_EQ(decodificarAiff(curto.bytes()).amostras.size(), 400u);
 
-  auto erro = [](const Bytes& b) -> std::string {
-    try {
-      decodificarAiff(b);
-    } catch (const ErroFormato& e) {
-      return e.what();
-    }
-    return "";
-  };
-  Aiff ima;
-  ima.compressao = "ima4";
-  EXPECT_EQ(erro(ima.bytes()), "AIFF comprimido (ima4) não suportado");
-  Aiff semCanais;
-  semCanais.canais = 0;
-  EXPECT_EQ(erro(semCanais.bytes()), "AIFF inválido");
-  Aiff semBits;
-  semBits.bits = 0;
-  EXPECT_EQ(erro(semBits.bytes()), "AIFF inválido");
-  Aiff enorme;
-  enorme.hz = 0xFFFFFFFF;
-  Bytes b = enorme.bytes();
-  b[20 + 16] = 0x40;  // exponent far above any int rate
-  b[20 + 17] = 0xFF;
-  EXPECT_EQ(erro(b), "AIFF inválido");
-  Bytes semSsnd = Aiff{}.bytes();
-  semSsnd.resize(12 + 26);
-  EXPECT_EQ(erro(semSsnd), "AIFF inválido");
-  Bytes deslocado = Aiff{}.bytes();
-  deslocado[12 + 26 + 8 + 3] = 0xF0;  // SSND offset past the end
-  EXPECT_EQ(erro(deslocado), "AIFF inválido");
+    auto erro = [](const Bytes &b) -> std::string {
+        try {
+            decodificarAiff(b);
+        } catch (const ErroFormato &e) {
+            return e.what();
+        }
+        return "";
+    };
+    Aiff ima;
+    ima.compressao = "ima4";
+    EXPECT_EQ(erro(ima.bytes()), "AIFF comprimido (ima4) não suportado");
+    Aiff semCanais;
+    semCanais.canais = 0;
+    EXPECT_EQ(erro(semCanais.bytes()), "AIFF inválido");
+    Aiff semBits;
+    semBits.bits = 0;
+    EXPECT_EQ(erro(semBits.bytes()), "AIFF inválido");
+    Aiff enorme;
+    enorme.hz = 0xFFFFFFFF;
+    Bytes b = enorme.bytes();
+    b[20 + 16] = 0x40;  // exponent far above any int rate
+    b[20 + 17] = 0xFF;
+    EXPECT_EQ(erro(b), "AIFF inválido");
+    Bytes semSsnd = Aiff{}.bytes();
+    semSsnd.resize(12 + 26);
+    EXPECT_EQ(erro(semSsnd), "AIFF inválido");
+    Bytes deslocado = Aiff{}.bytes();
+    deslocado[12 + 26 + 8 + 3] = 0xF0;  // SSND offset past the end
+    EXPECT_EQ(erro(deslocado), "AIFF inválido");
 }
 
 TEST(Aiff, RaizDoInst) {
-  Aiff a;
-  a.raiz = 57;
-  EXPECT_EQ(infoAudio(a.bytes()).formato, "aiff");
-  EXPECT_EQ(infoAudio(a.bytes()).raiz, 57);
-  a.raiz = 130;
-  EXPECT_FALSE(infoAudio(a.bytes()).raiz);
+    Aiff a;
+    a.raiz = 57;
+    EXPECT_EQ(infoAudio(a.bytes()).formato, "aiff");
+    EXPECT_EQ(infoAudio(a.bytes()).raiz, 57);
+    a.raiz = 130;
+    EXPECT_FALSE(infoAudio(a.bytes()).raiz);
 }
 
 }  // namespace

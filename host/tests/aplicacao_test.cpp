@@ -2,8 +2,8 @@
 
 #include "nucleo/tarefa.h"
 
-#include <QEvent>
 #include <gtest/gtest.h>
+#include <QEvent>
 
 #include <stdexcept>
 #include <string>
@@ -13,7 +13,7 @@ namespace {
 
 class Explosivo final : public QObject {
 public:
-    bool event(QEvent*) override { throw std::runtime_error("falhou no evento"); }
+    bool event(QEvent *) override { throw std::runtime_error("falhou no evento"); }
 };
 
 class DestinoGravado : public ::testing::Test {
@@ -24,7 +24,7 @@ protected:
         Aplicacao::definirDestinoErros([this](std::exception_ptr erro) {
             try {
                 std::rethrow_exception(erro);
-            } catch (const std::exception& e) {
+            } catch (const std::exception &e) {
                 erros.emplace_back(e.what());
             }
         });
@@ -53,7 +53,7 @@ TEST(Aplicacao, ByDefaultAnEventHandlersExceptionGoesWhereTheCoreSendsUnhandledF
     nucleo::definirErroSemEspera([&vistos](std::exception_ptr erro) {
         try {
             std::rethrow_exception(erro);
-        } catch (const std::exception& e) {
+        } catch (const std::exception &e) {
             vistos.emplace_back(e.what());
         }
     });

@@ -1,12 +1,12 @@
 #include "janela.h"
 
-#include <QWidget>
 #include <gtest/gtest.h>
+#include <QWidget>
 
 namespace {
 
 struct CasoTamanho {
-    const char* valor;
+    const char *valor;
     TamanhoJanela esperado;
 };
 
@@ -44,7 +44,7 @@ TEST(TamanhoJanela, ReadsTheRequestedSizeOrFallsBackToTheDefault) {
         {"1024xnan", tamanhoPadrao},
         {"1e400x700", tamanhoPadrao},
     };
-    for (const auto& caso : casos) {
+    for (const auto &caso : casos) {
         SCOPED_TRACE(caso.valor ? caso.valor : "(unset)");
         EXPECT_EQ(lerTamanhoJanela(caso.valor), caso.esperado);
     }
@@ -61,16 +61,17 @@ TEST(TamanhoJanela, CapsEachSideByTheAvailableArea) {
 
 TEST(TamanhoJanela, NeedsAPlatformOrADisplay) {
     struct Caso {
-        const char* plataforma;
-        const char* display;
-        const char* wayland;
+        const char *plataforma;
+        const char *display;
+        const char *wayland;
         bool esperado;
     };
     const Caso casos[] = {
-        {nullptr, nullptr, nullptr, false}, {"", "", "", false},          {"offscreen", nullptr, nullptr, true},
-        {nullptr, ":0", nullptr, true},     {nullptr, "", "wayland-0", true},
+        {nullptr, nullptr, nullptr, false},    {"", "", "", false},
+        {"offscreen", nullptr, nullptr, true}, {nullptr, ":0", nullptr, true},
+        {nullptr, "", "wayland-0", true},
     };
-    for (const auto& c : casos) EXPECT_EQ(haEcra(c.plataforma, c.display, c.wayland), c.esperado);
+    for (const auto &c : casos) EXPECT_EQ(haEcra(c.plataforma, c.display, c.wayland), c.esperado);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The host's tests run inside the program's own application object, on an
 // offscreen screen of 1920 x 1080.
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include "aplicacao.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ECRA_TESTE);
     // The preferences store writes under the config folder: never the user's own.

@@ -1,12 +1,12 @@
 // The program as a user runs it: its own process on the offscreen platform,
 // the real engine library playing into a private PulseAudio null sink for a
 // few seconds, asked to quit by SIGTERM as a desktop session does at logout.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString ler(const QString& caminho) {
+QString ler(const QString &caminho) {
     QFile arquivo(caminho);
     return arquivo.open(QIODevice::ReadOnly) ? QString::fromUtf8(arquivo.readAll()) : QString();
 }
@@ -33,7 +33,7 @@ TEST(OrvalisProcesso, PlaysIntoANullSinkQuitsOnSigtermWithCodeZeroAndLogsNoError
     ambiente.insert("XDG_DATA_HOME", casa.filePath("dados"));
     ambiente.insert("QT_QPA_PLATFORM", "offscreen");
     ambiente.insert("PULSE_SERVER", QString::fromStdString(pulse.address()));
-    for (const char* fora : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "ORVALIS_JANELA"})
+    for (const char *fora : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "ORVALIS_JANELA"})
         ambiente.remove(fora);
     const QString saida = casa.filePath("saida.txt");
     QProcess orvalis;
@@ -53,7 +53,8 @@ TEST(OrvalisProcesso, PlaysIntoANullSinkQuitsOnSigtermWithCodeZeroAndLogsNoError
     const QString diagnostico = registros + "/diagnostico.txt";
     EXPECT_TRUE(waitFor([&] { return QFileInfo(diagnostico).size() > 0; }, 20s)) << ler(saida).toStdString();
     const QString visto = ler(diagnostico);
-    EXPECT_TRUE(visto.contains("\nmotor: LIGADO · estado 1 (1=tocando 2=parado) · tocando=true\n")) << visto.toStdString();
+    EXPECT_TRUE(visto.contains("\nmotor: LIGADO · estado 1 (1=tocando 2=parado) · tocando=true\n"))
+        << visto.toStdString();
     EXPECT_FALSE(visto.contains("\nsaida: —\n")) << visto.toStdString();
 
     orvalis.terminate();
@@ -72,7 +73,7 @@ TEST(OrvalisProcesso, PlaysIntoANullSinkQuitsOnSigtermWithCodeZeroAndLogsNoError
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     QCoreApplication aplicacao(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

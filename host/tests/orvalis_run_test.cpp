@@ -1,9 +1,9 @@
 // Runs the program as its entry does, on the offscreen platform, and closes
 // its window from inside the event loop once it is up.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
@@ -26,10 +26,10 @@ Visto visto;
 
 // The window comes once start-up has finished.
 void fecharQuandoPronto() {
-    auto* espera = new QTimer(qApp);
+    auto *espera = new QTimer(qApp);
     QObject::connect(espera, &QTimer::timeout, [espera] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* janela = dynamic_cast<MainWindow*>(w);
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *janela = dynamic_cast<MainWindow *>(w);
             if (!janela) continue;
             espera->stop();
             visto.janelaVisivel = janela->isVisible();
@@ -40,7 +40,7 @@ void fecharQuandoPronto() {
                 Servicos::i().preferencias();
                 Servicos::i().telaAcesa();
                 visto.servicosRegistados = true;
-            } catch (const std::logic_error&) {
+            } catch (const std::logic_error &) {
             }
             janela->close();
         }
@@ -59,7 +59,7 @@ TEST(Orvalis, StartsShowsItsWindowAndQuitsWithCodeZeroWhenItCloses) {
     Aplicacao::definirDestinoErros([&erros](std::exception_ptr) { ++erros; });
     qAddPreRoutine(fecharQuandoPronto);
     char nome[] = "Orvalis";
-    char* argv[] = {nome, nullptr};
+    char *argv[] = {nome, nullptr};
     int argc = 1;
     EXPECT_EQ(executarOrvalis(argc, argv), 0);
     EXPECT_TRUE(visto.janelaVisivel);

@@ -22,7 +22,7 @@ public:
     void registrar(std::unique_ptr<TelaAcesa> s) override { anotar("keep-awake", s.get()); }
 
 private:
-    void anotar(const char* nome, const void* servico) {
+    void anotar(const char *nome, const void *servico) {
         ordem.push_back(servico ? nome : std::string(nome) + " (missing)");
     }
 };

@@ -13,48 +13,48 @@ using nativo::Funcao;
 
 namespace {
 
-std::string mensagemDe(BibliotecaNativa& b, Funcao f) {
-  try {
-    b.simbolo(f);
-  } catch (const ErroMotor& e) {
-    return e.what();
-  }
-  return {};
+std::string mensagemDe(BibliotecaNativa &b, Funcao f) {
+    try {
+        b.simbolo(f);
+    } catch (const ErroMotor &e) {
+        return e.what();
+    }
+    return {};
 }
 
 }  // namespace
 
 TEST(MotorFfi, BindsTheRealEngineBesideTheAppLibrary) {
-  nativo::usarTabela(nullptr);
-  EXPECT_NE(nativo::caminhoDoMotor().find("/liborvalis_engine.so"), std::string::npos);
-  EXPECT_EQ(nativo::se_tamanho_regiao(), 376);
-  EXPECT_EQ(nativo::se_estado(), 0);  // never started in this process
+    nativo::usarTabela(nullptr);
+    EXPECT_NE(nativo::caminhoDoMotor().find("/liborvalis_engine.so"), std::string::npos);
+    EXPECT_EQ(nativo::se_tamanho_regiao(), 376);
+    EXPECT_EQ(nativo::se_estado(), 0);  // never started in this process
 }
 
 TEST(MotorFfi, AMissingSymbolFailsOnlyItsOwnCallsAndIsRetried) {
-  BibliotecaNativa b(MOTOR_INCOMPLETO);
-  EXPECT_NE(b.simbolo(Funcao::se_tamanho_regiao), nullptr);
-  const std::string erro = mensagemDe(b, Funcao::se_param);
-  EXPECT_NE(erro.find("se_param"), std::string::npos) << erro;
-  EXPECT_NE(mensagemDe(b, Funcao::se_param), "");
-  using Fn = decltype(&::se_tamanho_regiao);
-  EXPECT_EQ(reinterpret_cast<Fn>(b.simbolo(Funcao::se_tamanho_regiao))(), 376);
+    BibliotecaNativa b(MOTOR_INCOMPLETO);
+    EXPECT_NE(b.simbolo(Funcao::se_tamanho_regiao), nullptr);
+    const std::string erro = mensagemDe(b, Funcao::se_param);
+    EXPECT_NE(erro.find("se_param"), std::string::npos) << erro;
+    EXPECT_NE(mensagemDe(b, Funcao::se_param), "");
+    using Fn = decltype(&::se_tamanho_regiao);
+    EXPECT_EQ(reinterpret_cast<Fn>(b.simbolo(Funcao::se_tamanho_regiao))(), 376);
 }
 
 TEST(MotorFfi, AMissingLibraryFailsAtTheCall) {
-  BibliotecaNativa b("/nao/existe/liborvalis_engine.so");
-  EXPECT_NE(mensagemDe(b, Funcao::se_init).find("/nao/existe"), std::string::npos);
+    BibliotecaNativa b("/nao/existe/liborvalis_engine.so");
+    EXPECT_NE(mensagemDe(b, Funcao::se_init).find("/nao/existe"), std::string::npos);
 }
 
 TEST(MotorFfi, ConcurrentFirstCallsBindOnce) {
-  BibliotecaNativa b(nativo::caminhoDoMotor());
-  std::vector<void*> vistos(8);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i)
-    threads.emplace_back([&, i] { vistos[static_cast<std::size_t>(i)] = b.simbolo(Funcao::se_sample_pitch); });
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(std::set<void*>(vistos.begin(), vistos.end()).size(), 1u);
-  EXPECT_NE(vistos[0], nullptr);
+    BibliotecaNativa b(nativo::caminhoDoMotor());
+    std::vector<void *> vistos(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] { vistos[static_cast<std::size_t>(i)] = b.simbolo(Funcao::se_sample_pitch); });
+    for (auto &t : threads) t.join();
+    EXPECT_EQ(std::set<void *>(vistos.begin(), vistos.end()).size(), 1u);
+    EXPECT_NE(vistos[0], nullptr);
 }
 
 namespace {
@@ -63,12 +63,12 @@ void paramFalso(int32_t id, float v) { recebidos.emplace_back(id, v); }
 }  // namespace
 
 TEST(MotorFfi, ATableReplacesTheEngine) {
-  nativo::Funcoes falso;
-  falso.se_param = &paramFalso;
-  nativo::usarTabela(&falso);
-  recebidos.clear();
-  nativo::se_param(120, 0.45);
-  EXPECT_EQ(recebidos, (std::vector<std::pair<int, float>>{{120, 0.45f}}));
-  EXPECT_THROW(nativo::se_note_on(0, 60, 100), ErroMotor);
-  nativo::usarTabela(nullptr);
+    nativo::Funcoes falso;
+    falso.se_param = &paramFalso;
+    nativo::usarTabela(&falso);
+    recebidos.clear();
+    nativo::se_param(120, 0.45);
+    EXPECT_EQ(recebidos, (std::vector<std::pair<int, float>>{{120, 0.45f}}));
+    EXPECT_THROW(nativo::se_note_on(0, 60, 100), ErroMotor);
+    nativo::usarTabela(nullptr);
 }

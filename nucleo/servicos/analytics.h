@@ -12,9 +12,9 @@ public:
     virtual ~ClienteAnalytics() = default;
     virtual void definirConsentimento(bool concedido) = 0;
     virtual void definirColeta(bool ligada) = 0;
-    virtual void evento(const std::string& nome, const ParametrosAnalytics& parametros) = 0;
-    virtual void tela(const std::string& nome, const std::string& classe) = 0;
-    virtual void propriedade(const std::string& nome, const std::string& valor) = 0;
+    virtual void evento(const std::string &nome, const ParametrosAnalytics &parametros) = 0;
+    virtual void tela(const std::string &nome, const std::string &classe) = 0;
+    virtual void propriedade(const std::string &nome, const std::string &valor) = 0;
 };
 
 class NucleoAnalytics {

@@ -15,7 +15,7 @@ enum class RadioBluetooth : std::uint8_t { ligado, desligado, semPermissao, semS
 struct AparelhoBle {
     std::string endereco;
     std::string nome;
-    bool operator==(const AparelhoBle&) const = default;
+    bool operator==(const AparelhoBle &) const = default;
 };
 
 class CentralBluetooth {
@@ -34,5 +34,5 @@ public:
     virtual void aoMudarAparelhos(std::function<void()> f) = 0;
     // Fails with ErroConexao (nucleo/servicos/dispositivos_midi.h).
     virtual nucleo::Tarefa<void> conectar(std::string endereco, std::chrono::milliseconds limite) = 0;
-    virtual void desconectar(const std::string& endereco) = 0;
+    virtual void desconectar(const std::string &endereco) = 0;
 };

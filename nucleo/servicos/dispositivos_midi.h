@@ -25,14 +25,14 @@ struct DispositivoMidi {
     std::string nome;  // may be empty
     TipoDispositivo tipo = TipoDispositivo::outro;
     Conexao conexao = Conexao::desconectado;
-    bool operator==(const DispositivoMidi&) const = default;
+    bool operator==(const DispositivoMidi &) const = default;
 };
 
 // A connection that failed; tipo tells what the player is told.
 class ErroConexao : public std::runtime_error {
 public:
     enum class Tipo : std::uint8_t { pareamentoRecusado, tempoEsgotado, outro };
-    ErroConexao(Tipo tipo, const std::string& texto) : std::runtime_error(texto), tipo(tipo) {}
+    ErroConexao(Tipo tipo, const std::string &texto) : std::runtime_error(texto), tipo(tipo) {}
     Tipo tipo;
 };
 
@@ -45,14 +45,14 @@ public:
     virtual std::vector<DispositivoMidi> listar() = 0;
     // Fails with ErroConexao; a connection not made within limite fails as tempoEsgotado.
     virtual nucleo::Tarefa<void> conectar(std::string id, std::chrono::milliseconds limite) = 0;
-    virtual void desconectar(const std::string& id) = 0;
+    virtual void desconectar(const std::string &id) = 0;
     // One whole MIDI message to one device.
-    virtual void enviar(const std::string& id, const BytesMidi& bytes) = 0;
-    virtual void criarPortaVirtual(const std::string& nome) = 0;
+    virtual void enviar(const std::string &id, const BytesMidi &bytes) = 0;
+    virtual void criarPortaVirtual(const std::string &nome) = 0;
     // Bluetooth LE keyboards are listed and connected through this transport;
     // null removes it (and with it every Bluetooth LE device).
-    virtual void definirTransporteBle(CentralBluetooth* transporte) = 0;
+    virtual void definirTransporteBle(CentralBluetooth *transporte) = 0;
     // Each replaces the previous callback (an empty one cancels).
-    virtual void aoReceber(std::function<void(const std::string& origem, const BytesMidi& bytes)> f) = 0;
+    virtual void aoReceber(std::function<void(const std::string &origem, const BytesMidi &bytes)> f) = 0;
     virtual void aoMudar(std::function<void()> f) = 0;
 };

@@ -29,7 +29,7 @@ public:
 // registered throws std::logic_error.
 class Servicos final : public Registrador {
 public:
-    static Servicos& i();
+    static Servicos &i();
 
     void registrar(std::unique_ptr<SeletorArquivos> servico) override;
     void registrar(std::unique_ptr<ClienteAnalytics> servico) override;
@@ -40,14 +40,14 @@ public:
     void registrar(std::unique_ptr<CentralBluetooth> servico) override;
     void registrar(std::unique_ptr<TelaAcesa> servico) override;
 
-    SeletorArquivos& seletorArquivos() const;
-    ClienteAnalytics& clienteAnalytics() const;
-    NucleoAnalytics& nucleoAnalytics() const;
-    DispositivosMidi& dispositivosMidi() const;
-    InfoPacote& infoPacote() const;
-    ArmazemPreferencias& preferencias() const;
-    CentralBluetooth& bluetooth() const;
-    TelaAcesa& telaAcesa() const;
+    SeletorArquivos &seletorArquivos() const;
+    ClienteAnalytics &clienteAnalytics() const;
+    NucleoAnalytics &nucleoAnalytics() const;
+    DispositivosMidi &dispositivosMidi() const;
+    InfoPacote &infoPacote() const;
+    ArmazemPreferencias &preferencias() const;
+    CentralBluetooth &bluetooth() const;
+    TelaAcesa &telaAcesa() const;
 
 private:
     std::unique_ptr<SeletorArquivos> seletorArquivos_;

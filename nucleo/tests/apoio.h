@@ -18,33 +18,33 @@ namespace apoio {
 // Runs the event loop until pronto() holds or limiteMs passes.
 template <class P>
 bool rodarAte(P pronto, int limiteMs = 3000) {
-  QElapsedTimer relogio;
-  relogio.start();
-  while (!pronto()) {
-    if (relogio.elapsed() > limiteMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-  }
-  return true;
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!pronto()) {
+        if (relogio.elapsed() > limiteMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
 }
 
 // Runs the event loop for about ms milliseconds.
 inline void rodarPor(int ms) {
-  QElapsedTimer relogio;
-  relogio.start();
-  while (relogio.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QElapsedTimer relogio;
+    relogio.start();
+    while (relogio.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // The keys of a JSON object in their stored order.
-inline std::vector<std::string> chavesDe(const nucleo::Json& j) {
-  std::vector<std::string> r;
-  for (const auto& [k, v] : j.items()) r.push_back(k);
-  return r;
+inline std::vector<std::string> chavesDe(const nucleo::Json &j) {
+    std::vector<std::string> r;
+    for (const auto &[k, v] : j.items()) r.push_back(k);
+    return r;
 }
 
 template <class T>
-T esperar(const nucleo::Tarefa<T>& t) {
-  EXPECT_TRUE(rodarAte([&] { return t.pronta(); }));
-  return t.resultado();
+T esperar(const nucleo::Tarefa<T> &t) {
+    EXPECT_TRUE(rodarAte([&] { return t.pronta(); }));
+    return t.resultado();
 }
 
 }  // namespace apoio

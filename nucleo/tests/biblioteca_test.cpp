@@ -23,147 +23,147 @@ using formatos::Regiao;
 using nucleo::Biblioteca;
 using nucleo::Json;
 
-const char* kTim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-const char* kFluid = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
-const char* kSf3 = "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3";
+const char *kTim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+const char *kFluid = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+const char *kSf3 = "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3";
 
 // Loads of real fonts take seconds under the sanitizers on a busy machine.
 template <class T>
-T esperar(const nucleo::Tarefa<T>& t) {
-  EXPECT_TRUE(apoio::rodarAte([&] { return t.pronta(); }, 30000));
-  return t.resultado();
+T esperar(const nucleo::Tarefa<T> &t) {
+    EXPECT_TRUE(apoio::rodarAte([&] { return t.pronta(); }, 30000));
+    return t.resultado();
 }
 
 // A library over a throwaway folder and an in-memory preferences store.
 struct Fixture : ::testing::Test {
-  MotorContado motor;
-  Biblioteca b;
-  std::map<std::string, std::string> prefs;
-  fs::path dir = fs::temp_directory_path() / ("orvalis_bib_" + std::to_string(::getpid()));
-  int leiturasAsset = 0;
+    MotorContado motor;
+    Biblioteca b;
+    std::map<std::string, std::string> prefs;
+    fs::path dir = fs::temp_directory_path() / ("orvalis_bib_" + std::to_string(::getpid()));
+    int leiturasAsset = 0;
 
-  void SetUp() override {
-    fs::remove_all(dir);
-    fs::create_directories(dir / "lib");
-    b.pasta = dir / "lib";
-    b.lerPref = [this](const std::string& k) -> std::optional<std::string> {
-      auto it = prefs.find(k);
-      return it == prefs.end() ? std::nullopt : std::optional(it->second);
-    };
-    b.gravarPref = [this](const std::string& k, const std::string& v) { prefs[k] = v; };
-    // Assets come through this reader, not from files beside the program.
-    b.pastaAssets.reset();
-    b.lerAsset = [this](const std::string& chave) -> nucleo::Tarefa<std::vector<std::uint8_t>> {
-      ++leiturasAsset;
-      const std::string p = chave == "assets/sons/tim.sf2" ? kTim : (dir / chave).string();
-      return nucleo::noFundo([p] {
-        std::ifstream f(p, std::ios::binary);
-        if (!f) throw std::runtime_error("sem asset " + p);
-        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
-      });
-    };
-  }
-  void TearDown() override {
-    b.esquecer("f:gm");
-    for (auto& [k, i] : std::map(b.carregados)) b.esquecer(k);
-    b.coletar();
-    b.limpar();
-    MotorContado::liberarTudo();
-    fs::remove_all(dir);
-  }
-
-  void catalogo(const Json& j) {
-    fs::create_directories(dir / "assets/sons");
-    std::ofstream(dir / "assets/sons/catalogo.json") << j.dump();
-    esperar(b.init());
-  }
-  void importar(const std::string& id, Json meta, const char* fonte = nullptr) {
-    fs::create_directories(dir / "lib" / id / "f");
-    meta["id"] = id;
-    std::ofstream(dir / "lib" / id / "meta.json") << meta.dump();
-    if (fonte) fs::create_symlink(fonte, dir / "lib" / id / "font.sf2");
-  }
-  nucleo::Instrumento carregar(const std::string& ref, std::set<std::string> emUso = {}) {
-    return esperar(b.carregar(ref, std::move(emUso)));
-  }
-  std::string erroAo(const std::string& ref) {
-    try {
-      carregar(ref);
-    } catch (const std::exception& e) {
-      return e.what();
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir / "lib");
+        b.pasta = dir / "lib";
+        b.lerPref = [this](const std::string &k) -> std::optional<std::string> {
+            auto it = prefs.find(k);
+            return it == prefs.end() ? std::nullopt : std::optional(it->second);
+        };
+        b.gravarPref = [this](const std::string &k, const std::string &v) { prefs[k] = v; };
+        // Assets come through this reader, not from files beside the program.
+        b.pastaAssets.reset();
+        b.lerAsset = [this](const std::string &chave) -> nucleo::Tarefa<std::vector<std::uint8_t>> {
+            ++leiturasAsset;
+            const std::string p = chave == "assets/sons/tim.sf2" ? kTim : (dir / chave).string();
+            return nucleo::noFundo([p] {
+                std::ifstream f(p, std::ios::binary);
+                if (!f) throw std::runtime_error("sem asset " + p);
+                return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
+            });
+        };
     }
-    return "";
-  }
+    void TearDown() override {
+        b.esquecer("f:gm");
+        for (auto &[k, i] : std::map(b.carregados)) b.esquecer(k);
+        b.coletar();
+        b.limpar();
+        MotorContado::liberarTudo();
+        fs::remove_all(dir);
+    }
+
+    void catalogo(const Json &j) {
+        fs::create_directories(dir / "assets/sons");
+        std::ofstream(dir / "assets/sons/catalogo.json") << j.dump();
+        esperar(b.init());
+    }
+    void importar(const std::string &id, Json meta, const char *fonte = nullptr) {
+        fs::create_directories(dir / "lib" / id / "f");
+        meta["id"] = id;
+        std::ofstream(dir / "lib" / id / "meta.json") << meta.dump();
+        if (fonte) fs::create_symlink(fonte, dir / "lib" / id / "font.sf2");
+    }
+    nucleo::Instrumento carregar(const std::string &ref, std::set<std::string> emUso = {}) {
+        return esperar(b.carregar(ref, std::move(emUso)));
+    }
+    std::string erroAo(const std::string &ref) {
+        try {
+            carregar(ref);
+        } catch (const std::exception &e) {
+            return e.what();
+        }
+        return "";
+    }
 };
 
 // Plays one note on the sample part; returns the rendered left channel.
 std::vector<float> tocar(int handle, int nota, int quadros, int vel = 100) {
-  se_param(400, 1);  // sample layer on
-  se_slot(1, handle);
-  se_test::render(256);
-  se_note_on(3, nota, vel);
-  auto l = se_test::channel(se_test::render(quadros), 0);
-  se_note_off(3, nota);
-  se_test::render(4800);
-  se_slot(1, 0);
-  se_test::render(256);
-  return l;
+    se_param(400, 1);  // sample layer on
+    se_slot(1, handle);
+    se_test::render(256);
+    se_note_on(3, nota, vel);
+    auto l = se_test::channel(se_test::render(quadros), 0);
+    se_note_off(3, nota);
+    se_test::render(4800);
+    se_slot(1, 0);
+    se_test::render(256);
+    return l;
 }
 
 TEST_F(Fixture, FontesReaisTocamNaAlturaCertaEOsLoopsSeguram) {
-  importar("fl", {{"nome", "Fluid"}, {"tipo", "sf2"}}, kFluid);
-  importar("ms", {{"nome", "MuseScore"}, {"tipo", "sf2"}}, kSf3);
-  b.recarregarImportados();
-  for (const char* ref : {"u:fl#0:0", "u:ms#0:48"}) {
-    SCOPED_TRACE(ref);
-    const auto inst = carregar(ref);
-    ASSERT_GT(inst->handle, 0);
-    // A4: 440 Hz stands far above its neighbours a semitone away.
-    const auto la = tocar(inst->handle, 69, 24000);
-    const double f = se_test::toneMagnitude(la, 440, 48000);
-    EXPECT_GT(f, 4 * se_test::toneMagnitude(la, 466.16, 48000));
-    EXPECT_GT(f, 4 * se_test::toneMagnitude(la, 415.3, 48000));
-  }
-  // A string ensemble held for four seconds still sounds at the end: its loop holds.
-  const auto cordas = carregar("u:ms#0:48");
-  const auto longa = tocar(cordas->handle, 60, 4 * 48000, 110);
-  EXPECT_GT(se_test::rms(longa, longa.size() - 9600), 0.2 * se_test::rms(longa, 9600, 19200));
+    importar("fl", {{"nome", "Fluid"}, {"tipo", "sf2"}}, kFluid);
+    importar("ms", {{"nome", "MuseScore"}, {"tipo", "sf2"}}, kSf3);
+    b.recarregarImportados();
+    for (const char *ref : {"u:fl#0:0", "u:ms#0:48"}) {
+        SCOPED_TRACE(ref);
+        const auto inst = carregar(ref);
+        ASSERT_GT(inst->handle, 0);
+        // A4: 440 Hz stands far above its neighbours a semitone away.
+        const auto la = tocar(inst->handle, 69, 24000);
+        const double f = se_test::toneMagnitude(la, 440, 48000);
+        EXPECT_GT(f, 4 * se_test::toneMagnitude(la, 466.16, 48000));
+        EXPECT_GT(f, 4 * se_test::toneMagnitude(la, 415.3, 48000));
+    }
+    // A string ensemble held for four seconds still sounds at the end: its loop holds.
+    const auto cordas = carregar("u:ms#0:48");
+    const auto longa = tocar(cordas->handle, 60, 4 * 48000, 110);
+    EXPECT_GT(se_test::rms(longa, longa.size() - 9600), 0.2 * se_test::rms(longa, 9600, 19200));
 }
 
 TEST_F(Fixture, CatalogoCompartilhaFonteECargas) {
-  catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}, {"cat", "SoundFont"}},
-                        {{"id", "sem_nome"}},
-                        {{"id", "ruim"}, {"name", "R"}, {"format", "sf2"}, {"url", "nada.sf2"}}}));
-  EXPECT_EQ(b.catalogo.size(), 2u);  // the entry without a name is skipped alone
-  const int antes = MotorContado::decodificacoes();
-  auto t1 = b.carregar("f:gm#0:0");
-  auto t2 = b.carregar("f:gm#0:0");
-  const auto a = esperar(t1), a2 = esperar(t2);
-  EXPECT_EQ(a, a2);
-  carregar("f:gm#0:89");
-  EXPECT_EQ(leiturasAsset, 2);  // catalogue + the font once
-  EXPECT_EQ(MotorContado::decodificacoes(), antes);  // plain SF2: copied, not decoded
-  EXPECT_EQ(MotorContado::instrumentosVivos(), 2);
+    catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}, {"cat", "SoundFont"}},
+                          {{"id", "sem_nome"}},
+                          {{"id", "ruim"}, {"name", "R"}, {"format", "sf2"}, {"url", "nada.sf2"}}}));
+    EXPECT_EQ(b.catalogo.size(), 2u);  // the entry without a name is skipped alone
+    const int antes = MotorContado::decodificacoes();
+    auto t1 = b.carregar("f:gm#0:0");
+    auto t2 = b.carregar("f:gm#0:0");
+    const auto a = esperar(t1), a2 = esperar(t2);
+    EXPECT_EQ(a, a2);
+    carregar("f:gm#0:89");
+    EXPECT_EQ(leiturasAsset, 2);                       // catalogue + the font once
+    EXPECT_EQ(MotorContado::decodificacoes(), antes);  // plain SF2: copied, not decoded
+    EXPECT_EQ(MotorContado::instrumentosVivos(), 2);
 
-  EXPECT_NE(erroAo("f:ruim"), "");
-  // A font that could not be opened is tried again by the next load.
-  fs::create_symlink(kTim, dir / "assets/sons/nada.sf2");
-  EXPECT_EQ(erroAo("f:ruim"), "");
-  EXPECT_EQ(erroAo("f:gm#x:1"), "referência de instrumento inválida: f:gm#x:1");
-  EXPECT_EQ(erroAo("f:nada"), "instrumento embutido não encontrado: nada");
-  EXPECT_EQ(erroAo("u:nada"), "instrumento importado não encontrado (foi apagado?)");
-  EXPECT_EQ(b.nome("f:gm#0:0"), "GM");
-  EXPECT_EQ(b.nome(""), "—");
+    EXPECT_NE(erroAo("f:ruim"), "");
+    // A font that could not be opened is tried again by the next load.
+    fs::create_symlink(kTim, dir / "assets/sons/nada.sf2");
+    EXPECT_EQ(erroAo("f:ruim"), "");
+    EXPECT_EQ(erroAo("f:gm#x:1"), "referência de instrumento inválida: f:gm#x:1");
+    EXPECT_EQ(erroAo("f:nada"), "instrumento embutido não encontrado: nada");
+    EXPECT_EQ(erroAo("u:nada"), "instrumento importado não encontrado (foi apagado?)");
+    EXPECT_EQ(b.nome("f:gm#0:0"), "GM");
+    EXPECT_EQ(b.nome(""), "—");
 }
 
 // Bytes this process has read from files so far.
 std::uint64_t bytesLidos() {
-  std::ifstream io("/proc/self/io");
-  std::string chave;
-  std::uint64_t valor = 0;
-  while (io >> chave >> valor)
-    if (chave == "rchar:") return valor;
-  return 0;
+    std::ifstream io("/proc/self/io");
+    std::string chave;
+    std::uint64_t valor = 0;
+    while (io >> chave >> valor)
+        if (chave == "rchar:") return valor;
+    return 0;
 }
 
 // A catalogue font that is a file in the asset folder (here a link to the
@@ -171,490 +171,505 @@ std::uint64_t bytesLidos() {
 // access: the asset reader never sees it, a preset reads a small part of the
 // file, and forgetting the font while a load still reads it spoils nothing.
 TEST_F(Fixture, FonteDoCatalogoEmArquivoLeSoOPreset) {
-  if (!fs::exists(kFluid)) GTEST_SKIP() << "sem FluidR3_GM.sf2";
-  fs::create_directories(dir / "assets/sons");
-  fs::create_symlink(kFluid, dir / "assets/sons/gm.sf2");
-  b.pastaAssets = dir;
-  catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "gm.sf2"}}}));
-  const auto antes = bytesLidos();
-  const auto piano = carregar("f:gm#0:0");
-  const auto lidos = bytesLidos() - antes;
-  EXPECT_EQ(leiturasAsset, 1);  // the catalogue only
-  EXPECT_LT(lidos, fs::file_size(kFluid) / 10);
-  ASSERT_GT(piano->handle, 0);
-  const auto la = tocar(piano->handle, 69, 12000);
-  EXPECT_GT(se_test::toneMagnitude(la, 440, 48000), 4 * se_test::toneMagnitude(la, 466.16, 48000));
+    if (!fs::exists(kFluid)) GTEST_SKIP() << "sem FluidR3_GM.sf2";
+    fs::create_directories(dir / "assets/sons");
+    fs::create_symlink(kFluid, dir / "assets/sons/gm.sf2");
+    b.pastaAssets = dir;
+    catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "gm.sf2"}}}));
+    const auto antes = bytesLidos();
+    const auto piano = carregar("f:gm#0:0");
+    const auto lidos = bytesLidos() - antes;
+    EXPECT_EQ(leiturasAsset, 1);  // the catalogue only
+    EXPECT_LT(lidos, fs::file_size(kFluid) / 10);
+    ASSERT_GT(piano->handle, 0);
+    const auto la = tocar(piano->handle, 69, 12000);
+    EXPECT_GT(se_test::toneMagnitude(la, 440, 48000), 4 * se_test::toneMagnitude(la, 466.16, 48000));
 
-  // Forgotten between two batches of samples: the load keeps its font open
-  // and finishes whole.
-  b.esquecer("f:gm");
-  bool esquecida = false;
-  auto t = b.carregar("f:gm#0:0", {}, [&](double fracao, const std::string&) {
-    if (fracao == 0 || esquecida) return;
-    esquecida = true;
+    // Forgotten between two batches of samples: the load keeps its font open
+    // and finishes whole.
     b.esquecer("f:gm");
-  });
-  const auto denovo = esperar(t);
-  EXPECT_TRUE(esquecida);
-  EXPECT_EQ(denovo->regioes.size(), piano->regioes.size());
-  EXPECT_EQ(denovo->bytes, piano->bytes);
-  EXPECT_EQ(leiturasAsset, 1);
+    bool esquecida = false;
+    auto t = b.carregar("f:gm#0:0", {}, [&](double fracao, const std::string &) {
+        if (fracao == 0 || esquecida) return;
+        esquecida = true;
+        b.esquecer("f:gm");
+    });
+    const auto denovo = esperar(t);
+    EXPECT_TRUE(esquecida);
+    EXPECT_EQ(denovo->regioes.size(), piano->regioes.size());
+    EXPECT_EQ(denovo->bytes, piano->bytes);
+    EXPECT_EQ(leiturasAsset, 1);
 }
 
 TEST_F(Fixture, SemVazamentoEmNenhumCaminho) {
-  catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}}}));
-  // Forgotten while loading: the finished load goes to the trash, not the map.
-  auto t = b.carregar("f:gm#0:0");
-  b.esquecer("f:gm");
-  const auto inst = esperar(t);
-  EXPECT_TRUE(b.carregados.empty());
-  ASSERT_EQ(b.lixeira.size(), 1u);
-  b.coletar();
-  EXPECT_EQ(inst->handle, 0);
-  EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
-  EXPECT_EQ(MotorContado::samplesVivos(), 0);
-  // A stale record's edits reach nothing.
-  b.aplicarEdicoes(*inst);
+    catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}}}));
+    // Forgotten while loading: the finished load goes to the trash, not the map.
+    auto t = b.carregar("f:gm#0:0");
+    b.esquecer("f:gm");
+    const auto inst = esperar(t);
+    EXPECT_TRUE(b.carregados.empty());
+    ASSERT_EQ(b.lixeira.size(), 1u);
+    b.coletar();
+    EXPECT_EQ(inst->handle, 0);
+    EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
+    EXPECT_EQ(MotorContado::samplesVivos(), 0);
+    // A stale record's edits reach nothing.
+    b.aplicarEdicoes(*inst);
 
-  // An instrument a part still plays stays in the trash until it is let go.
-  const auto p = carregar("f:gm#0:0");
-  se_slot(1, p->handle);
-  se_test::render(256);
-  b.esquecer("f:gm");
-  b.coletar();
-  EXPECT_EQ(b.lixeira.size(), 1u);
-  se_slot(1, 0);
-  se_test::render(256);
-  b.coletar();
-  EXPECT_TRUE(b.lixeira.empty());
-  EXPECT_EQ(MotorContado::samplesVivos(), 0);
+    // An instrument a part still plays stays in the trash until it is let go.
+    const auto p = carregar("f:gm#0:0");
+    se_slot(1, p->handle);
+    se_test::render(256);
+    b.esquecer("f:gm");
+    b.coletar();
+    EXPECT_EQ(b.lixeira.size(), 1u);
+    se_slot(1, 0);
+    se_test::render(256);
+    b.coletar();
+    EXPECT_TRUE(b.lixeira.empty());
+    EXPECT_EQ(MotorContado::samplesVivos(), 0);
 }
 
 TEST_F(Fixture, OrcamentoDespejaOMenosUsadoNuncaUmProtegido) {
-  catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}}}));
-  const auto a = carregar("f:gm#0:0");
-  const auto bb = carregar("f:gm#0:48");
-  b.orcamentoRam = double(a->bytes + bb->bytes);
-  carregar("f:gm#0:0");  // a is now the most recent
-  std::set<std::string> ocupados = {"f:gm#0:48"};
-  b.referenciasEmUso = [&] { return ocupados; };
-  carregar("f:gm#0:24");
-  EXPECT_FALSE(b.carregado("f:gm#0:0"));  // least recent unprotected
-  EXPECT_TRUE(b.carregado("f:gm#0:48"));
-  EXPECT_TRUE(b.carregado("f:gm#0:24"));
-  b.coletar();
-  EXPECT_EQ(MotorContado::instrumentosVivos(), 2);
+    catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}}}));
+    const auto a = carregar("f:gm#0:0");
+    const auto bb = carregar("f:gm#0:48");
+    b.orcamentoRam = double(a->bytes + bb->bytes);
+    carregar("f:gm#0:0");  // a is now the most recent
+    std::set<std::string> ocupados = {"f:gm#0:48"};
+    b.referenciasEmUso = [&] { return ocupados; };
+    carregar("f:gm#0:24");
+    EXPECT_FALSE(b.carregado("f:gm#0:0"));  // least recent unprotected
+    EXPECT_TRUE(b.carregado("f:gm#0:48"));
+    EXPECT_TRUE(b.carregado("f:gm#0:24"));
+    b.coletar();
+    EXPECT_EQ(MotorContado::instrumentosVivos(), 2);
 }
 
 TEST_F(Fixture, EdicoesChegamAoMotorEVoltamDoArmazem) {
-  catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}}}));
-  b.salvarEdicoes("f:gm#0:0", {{"inst", {{"volume", -6}}}, {"regs", {{"0", {{"lokey", 40}}}}}});
-  EXPECT_EQ(b.edicoes("f:gm#0:0")["inst"]["volume"], -6);
-  const auto i = carregar("f:gm#0:0");
-  EXPECT_EQ(i->volume, -6);
-  EXPECT_EQ(i->regioes[0].lokey, 40);
-  EXPECT_EQ(i->regioes[0].veltrack, 103);  // built-in dynamics of the GM grand piano
-  EXPECT_FALSE(i->regioes[0].velcurve);
-  b.salvarEdicoes("f:gm#0:0", {{"inst", Json::object()}, {"regs", Json::object()}});
-  EXPECT_EQ(prefs["edicoes"], "{}");
-  b.aplicarEdicoes(*i);
-  EXPECT_EQ(i->regioes[0].lokey, i->regioesBase[0].lokey);
+    catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}}}));
+    b.salvarEdicoes("f:gm#0:0", {{"inst", {{"volume", -6}}}, {"regs", {{"0", {{"lokey", 40}}}}}});
+    EXPECT_EQ(b.edicoes("f:gm#0:0")["inst"]["volume"], -6);
+    const auto i = carregar("f:gm#0:0");
+    EXPECT_EQ(i->volume, -6);
+    EXPECT_EQ(i->regioes[0].lokey, 40);
+    EXPECT_EQ(i->regioes[0].veltrack, 103);  // built-in dynamics of the GM grand piano
+    EXPECT_FALSE(i->regioes[0].velcurve);
+    b.salvarEdicoes("f:gm#0:0", {{"inst", Json::object()}, {"regs", Json::object()}});
+    EXPECT_EQ(prefs["edicoes"], "{}");
+    b.aplicarEdicoes(*i);
+    EXPECT_EQ(i->regioes[0].lokey, i->regioesBase[0].lokey);
 
-  EXPECT_EQ(b.dinamica("f:sal4"), 98);
-  EXPECT_EQ(b.dinamica("f:gm#12:127"), 146);
-  EXPECT_FALSE(b.dinamica("f:gm#0:6"));
-  EXPECT_FALSE(b.dinamica("u:x"));
+    EXPECT_EQ(b.dinamica("f:sal4"), 98);
+    EXPECT_EQ(b.dinamica("f:gm#12:127"), 146);
+    EXPECT_FALSE(b.dinamica("f:gm#0:6"));
+    EXPECT_FALSE(b.dinamica("u:x"));
 
-  prefs["edicoes"] = "{corrompido";
-  b.salvarEdicoes("f:x", {{"inst", {{"tune", 10}}}, {"regs", Json::object()}});
-  EXPECT_EQ(prefs["edicoes.corrompido"], "{corrompido");
-  EXPECT_EQ(Json::parse(prefs["edicoes"]).size(), 1u);
+    prefs["edicoes"] = "{corrompido";
+    b.salvarEdicoes("f:x", {{"inst", {{"tune", 10}}}, {"regs", Json::object()}});
+    EXPECT_EQ(prefs["edicoes.corrompido"], "{corrompido");
+    EXPECT_EQ(Json::parse(prefs["edicoes"]).size(), 1u);
 }
 
 TEST_F(Fixture, ImportadosListaEApagarSeguro) {
-  importar("a", {{"nome", "zeta"}, {"tipo", "sf2"}, {"criado", 5}, {"cat", "Pianos"}});
-  importar("b", {{"nome", "Alfa"}, {"tipo", "sf2"}, {"criado", 9}});
-  importar("c", {{"nome", 3}});
-  importar("d", {{"nome", "D"}, {"tipo", "regioes"}, {"regioes", Json::array()}, {"arquivos", {{"x", "../../fora"}}}});
-  fs::create_directories(dir / "fora");
-  b.recarregarImportados();
-  ASSERT_EQ(b.importados.size(), 2u);
-  EXPECT_EQ(b.importados[0]["id"], "b");
-  catalogo(Json::array({{{"id", "p"}, {"name", "piano"}, {"cat", "Piano"}}, {{"id", "e"}, {"name", "EP"}, {"cat", "E-Piano"}}}));
-  const auto l = b.lista();
-  ASSERT_EQ(l.size(), 4u);
-  EXPECT_EQ(l[0].id, "f:p");
-  EXPECT_EQ(l[1].id, "u:a");
-  EXPECT_EQ(l[2].categoria, "Pianos elétricos");
-  EXPECT_EQ(l[3].id, "u:b");
+    importar("a", {{"nome", "zeta"}, {"tipo", "sf2"}, {"criado", 5}, {"cat", "Pianos"}});
+    importar("b", {{"nome", "Alfa"}, {"tipo", "sf2"}, {"criado", 9}});
+    importar("c", {{"nome", 3}});
+    importar("d",
+             {{"nome", "D"}, {"tipo", "regioes"}, {"regioes", Json::array()}, {"arquivos", {{"x", "../../fora"}}}});
+    fs::create_directories(dir / "fora");
+    b.recarregarImportados();
+    ASSERT_EQ(b.importados.size(), 2u);
+    EXPECT_EQ(b.importados[0]["id"], "b");
+    catalogo(Json::array(
+        {{{"id", "p"}, {"name", "piano"}, {"cat", "Piano"}}, {{"id", "e"}, {"name", "EP"}, {"cat", "E-Piano"}}}));
+    const auto l = b.lista();
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[0].id, "f:p");
+    EXPECT_EQ(l[1].id, "u:a");
+    EXPECT_EQ(l[2].categoria, "Pianos elétricos");
+    EXPECT_EQ(l[3].id, "u:b");
 
-  for (const char* ruim : {"u:..", "u:", "u:.", "u:a/../../fora", "u:c"}) esperar(b.apagar(ruim));
-  EXPECT_TRUE(fs::exists(dir / "fora"));
-  EXPECT_TRUE(fs::exists(dir / "lib" / "c"));
-  prefs["edicoes"] = Json{{"u:a", {{"inst", {{"tune", 1}}}}}, {"u:a#0:1", {{"inst", {{"tune", 1}}}}}, {"u:ab", 1}}.dump();
-  int avisos = 0;
-  QObject::connect(&b, &Biblioteca::mudou, [&] { ++avisos; });
-  // The folder goes on a worker: the call comes back before the deletion ends.
-  const auto apagando = b.apagar("u:a#0:1");
-  EXPECT_FALSE(apagando.pronta());
-  EXPECT_EQ(avisos, 0);
-  esperar(apagando);
-  EXPECT_EQ(avisos, 1);
-  EXPECT_FALSE(b.existe("u:a"));
-  EXPECT_FALSE(fs::exists(dir / "lib" / "a"));
-  EXPECT_EQ(Json::parse(prefs["edicoes"]).size(), 1u);
+    for (const char *ruim : {"u:..", "u:", "u:.", "u:a/../../fora", "u:c"}) esperar(b.apagar(ruim));
+    EXPECT_TRUE(fs::exists(dir / "fora"));
+    EXPECT_TRUE(fs::exists(dir / "lib" / "c"));
+    prefs["edicoes"] =
+        Json{{"u:a", {{"inst", {{"tune", 1}}}}}, {"u:a#0:1", {{"inst", {{"tune", 1}}}}}, {"u:ab", 1}}.dump();
+    int avisos = 0;
+    QObject::connect(&b, &Biblioteca::mudou, [&] { ++avisos; });
+    // The folder goes on a worker: the call comes back before the deletion ends.
+    const auto apagando = b.apagar("u:a#0:1");
+    EXPECT_FALSE(apagando.pronta());
+    EXPECT_EQ(avisos, 0);
+    esperar(apagando);
+    EXPECT_EQ(avisos, 1);
+    EXPECT_FALSE(b.existe("u:a"));
+    EXPECT_FALSE(fs::exists(dir / "lib" / "a"));
+    EXPECT_EQ(Json::parse(prefs["edicoes"]).size(), 1u);
 }
 
 // The order stands in every language: categories by their fixed order, then
 // built-in first, then the name without case, then the id.
 TEST_F(Fixture, ListaOrdenaPelaCategoriaSemTraducaoEDepoisPeloId) {
-  importar("z", {{"nome", "Solto"}, {"tipo", "sf2"}});
-  importar("y", {{"nome", "Orgao"}, {"tipo", "sf2"}, {"cat", "Órgãos"}});
-  b.recarregarImportados();
-  catalogo(Json::array({{{"id", "c"}, {"name", "piano"}, {"cat", "Piano"}},
-                        {{"id", "b"}, {"name", "Piano"}, {"cat", "Pianos"}},
-                        {{"id", "x"}, {"name", "fx"}, {"cat", "Efeitos"}},
-                        {{"id", "a"}, {"name", "PIANO"}, {"cat", "Piano"}}}));
-  const std::vector<std::string> esperado = {"f:a", "f:b", "f:c", "u:y", "f:x", "u:z"};
-  for (const char* lingua : {"pt", "en", "es"}) {
-    SCOPED_TRACE(lingua);
-    Idioma::definir(std::string_view(lingua));
-    std::vector<std::string> ids;
-    for (const auto& i : b.lista()) ids.push_back(i.id);
-    EXPECT_EQ(ids, esperado);
-    EXPECT_EQ(b.lista().back().categoria, idioma::t("Importados"));
-  }
-  Idioma::definir(std::string_view("pt"));
+    importar("z", {{"nome", "Solto"}, {"tipo", "sf2"}});
+    importar("y", {{"nome", "Orgao"}, {"tipo", "sf2"}, {"cat", "Órgãos"}});
+    b.recarregarImportados();
+    catalogo(Json::array({{{"id", "c"}, {"name", "piano"}, {"cat", "Piano"}},
+                          {{"id", "b"}, {"name", "Piano"}, {"cat", "Pianos"}},
+                          {{"id", "x"}, {"name", "fx"}, {"cat", "Efeitos"}},
+                          {{"id", "a"}, {"name", "PIANO"}, {"cat", "Piano"}}}));
+    const std::vector<std::string> esperado = {"f:a", "f:b", "f:c", "u:y", "f:x", "u:z"};
+    for (const char *lingua : {"pt", "en", "es"}) {
+        SCOPED_TRACE(lingua);
+        Idioma::definir(std::string_view(lingua));
+        std::vector<std::string> ids;
+        for (const auto &i : b.lista()) ids.push_back(i.id);
+        EXPECT_EQ(ids, esperado);
+        EXPECT_EQ(b.lista().back().categoria, idioma::t("Importados"));
+    }
+    Idioma::definir(std::string_view("pt"));
 }
 
-std::vector<std::string>* avisosCapturados = nullptr;
+std::vector<std::string> *avisosCapturados = nullptr;
 
 // One entry that cannot be read (even by root) is skipped with its reason in
 // the log; the others are still listed.
 TEST_F(Fixture, EntradaIlegivelPulaSoElaComMotivo) {
-  importar("boa", {{"nome", "Boa"}, {"tipo", "sf2"}, {"criado", 1}});
-  importar("outra", {{"nome", "Outra"}, {"tipo", "sf2"}, {"criado", 2}});
-  fs::create_directories(dir / "lib" / "pasta_meta" / "meta.json");
-  fs::create_directories(dir / "lib" / "laco");
-  fs::create_symlink("meta.json", dir / "lib" / "laco" / "meta.json");
-  fs::create_directories(dir / "lib" / "sem_meta");
-  // Far beyond any description; sparse, so it costs no disk.
-  importar("enorme", {{"nome", "Enorme"}, {"tipo", "sf2"}});
-  std::error_code ec;
-  fs::resize_file(dir / "lib" / "enorme" / "meta.json", std::uintmax_t(1) << 41, ec);
-  const bool temEnorme = !ec;
+    importar("boa", {{"nome", "Boa"}, {"tipo", "sf2"}, {"criado", 1}});
+    importar("outra", {{"nome", "Outra"}, {"tipo", "sf2"}, {"criado", 2}});
+    fs::create_directories(dir / "lib" / "pasta_meta" / "meta.json");
+    fs::create_directories(dir / "lib" / "laco");
+    fs::create_symlink("meta.json", dir / "lib" / "laco" / "meta.json");
+    fs::create_directories(dir / "lib" / "sem_meta");
+    // Far beyond any description; sparse, so it costs no disk.
+    importar("enorme", {{"nome", "Enorme"}, {"tipo", "sf2"}});
+    std::error_code ec;
+    fs::resize_file(dir / "lib" / "enorme" / "meta.json", std::uintmax_t(1) << 41, ec);
+    const bool temEnorme = !ec;
 
-  std::vector<std::string> avisos;
-  avisosCapturados = &avisos;
-  const auto anterior = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-    avisosCapturados->push_back(m.toStdString());
-  });
-  b.recarregarImportados();
-  qInstallMessageHandler(anterior);
-  avisosCapturados = nullptr;
+    std::vector<std::string> avisos;
+    avisosCapturados = &avisos;
+    const auto anterior = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &m) { avisosCapturados->push_back(m.toStdString()); });
+    b.recarregarImportados();
+    qInstallMessageHandler(anterior);
+    avisosCapturados = nullptr;
 
-  std::vector<std::string> ids;
-  for (const auto& i : b.importados) ids.push_back(i["id"]);
-  EXPECT_EQ(ids, (std::vector<std::string>{"outra", "boa"}));
-  std::vector<std::string> ignorados = {"pasta_meta", "laco"};
-  if (temEnorme) ignorados.push_back("enorme");
-  for (const auto& id : ignorados) {
-    SCOPED_TRACE(id);
-    EXPECT_EQ(std::count_if(avisos.begin(), avisos.end(), [&](const std::string& a) {
-                return a.find("ignorado") != std::string::npos && a.find("/" + id + "/meta.json") != std::string::npos;
-              }), 1);
-  }
-  for (const auto& a : avisos) EXPECT_EQ(a.find("sem_meta"), std::string::npos) << a;
+    std::vector<std::string> ids;
+    for (const auto &i : b.importados) ids.push_back(i["id"]);
+    EXPECT_EQ(ids, (std::vector<std::string>{"outra", "boa"}));
+    std::vector<std::string> ignorados = {"pasta_meta", "laco"};
+    if (temEnorme) ignorados.push_back("enorme");
+    for (const auto &id : ignorados) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(std::count_if(avisos.begin(), avisos.end(),
+                                [&](const std::string &a) {
+                                    return a.find("ignorado") != std::string::npos &&
+                                           a.find("/" + id + "/meta.json") != std::string::npos;
+                                }),
+                  1);
+    }
+    for (const auto &a : avisos) EXPECT_EQ(a.find("sem_meta"), std::string::npos) << a;
 }
 
 // A mono sine written by libsndfile in the given container, with an
 // optional stored loop (start, exclusive end).
-void escreverSeno(const fs::path& p, double freq, int formato, int quadros = 24000,
+void escreverSeno(const fs::path &p, double freq, int formato, int quadros = 24000,
                   std::optional<std::pair<int, int>> loop = {}) {
-  fs::create_directories(p.parent_path());
-  SF_INFO info{};
-  info.samplerate = 48000;
-  info.channels = 1;
-  info.format = formato;
-  SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
-  ASSERT_TRUE(f) << sf_strerror(nullptr);
-  if (loop) {
-    SF_INSTRUMENT inst{};
-    inst.basenote = 60;
-    inst.key_hi = inst.velocity_hi = 127;
-    inst.loop_count = 1;
-    inst.loops[0].mode = SF_LOOP_FORWARD;
-    inst.loops[0].start = unsigned(loop->first);
-    inst.loops[0].end = unsigned(loop->second);
-    ASSERT_TRUE(sf_command(f, SFC_SET_INSTRUMENT, &inst, sizeof inst));
-  }
-  std::vector<short> pcm(std::size_t(quadros), 0);
-  for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = short(12000 * std::sin(2 * M_PI * freq * double(i) / 48000));
-  sf_write_short(f, pcm.data(), quadros);
-  sf_close(f);
+    fs::create_directories(p.parent_path());
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = formato;
+    SNDFILE *f = sf_open(p.c_str(), SFM_WRITE, &info);
+    ASSERT_TRUE(f) << sf_strerror(nullptr);
+    if (loop) {
+        SF_INSTRUMENT inst{};
+        inst.basenote = 60;
+        inst.key_hi = inst.velocity_hi = 127;
+        inst.loop_count = 1;
+        inst.loops[0].mode = SF_LOOP_FORWARD;
+        inst.loops[0].start = unsigned(loop->first);
+        inst.loops[0].end = unsigned(loop->second);
+        ASSERT_TRUE(sf_command(f, SFC_SET_INSTRUMENT, &inst, sizeof inst));
+    }
+    std::vector<short> pcm(std::size_t(quadros), 0);
+    for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = short(12000 * std::sin(2 * M_PI * freq * double(i) / 48000));
+    sf_write_short(f, pcm.data(), quadros);
+    sf_close(f);
 }
 constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
 
 // Whether freq stands well above its neighbours a semitone away.
-bool soaEm(const std::vector<float>& som, double freq) {
-  const double f = se_test::toneMagnitude(som, freq, 48000);
-  return f > 4 * se_test::toneMagnitude(som, freq * 1.0595, 48000) &&
-         f > 4 * se_test::toneMagnitude(som, freq / 1.0595, 48000);
+bool soaEm(const std::vector<float> &som, double freq) {
+    const double f = se_test::toneMagnitude(som, freq, 48000);
+    return f > 4 * se_test::toneMagnitude(som, freq * 1.0595, 48000) &&
+           f > 4 * se_test::toneMagnitude(som, freq / 1.0595, 48000);
 }
 
 // Catalogue SFZ instruments live in assets/sons/teste; every asset key the
 // library asks for is kept.
 struct FixtureSfz : Fixture {
-  std::vector<std::string> pedidas;
-  fs::path pastaSfz = dir / "assets/sons/teste";
+    std::vector<std::string> pedidas;
+    fs::path pastaSfz = dir / "assets/sons/teste";
 
-  void SetUp() override {
-    Fixture::SetUp();
-    b.lerAsset = [this, ler = b.lerAsset](const std::string& chave) {
-      pedidas.push_back(chave);
-      return ler(chave);
-    };
-  }
-  void escrever(const std::string& nome, const std::string& texto) {
-    fs::create_directories((pastaSfz / nome).parent_path());
-    std::ofstream(pastaSfz / nome) << texto;
-  }
-  void catalogoSfz(const std::vector<std::pair<std::string, std::string>>& idsUrls) {
-    Json j = Json::array();
-    for (const auto& [id, url] : idsUrls) j.push_back({{"id", id}, {"name", "Teste " + id}, {"url", url}});
-    catalogo(j);
-  }
+    void SetUp() override {
+        Fixture::SetUp();
+        b.lerAsset = [this, ler = b.lerAsset](const std::string &chave) {
+            pedidas.push_back(chave);
+            return ler(chave);
+        };
+    }
+    void escrever(const std::string &nome, const std::string &texto) {
+        fs::create_directories((pastaSfz / nome).parent_path());
+        std::ofstream(pastaSfz / nome) << texto;
+    }
+    void catalogoSfz(const std::vector<std::pair<std::string, std::string>> &idsUrls) {
+        Json j = Json::array();
+        for (const auto &[id, url] : idsUrls) j.push_back({{"id", id}, {"name", "Teste " + id}, {"url", url}});
+        catalogo(j);
+    }
 };
 
 TEST_F(FixtureSfz, SfzDoCatalogoTocaNaAlturaCertaComIncludesEDefines) {
-  escrever("piano.sfz",
-           "// the test's piano\n#define $CENTRO 69\n<control> default_path=amostras/\n"
-           "#include \"comum/base.sfzh\"\n"
-           "<region> sample=la.wav lokey=0 hikey=72 pitch_keycenter=$CENTRO // A4\n"
-           "<region> sample=do alto.flac lokey=73 hikey=127 pitch_keycenter=$ALTO\n");
-  // The nested include is found beside the file that names it.
-  escrever("comum/base.sfzh", "#include \"envelope.sfzh\"\n#define $ALTO 84\n");
-  escrever("comum/envelope.sfzh", "<global> ampeg_attack=0.002 ampeg_release=0.2\n");
-  escreverSeno(pastaSfz / "amostras/la.wav", 440, kWav);
-  escreverSeno(pastaSfz / "amostras/do_alto.flac", 1046.5, kFlac);  // blanks become "_" in asset names
-  catalogoSfz({{"piano", "teste/piano.sfz"}});
+    escrever("piano.sfz",
+             "// the test's piano\n#define $CENTRO 69\n<control> default_path=amostras/\n"
+             "#include \"comum/base.sfzh\"\n"
+             "<region> sample=la.wav lokey=0 hikey=72 pitch_keycenter=$CENTRO // A4\n"
+             "<region> sample=do alto.flac lokey=73 hikey=127 pitch_keycenter=$ALTO\n");
+    // The nested include is found beside the file that names it.
+    escrever("comum/base.sfzh", "#include \"envelope.sfzh\"\n#define $ALTO 84\n");
+    escrever("comum/envelope.sfzh", "<global> ampeg_attack=0.002 ampeg_release=0.2\n");
+    escreverSeno(pastaSfz / "amostras/la.wav", 440, kWav);
+    escreverSeno(pastaSfz / "amostras/do_alto.flac", 1046.5, kFlac);  // blanks become "_" in asset names
+    catalogoSfz({{"piano", "teste/piano.sfz"}});
 
-  std::vector<std::pair<double, std::string>> progresso;
-  auto t1 = b.carregar("f:piano", {}, [&](double f, const std::string& s) { progresso.emplace_back(f, s); });
-  auto t2 = b.carregar("f:piano");
-  const auto inst = esperar(t1);
-  EXPECT_EQ(esperar(t2), inst);
-  EXPECT_EQ(MotorContado::decodificacoes(), 2);  // shared: each sample decoded once
-  ASSERT_GT(inst->handle, 0);
-  EXPECT_EQ(inst->nome, "Teste piano");
-  ASSERT_EQ(inst->regioes.size(), 2u);
-  EXPECT_EQ(inst->regioes[1].keycenter, 84);
-  EXPECT_DOUBLE_EQ(inst->release, 0.2);
-  EXPECT_EQ(progresso, (std::vector<std::pair<double, std::string>>{{1.0, "2/2"}}));
-  for (const auto& k : pedidas) EXPECT_TRUE(k == "assets/sons/catalogo.json" || k.rfind("assets/sons/teste/", 0) == 0) << k;
+    std::vector<std::pair<double, std::string>> progresso;
+    auto t1 = b.carregar("f:piano", {}, [&](double f, const std::string &s) { progresso.emplace_back(f, s); });
+    auto t2 = b.carregar("f:piano");
+    const auto inst = esperar(t1);
+    EXPECT_EQ(esperar(t2), inst);
+    EXPECT_EQ(MotorContado::decodificacoes(), 2);  // shared: each sample decoded once
+    ASSERT_GT(inst->handle, 0);
+    EXPECT_EQ(inst->nome, "Teste piano");
+    ASSERT_EQ(inst->regioes.size(), 2u);
+    EXPECT_EQ(inst->regioes[1].keycenter, 84);
+    EXPECT_DOUBLE_EQ(inst->release, 0.2);
+    EXPECT_EQ(progresso, (std::vector<std::pair<double, std::string>>{{1.0, "2/2"}}));
+    for (const auto &k : pedidas)
+        EXPECT_TRUE(k == "assets/sons/catalogo.json" || k.rfind("assets/sons/teste/", 0) == 0) << k;
 
-  for (auto [nota, freq] : {std::pair{69, 440.0}, {67, 392.0}, {81, 880.0}}) {
-    EXPECT_TRUE(soaEm(tocar(inst->handle, nota, 9600), freq)) << nota;
-  }
+    for (auto [nota, freq] : {std::pair{69, 440.0}, {67, 392.0}, {81, 880.0}}) {
+        EXPECT_TRUE(soaEm(tocar(inst->handle, nota, 9600), freq)) << nota;
+    }
 
-  b.esquecer("f:piano");
-  se_test::render(24000);  // the last release dies away
-  b.coletar();
-  EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
-  EXPECT_EQ(MotorContado::samplesVivos(), 0);
+    b.esquecer("f:piano");
+    se_test::render(24000);  // the last release dies away
+    b.coletar();
+    EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
+    EXPECT_EQ(MotorContado::samplesVivos(), 0);
 }
 
 TEST_F(FixtureSfz, SfzComSampleAusenteRuimOuForaDaPastaFalhaSemVazar) {
-  escreverSeno(pastaSfz / "la.wav", 440, kWav, 4800);
-  // Each would load if the path left the instrument's folder.
-  for (const fs::path& fora : {dir / "segredo.wav", dir / "assets/segredo.wav", dir / "assets/sons/segredo.wav"})
-    escreverSeno(fora, 440, kWav, 4800);
-  std::ofstream(dir / "assets/sons/fora.sfzh") << "<region> sample=teste/la.wav\n";
-  escrever("quebrado.wav", "RIFF isto não é áudio");
-  escrever("fora.sfz",
-           "#include \"../fora.sfzh\"\n#include \"/fora.sfzh\"\n"
-           "<region> sample=../segredo.wav\n<region> sample=../../../segredo.wav\n<region> sample=/segredo.wav\n");
-  escrever("ausente.sfz", "<region> sample=falta.wav");
-  escrever("quebrado.sfz", "<region> sample=quebrado.wav");
-  escrever("vazio.sfz", "<group> lokey=1 // nothing but a group\n");
-  escrever("meio.sfz", "<region> sample=falta.wav lokey=0 hikey=59\n<region> sample=la.wav lokey=60 hikey=127\n");
-  catalogoSfz({{"fora", "teste/fora.sfz"}, {"ausente", "teste/ausente.sfz"}, {"quebrado", "teste/quebrado.sfz"},
-               {"vazio", "teste/vazio.sfz"}, {"semArquivo", "teste/nada.sfz"}, {"meio", "teste/meio.sfz"}});
+    escreverSeno(pastaSfz / "la.wav", 440, kWav, 4800);
+    // Each would load if the path left the instrument's folder.
+    for (const fs::path &fora : {dir / "segredo.wav", dir / "assets/segredo.wav", dir / "assets/sons/segredo.wav"})
+        escreverSeno(fora, 440, kWav, 4800);
+    std::ofstream(dir / "assets/sons/fora.sfzh") << "<region> sample=teste/la.wav\n";
+    escrever("quebrado.wav", "RIFF isto não é áudio");
+    escrever("fora.sfz",
+             "#include \"../fora.sfzh\"\n#include \"/fora.sfzh\"\n"
+             "<region> sample=../segredo.wav\n<region> sample=../../../segredo.wav\n<region> sample=/segredo.wav\n");
+    escrever("ausente.sfz", "<region> sample=falta.wav");
+    escrever("quebrado.sfz", "<region> sample=quebrado.wav");
+    escrever("vazio.sfz", "<group> lokey=1 // nothing but a group\n");
+    escrever("meio.sfz", "<region> sample=falta.wav lokey=0 hikey=59\n<region> sample=la.wav lokey=60 hikey=127\n");
+    catalogoSfz({{"fora", "teste/fora.sfz"},
+                 {"ausente", "teste/ausente.sfz"},
+                 {"quebrado", "teste/quebrado.sfz"},
+                 {"vazio", "teste/vazio.sfz"},
+                 {"semArquivo", "teste/nada.sfz"},
+                 {"meio", "teste/meio.sfz"}});
 
-  for (const char* ref : {"f:fora", "f:ausente", "f:quebrado", "f:vazio"}) {
-    EXPECT_EQ(erroAo(ref), "nenhum sample pôde ser carregado") << ref;
-  }
-  EXPECT_NE(erroAo("f:semArquivo").find("nada.sfz"), std::string::npos);
-  EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
-  EXPECT_EQ(MotorContado::samplesVivos(), 0);
-  EXPECT_TRUE(b.carregados.empty());
-  for (const auto& k : pedidas) {
-    EXPECT_EQ(k.find(".."), std::string::npos) << k;
-    EXPECT_TRUE(k == "assets/sons/catalogo.json" || k.rfind("assets/sons/teste/", 0) == 0) << k;
-  }
+    for (const char *ref : {"f:fora", "f:ausente", "f:quebrado", "f:vazio"}) {
+        EXPECT_EQ(erroAo(ref), "nenhum sample pôde ser carregado") << ref;
+    }
+    EXPECT_NE(erroAo("f:semArquivo").find("nada.sfz"), std::string::npos);
+    EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
+    EXPECT_EQ(MotorContado::samplesVivos(), 0);
+    EXPECT_TRUE(b.carregados.empty());
+    for (const auto &k : pedidas) {
+        EXPECT_EQ(k.find(".."), std::string::npos) << k;
+        EXPECT_TRUE(k == "assets/sons/catalogo.json" || k.rfind("assets/sons/teste/", 0) == 0) << k;
+    }
 
-  // One missing sample only drops its zones.
-  const auto meio = carregar("f:meio");
-  ASSERT_EQ(meio->regioes.size(), 1u);
-  EXPECT_EQ(meio->regioes[0].lokey, 60);
+    // One missing sample only drops its zones.
+    const auto meio = carregar("f:meio");
+    ASSERT_EQ(meio->regioes.size(), 1u);
+    EXPECT_EQ(meio->regioes[0].lokey, 60);
 }
 
 TEST_F(FixtureSfz, SfzRelataProgressoPorLote) {
-  std::string texto;
-  for (int i = 0; i < 13; ++i) {
-    escreverSeno(pastaSfz / ("s" + std::to_string(i) + ".wav"), 440, kWav, 256);
-    texto += "<region> key=" + std::to_string(40 + i) + " sample=s" + std::to_string(i) + ".wav\n";
-  }
-  escrever("treze.sfz", texto);
-  catalogoSfz({{"treze", "teste/treze.sfz"}});
-  std::vector<std::string> relatos;
-  esperar(b.carregar("f:treze", {}, [&](double, const std::string& s) { relatos.push_back(s); }));
-  // Chunks of 6, 6 and 1, three at once: each report is the running total.
-  ASSERT_EQ(relatos.size(), 3u);
-  EXPECT_EQ(relatos.back(), "13/13");
+    std::string texto;
+    for (int i = 0; i < 13; ++i) {
+        escreverSeno(pastaSfz / ("s" + std::to_string(i) + ".wav"), 440, kWav, 256);
+        texto += "<region> key=" + std::to_string(40 + i) + " sample=s" + std::to_string(i) + ".wav\n";
+    }
+    escrever("treze.sfz", texto);
+    catalogoSfz({{"treze", "teste/treze.sfz"}});
+    std::vector<std::string> relatos;
+    esperar(b.carregar("f:treze", {}, [&](double, const std::string &s) { relatos.push_back(s); }));
+    // Chunks of 6, 6 and 1, three at once: each report is the running total.
+    ASSERT_EQ(relatos.size(), 3u);
+    EXPECT_EQ(relatos.back(), "13/13");
 }
 
 TEST_F(FixtureSfz, SfzCompletaLoopsCurvasESoltura) {
-  escreverSeno(pastaSfz / "curto.wav", 440, kWav, 4800);
-  escreverSeno(pastaSfz / "comloop.wav", 440, kWav, 4800, std::pair{1000, 3000});
-  escrever("lacos.sfz",
-           "<region> sample=curto.wav key=60 loop_mode=loop_continuous loop_start=500 loop_end=499"
-           " ampeg_release=0.2 amp_velcurve_64=0.5\n"
-           "<region> sample=curto.wav key=61 loop_mode=loop_continuous ampeg_release=0.5 amp_velcurve_64=0.5\n"
-           "<region> sample=comloop.wav key=62 ampeg_release=1\n"
-           "<region> sample=curto.wav key=63 trigger=release ampeg_release=5\n");
-  catalogoSfz({{"lacos", "teste/lacos.sfz"}});
-  const auto i = carregar("f:lacos");
-  ASSERT_EQ(i->regioes.size(), 4u);
-  struct Laco {
-    std::string modo;
-    std::int64_t ini, fim;
-  };
-  const std::vector<Laco> esperado = {{"loop_continuous", 500, 4800},   // empty loop: to the sample's end
-                                      {"loop_continuous", 0, 4800},     // no points, none in the file: all
-                                      {"loop_continuous", 1000, 3000},  // the file's own loop
-                                      {"no_loop", 0, 0}};
-  for (std::size_t k = 0; k < esperado.size(); ++k) {
-    const auto& r = i->regioes[k];
-    EXPECT_EQ(r.loopMode, esperado[k].modo) << k;
-    EXPECT_EQ(r.loopStart.value_or(0), esperado[k].ini) << k;
-    EXPECT_EQ(r.loopEnd.value_or(0), esperado[k].fim) << k;
-  }
-  EXPECT_DOUBLE_EQ(i->release, 0.5);  // median of the attack zones; release zones do not count
-  EXPECT_EQ(i->indiceCurva, (std::vector<int>{0, 0, -1, -1}));  // equal curves share one
+    escreverSeno(pastaSfz / "curto.wav", 440, kWav, 4800);
+    escreverSeno(pastaSfz / "comloop.wav", 440, kWav, 4800, std::pair{1000, 3000});
+    escrever("lacos.sfz",
+             "<region> sample=curto.wav key=60 loop_mode=loop_continuous loop_start=500 loop_end=499"
+             " ampeg_release=0.2 amp_velcurve_64=0.5\n"
+             "<region> sample=curto.wav key=61 loop_mode=loop_continuous ampeg_release=0.5 amp_velcurve_64=0.5\n"
+             "<region> sample=comloop.wav key=62 ampeg_release=1\n"
+             "<region> sample=curto.wav key=63 trigger=release ampeg_release=5\n");
+    catalogoSfz({{"lacos", "teste/lacos.sfz"}});
+    const auto i = carregar("f:lacos");
+    ASSERT_EQ(i->regioes.size(), 4u);
+    struct Laco {
+        std::string modo;
+        std::int64_t ini, fim;
+    };
+    const std::vector<Laco> esperado = {{"loop_continuous", 500, 4800},   // empty loop: to the sample's end
+                                        {"loop_continuous", 0, 4800},     // no points, none in the file: all
+                                        {"loop_continuous", 1000, 3000},  // the file's own loop
+                                        {"no_loop", 0, 0}};
+    for (std::size_t k = 0; k < esperado.size(); ++k) {
+        const auto &r = i->regioes[k];
+        EXPECT_EQ(r.loopMode, esperado[k].modo) << k;
+        EXPECT_EQ(r.loopStart.value_or(0), esperado[k].ini) << k;
+        EXPECT_EQ(r.loopEnd.value_or(0), esperado[k].fim) << k;
+    }
+    EXPECT_DOUBLE_EQ(i->release, 0.5);  // median of the attack zones; release zones do not count
+    EXPECT_EQ(i->indiceCurva, (std::vector<int>{0, 0, -1, -1}));  // equal curves share one
 }
 
 TEST_F(Fixture, ImportadoDeSfzTocaENaoSegueLinkParaFora) {
-  Regiao r;
-  r.sample = "amostras/La.wav";
-  r.keycenter = 69;
-  const Json meta = {{"nome", "Imp"}, {"formato", "SFZ"}, {"tipo", "regioes"},
-                     {"regioes", Json::array({r.toJson(), {{"lokey", "x"}}})}, {"arquivos", {{r.sample, "f/0.bin"}}}};
-  importar("imp", meta);
-  escreverSeno(dir / "lib/imp/f/0.bin", 440, kWav);
-  importar("link", meta);
-  escreverSeno(dir / "fora.wav", 440, kWav);
-  fs::create_symlink(dir / "fora.wav", dir / "lib/link/f/0.bin");
-  b.recarregarImportados();
+    Regiao r;
+    r.sample = "amostras/La.wav";
+    r.keycenter = 69;
+    const Json meta = {{"nome", "Imp"},
+                       {"formato", "SFZ"},
+                       {"tipo", "regioes"},
+                       {"regioes", Json::array({r.toJson(), {{"lokey", "x"}}})},
+                       {"arquivos", {{r.sample, "f/0.bin"}}}};
+    importar("imp", meta);
+    escreverSeno(dir / "lib/imp/f/0.bin", 440, kWav);
+    importar("link", meta);
+    escreverSeno(dir / "fora.wav", 440, kWav);
+    fs::create_symlink(dir / "fora.wav", dir / "lib/link/f/0.bin");
+    b.recarregarImportados();
 
-  const auto inst = carregar("u:imp");
-  ASSERT_EQ(inst->regioes.size(), 1u);  // the unreadable zone is left out
-  EXPECT_TRUE(soaEm(tocar(inst->handle, 69, 9600), 440));
-  EXPECT_EQ(erroAo("u:link"), "nenhum sample pôde ser carregado");
-  b.esquecer("u:imp");
-  se_test::render(24000);
-  b.coletar();
-  EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
-  EXPECT_EQ(MotorContado::samplesVivos(), 0);
+    const auto inst = carregar("u:imp");
+    ASSERT_EQ(inst->regioes.size(), 1u);  // the unreadable zone is left out
+    EXPECT_TRUE(soaEm(tocar(inst->handle, 69, 9600), 440));
+    EXPECT_EQ(erroAo("u:link"), "nenhum sample pôde ser carregado");
+    b.esquecer("u:imp");
+    se_test::render(24000);
+    b.coletar();
+    EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
+    EXPECT_EQ(MotorContado::samplesVivos(), 0);
 }
 
 // The four load-time repairs, case by case.
 Regiao zona(int lo, int hi, int kc, int lv = 0, int hv = 127) {
-  Regiao r;
-  r.lokey = lo;
-  r.hikey = hi;
-  r.keycenter = kc;
-  r.lovel = lv;
-  r.hivel = hv;
-  return r;
+    Regiao r;
+    r.lokey = lo;
+    r.hikey = hi;
+    r.keycenter = kc;
+    r.lovel = lv;
+    r.hivel = hv;
+    return r;
 }
 
 TEST(Reparos, BordasEForcas) {
-  struct Caso {
-    const char* nome;
-    std::vector<Regiao> entrada;
-    std::vector<std::array<std::int64_t, 4>> esperado;  // lokey hikey lovel hivel
-  };
-  std::vector<Regiao> oito, sete;
-  for (int i = 0; i < 8; ++i) oito.push_back(zona(34 + i * 8, 41 + i * 8, 36 + i * 8));
-  sete.assign(oito.begin(), oito.begin() + 7);
-  Regiao percussao = zona(30, 31, 30);
-  percussao.keytrack = 0;
-  Regiao porCc = zona(0, 127, 60, 64, 100);
-  porCc.onCC = 64;
-  Regiao soltura = zona(0, 127, 60, 1, 63);
-  soltura.trigger = "release";
-  Regiao comFade = zona(0, 127, 60, 20, 100);
-  comFade.xfInLoVel = 20;
-  comFade.xfInHiVel = 40;
-  const std::vector<Caso> casos = {
-      {"oito centros", oito, {{0, 41, 0, 127}}},
-      {"sete centros", sete, {{34, 41, 0, 127}}},
-      {"camada de cima sozinha", {zona(0, 127, 60, 64, 127)}, {{0, 127, 1, 127}}},
-      {"duas camadas", {zona(0, 127, 60, 1, 63), zona(0, 127, 60, 64, 127)}, {{0, 127, 1, 63}, {0, 127, 64, 127}}},
-      {"meio com fade", {comFade}, {{0, 127, 1, 127}}},
-      {"controlador intocado", {porCc}, {{0, 127, 64, 100}}},
-      {"soltura separada", {zona(0, 127, 60, 64, 127), soltura}, {{0, 127, 1, 127}, {0, 127, 1, 127}}},
-      {"percussão", {percussao}, {{30, 31, 0, 127}}},
-  };
-  for (const auto& c : casos) {
-    auto r = c.entrada;
-    nucleo::estenderBordas(r);
-    nucleo::cobrirForcas(r);
-    for (std::size_t i = 0; i < c.esperado.size(); ++i) {
-      EXPECT_EQ((std::array{r[i].lokey, r[i].hikey, r[i].lovel, r[i].hivel}), c.esperado[i]) << c.nome << " " << i;
+    struct Caso {
+        const char *nome;
+        std::vector<Regiao> entrada;
+        std::vector<std::array<std::int64_t, 4>> esperado;  // lokey hikey lovel hivel
+    };
+    std::vector<Regiao> oito, sete;
+    for (int i = 0; i < 8; ++i) oito.push_back(zona(34 + i * 8, 41 + i * 8, 36 + i * 8));
+    sete.assign(oito.begin(), oito.begin() + 7);
+    Regiao percussao = zona(30, 31, 30);
+    percussao.keytrack = 0;
+    Regiao porCc = zona(0, 127, 60, 64, 100);
+    porCc.onCC = 64;
+    Regiao soltura = zona(0, 127, 60, 1, 63);
+    soltura.trigger = "release";
+    Regiao comFade = zona(0, 127, 60, 20, 100);
+    comFade.xfInLoVel = 20;
+    comFade.xfInHiVel = 40;
+    const std::vector<Caso> casos = {
+        {"oito centros", oito, {{0, 41, 0, 127}}},
+        {"sete centros", sete, {{34, 41, 0, 127}}},
+        {"camada de cima sozinha", {zona(0, 127, 60, 64, 127)}, {{0, 127, 1, 127}}},
+        {"duas camadas", {zona(0, 127, 60, 1, 63), zona(0, 127, 60, 64, 127)}, {{0, 127, 1, 63}, {0, 127, 64, 127}}},
+        {"meio com fade", {comFade}, {{0, 127, 1, 127}}},
+        {"controlador intocado", {porCc}, {{0, 127, 64, 100}}},
+        {"soltura separada", {zona(0, 127, 60, 64, 127), soltura}, {{0, 127, 1, 127}, {0, 127, 1, 127}}},
+        {"percussão", {percussao}, {{30, 31, 0, 127}}},
+    };
+    for (const auto &c : casos) {
+        auto r = c.entrada;
+        nucleo::estenderBordas(r);
+        nucleo::cobrirForcas(r);
+        for (std::size_t i = 0; i < c.esperado.size(); ++i) {
+            EXPECT_EQ((std::array{r[i].lokey, r[i].hikey, r[i].lovel, r[i].hivel}), c.esperado[i])
+                << c.nome << " " << i;
+        }
+        if (std::string(c.nome) == "meio com fade") {
+            EXPECT_EQ(r[0].xfInHiVel, 0);
+        }
     }
-    if (std::string(c.nome) == "meio com fade") {
-      EXPECT_EQ(r[0].xfInHiVel, 0);
-    }
-  }
 }
 
 TEST(Reparos, CruzarLoopsEOitava) {
-  MotorContado motor;
-  std::vector<std::int16_t> pcm(48000);
-  for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = std::int16_t(8000 * std::sin(2 * M_PI * 523.25 * double(i) / 48000));
-  const auto s = *nucleo::samplePcm16(pcm, 48000);
-  Regiao cruz = zona(0, 127, 60);
-  cruz.loopMode = "loop_continuous";
-  cruz.loopStart = 1000;
-  cruz.loopEnd = 40000;
-  cruz.loopXf = 0.05;
-  Regiao seco = cruz;
-  seco.loopXf = 0;
-  Regiao umTiro = cruz;
-  umTiro.loopMode = "one_shot";
-  std::vector<Regiao> r = {cruz, seco, cruz, umTiro};
-  std::vector<nucleo::SampleNativo> a(4, s);
-  nucleo::cruzarLoops(r, a);
-  EXPECT_NE(a[0].handle, s.handle);  // a copy: another region plays it dry
-  EXPECT_EQ(a[2].handle, a[0].handle);
-  EXPECT_EQ(a[1].handle, s.handle);
-  EXPECT_EQ(a[3].handle, s.handle);
-  std::vector<Regiao> so = {cruz, cruz};
-  std::vector<nucleo::SampleNativo> b2(2, s);
-  nucleo::cruzarLoops(so, b2);
-  EXPECT_EQ(b2[0].handle, s.handle);  // in place
+    MotorContado motor;
+    std::vector<std::int16_t> pcm(48000);
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = std::int16_t(8000 * std::sin(2 * M_PI * 523.25 * double(i) / 48000));
+    const auto s = *nucleo::samplePcm16(pcm, 48000);
+    Regiao cruz = zona(0, 127, 60);
+    cruz.loopMode = "loop_continuous";
+    cruz.loopStart = 1000;
+    cruz.loopEnd = 40000;
+    cruz.loopXf = 0.05;
+    Regiao seco = cruz;
+    seco.loopXf = 0;
+    Regiao umTiro = cruz;
+    umTiro.loopMode = "one_shot";
+    std::vector<Regiao> r = {cruz, seco, cruz, umTiro};
+    std::vector<nucleo::SampleNativo> a(4, s);
+    nucleo::cruzarLoops(r, a);
+    EXPECT_NE(a[0].handle, s.handle);  // a copy: another region plays it dry
+    EXPECT_EQ(a[2].handle, a[0].handle);
+    EXPECT_EQ(a[1].handle, s.handle);
+    EXPECT_EQ(a[3].handle, s.handle);
+    std::vector<Regiao> so = {cruz, cruz};
+    std::vector<nucleo::SampleNativo> b2(2, s);
+    nucleo::cruzarLoops(so, b2);
+    EXPECT_EQ(b2[0].handle, s.handle);  // in place
 
-  // A sample named C4 that sounds C5 moves every zone up an octave; keyboard ends stay.
-  std::vector<Regiao> oit = {zona(0, 60, 60), zona(61, 127, 60)};
-  nucleo::corrigirOitava(oit, {s, s});
-  EXPECT_EQ(oit[0].keycenter, 72);
-  EXPECT_EQ(oit[0].lokey, 0);
-  EXPECT_EQ(oit[0].hikey, 72);
-  EXPECT_EQ(oit[1].lokey, 73);
-  EXPECT_EQ(oit[1].hikey, 127);
+    // A sample named C4 that sounds C5 moves every zone up an octave; keyboard ends stay.
+    std::vector<Regiao> oit = {zona(0, 60, 60), zona(61, 127, 60)};
+    nucleo::corrigirOitava(oit, {s, s});
+    EXPECT_EQ(oit[0].keycenter, 72);
+    EXPECT_EQ(oit[0].lokey, 0);
+    EXPECT_EQ(oit[0].hikey, 72);
+    EXPECT_EQ(oit[1].lokey, 73);
+    EXPECT_EQ(oit[1].hikey, 127);
 }
 
 }  // namespace
@@ -663,11 +678,11 @@ namespace {
 
 // Built without any General MIDI font: no catalogue, and the library goes on.
 TEST_F(Fixture, SemCatalogoABibliotecaSegue) {
-  esperar(b.init());
-  EXPECT_TRUE(b.catalogo.empty());
-  EXPECT_TRUE(b.lista().empty());
-  EXPECT_EQ(b.nome("f:sal4"), "(instrumento ausente)");
-  EXPECT_EQ(erroAo("f:sal4"), "instrumento embutido não encontrado: sal4");
+    esperar(b.init());
+    EXPECT_TRUE(b.catalogo.empty());
+    EXPECT_TRUE(b.lista().empty());
+    EXPECT_EQ(b.nome("f:sal4"), "(instrumento ausente)");
+    EXPECT_EQ(erroAo("f:sal4"), "instrumento embutido não encontrado: sal4");
 }
 
 // The built-in catalogue as the build made it beside the program: every id
@@ -675,55 +690,55 @@ TEST_F(Fixture, SemCatalogoABibliotecaSegue) {
 // every entry and every General MIDI preset a factory program names loads
 // and plays A4 at its pitch, the strings' loop holds, and nothing leaks.
 TEST(CatalogoEmbutido, TudoCarregaETocaNaAlturaCerta) {
-  MotorContado motor;
-  Biblioteca b;  // reads the assets beside the program
-  esperar(b.init());
-  if (b.catalogo.empty()) GTEST_SKIP() << "no General MIDI SoundFont was installed at build time";
+    MotorContado motor;
+    Biblioteca b;  // reads the assets beside the program
+    esperar(b.init());
+    if (b.catalogo.empty()) GTEST_SKIP() << "no General MIDI SoundFont was installed at build time";
 
-  std::set<std::string> refs;
-  for (const auto& e : b.catalogo) refs.insert("f:" + e["id"].get<std::string>());
-  for (const char* id : {"f:sal4", "f:sal2", "f:strings", "f:wurli", "f:cp80", "f:pianet", "f:gm"})
-    EXPECT_TRUE(refs.count(id)) << id;
-  for (const auto& p : presets::presetsDeFabrica()) {
-    for (const auto& r : p.refs()) {
-      if (r.empty()) continue;
-      const auto item = b.item(r);
-      ASSERT_TRUE(item) << r;
-      if (const auto bp = nucleo::lerReferencia(r).bancoPrograma) {
-        ASSERT_TRUE(item->presets) << r;
-        EXPECT_TRUE(std::any_of(item->presets->begin(), item->presets->end(), [&](const nucleo::PresetItem& i) {
-          return i.banco == bp->first && i.programa == bp->second;
-        })) << r;
-        refs.insert(r);
-      }
+    std::set<std::string> refs;
+    for (const auto &e : b.catalogo) refs.insert("f:" + e["id"].get<std::string>());
+    for (const char *id : {"f:sal4", "f:sal2", "f:strings", "f:wurli", "f:cp80", "f:pianet", "f:gm"})
+        EXPECT_TRUE(refs.count(id)) << id;
+    for (const auto &p : presets::presetsDeFabrica()) {
+        for (const auto &r : p.refs()) {
+            if (r.empty()) continue;
+            const auto item = b.item(r);
+            ASSERT_TRUE(item) << r;
+            if (const auto bp = nucleo::lerReferencia(r).bancoPrograma) {
+                ASSERT_TRUE(item->presets) << r;
+                EXPECT_TRUE(std::any_of(item->presets->begin(), item->presets->end(), [&](const nucleo::PresetItem &i) {
+                    return i.banco == bp->first && i.programa == bp->second;
+                })) << r;
+                refs.insert(r);
+            }
+        }
     }
-  }
-  // Every listed preset of the General MIDI font is one it holds.
-  const auto gm = b.item("f:gm");
-  ASSERT_TRUE(gm && gm->presets && !gm->presets->empty());
-  auto sf = formatos::SoundFont::arquivo((*b.pastaAssets / "assets/sons/gm.sf2").string());
-  for (const auto& p : *gm->presets) EXPECT_TRUE(sf.achar(p.banco, p.programa)) << p.nome;
+    // Every listed preset of the General MIDI font is one it holds.
+    const auto gm = b.item("f:gm");
+    ASSERT_TRUE(gm && gm->presets && !gm->presets->empty());
+    auto sf = formatos::SoundFont::arquivo((*b.pastaAssets / "assets/sons/gm.sf2").string());
+    for (const auto &p : *gm->presets) EXPECT_TRUE(sf.achar(p.banco, p.programa)) << p.nome;
 
-  for (const auto& ref : refs) {
-    SCOPED_TRACE(ref);
-    const auto inst = esperar(b.carregar(ref));
-    ASSERT_GT(inst->handle, 0);
-    const auto la = tocar(inst->handle, 69, 12000);
-    const double f = se_test::toneMagnitude(la, 440, 48000);
-    EXPECT_GT(f, 4 * se_test::toneMagnitude(la, 466.16, 48000));
-    EXPECT_GT(f, 4 * se_test::toneMagnitude(la, 415.3, 48000));
-  }
-  const auto cordas = b.carregado("f:strings");
-  ASSERT_TRUE(cordas);
-  const auto longa = tocar(cordas->handle, 60, 4 * 48000, 110);
-  EXPECT_GT(se_test::rms(longa, longa.size() - 9600), 0.2 * se_test::rms(longa, 9600, 19200));
+    for (const auto &ref : refs) {
+        SCOPED_TRACE(ref);
+        const auto inst = esperar(b.carregar(ref));
+        ASSERT_GT(inst->handle, 0);
+        const auto la = tocar(inst->handle, 69, 12000);
+        const double f = se_test::toneMagnitude(la, 440, 48000);
+        EXPECT_GT(f, 4 * se_test::toneMagnitude(la, 466.16, 48000));
+        EXPECT_GT(f, 4 * se_test::toneMagnitude(la, 415.3, 48000));
+    }
+    const auto cordas = b.carregado("f:strings");
+    ASSERT_TRUE(cordas);
+    const auto longa = tocar(cordas->handle, 60, 4 * 48000, 110);
+    EXPECT_GT(se_test::rms(longa, longa.size() - 9600), 0.2 * se_test::rms(longa, 9600, 19200));
 
-  for (const auto& ref : refs) b.esquecer(ref);
-  se_test::render(48000);  // the strings' release has faded
-  b.coletar();
-  EXPECT_TRUE(b.lixeira.empty());
-  EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
-  EXPECT_EQ(MotorContado::samplesVivos(), 0);
+    for (const auto &ref : refs) b.esquecer(ref);
+    se_test::render(48000);  // the strings' release has faded
+    b.coletar();
+    EXPECT_TRUE(b.lixeira.empty());
+    EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
+    EXPECT_EQ(MotorContado::samplesVivos(), 0);
 }
 
 }  // namespace

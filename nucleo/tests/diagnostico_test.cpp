@@ -1,10 +1,10 @@
-#include "apoio.h"
-#include "relogio_falso.h"
-#include "supervisao_falsa.h"
 #include "nucleo/diagnostico.h"
+#include "apoio.h"
 #include "nucleo/erros.h"
 #include "nucleo/estado.h"
 #include "nucleo/motor.h"
+#include "relogio_falso.h"
+#include "supervisao_falsa.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -21,147 +21,152 @@ using apoio::falso;
 
 namespace {
 
-std::vector<std::string> linhasDe(const std::string& texto) {
-  std::vector<std::string> r;
-  std::istringstream in(texto);
-  for (std::string l; std::getline(in, l);) r.push_back(l);
-  return r;
+std::vector<std::string> linhasDe(const std::string &texto) {
+    std::vector<std::string> r;
+    std::istringstream in(texto);
+    for (std::string l; std::getline(in, l);) r.push_back(l);
+    return r;
 }
 
 class DiagnosticoTest : public apoio::ComSupervisaoFalsa {
- protected:
-  diagnostico::Fontes fontes() { return {estado, motor, erros, "Null Output", {}, std::nullopt, Bt::desligado, {}, {}}; }
+protected:
+    diagnostico::Fontes fontes() {
+        return {estado, motor, erros, "Null Output", {}, std::nullopt, Bt::desligado, {}, {}};
+    }
 
-  apoio::RelogioFalso relogio{1'000'000};
-  Estado estado;
-  Motor motor{estado, relogio};
-  Erros erros;
+    apoio::RelogioFalso relogio{1'000'000};
+    Estado estado;
+    Motor motor{estado, relogio};
+    Erros erros;
 };
 
 TEST_F(DiagnosticoTest, TheTextTellsTheWholeSystemLineByLine) {
-  ASSERT_TRUE(motor.ligar());
-  falso.medidores = {0.5f, 0.25f, 0, 0, 3, 1, 0, 2, 0.123f, 512.4f, 0, 0, 2, 1, 0.456f, 0};
-  relogio.avancar(50);
-  estado.editado = true;
-  estado.set("organ.on", 1);
-  estado.slot(0) = SlotInfo{"f:sal4", "Salamander", "16 camadas", true, 0.426, std::nullopt};
-  estado.slot(3) = SlotInfo{"u:pad", "Pad", "", false, 0, "arquivo ruim"};
-  Preset igreja;
-  igreja.nome = "Igreja";
-  igreja.orgao = "u:orgao";
-  Preset baile;
-  baile.nome = "Baile";
-  estado.setups[0] = igreja;
-  estado.setups[2] = baile;
-  estado.telaTravada = true;
-  estado.cronometro = [] { return std::int64_t{5'100'000}; };
-  estado.ticksRelogio = {5'000'000};
-  for (int k = 1; k <= 8; ++k) estado.linhasMonitor.push_back("m" + std::to_string(k));
-  erros.registrar("disco cheio\ndetalhe", "", "assincrono");
+    ASSERT_TRUE(motor.ligar());
+    falso.medidores = {0.5f, 0.25f, 0, 0, 3, 1, 0, 2, 0.123f, 512.4f, 0, 0, 2, 1, 0.456f, 0};
+    relogio.avancar(50);
+    estado.editado = true;
+    estado.set("organ.on", 1);
+    estado.slot(0) = SlotInfo{"f:sal4", "Salamander", "16 camadas", true, 0.426, std::nullopt};
+    estado.slot(3) = SlotInfo{"u:pad", "Pad", "", false, 0, "arquivo ruim"};
+    Preset igreja;
+    igreja.nome = "Igreja";
+    igreja.orgao = "u:orgao";
+    Preset baile;
+    baile.nome = "Baile";
+    estado.setups[0] = igreja;
+    estado.setups[2] = baile;
+    estado.telaTravada = true;
+    estado.cronometro = [] { return std::int64_t{5'100'000}; };
+    estado.ticksRelogio = {5'000'000};
+    for (int k = 1; k <= 8; ++k) estado.linhasMonitor.push_back("m" + std::to_string(k));
+    erros.registrar("disco cheio\ndetalhe", "", "assincrono");
 
-  diagnostico::Fontes f = fontes();
-  f.dispositivos = {{"a", "Keystation", TipoDispositivo::outro, Conexao::conectado},
-                    {"b", "Piano BLE", TipoDispositivo::bluetooth, Conexao::desconectado}};
-  f.estadoBt = Bt::procurando;
-  f.msgBt = "Teclado: não conectou (x).";
-  f.carregado = [](const std::string& ref) { return ref == "f:sal4" || ref == "f:strings"; };
-  const std::vector<std::string> linhas = linhasDe(diagnostico::texto(f));
+    diagnostico::Fontes f = fontes();
+    f.dispositivos = {{"a", "Keystation", TipoDispositivo::outro, Conexao::conectado},
+                      {"b", "Piano BLE", TipoDispositivo::bluetooth, Conexao::desconectado}};
+    f.estadoBt = Bt::procurando;
+    f.msgBt = "Teclado: não conectou (x).";
+    f.carregado = [](const std::string &ref) { return ref == "f:sal4" || ref == "f:strings"; };
+    const std::vector<std::string> linhas = linhasDe(diagnostico::texto(f));
 
-  ASSERT_FALSE(linhas.empty());
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Orvalis · \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.(\\d{3}|\\d{6}) · linux .+$"))
-                  .match(QString::fromStdString(linhas[0]))
-                  .hasMatch())
-      << linhas[0];
-  EXPECT_EQ(std::vector<std::string>(linhas.begin() + 1, linhas.end()),
-            (std::vector<std::string>{
-                "motor: LIGADO · estado 1 (1=tocando 2=parado) · tocando=true",
-                "formato: 44100 Hz · bloco 512 · 11.6 ms",
-                "saida: Null Output",
-                "android: ",
-                "master -2.4 dB · programa f01 (editado)",
-                "slot PIANO: f:sal4 \"Salamander\" CARREGANDO 43% 16 camadas",
-                "slot SAMPLE:  \"—\" ",
-                "slot SYNTH · CAMADA B: u:pad \"Pad\" ERRO: arquivo ruim ",
-                "motores: piano=on nivel 8.2 · organ=on nivel 9.0 · synth=off nivel 7.5 · sample=off nivel 7.0 · "
-                "synth osc=on camadaA=off camadaB=off",
-                "setups: 1=Igreja(nao carregado) · 3=Baile",
-                "vozes: piano 3 orgao 1 synth 0 sample 2 · pico L 0.500 R 0.250 · cpu 12.3% (pico 46%) · ram 512 MB",
-                "estalos provaveis: 3 (sobrecarga do motor 2 · atraso do sistema 1)",
-                "pedal/relogio: meio-pedal on · sostenuto 0 nota(s) presa(s) · clock externo ATIVO 124.0 BPM · tela "
-                "TRAVADA",
-                "erros do app: 1 · ultimo: [assincrono] disco cheio",
-                "bluetooth: procurando · Teclado: não conectou (x).",
-                "midi: ok · Keystation [outro] (conectado) | Piano BLE [bluetooth]",
-                "ultimas mensagens: m3 ; m4 ; m5 ; m6 ; m7 ; m8",
-            }));
+    ASSERT_FALSE(linhas.empty());
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^Orvalis · \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.(\\d{3}|\\d{6}) · linux .+$"))
+            .match(QString::fromStdString(linhas[0]))
+            .hasMatch())
+        << linhas[0];
+    EXPECT_EQ(std::vector<std::string>(linhas.begin() + 1, linhas.end()),
+              (std::vector<std::string>{
+                  "motor: LIGADO · estado 1 (1=tocando 2=parado) · tocando=true",
+                  "formato: 44100 Hz · bloco 512 · 11.6 ms",
+                  "saida: Null Output",
+                  "android: ",
+                  "master -2.4 dB · programa f01 (editado)",
+                  "slot PIANO: f:sal4 \"Salamander\" CARREGANDO 43% 16 camadas",
+                  "slot SAMPLE:  \"—\" ",
+                  "slot SYNTH · CAMADA B: u:pad \"Pad\" ERRO: arquivo ruim ",
+                  "motores: piano=on nivel 8.2 · organ=on nivel 9.0 · synth=off nivel 7.5 · sample=off nivel 7.0 · "
+                  "synth osc=on camadaA=off camadaB=off",
+                  "setups: 1=Igreja(nao carregado) · 3=Baile",
+                  "vozes: piano 3 orgao 1 synth 0 sample 2 · pico L 0.500 R 0.250 · cpu 12.3% (pico 46%) · ram 512 MB",
+                  "estalos provaveis: 3 (sobrecarga do motor 2 · atraso do sistema 1)",
+                  "pedal/relogio: meio-pedal on · sostenuto 0 nota(s) presa(s) · clock externo ATIVO 124.0 BPM · tela "
+                  "TRAVADA",
+                  "erros do app: 1 · ultimo: [assincrono] disco cheio",
+                  "bluetooth: procurando · Teclado: não conectou (x).",
+                  "midi: ok · Keystation [outro] (conectado) | Piano BLE [bluetooth]",
+                  "ultimas mensagens: m3 ; m4 ; m5 ; m6 ; m7 ; m8",
+              }));
 }
 
 TEST_F(DiagnosticoTest, AQuietSystemWithTheEngineOffGivesItsShortLines) {
-  diagnostico::Fontes f = fontes();
-  f.rota = diagnostico::Rota(relogio).ler(motor.ligado());
-  f.erroMidi = "MIDI indisponível";
-  const std::vector<std::string> linhas = linhasDe(diagnostico::texto(f));
-  for (const std::string esperada :
-       {"motor: DESLIGADO · estado 0 (1=tocando 2=parado) · tocando=false", "formato: 48000 Hz · bloco 0 · 0.0 ms",
-        "saida: —", "setups: ", "erros do app: 0", "bluetooth: desligado", "midi: MIDI indisponível · ",
-        "ultimas mensagens: ", "pedal/relogio: meio-pedal on · sostenuto 0 nota(s) presa(s) · clock externo parado · "
-                               "tela livre"})
-    EXPECT_NE(std::find(linhas.begin(), linhas.end(), esperada), linhas.end()) << esperada;
-  EXPECT_EQ(std::count_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.starts_with("slot "); }),
-            2);
+    diagnostico::Fontes f = fontes();
+    f.rota = diagnostico::Rota(relogio).ler(motor.ligado());
+    f.erroMidi = "MIDI indisponível";
+    const std::vector<std::string> linhas = linhasDe(diagnostico::texto(f));
+    for (const std::string esperada :
+         {"motor: DESLIGADO · estado 0 (1=tocando 2=parado) · tocando=false", "formato: 48000 Hz · bloco 0 · 0.0 ms",
+          "saida: —", "setups: ", "erros do app: 0", "bluetooth: desligado", "midi: MIDI indisponível · ",
+          "ultimas mensagens: ",
+          "pedal/relogio: meio-pedal on · sostenuto 0 nota(s) presa(s) · clock externo parado · "
+          "tela livre"})
+        EXPECT_NE(std::find(linhas.begin(), linhas.end(), esperada), linhas.end()) << esperada;
+    EXPECT_EQ(std::count_if(linhas.begin(), linhas.end(), [](const std::string &l) { return l.starts_with("slot "); }),
+              2);
 }
 
 TEST_F(DiagnosticoTest, TheOutputNameIsAskedAtMostOnceASecond) {
-  ASSERT_TRUE(motor.ligar());
-  diagnostico::Rota rota(relogio);
-  falso.rota = "Saída \xff HDMI";
-  EXPECT_EQ(rota.ler(true), "Saída \xef\xbf\xbd HDMI") << "malformed bytes are replaced";
-  falso.rota = "USB";
-  relogio.avancar(999);
-  EXPECT_EQ(rota.ler(true), "Saída \xef\xbf\xbd HDMI");
-  EXPECT_EQ(falso.leiturasRota, 1);
-  relogio.avancar(1);
-  EXPECT_EQ(rota.ler(true), "USB");
-  falso.rota.clear();
-  relogio.avancar(1000);
-  EXPECT_EQ(rota.ler(true), "—");
-  EXPECT_EQ(rota.ler(false), "—");
-  EXPECT_EQ(falso.leiturasRota, 3);
+    ASSERT_TRUE(motor.ligar());
+    diagnostico::Rota rota(relogio);
+    falso.rota = "Saída \xff HDMI";
+    EXPECT_EQ(rota.ler(true), "Saída \xef\xbf\xbd HDMI") << "malformed bytes are replaced";
+    falso.rota = "USB";
+    relogio.avancar(999);
+    EXPECT_EQ(rota.ler(true), "Saída \xef\xbf\xbd HDMI");
+    EXPECT_EQ(falso.leiturasRota, 1);
+    relogio.avancar(1);
+    EXPECT_EQ(rota.ler(true), "USB");
+    falso.rota.clear();
+    relogio.avancar(1000);
+    EXPECT_EQ(rota.ler(true), "—");
+    EXPECT_EQ(rota.ler(false), "—");
+    EXPECT_EQ(falso.leiturasRota, 3);
 }
 
 TEST(DiagnosticoEscritor, WritesOnlyWhenSomethingButTheTimeChanged) {
-  QTemporaryDir tmp;
-  const std::filesystem::path arquivo = std::filesystem::path(tmp.path().toStdString()) / "diagnostico.txt";
-  apoio::RelogioFalso relogio{0};
-  int hora = 0, leituras = 0;
-  std::string resto = "motor: LIGADO\n";
-  diagnostico::Escritor escritor(
-      [&] {
-        ++leituras;
-        return "hora " + std::to_string(++hora) + "\n" + resto;
-      },
-      [&] {
-        nucleo::Promessa<std::string> p;
-        p.cumprir(tmp.path().toStdString());
-        return p.tarefa();
-      });
-  escritor.iniciar(relogio);
-  escritor.iniciar(relogio);  // one writer, whatever the calls
+    QTemporaryDir tmp;
+    const std::filesystem::path arquivo = std::filesystem::path(tmp.path().toStdString()) / "diagnostico.txt";
+    apoio::RelogioFalso relogio{0};
+    int hora = 0, leituras = 0;
+    std::string resto = "motor: LIGADO\n";
+    diagnostico::Escritor escritor(
+        [&] {
+            ++leituras;
+            return "hora " + std::to_string(++hora) + "\n" + resto;
+        },
+        [&] {
+            nucleo::Promessa<std::string> p;
+            p.cumprir(tmp.path().toStdString());
+            return p.tarefa();
+        });
+    escritor.iniciar(relogio);
+    escritor.iniciar(relogio);  // one writer, whatever the calls
 
-  relogio.avancar(2999);
-  EXPECT_FALSE(std::filesystem::exists(arquivo));
-  relogio.avancar(1);
-  std::ifstream primeiro(arquivo);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(primeiro), {}), "hora 1\nmotor: LIGADO\n");
-  std::filesystem::remove(arquivo);
+    relogio.avancar(2999);
+    EXPECT_FALSE(std::filesystem::exists(arquivo));
+    relogio.avancar(1);
+    std::ifstream primeiro(arquivo);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(primeiro), {}), "hora 1\nmotor: LIGADO\n");
+    std::filesystem::remove(arquivo);
 
-  relogio.avancar(6000);
-  EXPECT_FALSE(std::filesystem::exists(arquivo)) << "only the time changed";
-  resto = "motor: DESLIGADO\n";
-  relogio.avancar(3000);
-  std::ifstream segundo(arquivo);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(segundo), {}), "hora 4\nmotor: DESLIGADO\n");
-  EXPECT_EQ(leituras, 4);
+    relogio.avancar(6000);
+    EXPECT_FALSE(std::filesystem::exists(arquivo)) << "only the time changed";
+    resto = "motor: DESLIGADO\n";
+    relogio.avancar(3000);
+    std::ifstream segundo(arquivo);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(segundo), {}), "hora 4\nmotor: DESLIGADO\n");
+    EXPECT_EQ(leituras, 4);
 }
 
 }  // namespace

@@ -12,383 +12,402 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 struct EstadoMidi : ::testing::Test {
-  EstadoMidi() {
-    estado.motorLigado = true;
-    estado.cronometro = [this] { return agora; };
-  }
-  std::vector<Chamada> notas() const {
-    std::vector<Chamada> r;
-    for (const auto& c : motor.chamadas)
-      if (c.nome == "se_note_on" || c.nome == "se_note_off") r.push_back(c);
-    return r;
-  }
-  MotorFalso motor;
-  Estado estado;
-  std::int64_t agora = 10'000'000;
+    EstadoMidi() {
+        estado.motorLigado = true;
+        estado.cronometro = [this] { return agora; };
+    }
+    std::vector<Chamada> notas() const {
+        std::vector<Chamada> r;
+        for (const auto &c : motor.chamadas)
+            if (c.nome == "se_note_on" || c.nome == "se_note_off") r.push_back(c);
+        return r;
+    }
+    MotorFalso motor;
+    Estado estado;
+    std::int64_t agora = 10'000'000;
 };
 
 Chamada on(int camada, int nota, int vel) { return {"se_note_on", {double(camada), double(nota), double(vel)}}; }
 Chamada off(int camada, int nota) { return {"se_note_off", {double(camada), double(nota)}}; }
 
 TEST_F(EstadoMidi, RawMessagesInEngineNotesOut) {
-  struct Caso {
-    const char* nome;
-    std::vector<std::pair<const char*, double>> params;
-    std::vector<std::pair<const char*, nucleo::Json>> cfg;
-    std::vector<Bytes> entrada;
-    std::vector<Chamada> esperado;
-  };
-  const std::vector<Caso> casos = {
-      {"piano alone, NORMAL curve", {}, {}, {{0x90, 60, 64}, {0x80, 60, 10}}, {on(0, 60, 64), off(0, 60)}},
-      {"velocity 0 releases", {}, {}, {{0x90, 60, 100}, {0x90, 60, 0}}, {on(0, 60, 100), off(0, 60)}},
-      {"LEVE curve", {}, {{"curvaVel", 0}}, {{0x90, 60, 64}}, {on(0, 60, 79)}},
-      {"fixed velocity, low", {}, {{"curvaVel", 3}, {"velFixa", 0}}, {{0x90, 60, 64}}, {on(0, 60, 1)}},
-      {"fixed velocity, high", {}, {{"curvaVel", 3}, {"velFixa", 200}}, {{0x90, 60, 64}}, {on(0, 60, 127)}},
-      {"calibrated soft", {}, {{"velSuave", 30}, {"velForte", 100}}, {{0x90, 60, 30}}, {on(0, 60, 16)}},
-      {"calibrated middle", {}, {{"velSuave", 30}, {"velForte", 100}}, {{0x90, 60, 65}}, {on(0, 60, 72)}},
-      {"calibrated hard", {}, {{"velSuave", 30}, {"velForte", 100}}, {{0x90, 60, 110}}, {on(0, 60, 127)}},
-      {"layers in one zone play together",
-       {{"organ.on", 1}, {"synth.on", 1}},
-       {},
-       {{0x90, 60, 64}, {0x80, 60, 0}},
-       {on(0, 60, 64), on(1, 60, 64), on(2, 60, 64), off(0, 60), off(1, 60), off(2, 60)}},
-      {"zones split the keyboard",
-       {{"organ.on", 1}, {"piano.zlo", 0}, {"organ.zmid", 0}, {"organ.zhi", 0}},
-       {},
-       {{0x90, 40, 64}, {0x90, 47, 64}, {0x90, 48, 64}, {0x90, 72, 64}},
-       {on(1, 40, 64), on(1, 47, 64), on(0, 48, 64), on(0, 72, 64)}},
-      {"layer channels", {{"organ.on", 1}, {"organ.ch", 5}}, {}, {{0x93, 60, 64}, {0x94, 61, 64}},
-       {on(0, 60, 64), on(0, 61, 64), on(1, 61, 64)}},
-      {"octave and transposition",
-       {{"master.transpose", 2}, {"master.octave", -1}, {"synth.on", 1}, {"synth.oct", 1}},
-       {},
-       {{0x90, 60, 64}},
-       {on(0, 50, 64), on(2, 62, 64)}},
-      {"a note pushed out of range skips that layer only",
-       {{"organ.on", 1}, {"organ.oct", 3}},
-       {},
-       {{0x90, 100, 64}, {0x80, 100, 0}},
-       {on(0, 100, 64), off(0, 100)}},
-      {"struck twice, one release stops both", {}, {}, {{0x90, 60, 50}, {0x90, 60, 90}, {0x80, 60, 0}},
-       {on(0, 60, 50), on(0, 60, 90), off(0, 60), off(0, 60)}},
-      {"same note on two channels is two keys", {}, {}, {{0x90, 60, 64}, {0x91, 60, 64}, {0x80, 60, 0}},
-       {on(0, 60, 64), on(0, 60, 64), off(0, 60)}},
-      {"malformed and short messages", {}, {},
-       {{0x90, 60}, {0x90, 0x80, 64}, {0x90, 60, 0xFF}, {0x80, 200, 0}, {0x3C, 64}, {}, {0xFE}},
-       {}},
-  };
-  for (const auto& c : casos) {
-    MotorFalso m;
-    Estado e;
-    e.motorLigado = true;
-    for (const auto& [k, v] : c.params) e.set(k, v);
-    for (const auto& [k, v] : c.cfg) e.cfg[k] = v;
-    for (const auto& b : c.entrada) e.mensagem(b);
-    std::vector<Chamada> feitas;
-    for (const auto& ch : m.chamadas)
-      if (ch.nome == "se_note_on" || ch.nome == "se_note_off") feitas.push_back(ch);
-    EXPECT_EQ(feitas, c.esperado) << c.nome;
-  }
+    struct Caso {
+        const char *nome;
+        std::vector<std::pair<const char *, double>> params;
+        std::vector<std::pair<const char *, nucleo::Json>> cfg;
+        std::vector<Bytes> entrada;
+        std::vector<Chamada> esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"piano alone, NORMAL curve", {}, {}, {{0x90, 60, 64}, {0x80, 60, 10}}, {on(0, 60, 64), off(0, 60)}},
+        {"velocity 0 releases", {}, {}, {{0x90, 60, 100}, {0x90, 60, 0}}, {on(0, 60, 100), off(0, 60)}},
+        {"LEVE curve", {}, {{"curvaVel", 0}}, {{0x90, 60, 64}}, {on(0, 60, 79)}},
+        {"fixed velocity, low", {}, {{"curvaVel", 3}, {"velFixa", 0}}, {{0x90, 60, 64}}, {on(0, 60, 1)}},
+        {"fixed velocity, high", {}, {{"curvaVel", 3}, {"velFixa", 200}}, {{0x90, 60, 64}}, {on(0, 60, 127)}},
+        {"calibrated soft", {}, {{"velSuave", 30}, {"velForte", 100}}, {{0x90, 60, 30}}, {on(0, 60, 16)}},
+        {"calibrated middle", {}, {{"velSuave", 30}, {"velForte", 100}}, {{0x90, 60, 65}}, {on(0, 60, 72)}},
+        {"calibrated hard", {}, {{"velSuave", 30}, {"velForte", 100}}, {{0x90, 60, 110}}, {on(0, 60, 127)}},
+        {"layers in one zone play together",
+         {{"organ.on", 1}, {"synth.on", 1}},
+         {},
+         {{0x90, 60, 64}, {0x80, 60, 0}},
+         {on(0, 60, 64), on(1, 60, 64), on(2, 60, 64), off(0, 60), off(1, 60), off(2, 60)}},
+        {"zones split the keyboard",
+         {{"organ.on", 1}, {"piano.zlo", 0}, {"organ.zmid", 0}, {"organ.zhi", 0}},
+         {},
+         {{0x90, 40, 64}, {0x90, 47, 64}, {0x90, 48, 64}, {0x90, 72, 64}},
+         {on(1, 40, 64), on(1, 47, 64), on(0, 48, 64), on(0, 72, 64)}},
+        {"layer channels",
+         {{"organ.on", 1}, {"organ.ch", 5}},
+         {},
+         {{0x93, 60, 64}, {0x94, 61, 64}},
+         {on(0, 60, 64), on(0, 61, 64), on(1, 61, 64)}},
+        {"octave and transposition",
+         {{"master.transpose", 2}, {"master.octave", -1}, {"synth.on", 1}, {"synth.oct", 1}},
+         {},
+         {{0x90, 60, 64}},
+         {on(0, 50, 64), on(2, 62, 64)}},
+        {"a note pushed out of range skips that layer only",
+         {{"organ.on", 1}, {"organ.oct", 3}},
+         {},
+         {{0x90, 100, 64}, {0x80, 100, 0}},
+         {on(0, 100, 64), off(0, 100)}},
+        {"struck twice, one release stops both",
+         {},
+         {},
+         {{0x90, 60, 50}, {0x90, 60, 90}, {0x80, 60, 0}},
+         {on(0, 60, 50), on(0, 60, 90), off(0, 60), off(0, 60)}},
+        {"same note on two channels is two keys",
+         {},
+         {},
+         {{0x90, 60, 64}, {0x91, 60, 64}, {0x80, 60, 0}},
+         {on(0, 60, 64), on(0, 60, 64), off(0, 60)}},
+        {"malformed and short messages",
+         {},
+         {},
+         {{0x90, 60}, {0x90, 0x80, 64}, {0x90, 60, 0xFF}, {0x80, 200, 0}, {0x3C, 64}, {}, {0xFE}},
+         {}},
+    };
+    for (const auto &c : casos) {
+        MotorFalso m;
+        Estado e;
+        e.motorLigado = true;
+        for (const auto &[k, v] : c.params) e.set(k, v);
+        for (const auto &[k, v] : c.cfg) e.cfg[k] = v;
+        for (const auto &b : c.entrada) e.mensagem(b);
+        std::vector<Chamada> feitas;
+        for (const auto &ch : m.chamadas)
+            if (ch.nome == "se_note_on" || ch.nome == "se_note_off") feitas.push_back(ch);
+        EXPECT_EQ(feitas, c.esperado) << c.nome;
+    }
 }
 
 TEST_F(EstadoMidi, HeldKeysCountersAndTheMonitor) {
-  estado.mensagem({0x92, 61, 100});
-  EXPECT_EQ(estado.presas[61], 100);
-  EXPECT_EQ(estado.contadorPresas.valor(), 1);
-  EXPECT_EQ(estado.contadorSaida.valor(), 1);
-  EXPECT_EQ(estado.linhasMonitor.back(), "NOTE ON  C#4  vel 100  ch 3");
-  estado.mensagem({0x82, 61, 0});
-  EXPECT_EQ(estado.presas[61], 0);
-  EXPECT_EQ(estado.contadorPresas.valor(), 2);
-  estado.mensagem({0x90, 60});  // too short: counted, nothing else
-  estado.mensagem({0xF8});      // real time: not counted
-  estado.mensagem({0xFE});
-  EXPECT_EQ(estado.contadorEntrada.valor(), 3);
-  EXPECT_EQ(estado.linhasMonitor.size(), 1u);
+    estado.mensagem({0x92, 61, 100});
+    EXPECT_EQ(estado.presas[61], 100);
+    EXPECT_EQ(estado.contadorPresas.valor(), 1);
+    EXPECT_EQ(estado.contadorSaida.valor(), 1);
+    EXPECT_EQ(estado.linhasMonitor.back(), "NOTE ON  C#4  vel 100  ch 3");
+    estado.mensagem({0x82, 61, 0});
+    EXPECT_EQ(estado.presas[61], 0);
+    EXPECT_EQ(estado.contadorPresas.valor(), 2);
+    estado.mensagem({0x90, 60});  // too short: counted, nothing else
+    estado.mensagem({0xF8});      // real time: not counted
+    estado.mensagem({0xFE});
+    EXPECT_EQ(estado.contadorEntrada.valor(), 3);
+    EXPECT_EQ(estado.linhasMonitor.size(), 1u);
 
-  // Engine off: bookkeeping as usual, no engine call.
-  estado.motorLigado = false;
-  motor.chamadas.clear();
-  estado.noteOn(0, 64, 90);
-  EXPECT_EQ(estado.presas[64], 90);
-  EXPECT_EQ(estado.soando.at(64), (std::vector<int>{0, 64}));
-  EXPECT_TRUE(motor.chamadas.empty());
-  // Callers other than MIDI cannot reach past the tables.
-  estado.noteOn(0, 128, 90);
-  estado.noteOff(16, 60);
-  estado.noteOn(-1, 60, 90);
+    // Engine off: bookkeeping as usual, no engine call.
+    estado.motorLigado = false;
+    motor.chamadas.clear();
+    estado.noteOn(0, 64, 90);
+    EXPECT_EQ(estado.presas[64], 90);
+    EXPECT_EQ(estado.soando.at(64), (std::vector<int>{0, 64}));
+    EXPECT_TRUE(motor.chamadas.empty());
+    // Callers other than MIDI cannot reach past the tables.
+    estado.noteOn(0, 128, 90);
+    estado.noteOff(16, 60);
+    estado.noteOn(-1, 60, 90);
 
-  for (int i = 0; i < 70; ++i) estado.controle(0, 20, i);
-  EXPECT_EQ(estado.linhasMonitor.size(), 60u);
-  EXPECT_EQ(estado.linhasMonitor.front(), "CC  20 =  10  ch 1");
-  EXPECT_EQ(estado.linhasMonitor.back(), "CC  20 =  69  ch 1");
+    for (int i = 0; i < 70; ++i) estado.controle(0, 20, i);
+    EXPECT_EQ(estado.linhasMonitor.size(), 60u);
+    EXPECT_EQ(estado.linhasMonitor.front(), "CC  20 =  10  ch 1");
+    EXPECT_EQ(estado.linhasMonitor.back(), "CC  20 =  69  ch 1");
 }
 
 TEST_F(EstadoMidi, ASplitLearnedFromANoteMakesNoSound) {
-  estado.aprendendoSplit = 2;
-  estado.noteOn(0, 80, 100);
-  EXPECT_EQ(estado.v("split.2"), 80);
-  EXPECT_EQ(estado.aprendendoSplit.valor(), 0);
-  EXPECT_EQ(estado.presas[80], 0);
-  EXPECT_TRUE(notas().empty());
-  EXPECT_EQ(estado.zona(47), 0);
-  EXPECT_EQ(estado.zona(48), 1);
-  EXPECT_EQ(estado.zona(80), 2);
+    estado.aprendendoSplit = 2;
+    estado.noteOn(0, 80, 100);
+    EXPECT_EQ(estado.v("split.2"), 80);
+    EXPECT_EQ(estado.aprendendoSplit.valor(), 0);
+    EXPECT_EQ(estado.presas[80], 0);
+    EXPECT_TRUE(notas().empty());
+    EXPECT_EQ(estado.zona(47), 0);
+    EXPECT_EQ(estado.zona(48), 1);
+    EXPECT_EQ(estado.zona(80), 2);
 }
 
 TEST_F(EstadoMidi, CalibrationStoresClearMediansAndRefusesCloseOnes) {
-  struct Caso {
-    std::vector<int> leves, fortes;
-    bool guarda;
-    const char* msg;
-  };
-  const Caso casos[] = {
-      {{35, 40, 38, 44, 50, 42}, {60, 59, 70, 58, 61, 57}, false,
-       "Não calibrou: o toque leve (42) e o forte (60) ficaram perto demais. Tente de novo com mais diferença."},
-      {{40, 40, 40, 40, 40, 40}, {59, 59, 59, 59, 59, 59}, false,
-       "Não calibrou: o toque leve (40) e o forte (59) ficaram perto demais. Tente de novo com mais diferença."},
-      {{40, 40, 40, 40, 40, 40}, {60, 60, 60, 60, 60, 60}, true, "Calibrado: o seu toque leve manda 40 e o forte 60."},
-  };
-  for (const auto& c : casos) {
-    Estado e;
-    e.iniciarCalibracao();
-    EXPECT_EQ(e.msgCalibracao.valor(), "Toque 6 notas o mais LEVE que você costuma tocar…");
-    for (int v : c.leves) e.noteOn(0, 60, v);
-    EXPECT_EQ(e.passoCalibracao.valor(), 2);
-    EXPECT_EQ(e.msgCalibracao.valor(), "Agora toque 6 notas o mais FORTE que você costuma tocar…");
-    e.noteOn(0, 60, c.fortes[0]);
-    EXPECT_EQ(e.msgCalibracao.valor(), "FORTE: 1 de 6 (veio " + std::to_string(c.fortes[0]) + ")");
-    for (std::size_t i = 1; i < 6; ++i) e.noteOn(0, 60, c.fortes[i]);
-    EXPECT_EQ(e.passoCalibracao.valor(), 0);
-    EXPECT_EQ(e.msgCalibracao.valor(), c.msg);
-    EXPECT_EQ(e.calibrado(), c.guarda);
-  }
-  estado.cfg["velSuave"] = 30;
-  estado.cfg["velForte"] = 100;
-  estado.iniciarCalibracao();
-  estado.noteOn(0, 60, 20);
-  EXPECT_EQ(estado.msgCalibracao.valor(), "LEVE: 1 de 6 (veio 20)");
-  estado.cancelarCalibracao();
-  EXPECT_TRUE(estado.calibrado());
-  estado.zerarCalibracao();
-  EXPECT_FALSE(estado.calibrado());
-  EXPECT_EQ(estado.msgCalibracao.valor(), "");
+    struct Caso {
+        std::vector<int> leves, fortes;
+        bool guarda;
+        const char *msg;
+    };
+    const Caso casos[] = {
+        {{35, 40, 38, 44, 50, 42},
+         {60, 59, 70, 58, 61, 57},
+         false,
+         "Não calibrou: o toque leve (42) e o forte (60) ficaram perto demais. Tente de novo com mais diferença."},
+        {{40, 40, 40, 40, 40, 40},
+         {59, 59, 59, 59, 59, 59},
+         false,
+         "Não calibrou: o toque leve (40) e o forte (59) ficaram perto demais. Tente de novo com mais diferença."},
+        {{40, 40, 40, 40, 40, 40},
+         {60, 60, 60, 60, 60, 60},
+         true,
+         "Calibrado: o seu toque leve manda 40 e o forte 60."},
+    };
+    for (const auto &c : casos) {
+        Estado e;
+        e.iniciarCalibracao();
+        EXPECT_EQ(e.msgCalibracao.valor(), "Toque 6 notas o mais LEVE que você costuma tocar…");
+        for (int v : c.leves) e.noteOn(0, 60, v);
+        EXPECT_EQ(e.passoCalibracao.valor(), 2);
+        EXPECT_EQ(e.msgCalibracao.valor(), "Agora toque 6 notas o mais FORTE que você costuma tocar…");
+        e.noteOn(0, 60, c.fortes[0]);
+        EXPECT_EQ(e.msgCalibracao.valor(), "FORTE: 1 de 6 (veio " + std::to_string(c.fortes[0]) + ")");
+        for (std::size_t i = 1; i < 6; ++i) e.noteOn(0, 60, c.fortes[i]);
+        EXPECT_EQ(e.passoCalibracao.valor(), 0);
+        EXPECT_EQ(e.msgCalibracao.valor(), c.msg);
+        EXPECT_EQ(e.calibrado(), c.guarda);
+    }
+    estado.cfg["velSuave"] = 30;
+    estado.cfg["velForte"] = 100;
+    estado.iniciarCalibracao();
+    estado.noteOn(0, 60, 20);
+    EXPECT_EQ(estado.msgCalibracao.valor(), "LEVE: 1 de 6 (veio 20)");
+    estado.cancelarCalibracao();
+    EXPECT_TRUE(estado.calibrado());
+    estado.zerarCalibracao();
+    EXPECT_FALSE(estado.calibrado());
+    EXPECT_EQ(estado.msgCalibracao.valor(), "");
 }
 
 TEST_F(EstadoMidi, SustainHalfPedalAndInversion) {
-  struct Caso {
-    bool meio, invertido;
-    int valor, nivel;
-  };
-  const Caso casos[] = {{false, false, 40, 0}, {false, false, 64, 127}, {true, false, 40, 40},
-                        {true, true, 40, 87},  {false, true, 40, 127},  {false, true, 100, 0}};
-  for (const auto& c : casos) {
-    MotorFalso m;
-    Estado e;
-    e.motorLigado = true;
-    e.cfg["meioPedal"] = c.meio;
-    e.cfg["pedalInvertido"] = c.invertido;
-    e.mensagem({0xB0, 64, std::uint8_t(c.valor)});
-    const float nivel = float(c.nivel / 127.0);
-    std::vector<Chamada> esperado;
-    for (int l = 0; l < 4; ++l) esperado.push_back({"se_pedal_nivel", {double(l), double(nivel)}});
-    esperado.push_back({"se_cc", {0, 64, double(c.nivel), 0}});
-    esperado.push_back({"se_cc", {3, 64, double(c.nivel), 0}});
-    EXPECT_EQ(m.chamadas, esperado) << c.meio << c.invertido << " " << c.valor;
-    EXPECT_EQ(e.ultimoSustain, c.nivel);
-    EXPECT_FALSE(e.ultimoCC.valor()) << "pedals are not shown as the last controller";
-  }
+    struct Caso {
+        bool meio, invertido;
+        int valor, nivel;
+    };
+    const Caso casos[] = {{false, false, 40, 0}, {false, false, 64, 127}, {true, false, 40, 40},
+                          {true, true, 40, 87},  {false, true, 40, 127},  {false, true, 100, 0}};
+    for (const auto &c : casos) {
+        MotorFalso m;
+        Estado e;
+        e.motorLigado = true;
+        e.cfg["meioPedal"] = c.meio;
+        e.cfg["pedalInvertido"] = c.invertido;
+        e.mensagem({0xB0, 64, std::uint8_t(c.valor)});
+        const float nivel = float(c.nivel / 127.0);
+        std::vector<Chamada> esperado;
+        for (int l = 0; l < 4; ++l) esperado.push_back({"se_pedal_nivel", {double(l), double(nivel)}});
+        esperado.push_back({"se_cc", {0, 64, double(c.nivel), 0}});
+        esperado.push_back({"se_cc", {3, 64, double(c.nivel), 0}});
+        EXPECT_EQ(m.chamadas, esperado) << c.meio << c.invertido << " " << c.valor;
+        EXPECT_EQ(e.ultimoSustain, c.nivel);
+        EXPECT_FALSE(e.ultimoCC.valor()) << "pedals are not shown as the last controller";
+    }
 }
 
 TEST_F(EstadoMidi, SostenutoHoldsOnlyTheKeysDownWhenItWentDown) {
-  estado.noteOn(0, 60, 100);
-  estado.controle(0, 66, 127);
-  estado.noteOn(0, 64, 100);
-  estado.noteOff(0, 60);
-  estado.noteOff(0, 64);
-  EXPECT_EQ(estado.presasNoSostenuto(), 1);
-  EXPECT_EQ(motor.de("se_note_off"), std::vector<Chamada>{off(0, 64)});
-  estado.controle(0, 66, 0);
-  EXPECT_EQ(motor.de("se_note_off"), (std::vector<Chamada>{off(0, 64), off(0, 60)}));
-  EXPECT_EQ(estado.presasNoSostenuto(), 0);
+    estado.noteOn(0, 60, 100);
+    estado.controle(0, 66, 127);
+    estado.noteOn(0, 64, 100);
+    estado.noteOff(0, 60);
+    estado.noteOff(0, 64);
+    EXPECT_EQ(estado.presasNoSostenuto(), 1);
+    EXPECT_EQ(motor.de("se_note_off"), std::vector<Chamada>{off(0, 64)});
+    estado.controle(0, 66, 0);
+    EXPECT_EQ(motor.de("se_note_off"), (std::vector<Chamada>{off(0, 64), off(0, 60)}));
+    EXPECT_EQ(estado.presasNoSostenuto(), 0);
 }
 
 TEST_F(EstadoMidi, SoftPedalModWheelVolumeAndControllersToTheLayers) {
-  estado.set("sample.on", 1);
-  estado.set("sample.ch", 2);
-  estado.controle(0, 67, 100);
-  EXPECT_TRUE(estado.on("piano.soft"));
-  EXPECT_TRUE(estado.on("sample.soft"));
-  motor.chamadas.clear();
-  estado.controle(0, 1, 127);
-  EXPECT_EQ(estado.rodaAtual, 1.0);
-  EXPECT_EQ(motor.de("se_roda"), (std::vector<Chamada>{Chamada{"se_roda", {3, 1}}}));
-  // Layers 0, 2, 3 that listen on the channel get it, with the previous value.
-  EXPECT_EQ(motor.de("se_cc"), (std::vector<Chamada>{{"se_cc", {0, 1, 127, 0}}, {"se_cc", {2, 1, 127, 0}}}));
-  estado.controle(1, 1, 10);
-  EXPECT_EQ(motor.de("se_cc").back(), (Chamada{"se_cc", {3, 1, 10, 127}}));
+    estado.set("sample.on", 1);
+    estado.set("sample.ch", 2);
+    estado.controle(0, 67, 100);
+    EXPECT_TRUE(estado.on("piano.soft"));
+    EXPECT_TRUE(estado.on("sample.soft"));
+    motor.chamadas.clear();
+    estado.controle(0, 1, 127);
+    EXPECT_EQ(estado.rodaAtual, 1.0);
+    EXPECT_EQ(motor.de("se_roda"), (std::vector<Chamada>{Chamada{"se_roda", {3, 1}}}));
+    // Layers 0, 2, 3 that listen on the channel get it, with the previous value.
+    EXPECT_EQ(motor.de("se_cc"), (std::vector<Chamada>{{"se_cc", {0, 1, 127, 0}}, {"se_cc", {2, 1, 127, 0}}}));
+    estado.controle(1, 1, 10);
+    EXPECT_EQ(motor.de("se_cc").back(), (Chamada{"se_cc", {3, 1, 10, 127}}));
 
-  estado.controle(1, 7, 127);  // "canal": the layers on channel 2 only
-  EXPECT_EQ(estado.v("sample.level"), 10);
-  EXPECT_EQ(estado.v("piano.level"), 8.2);
-  estado.cfg["cc7"] = "master";
-  estado.controle(0, 7, 0);
-  EXPECT_NEAR(estado.norm("master.volume"), 0.25, 1e-9);
-  EXPECT_EQ(estado.ultimoCC.valor(), (Estado::UltimoCC{7, 1, 0}));
+    estado.controle(1, 7, 127);  // "canal": the layers on channel 2 only
+    EXPECT_EQ(estado.v("sample.level"), 10);
+    EXPECT_EQ(estado.v("piano.level"), 8.2);
+    estado.cfg["cc7"] = "master";
+    estado.controle(0, 7, 0);
+    EXPECT_NEAR(estado.norm("master.volume"), 0.25, 1e-9);
+    EXPECT_EQ(estado.ultimoCC.valor(), (Estado::UltimoCC{7, 1, 0}));
 
-  motor.chamadas.clear();
-  estado.controle(0, 121, 0);
-  EXPECT_TRUE(motor.de("se_cc").empty()) << "120..127 never reach the layers";
+    motor.chamadas.clear();
+    estado.controle(0, 121, 0);
+    EXPECT_TRUE(motor.de("se_cc").empty()) << "120..127 never reach the layers";
 }
 
 TEST_F(EstadoMidi, PitchBendFollowsEachLayersRange) {
-  estado.set("synth.bend", 2);
-  motor.chamadas.clear();
-  estado.mensagem({0xE0, 0x7F, 0x7F});
-  const auto afinacoes = motor.de("se_afinacao");
-  ASSERT_EQ(afinacoes.size(), 5u);
-  const double bend = 8191.0 / 8192;
-  EXPECT_NEAR(afinacoes[0].args[1], 0, 1e-3);  // piano: range 0
-  EXPECT_NEAR(afinacoes[2].args[1], bend * 200, 1e-3);
-  EXPECT_NEAR(afinacoes[4].args[1], 0, 1e-3);  // pad: tuning only
-  estado.pitchBend(0);
-  EXPECT_EQ(estado.bendAtual, -1);
-  estado.pitchBend(8192);
-  EXPECT_EQ(estado.bendAtual, 0);
+    estado.set("synth.bend", 2);
+    motor.chamadas.clear();
+    estado.mensagem({0xE0, 0x7F, 0x7F});
+    const auto afinacoes = motor.de("se_afinacao");
+    ASSERT_EQ(afinacoes.size(), 5u);
+    const double bend = 8191.0 / 8192;
+    EXPECT_NEAR(afinacoes[0].args[1], 0, 1e-3);  // piano: range 0
+    EXPECT_NEAR(afinacoes[2].args[1], bend * 200, 1e-3);
+    EXPECT_NEAR(afinacoes[4].args[1], 0, 1e-3);  // pad: tuning only
+    estado.pitchBend(0);
+    EXPECT_EQ(estado.bendAtual, -1);
+    estado.pitchBend(8192);
+    EXPECT_EQ(estado.bendAtual, 0);
 }
 
 TEST_F(EstadoMidi, LearnThenMoveTheController) {
-  EXPECT_EQ(estado.aprender("synth.cutoff"), "synth.cutoff");
-  estado.controle(2, 64, 127);  // pedals are never learned
-  estado.controle(2, 120, 0);   // nor the channel-mode messages
-  estado.controle(2, 1, 5);
-  EXPECT_EQ(estado.alvoAprendendo.valor(), std::nullopt);
-  EXPECT_EQ(estado.mapa(), nucleo::Json::parse(R"([{"alvo":"synth.cutoff","cc":1,"ch":3,"chA":3}])"));
-  EXPECT_EQ(estado.contadorCfg.valor(), 1);
+    EXPECT_EQ(estado.aprender("synth.cutoff"), "synth.cutoff");
+    estado.controle(2, 64, 127);  // pedals are never learned
+    estado.controle(2, 120, 0);   // nor the channel-mode messages
+    estado.controle(2, 1, 5);
+    EXPECT_EQ(estado.alvoAprendendo.valor(), std::nullopt);
+    EXPECT_EQ(estado.mapa(), nucleo::Json::parse(R"([{"alvo":"synth.cutoff","cc":1,"ch":3,"chA":3}])"));
+    EXPECT_EQ(estado.contadorCfg.valor(), 1);
 
-  // Mapped: the modulation wheel loses its own meaning.
-  estado.controle(2, 1, 127);
-  EXPECT_EQ(estado.v("synth.cutoff"), 18000);
-  EXPECT_EQ(estado.rodaAtual, 0);
-  estado.controle(3, 1, 0);  // other channel
-  EXPECT_EQ(estado.v("synth.cutoff"), 18000);
-  estado.canalDoMapa("synth.cutoff", 0);
-  estado.controle(3, 1, 0);
-  EXPECT_EQ(estado.v("synth.cutoff"), 20);
+    // Mapped: the modulation wheel loses its own meaning.
+    estado.controle(2, 1, 127);
+    EXPECT_EQ(estado.v("synth.cutoff"), 18000);
+    EXPECT_EQ(estado.rodaAtual, 0);
+    estado.controle(3, 1, 0);  // other channel
+    EXPECT_EQ(estado.v("synth.cutoff"), 18000);
+    estado.canalDoMapa("synth.cutoff", 0);
+    estado.controle(3, 1, 0);
+    EXPECT_EQ(estado.v("synth.cutoff"), 20);
 
-  estado.esquecerAlvo("synth.cutoff");
-  estado.controle(3, 1, 127);
-  EXPECT_EQ(estado.rodaAtual, 1);
-  EXPECT_FALSE(estado.mapaDe("synth.cutoff"));
+    estado.esquecerAlvo("synth.cutoff");
+    estado.controle(3, 1, 127);
+    EXPECT_EQ(estado.rodaAtual, 1);
+    EXPECT_FALSE(estado.mapaDe("synth.cutoff"));
 
-  // The same target twice disarms.
-  estado.aprender("piano.lid");
-  EXPECT_EQ(estado.aprender("piano.lid"), std::nullopt);
+    // The same target twice disarms.
+    estado.aprender("piano.lid");
+    EXPECT_EQ(estado.aprender("piano.lid"), std::nullopt);
 }
 
 TEST_F(EstadoMidi, SoftTakeoverAndSwitches) {
-  estado.cfg["pickup"] = true;
-  estado.cfg["mapa"] = nucleo::Json::parse(R"([{"alvo":"synth.res","cc":20,"ch":0},{"alvo":"fx1.on","cc":21,"ch":0}])");
-  estado.setNorm("synth.res", 0.5);
-  const auto cc = [&](double x) { estado.controle(0, 20, int(std::lround(x * 127))); };
-  cc(0.1);
-  cc(0.3);
-  EXPECT_NEAR(estado.norm("synth.res"), 0.5, 1e-9) << "far away: ignored";
-  cc(0.8);
-  EXPECT_NEAR(estado.norm("synth.res"), 0.8, 0.01) << "crossed the position: taken over";
-  cc(0.2);
-  EXPECT_NEAR(estado.norm("synth.res"), 0.2, 0.01) << "owned by the controller now";
-  estado.setNorm("synth.res", 0.5);
-  cc(0.47);
-  EXPECT_NEAR(estado.norm("synth.res"), 0.47, 0.01) << "within 0.04: taken over";
+    estado.cfg["pickup"] = true;
+    estado.cfg["mapa"] =
+        nucleo::Json::parse(R"([{"alvo":"synth.res","cc":20,"ch":0},{"alvo":"fx1.on","cc":21,"ch":0}])");
+    estado.setNorm("synth.res", 0.5);
+    const auto cc = [&](double x) { estado.controle(0, 20, int(std::lround(x * 127))); };
+    cc(0.1);
+    cc(0.3);
+    EXPECT_NEAR(estado.norm("synth.res"), 0.5, 1e-9) << "far away: ignored";
+    cc(0.8);
+    EXPECT_NEAR(estado.norm("synth.res"), 0.8, 0.01) << "crossed the position: taken over";
+    cc(0.2);
+    EXPECT_NEAR(estado.norm("synth.res"), 0.2, 0.01) << "owned by the controller now";
+    estado.setNorm("synth.res", 0.5);
+    cc(0.47);
+    EXPECT_NEAR(estado.norm("synth.res"), 0.47, 0.01) << "within 0.04: taken over";
 
-  estado.controle(0, 21, 70);
-  EXPECT_TRUE(estado.on("fx1.on"));
-  estado.controle(0, 21, 10);
-  EXPECT_FALSE(estado.on("fx1.on"));
+    estado.controle(0, 21, 70);
+    EXPECT_TRUE(estado.on("fx1.on"));
+    estado.controle(0, 21, 10);
+    EXPECT_FALSE(estado.on("fx1.on"));
 }
 
 TEST_F(EstadoMidi, AnActionFiresOncePerPress) {
-  int passos = 0;
-  std::vector<int> setups;
-  estado.passoPrograma = [&](int d) { passos += d; };
-  estado.chamarSetupMidi = [&](int i) { setups.push_back(i); };
-  estado.cfg["mapa"] = nucleo::Json::parse(
-      R"([{"alvo":"acao:proximo","cc":30,"ch":0},{"alvo":"acao:setup10","cc":31,"ch":0},{"alvo":"acao:setupx","cc":32,"ch":0}])");
-  for (int v : {127, 127, 0, 127}) estado.controle(0, 30, v);
-  EXPECT_EQ(passos, 2);
-  estado.controle(0, 31, 127);
-  estado.controle(0, 32, 127);
-  EXPECT_EQ(setups, std::vector<int>{9});
-  EXPECT_EQ(Estado::acoes().size(), 13u);
-  EXPECT_EQ(Estado::acoes()[9], (std::pair<std::string, std::string>{"acao:setup10", "CHAMAR SETUP 10"}));
+    int passos = 0;
+    std::vector<int> setups;
+    estado.passoPrograma = [&](int d) { passos += d; };
+    estado.chamarSetupMidi = [&](int i) { setups.push_back(i); };
+    estado.cfg["mapa"] = nucleo::Json::parse(
+        R"([{"alvo":"acao:proximo","cc":30,"ch":0},{"alvo":"acao:setup10","cc":31,"ch":0},{"alvo":"acao:setupx","cc":32,"ch":0}])");
+    for (int v : {127, 127, 0, 127}) estado.controle(0, 30, v);
+    EXPECT_EQ(passos, 2);
+    estado.controle(0, 31, 127);
+    estado.controle(0, 32, 127);
+    EXPECT_EQ(setups, std::vector<int>{9});
+    EXPECT_EQ(Estado::acoes().size(), 13u);
+    EXPECT_EQ(Estado::acoes()[9], (std::pair<std::string, std::string>{"acao:setup10", "CHAMAR SETUP 10"}));
 }
 
 TEST_F(EstadoMidi, ProgramChangeWithBankSelect) {
-  std::vector<int> programas;
-  estado.carregarProgramaMidi = [&](int n) { programas.push_back(n); };
-  estado.mensagem({0xB0, 0, 1});
-  estado.mensagem({0xB0, 32, 2});
-  estado.mensagem({0xC0, 4});
-  // The bank reaches the layers as controllers; the program number picks the program.
-  EXPECT_EQ(motor.de("se_cc"), (std::vector<Chamada>{{"se_cc", {0, 0, 1, 0}},
-                                                     {"se_cc", {2, 0, 1, 0}},
-                                                     {"se_cc", {3, 0, 1, 0}},
-                                                     {"se_cc", {0, 32, 2, 0}},
-                                                     {"se_cc", {2, 32, 2, 0}},
-                                                     {"se_cc", {3, 32, 2, 0}}}));
-  EXPECT_EQ(programas, std::vector<int>{4});
-  EXPECT_EQ(estado.linhasMonitor.back(), "PROGRAM 5  ch 1");
+    std::vector<int> programas;
+    estado.carregarProgramaMidi = [&](int n) { programas.push_back(n); };
+    estado.mensagem({0xB0, 0, 1});
+    estado.mensagem({0xB0, 32, 2});
+    estado.mensagem({0xC0, 4});
+    // The bank reaches the layers as controllers; the program number picks the program.
+    EXPECT_EQ(motor.de("se_cc"), (std::vector<Chamada>{{"se_cc", {0, 0, 1, 0}},
+                                                       {"se_cc", {2, 0, 1, 0}},
+                                                       {"se_cc", {3, 0, 1, 0}},
+                                                       {"se_cc", {0, 32, 2, 0}},
+                                                       {"se_cc", {2, 32, 2, 0}},
+                                                       {"se_cc", {3, 32, 2, 0}}}));
+    EXPECT_EQ(programas, std::vector<int>{4});
+    EXPECT_EQ(estado.linhasMonitor.back(), "PROGRAM 5  ch 1");
 
-  // Within 300 ms of our own MIDI-out: the keyboard's echo, ignored.
-  estado.ultimaSaidaMidi = agora - 250'000;
-  estado.mensagem({0xC0, 6});
-  estado.ultimaSaidaMidi = agora - 300'000;
-  estado.mensagem({0xC0, 7});
-  EXPECT_EQ(programas, (std::vector<int>{4, 7}));
-  estado.cfg["programChange"] = false;
-  estado.mensagem({0xC0, 8});
-  EXPECT_EQ(programas.size(), 2u);
+    // Within 300 ms of our own MIDI-out: the keyboard's echo, ignored.
+    estado.ultimaSaidaMidi = agora - 250'000;
+    estado.mensagem({0xC0, 6});
+    estado.ultimaSaidaMidi = agora - 300'000;
+    estado.mensagem({0xC0, 7});
+    EXPECT_EQ(programas, (std::vector<int>{4, 7}));
+    estado.cfg["programChange"] = false;
+    estado.mensagem({0xC0, 8});
+    EXPECT_EQ(programas.size(), 2u);
 }
 
 TEST_F(EstadoMidi, ClockAt120BpmGives120) {
-  const auto tick = [&](double microssegundos) {
-    agora = static_cast<std::int64_t>(std::llround(microssegundos));
-    estado.mensagem({0xF8});
-  };
-  const double intervalo = 60'000'000.0 / (120 * 24);
-  const double inicio = 5'000'000;
-  for (int i = 0; i < 24; ++i) tick(inicio + i * intervalo);
-  EXPECT_EQ(estado.v("master.tempo"), 124) << "not before 25 ticks";
-  for (int i = 24; i < 96; ++i) tick(inicio + i * intervalo);
-  EXPECT_NEAR(estado.v("master.tempo"), 120, 0.5);
-  EXPECT_TRUE(estado.relogioAtivo());
-  EXPECT_FALSE(estado.salvamentoPendente());
-  agora += 1'000'000;
-  EXPECT_FALSE(estado.relogioAtivo());
+    const auto tick = [&](double microssegundos) {
+        agora = static_cast<std::int64_t>(std::llround(microssegundos));
+        estado.mensagem({0xF8});
+    };
+    const double intervalo = 60'000'000.0 / (120 * 24);
+    const double inicio = 5'000'000;
+    for (int i = 0; i < 24; ++i) tick(inicio + i * intervalo);
+    EXPECT_EQ(estado.v("master.tempo"), 124) << "not before 25 ticks";
+    for (int i = 24; i < 96; ++i) tick(inicio + i * intervalo);
+    EXPECT_NEAR(estado.v("master.tempo"), 120, 0.5);
+    EXPECT_TRUE(estado.relogioAtivo());
+    EXPECT_FALSE(estado.salvamentoPendente());
+    agora += 1'000'000;
+    EXPECT_FALSE(estado.relogioAtivo());
 
-  // Ticks that all carry one time tell no tempo (and never divide by zero).
-  Estado e;
-  e.cronometro = [] { return std::int64_t(7); };
-  for (int i = 0; i < 60; ++i) e.tickRelogio();
-  EXPECT_EQ(e.v("master.tempo"), 124);
+    // Ticks that all carry one time tell no tempo (and never divide by zero).
+    Estado e;
+    e.cronometro = [] { return std::int64_t(7); };
+    for (int i = 0; i < 60; ++i) e.tickRelogio();
+    EXPECT_EQ(e.v("master.tempo"), 124);
 }
 
 TEST_F(EstadoMidi, PanicSilencesEverything) {
-  estado.noteOn(0, 60, 100);
-  estado.controle(0, 64, 127);
-  estado.pitchBend(16383);
-  motor.chamadas.clear();
-  estado.mensagem({0xB0, 123, 0});
-  EXPECT_TRUE(estado.soando.empty());
-  EXPECT_EQ(estado.presas[60], 0);
-  EXPECT_EQ(estado.ultimoSustain, 0);
-  EXPECT_EQ(estado.bendAtual, 0);
-  EXPECT_EQ(motor.de("se_panic"), (std::vector<Chamada>{Chamada{"se_panic", {1}}}));
-  EXPECT_EQ(motor.de("se_pedal").size(), 4u);
-  EXPECT_EQ(motor.de("se_afinacao").size(), 5u);
-  estado.noteOff(0, 60);
-  EXPECT_TRUE(motor.de("se_note_off").empty()) << "a key released after panic sends nothing";
+    estado.noteOn(0, 60, 100);
+    estado.controle(0, 64, 127);
+    estado.pitchBend(16383);
+    motor.chamadas.clear();
+    estado.mensagem({0xB0, 123, 0});
+    EXPECT_TRUE(estado.soando.empty());
+    EXPECT_EQ(estado.presas[60], 0);
+    EXPECT_EQ(estado.ultimoSustain, 0);
+    EXPECT_EQ(estado.bendAtual, 0);
+    EXPECT_EQ(motor.de("se_panic"), (std::vector<Chamada>{Chamada{"se_panic", {1}}}));
+    EXPECT_EQ(motor.de("se_pedal").size(), 4u);
+    EXPECT_EQ(motor.de("se_afinacao").size(), 5u);
+    estado.noteOff(0, 60);
+    EXPECT_TRUE(motor.de("se_note_off").empty()) << "a key released after panic sends nothing";
 }
 
 }  // namespace

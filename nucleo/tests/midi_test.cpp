@@ -1,5 +1,5 @@
-#include "apoio.h"
 #include "nucleo/midi.h"
+#include "apoio.h"
 
 #include <gtest/gtest.h>
 
@@ -7,382 +7,382 @@
 #include <string>
 #include <vector>
 
+using nucleo::Json;
 using nucleo::Promessa;
 using nucleo::Tarefa;
-using nucleo::Json;
 using namespace std::chrono_literals;
 
 namespace {
 
 DispositivoMidi dispositivo(std::string id, TipoDispositivo tipo = TipoDispositivo::outro,
                             Conexao c = Conexao::desconectado, std::string nome = "") {
-  return {id, nome.empty() ? "Nome " + id : nome, tipo, c};
+    return {id, nome.empty() ? "Nome " + id : nome, tipo, c};
 }
 
 // A device service whose devices connect as soon as asked, unless told to
 // hold the connection or to fail it.
 class ServicoFalso final : public DispositivosMidi {
- public:
-  std::vector<DispositivoMidi> lista;
-  bool falhaAoIniciar = false;
-  bool falhaAoListar = false;
-  std::vector<std::pair<std::string, std::chrono::milliseconds>> conexoes;
-  std::map<std::string, Promessa<void>> pendentes;  // ids whose connection is held
-  std::map<std::string, ErroConexao::Tipo> falhas;
-  std::vector<std::string> desconexoes;
-  std::vector<std::pair<std::string, BytesMidi>> enviados;
-  std::vector<std::string> portas;
-  CentralBluetooth* transporte = nullptr;
-  std::function<void(const std::string&, const BytesMidi&)> recebe;
-  std::function<void()> muda;
-  std::set<std::string> segurar;
+public:
+    std::vector<DispositivoMidi> lista;
+    bool falhaAoIniciar = false;
+    bool falhaAoListar = false;
+    std::vector<std::pair<std::string, std::chrono::milliseconds>> conexoes;
+    std::map<std::string, Promessa<void>> pendentes;  // ids whose connection is held
+    std::map<std::string, ErroConexao::Tipo> falhas;
+    std::vector<std::string> desconexoes;
+    std::vector<std::pair<std::string, BytesMidi>> enviados;
+    std::vector<std::string> portas;
+    CentralBluetooth *transporte = nullptr;
+    std::function<void(const std::string &, const BytesMidi &)> recebe;
+    std::function<void()> muda;
+    std::set<std::string> segurar;
 
-  void iniciar() override {
-    if (falhaAoIniciar) throw std::runtime_error("sem sequenciador");
-  }
-  std::vector<DispositivoMidi> listar() override {
-    if (falhaAoListar) throw std::runtime_error("listagem quebrou");
-    return lista;
-  }
-  Tarefa<void> conectar(std::string id, std::chrono::milliseconds limite) override {
-    conexoes.emplace_back(id, limite);
-    if (segurar.count(id)) return pendentes[id].tarefa();
-    if (auto f = falhas.find(id); f != falhas.end()) return falhar(f->second);
-    estado(id, Conexao::conectado);
-    return pronta();
-  }
-  void desconectar(const std::string& id) override {
-    desconexoes.push_back(id);
-    estado(id, Conexao::desconectado);
-  }
-  void enviar(const std::string& id, const BytesMidi& bytes) override { enviados.emplace_back(id, bytes); }
-  void criarPortaVirtual(const std::string& nome) override { portas.push_back(nome); }
-  void definirTransporteBle(CentralBluetooth* t) override { transporte = t; }
-  void aoReceber(std::function<void(const std::string&, const BytesMidi&)> f) override { recebe = std::move(f); }
-  void aoMudar(std::function<void()> f) override { muda = std::move(f); }
-
-  void estado(const std::string& id, Conexao c) {
-    for (auto& d : lista)
-      if (d.id == id) d.conexao = c;
-  }
-  void soltar(const std::string& id, std::optional<ErroConexao::Tipo> falha = std::nullopt) {
-    Promessa<void> p = pendentes.at(id);
-    pendentes.erase(id);
-    segurar.erase(id);
-    if (falha)
-      p.falhar(std::make_exception_ptr(ErroConexao(*falha, "recusou")));
-    else {
-      estado(id, Conexao::conectado);
-      p.cumprir();
+    void iniciar() override {
+        if (falhaAoIniciar) throw std::runtime_error("sem sequenciador");
     }
-  }
+    std::vector<DispositivoMidi> listar() override {
+        if (falhaAoListar) throw std::runtime_error("listagem quebrou");
+        return lista;
+    }
+    Tarefa<void> conectar(std::string id, std::chrono::milliseconds limite) override {
+        conexoes.emplace_back(id, limite);
+        if (segurar.count(id)) return pendentes[id].tarefa();
+        if (auto f = falhas.find(id); f != falhas.end()) return falhar(f->second);
+        estado(id, Conexao::conectado);
+        return pronta();
+    }
+    void desconectar(const std::string &id) override {
+        desconexoes.push_back(id);
+        estado(id, Conexao::desconectado);
+    }
+    void enviar(const std::string &id, const BytesMidi &bytes) override { enviados.emplace_back(id, bytes); }
+    void criarPortaVirtual(const std::string &nome) override { portas.push_back(nome); }
+    void definirTransporteBle(CentralBluetooth *t) override { transporte = t; }
+    void aoReceber(std::function<void(const std::string &, const BytesMidi &)> f) override { recebe = std::move(f); }
+    void aoMudar(std::function<void()> f) override { muda = std::move(f); }
 
- private:
-  static Tarefa<void> pronta() { co_return; }
-  static Tarefa<void> falhar(ErroConexao::Tipo t) {
-    throw ErroConexao(t, "GATT 133");
-    co_return;
-  }
+    void estado(const std::string &id, Conexao c) {
+        for (auto &d : lista)
+            if (d.id == id) d.conexao = c;
+    }
+    void soltar(const std::string &id, std::optional<ErroConexao::Tipo> falha = std::nullopt) {
+        Promessa<void> p = pendentes.at(id);
+        pendentes.erase(id);
+        segurar.erase(id);
+        if (falha)
+            p.falhar(std::make_exception_ptr(ErroConexao(*falha, "recusou")));
+        else {
+            estado(id, Conexao::conectado);
+            p.cumprir();
+        }
+    }
+
+private:
+    static Tarefa<void> pronta() { co_return; }
+    static Tarefa<void> falhar(ErroConexao::Tipo t) {
+        throw ErroConexao(t, "GATT 133");
+        co_return;
+    }
 };
 
 class BluetoothFalso final : public CentralBluetooth {
- public:
-  RadioBluetooth estadoRadio = RadioBluetooth::ligado;
-  bool iniciado = false;
-  bool respondeAoIniciar = true;
-  bool buscaFalha = false;
-  std::vector<bool> buscas;
-  std::function<void()> radioMudou;
-  std::optional<Promessa<void>> inicio;
+public:
+    RadioBluetooth estadoRadio = RadioBluetooth::ligado;
+    bool iniciado = false;
+    bool respondeAoIniciar = true;
+    bool buscaFalha = false;
+    std::vector<bool> buscas;
+    std::function<void()> radioMudou;
+    std::optional<Promessa<void>> inicio;
 
-  RadioBluetooth radio() override { return iniciado ? estadoRadio : RadioBluetooth::desconhecido; }
-  void procurar(bool ligado) override {
-    if (ligado && buscaFalha) throw std::runtime_error("adaptador ocupado");
-    buscas.push_back(ligado);
-  }
-  Tarefa<void> iniciar() override {
-    inicio.emplace();
-    if (respondeAoIniciar) {
-      iniciado = true;
-      inicio->cumprir();
+    RadioBluetooth radio() override { return iniciado ? estadoRadio : RadioBluetooth::desconhecido; }
+    void procurar(bool ligado) override {
+        if (ligado && buscaFalha) throw std::runtime_error("adaptador ocupado");
+        buscas.push_back(ligado);
     }
-    return inicio->tarefa();
-  }
-  void aoMudarRadio(std::function<void()> f) override { radioMudou = std::move(f); }
-  std::vector<AparelhoBle> aparelhos() override { return {}; }
-  void aoMudarAparelhos(std::function<void()>) override {}
-  Tarefa<void> conectar(std::string, std::chrono::milliseconds) override { co_return; }
-  void desconectar(const std::string&) override {}
-  ~BluetoothFalso() override {
-    if (inicio) inicio->cumprir();  // nothing left waiting at the end of a test
-  }
+    Tarefa<void> iniciar() override {
+        inicio.emplace();
+        if (respondeAoIniciar) {
+            iniciado = true;
+            inicio->cumprir();
+        }
+        return inicio->tarefa();
+    }
+    void aoMudarRadio(std::function<void()> f) override { radioMudou = std::move(f); }
+    std::vector<AparelhoBle> aparelhos() override { return {}; }
+    void aoMudarAparelhos(std::function<void()>) override {}
+    Tarefa<void> conectar(std::string, std::chrono::milliseconds) override { co_return; }
+    void desconectar(const std::string &) override {}
+    ~BluetoothFalso() override {
+        if (inicio) inicio->cumprir();  // nothing left waiting at the end of a test
+    }
 };
 
 class MidiTeste : public ::testing::Test {
- protected:
-  Json cfg = {{"midiDesligados", Json::array()}, {"bluetooth", false}, {"bleConhecidos", Json::object()},
-              {"midiOutDev", ""}};
-  int salvos = 0;
-  std::vector<BytesMidi> recebidos;
-  std::vector<std::pair<std::string, ParametrosAnalytics>> eventos;
-  ServicoFalso servico;
-  BluetoothFalso bt;
-  std::unique_ptr<Midi> midi;
+protected:
+    Json cfg = {
+        {"midiDesligados", Json::array()}, {"bluetooth", false}, {"bleConhecidos", Json::object()}, {"midiOutDev", ""}};
+    int salvos = 0;
+    std::vector<BytesMidi> recebidos;
+    std::vector<std::pair<std::string, ParametrosAnalytics>> eventos;
+    ServicoFalso servico;
+    BluetoothFalso bt;
+    std::unique_ptr<Midi> midi;
 
-  void criar() {
-    midi = std::make_unique<Midi>(servico, bt,
-                                  Midi::Ligacoes{[this]() -> Json& { return cfg; }, [this] { ++salvos; },
-                                                 [this](const BytesMidi& b) { recebidos.push_back(b); },
-                                                 [this](const std::string& n, const ParametrosAnalytics& p) {
-                                                   eventos.emplace_back(n, p);
-                                                 }});
-  }
-  void iniciar() {
-    criar();
-    apoio::esperar(midi->iniciar());
-  }
-  std::vector<std::string> conectados() const {
-    std::vector<std::string> r;
-    for (const auto& [id, limite] : servico.conexoes) r.push_back(id);
-    return r;
-  }
-  DispositivoMidi mostrado(const std::string& id) const {
-    for (const auto& d : midi->dispositivos.valor())
-      if (d.id == id) return d;
-    ADD_FAILURE() << id << " not shown";
-    return {};
-  }
+    void criar() {
+        midi = std::make_unique<Midi>(
+            servico, bt,
+            Midi::Ligacoes{[this]() -> Json & { return cfg; }, [this] { ++salvos; },
+                           [this](const BytesMidi &b) { recebidos.push_back(b); },
+                           [this](const std::string &n, const ParametrosAnalytics &p) { eventos.emplace_back(n, p); }});
+    }
+    void iniciar() {
+        criar();
+        apoio::esperar(midi->iniciar());
+    }
+    std::vector<std::string> conectados() const {
+        std::vector<std::string> r;
+        for (const auto &[id, limite] : servico.conexoes) r.push_back(id);
+        return r;
+    }
+    DispositivoMidi mostrado(const std::string &id) const {
+        for (const auto &d : midi->dispositivos.valor())
+            if (d.id == id) return d;
+        ADD_FAILURE() << id << " not shown";
+        return {};
+    }
 };
 
 TEST_F(MidiTeste, StartConnectsEveryDeviceWithEightSecondsAndRefreshesEveryThree) {
-  servico.lista = {dispositivo("usb:a"), dispositivo("usb:b", TipoDispositivo::outro, Conexao::conectado)};
-  cfg["portaVirtual"] = true;
-  iniciar();
-  EXPECT_EQ(servico.conexoes, (std::vector<std::pair<std::string, std::chrono::milliseconds>>{{"usb:a", 8s}}));
-  EXPECT_EQ(servico.portas, std::vector<std::string>{"Orvalis"});
-  ASSERT_EQ(eventos.size(), 1u);
-  EXPECT_EQ(eventos[0].first, "midi_conectado");
-  EXPECT_EQ(std::get<std::string>(eventos[0].second.at("transporte")), "usb");
-  EXPECT_TRUE(midi->timerAtualizar().isActive());
-  EXPECT_EQ(midi->timerAtualizar().intervalAsDuration(), 3s);
-  EXPECT_EQ(midi->erroMidi.valor(), std::nullopt);
-  // Runs once only.
-  apoio::esperar(midi->iniciar());
-  EXPECT_EQ(servico.conexoes.size(), 1u);
-  EXPECT_EQ(servico.portas.size(), 1u);
+    servico.lista = {dispositivo("usb:a"), dispositivo("usb:b", TipoDispositivo::outro, Conexao::conectado)};
+    cfg["portaVirtual"] = true;
+    iniciar();
+    EXPECT_EQ(servico.conexoes, (std::vector<std::pair<std::string, std::chrono::milliseconds>>{{"usb:a", 8s}}));
+    EXPECT_EQ(servico.portas, std::vector<std::string>{"Orvalis"});
+    ASSERT_EQ(eventos.size(), 1u);
+    EXPECT_EQ(eventos[0].first, "midi_conectado");
+    EXPECT_EQ(std::get<std::string>(eventos[0].second.at("transporte")), "usb");
+    EXPECT_TRUE(midi->timerAtualizar().isActive());
+    EXPECT_EQ(midi->timerAtualizar().intervalAsDuration(), 3s);
+    EXPECT_EQ(midi->erroMidi.valor(), std::nullopt);
+    // Runs once only.
+    apoio::esperar(midi->iniciar());
+    EXPECT_EQ(servico.conexoes.size(), 1u);
+    EXPECT_EQ(servico.portas.size(), 1u);
 }
 
 TEST_F(MidiTeste, ADeviceAppearingIsConnectedOnTheSetupChange) {
-  iniciar();
-  servico.lista.push_back(dispositivo("usb:novo"));
-  servico.muda();
-  ASSERT_TRUE(apoio::rodarAte([&] { return !midi->dispositivos.valor().empty(); }));
-  EXPECT_EQ(conectados(), std::vector<std::string>{"usb:novo"});
-  apoio::esperar(midi->atualizar());
-  EXPECT_EQ(mostrado("usb:novo").conexao, Conexao::conectado);
+    iniciar();
+    servico.lista.push_back(dispositivo("usb:novo"));
+    servico.muda();
+    ASSERT_TRUE(apoio::rodarAte([&] { return !midi->dispositivos.valor().empty(); }));
+    EXPECT_EQ(conectados(), std::vector<std::string>{"usb:novo"});
+    apoio::esperar(midi->atualizar());
+    EXPECT_EQ(mostrado("usb:novo").conexao, Conexao::conectado);
 }
 
 TEST_F(MidiTeste, AnUnavailableServiceLeavesMidiOffWithTheReason) {
-  servico.falhaAoIniciar = true;
-  iniciar();
-  EXPECT_EQ(midi->erroMidi.valor(), "MIDI indisponível neste aparelho: sem sequenciador");
-  EXPECT_FALSE(midi->timerAtualizar().isActive());
+    servico.falhaAoIniciar = true;
+    iniciar();
+    EXPECT_EQ(midi->erroMidi.valor(), "MIDI indisponível neste aparelho: sem sequenciador");
+    EXPECT_FALSE(midi->timerAtualizar().isActive());
 }
 
 TEST_F(MidiTeste, AFailingListingShowsItsTextUntilTheNextGoodOne) {
-  iniciar();
-  servico.falhaAoListar = true;
-  apoio::esperar(midi->atualizar());
-  EXPECT_EQ(midi->erroMidi.valor(), "listagem quebrou");
-  servico.falhaAoListar = false;
-  apoio::esperar(midi->atualizar());
-  EXPECT_EQ(midi->erroMidi.valor(), std::nullopt);
+    iniciar();
+    servico.falhaAoListar = true;
+    apoio::esperar(midi->atualizar());
+    EXPECT_EQ(midi->erroMidi.valor(), "listagem quebrou");
+    servico.falhaAoListar = false;
+    apoio::esperar(midi->atualizar());
+    EXPECT_EQ(midi->erroMidi.valor(), std::nullopt);
 }
 
 TEST_F(MidiTeste, AFailedConnectionIsTriedAgainByTheNextRefresh) {
-  servico.lista = {dispositivo("usb:a")};
-  servico.falhas["usb:a"] = ErroConexao::Tipo::tempoEsgotado;
-  iniciar();
-  EXPECT_EQ(mostrado("usb:a").conexao, Conexao::desconectado);
-  servico.falhas.clear();
-  apoio::esperar(midi->atualizar());
-  EXPECT_EQ(conectados(), (std::vector<std::string>{"usb:a", "usb:a"}));
-  EXPECT_EQ(eventos.size(), 1u);
+    servico.lista = {dispositivo("usb:a")};
+    servico.falhas["usb:a"] = ErroConexao::Tipo::tempoEsgotado;
+    iniciar();
+    EXPECT_EQ(mostrado("usb:a").conexao, Conexao::desconectado);
+    servico.falhas.clear();
+    apoio::esperar(midi->atualizar());
+    EXPECT_EQ(conectados(), (std::vector<std::string>{"usb:a", "usb:a"}));
+    EXPECT_EQ(eventos.size(), 1u);
 }
 
 TEST_F(MidiTeste, ASwitchedOffDeviceIsNeitherConnectedNorHeardNorSentTo) {
-  servico.lista = {dispositivo("usb:a", TipoDispositivo::outro, Conexao::conectado), dispositivo("usb:b")};
-  cfg["midiDesligados"] = {"usb:b"};
-  iniciar();
-  EXPECT_TRUE(servico.conexoes.empty());
-  servico.recebe("usb:b", {0x90, 60, 100});
-  servico.recebe("usb:a", {0x90, 61, 100});
-  EXPECT_EQ(recebidos, std::vector<BytesMidi>{BytesMidi({0x90, 61, 100})});
+    servico.lista = {dispositivo("usb:a", TipoDispositivo::outro, Conexao::conectado), dispositivo("usb:b")};
+    cfg["midiDesligados"] = {"usb:b"};
+    iniciar();
+    EXPECT_TRUE(servico.conexoes.empty());
+    servico.recebe("usb:b", {0x90, 60, 100});
+    servico.recebe("usb:a", {0x90, 61, 100});
+    EXPECT_EQ(recebidos, std::vector<BytesMidi>{BytesMidi({0x90, 61, 100})});
 
-  // Off while connected: disconnected, its input dropped even if it lingers.
-  apoio::esperar(midi->alternar(mostrado("usb:a")));
-  EXPECT_EQ(servico.desconexoes, std::vector<std::string>{"usb:a"});
-  EXPECT_FALSE(midi->ligado(mostrado("usb:a")));
-  servico.recebe("usb:a", {0x80, 61, 0});
-  EXPECT_EQ(recebidos.size(), 1u);
-  EXPECT_TRUE(midi->saidas().empty());
-  EXPECT_EQ(salvos, 1);
+    // Off while connected: disconnected, its input dropped even if it lingers.
+    apoio::esperar(midi->alternar(mostrado("usb:a")));
+    EXPECT_EQ(servico.desconexoes, std::vector<std::string>{"usb:a"});
+    EXPECT_FALSE(midi->ligado(mostrado("usb:a")));
+    servico.recebe("usb:a", {0x80, 61, 0});
+    EXPECT_EQ(recebidos.size(), 1u);
+    EXPECT_TRUE(midi->saidas().empty());
+    EXPECT_EQ(salvos, 1);
 
-  // On again: connected within the same refresh.
-  apoio::esperar(midi->alternar(mostrado("usb:b")));
-  EXPECT_EQ(conectados(), std::vector<std::string>{"usb:b"});
-  EXPECT_EQ(cfg["midiDesligados"], Json({"usb:a"}));
+    // On again: connected within the same refresh.
+    apoio::esperar(midi->alternar(mostrado("usb:b")));
+    EXPECT_EQ(conectados(), std::vector<std::string>{"usb:b"});
+    EXPECT_EQ(cfg["midiDesligados"], Json({"usb:a"}));
 }
 
 TEST_F(MidiTeste, MidiOutGoesToConnectedOutputsNeverIntoOurOwnPort) {
-  servico.lista = {dispositivo("usb:a", TipoDispositivo::outro, Conexao::conectado),
-                   dispositivo("virt", TipoDispositivo::portaPropria, Conexao::conectado),
-                   dispositivo("alsa:128:0", TipoDispositivo::outro, Conexao::conectado, "Orvalis"),
-                   dispositivo("usb:b", TipoDispositivo::outro, Conexao::conectado)};
-  servico.falhas["usb:c"] = ErroConexao::Tipo::outro;
-  servico.lista.push_back(dispositivo("usb:c"));
-  iniciar();
-  midi->enviar({0xC0, 5});
-  EXPECT_EQ(servico.enviados, (std::vector<std::pair<std::string, BytesMidi>>{{"usb:a", {0xC0, 5}},
-                                                                              {"usb:b", {0xC0, 5}}}));
-  servico.enviados.clear();
-  cfg["midiOutDev"] = "usb:b";
-  midi->enviar({0xB0, 0, 1});
-  EXPECT_EQ(servico.enviados, (std::vector<std::pair<std::string, BytesMidi>>{{"usb:b", {0xB0, 0, 1}}}));
-  servico.enviados.clear();
-  // Chosen by id: a device of the same name but another id gets nothing, and
-  // a chosen device that is not connected means nothing is sent.
-  cfg["midiOutDev"] = "Nome usb:b";
-  midi->enviar({0xC0, 1});
-  cfg["midiOutDev"] = "usb:c";
-  midi->enviar({0xC0, 1});
-  EXPECT_TRUE(servico.enviados.empty());
+    servico.lista = {dispositivo("usb:a", TipoDispositivo::outro, Conexao::conectado),
+                     dispositivo("virt", TipoDispositivo::portaPropria, Conexao::conectado),
+                     dispositivo("alsa:128:0", TipoDispositivo::outro, Conexao::conectado, "Orvalis"),
+                     dispositivo("usb:b", TipoDispositivo::outro, Conexao::conectado)};
+    servico.falhas["usb:c"] = ErroConexao::Tipo::outro;
+    servico.lista.push_back(dispositivo("usb:c"));
+    iniciar();
+    midi->enviar({0xC0, 5});
+    EXPECT_EQ(servico.enviados,
+              (std::vector<std::pair<std::string, BytesMidi>>{{"usb:a", {0xC0, 5}}, {"usb:b", {0xC0, 5}}}));
+    servico.enviados.clear();
+    cfg["midiOutDev"] = "usb:b";
+    midi->enviar({0xB0, 0, 1});
+    EXPECT_EQ(servico.enviados, (std::vector<std::pair<std::string, BytesMidi>>{{"usb:b", {0xB0, 0, 1}}}));
+    servico.enviados.clear();
+    // Chosen by id: a device of the same name but another id gets nothing, and
+    // a chosen device that is not connected means nothing is sent.
+    cfg["midiOutDev"] = "Nome usb:b";
+    midi->enviar({0xC0, 1});
+    cfg["midiOutDev"] = "usb:c";
+    midi->enviar({0xC0, 1});
+    EXPECT_TRUE(servico.enviados.empty());
 }
 
 class MidiBluetooth : public MidiTeste {
- protected:
-  void SetUp() override { cfg["bluetooth"] = true; }
+protected:
+    void SetUp() override { cfg["bluetooth"] = true; }
 };
 
 TEST_F(MidiBluetooth, StartsTheRadioScansAndHandsTheTransportOver) {
-  iniciar();
-  ASSERT_TRUE(apoio::rodarAte([&] { return midi->estadoBt.valor() == Bt::procurando; }));
-  EXPECT_EQ(servico.transporte, &bt);
-  EXPECT_EQ(bt.buscas, std::vector<bool>{true});
+    iniciar();
+    ASSERT_TRUE(apoio::rodarAte([&] { return midi->estadoBt.valor() == Bt::procurando; }));
+    EXPECT_EQ(servico.transporte, &bt);
+    EXPECT_EQ(bt.buscas, std::vector<bool>{true});
 }
 
 TEST_F(MidiBluetooth, RadioStatesAreFollowed) {
-  iniciar();
-  ASSERT_TRUE(apoio::rodarAte([&] { return midi->estadoBt.valor() == Bt::procurando; }));
-  const std::vector<std::pair<RadioBluetooth, Bt>> casos = {
-      {RadioBluetooth::desligado, Bt::radioDesligado}, {RadioBluetooth::semPermissao, Bt::semPermissao},
-      {RadioBluetooth::semSuporte, Bt::semSuporte},    {RadioBluetooth::reiniciando, Bt::iniciando},
-      {RadioBluetooth::desconhecido, Bt::iniciando},   {RadioBluetooth::ligado, Bt::procurando}};
-  for (const auto& [radio, esperado] : casos) {
-    bt.estadoRadio = radio;
+    iniciar();
+    ASSERT_TRUE(apoio::rodarAte([&] { return midi->estadoBt.valor() == Bt::procurando; }));
+    const std::vector<std::pair<RadioBluetooth, Bt>> casos = {
+        {RadioBluetooth::desligado, Bt::radioDesligado}, {RadioBluetooth::semPermissao, Bt::semPermissao},
+        {RadioBluetooth::semSuporte, Bt::semSuporte},    {RadioBluetooth::reiniciando, Bt::iniciando},
+        {RadioBluetooth::desconhecido, Bt::iniciando},   {RadioBluetooth::ligado, Bt::procurando}};
+    for (const auto &[radio, esperado] : casos) {
+        bt.estadoRadio = radio;
+        bt.radioMudou();
+        EXPECT_EQ(midi->estadoBt.valor(), esperado) << static_cast<int>(radio);
+    }
+    bt.buscaFalha = true;
     bt.radioMudou();
-    EXPECT_EQ(midi->estadoBt.valor(), esperado) << static_cast<int>(radio);
-  }
-  bt.buscaFalha = true;
-  bt.radioMudou();
-  EXPECT_EQ(midi->estadoBt.valor(), Bt::erro);
-  EXPECT_EQ(midi->msgBt.valor(), "A busca Bluetooth não começou: adaptador ocupado");
+    EXPECT_EQ(midi->estadoBt.valor(), Bt::erro);
+    EXPECT_EQ(midi->msgBt.valor(), "A busca Bluetooth não começou: adaptador ocupado");
 }
 
 TEST_F(MidiBluetooth, ARadioThatNeverAnswersEndsInError) {
-  bt.respondeAoIniciar = false;
-  criar();
-  midi->limiteBluetooth = 30ms;
-  apoio::esperar(midi->iniciar());
-  ASSERT_TRUE(apoio::rodarAte([&] { return midi->estadoBt.valor() == Bt::erro; }));
-  EXPECT_EQ(midi->msgBt.valor(),
-            "O Bluetooth do aparelho não respondeu. Confira se ele está ligado e tente de novo.");
+    bt.respondeAoIniciar = false;
+    criar();
+    midi->limiteBluetooth = 30ms;
+    apoio::esperar(midi->iniciar());
+    ASSERT_TRUE(apoio::rodarAte([&] { return midi->estadoBt.valor() == Bt::erro; }));
+    EXPECT_EQ(midi->msgBt.valor(),
+              "O Bluetooth do aparelho não respondeu. Confira se ele está ligado e tente de novo.");
 }
 
 TEST_F(MidiBluetooth, OnlyRememberedKeyboardsReconnectByThemselvesAndSilently) {
-  cfg["bleConhecidos"] = {{"ble:1", "Piano BLE"}};
-  servico.lista = {dispositivo("ble:1", TipoDispositivo::bluetooth), dispositivo("ble:2", TipoDispositivo::bluetooth)};
-  servico.falhas["ble:1"] = ErroConexao::Tipo::tempoEsgotado;
-  iniciar();
-  ASSERT_TRUE(apoio::rodarAte([&] { return !servico.conexoes.empty(); }));
-  EXPECT_EQ(servico.conexoes[0], std::make_pair(std::string("ble:1"), std::chrono::milliseconds(30s)));
-  apoio::rodarPor(20);
-  for (const auto& id : conectados()) EXPECT_EQ(id, "ble:1");
-  EXPECT_LE(conectados().size(), 2u) << "a failing keyboard waits for the next refresh, never retried at once";
-  EXPECT_EQ(midi->msgBt.valor(), std::nullopt);
-  // Switched on later: the next refresh (every 3 s) connects it.
-  servico.falhas.clear();
-  apoio::esperar(midi->atualizar());
-  ASSERT_TRUE(apoio::rodarAte([&] { return mostrado("ble:1").conexao == Conexao::conectado; }));
-  EXPECT_EQ(std::get<std::string>(eventos.back().second.at("automatico")), "true");
+    cfg["bleConhecidos"] = {{"ble:1", "Piano BLE"}};
+    servico.lista = {dispositivo("ble:1", TipoDispositivo::bluetooth),
+                     dispositivo("ble:2", TipoDispositivo::bluetooth)};
+    servico.falhas["ble:1"] = ErroConexao::Tipo::tempoEsgotado;
+    iniciar();
+    ASSERT_TRUE(apoio::rodarAte([&] { return !servico.conexoes.empty(); }));
+    EXPECT_EQ(servico.conexoes[0], std::make_pair(std::string("ble:1"), std::chrono::milliseconds(30s)));
+    apoio::rodarPor(20);
+    for (const auto &id : conectados()) EXPECT_EQ(id, "ble:1");
+    EXPECT_LE(conectados().size(), 2u) << "a failing keyboard waits for the next refresh, never retried at once";
+    EXPECT_EQ(midi->msgBt.valor(), std::nullopt);
+    // Switched on later: the next refresh (every 3 s) connects it.
+    servico.falhas.clear();
+    apoio::esperar(midi->atualizar());
+    ASSERT_TRUE(apoio::rodarAte([&] { return mostrado("ble:1").conexao == Conexao::conectado; }));
+    EXPECT_EQ(std::get<std::string>(eventos.back().second.at("automatico")), "true");
 }
 
 TEST_F(MidiBluetooth, AManualConnectionIsRememberedOrExplainsItsFailure) {
-  servico.lista = {dispositivo("ble:1", TipoDispositivo::bluetooth, Conexao::desconectado, "FP-30")};
-  servico.segurar = {"ble:1"};
-  cfg["midiDesligados"] = {"ble:1"};
-  iniciar();
-  const DispositivoMidi d = mostrado("ble:1");
-  auto t = midi->conectarBluetooth(d);
-  EXPECT_TRUE(midi->conectando(d));
-  EXPECT_EQ(cfg["midiDesligados"], Json::array());
-  // Asked twice while under way: one connection only.
-  apoio::esperar(midi->conectarBluetooth(d));
-  EXPECT_EQ(servico.conexoes.size(), 1u);
-  servico.soltar("ble:1", ErroConexao::Tipo::tempoEsgotado);
-  apoio::esperar(t);
-  EXPECT_FALSE(midi->conectando(d));
-  EXPECT_EQ(midi->msgBt.valor(),
-            "FP-30: não respondeu a tempo. Deixe o teclado ligado, em modo Bluetooth e perto do aparelho.");
-  EXPECT_EQ(cfg["bleConhecidos"], Json::object());
-
-  const std::vector<std::pair<ErroConexao::Tipo, std::string>> casos = {
-      {ErroConexao::Tipo::pareamentoRecusado, "FP-30: o pareamento foi recusado."},
-      {ErroConexao::Tipo::outro, "FP-30: não conectou (recusou)."}};
-  for (const auto& [tipo, texto] : casos) {
+    servico.lista = {dispositivo("ble:1", TipoDispositivo::bluetooth, Conexao::desconectado, "FP-30")};
     servico.segurar = {"ble:1"};
-    auto outra = midi->conectarBluetooth(d);
-    EXPECT_EQ(midi->msgBt.valor(), std::nullopt);
-    servico.soltar("ble:1", tipo);
-    apoio::esperar(outra);
-    EXPECT_EQ(midi->msgBt.valor(), texto);
-  }
+    cfg["midiDesligados"] = {"ble:1"};
+    iniciar();
+    const DispositivoMidi d = mostrado("ble:1");
+    auto t = midi->conectarBluetooth(d);
+    EXPECT_TRUE(midi->conectando(d));
+    EXPECT_EQ(cfg["midiDesligados"], Json::array());
+    // Asked twice while under way: one connection only.
+    apoio::esperar(midi->conectarBluetooth(d));
+    EXPECT_EQ(servico.conexoes.size(), 1u);
+    servico.soltar("ble:1", ErroConexao::Tipo::tempoEsgotado);
+    apoio::esperar(t);
+    EXPECT_FALSE(midi->conectando(d));
+    EXPECT_EQ(midi->msgBt.valor(),
+              "FP-30: não respondeu a tempo. Deixe o teclado ligado, em modo Bluetooth e perto do aparelho.");
+    EXPECT_EQ(cfg["bleConhecidos"], Json::object());
 
-  apoio::esperar(midi->conectarBluetooth(d));
-  EXPECT_EQ(cfg["bleConhecidos"], Json({{"ble:1", "FP-30"}}));
-  EXPECT_TRUE(midi->conhecido(d));
-  EXPECT_EQ(midi->msgBt.valor(), std::nullopt);
-  EXPECT_EQ(mostrado("ble:1").conexao, Conexao::conectado);
+    const std::vector<std::pair<ErroConexao::Tipo, std::string>> casos = {
+        {ErroConexao::Tipo::pareamentoRecusado, "FP-30: o pareamento foi recusado."},
+        {ErroConexao::Tipo::outro, "FP-30: não conectou (recusou)."}};
+    for (const auto &[tipo, texto] : casos) {
+        servico.segurar = {"ble:1"};
+        auto outra = midi->conectarBluetooth(d);
+        EXPECT_EQ(midi->msgBt.valor(), std::nullopt);
+        servico.soltar("ble:1", tipo);
+        apoio::esperar(outra);
+        EXPECT_EQ(midi->msgBt.valor(), texto);
+    }
+
+    apoio::esperar(midi->conectarBluetooth(d));
+    EXPECT_EQ(cfg["bleConhecidos"], Json({{"ble:1", "FP-30"}}));
+    EXPECT_TRUE(midi->conhecido(d));
+    EXPECT_EQ(midi->msgBt.valor(), std::nullopt);
+    EXPECT_EQ(mostrado("ble:1").conexao, Conexao::conectado);
 }
 
 TEST_F(MidiBluetooth, SwitchingOffDisconnectsOnlyBluetoothAndKeepsTheRemembered) {
-  cfg["bleConhecidos"] = {{"ble:1", "FP-30"}};
-  servico.lista = {dispositivo("ble:1", TipoDispositivo::bluetooth, Conexao::conectado),
-                   dispositivo("usb:a", TipoDispositivo::outro, Conexao::conectado)};
-  iniciar();
-  ASSERT_TRUE(apoio::rodarAte([&] { return midi->estadoBt.valor() == Bt::procurando; }));
-  apoio::esperar(midi->desligarBluetooth());
-  EXPECT_EQ(servico.desconexoes, std::vector<std::string>{"ble:1"});
-  EXPECT_EQ(bt.buscas, (std::vector<bool>{true, false}));
-  EXPECT_EQ(midi->estadoBt.valor(), Bt::desligado);
-  EXPECT_EQ(servico.transporte, nullptr);
-  EXPECT_EQ(cfg["bluetooth"], false);
-  EXPECT_EQ(cfg["bleConhecidos"], Json({{"ble:1", "FP-30"}}));
-  EXPECT_FALSE(bt.radioMudou);
-  // Off, a remembered keyboard is not reconnected.
-  servico.estado("ble:1", Conexao::desconectado);
-  servico.conexoes.clear();
-  apoio::esperar(midi->atualizar());
-  EXPECT_TRUE(servico.conexoes.empty());
+    cfg["bleConhecidos"] = {{"ble:1", "FP-30"}};
+    servico.lista = {dispositivo("ble:1", TipoDispositivo::bluetooth, Conexao::conectado),
+                     dispositivo("usb:a", TipoDispositivo::outro, Conexao::conectado)};
+    iniciar();
+    ASSERT_TRUE(apoio::rodarAte([&] { return midi->estadoBt.valor() == Bt::procurando; }));
+    apoio::esperar(midi->desligarBluetooth());
+    EXPECT_EQ(servico.desconexoes, std::vector<std::string>{"ble:1"});
+    EXPECT_EQ(bt.buscas, (std::vector<bool>{true, false}));
+    EXPECT_EQ(midi->estadoBt.valor(), Bt::desligado);
+    EXPECT_EQ(servico.transporte, nullptr);
+    EXPECT_EQ(cfg["bluetooth"], false);
+    EXPECT_EQ(cfg["bleConhecidos"], Json({{"ble:1", "FP-30"}}));
+    EXPECT_FALSE(bt.radioMudou);
+    // Off, a remembered keyboard is not reconnected.
+    servico.estado("ble:1", Conexao::desconectado);
+    servico.conexoes.clear();
+    apoio::esperar(midi->atualizar());
+    EXPECT_TRUE(servico.conexoes.empty());
 
-  apoio::esperar(midi->procurarBluetooth());
-  EXPECT_EQ(cfg["bluetooth"], true);
-  EXPECT_EQ(servico.transporte, &bt);
-  EXPECT_EQ(midi->estadoBt.valor(), Bt::procurando);
-  ASSERT_TRUE(apoio::rodarAte([&] { return !servico.conexoes.empty(); }));
+    apoio::esperar(midi->procurarBluetooth());
+    EXPECT_EQ(cfg["bluetooth"], true);
+    EXPECT_EQ(servico.transporte, &bt);
+    EXPECT_EQ(midi->estadoBt.valor(), Bt::procurando);
+    ASSERT_TRUE(apoio::rodarAte([&] { return !servico.conexoes.empty(); }));
 
-  apoio::esperar(midi->esquecerBluetooth(mostrado("ble:1")));
-  EXPECT_EQ(cfg["bleConhecidos"], Json::object());
+    apoio::esperar(midi->esquecerBluetooth(mostrado("ble:1")));
+    EXPECT_EQ(cfg["bleConhecidos"], Json::object());
 }
 
 }  // namespace

@@ -8,19 +8,19 @@
 #include <atomic>
 
 class MotorContado {
- public:
-  // Starts a fresh engine in external-render mode.
-  explicit MotorContado(int taxa = 48000);
-  ~MotorContado();
-  MotorContado(const MotorContado&) = delete;
-  MotorContado& operator=(const MotorContado&) = delete;
+public:
+    // Starts a fresh engine in external-render mode.
+    explicit MotorContado(int taxa = 48000);
+    ~MotorContado();
+    MotorContado(const MotorContado &) = delete;
+    MotorContado &operator=(const MotorContado &) = delete;
 
-  static int samplesVivos();
-  static int instrumentosVivos();
-  static int decodificacoes();  // se_sample_decode calls, from any thread
-  // Frees every live instrument and sample the counters know of.
-  static void liberarTudo();
+    static int samplesVivos();
+    static int instrumentosVivos();
+    static int decodificacoes();  // se_sample_decode calls, from any thread
+    // Frees every live instrument and sample the counters know of.
+    static void liberarTudo();
 
- private:
-  nativo::Funcoes tabela_;
+private:
+    nativo::Funcoes tabela_;
 };

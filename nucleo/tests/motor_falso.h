@@ -9,25 +9,25 @@
 #include <vector>
 
 struct Chamada {
-  std::string nome;
-  std::vector<double> args;
-  bool operator==(const Chamada&) const = default;
+    std::string nome;
+    std::vector<double> args;
+    bool operator==(const Chamada &) const = default;
 };
 
 class MotorFalso {
- public:
-  MotorFalso();
-  ~MotorFalso();
-  MotorFalso(const MotorFalso&) = delete;
-  MotorFalso& operator=(const MotorFalso&) = delete;
+public:
+    MotorFalso();
+    ~MotorFalso();
+    MotorFalso(const MotorFalso &) = delete;
+    MotorFalso &operator=(const MotorFalso &) = delete;
 
-  // Calls of one function, in order.
-  std::vector<Chamada> de(const std::string& nome) const;
+    // Calls of one function, in order.
+    std::vector<Chamada> de(const std::string &nome) const;
 
-  std::vector<Chamada> chamadas;
+    std::vector<Chamada> chamadas;
 
- private:
-  nativo::Funcoes tabela_;
+private:
+    nativo::Funcoes tabela_;
 };
 
-std::ostream& operator<<(std::ostream& os, const Chamada& c);
+std::ostream &operator<<(std::ostream &os, const Chamada &c);

@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 TEST(ParamsMotor, EveryEngineIdIsRoutedByTheEngine) {
-  for (const Param& p : params()) {
-    if (p.motor < 0) continue;
-    const float valor = static_cast<float>(p.paraMotor(p.padrao));
-    EXPECT_GT(se::routeParam(p.motor, valor).count, 0) << p.chave << " -> " << p.motor;
-  }
-  // The seamless layer switches and the polyphony ids, sent outside the table.
-  for (int id : {106, 206, 306, 406, 120, 420, 339, 326, 228})
-    EXPECT_GT(se::routeParam(id, 1.0f).count, 0) << id;
+    for (const Param &p : params()) {
+        if (p.motor < 0) continue;
+        const float valor = static_cast<float>(p.paraMotor(p.padrao));
+        EXPECT_GT(se::routeParam(p.motor, valor).count, 0) << p.chave << " -> " << p.motor;
+    }
+    // The seamless layer switches and the polyphony ids, sent outside the table.
+    for (int id : {106, 206, 306, 406, 120, 420, 339, 326, 228}) EXPECT_GT(se::routeParam(id, 1.0f).count, 0) << id;
 }

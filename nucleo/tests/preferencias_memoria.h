@@ -8,18 +8,18 @@
 #include <string>
 
 struct PreferenciasMemoria : ArmazemPreferencias {
-  std::optional<std::string> ler(const std::string& chave) override {
-    const auto it = dados.find(chave);
-    if (it == dados.end()) return std::nullopt;
-    return it->second;
-  }
-  void gravar(const std::string& chave, const std::string& texto) override {
-    dados[chave] = texto;
-    ++gravacoes[chave];
-  }
-  void sincronizar() override { ++sincronizacoes; }
+    std::optional<std::string> ler(const std::string &chave) override {
+        const auto it = dados.find(chave);
+        if (it == dados.end()) return std::nullopt;
+        return it->second;
+    }
+    void gravar(const std::string &chave, const std::string &texto) override {
+        dados[chave] = texto;
+        ++gravacoes[chave];
+    }
+    void sincronizar() override { ++sincronizacoes; }
 
-  std::map<std::string, std::string> dados;
-  std::map<std::string, int> gravacoes;
-  int sincronizacoes = 0;
+    std::map<std::string, std::string> dados;
+    std::map<std::string, int> gravacoes;
+    int sincronizacoes = 0;
 };

@@ -13,221 +13,227 @@ using Refs = std::array<std::string, 5>;
 namespace {
 
 struct Salvo : ::testing::Test {
-  Salvo() { estado.definirPreferencias(&prefs); }
-  ~Salvo() override { Idioma::definir(std::string_view("pt")); }
+    Salvo() { estado.definirPreferencias(&prefs); }
+    ~Salvo() override { Idioma::definir(std::string_view("pt")); }
 
-  // A second run reading what this one stored.
-  std::unique_ptr<Estado> reaberto() {
-    auto e = std::make_unique<Estado>();
-    e->definirPreferencias(&prefs);
-    refsReabertas = e->restaurarSalvo();
-    return e;
-  }
+    // A second run reading what this one stored.
+    std::unique_ptr<Estado> reaberto() {
+        auto e = std::make_unique<Estado>();
+        e->definirPreferencias(&prefs);
+        refsReabertas = e->restaurarSalvo();
+        return e;
+    }
 
-  PreferenciasMemoria prefs;
-  Estado estado;
-  Refs refsReabertas;
+    PreferenciasMemoria prefs;
+    Estado estado;
+    Refs refsReabertas;
 };
 
 }  // namespace
 
 TEST_F(Salvo, FirstRunStartsFromTheDefaults) {
-  const Refs refs = estado.restaurarSalvo();
-  EXPECT_EQ(refs, (Refs{"f:sal4", "f:strings", "", "", ""}));
-  Json esperada = Estado::cfgPadrao();
-  ASSERT_EQ(esperada.size(), 21u);
-  esperada["midiDesligados"] = Json::array();
-  EXPECT_EQ(estado.cfg, esperada);
-  EXPECT_EQ(estado.presets.size(), 16u);
-  EXPECT_TRUE(estado.setlist.empty());
-  for (const auto& s : estado.setups) EXPECT_FALSE(s.has_value());
-  EXPECT_EQ(estado.presetAtual.valor(), "f01");
-  EXPECT_EQ(estado.v("piano.reson"), 45);
-  EXPECT_EQ(estado.contadorCfg.valor(), 1);
-  EXPECT_TRUE(prefs.gravacoes.empty()) << "restoring writes nothing";
+    const Refs refs = estado.restaurarSalvo();
+    EXPECT_EQ(refs, (Refs{"f:sal4", "f:strings", "", "", ""}));
+    Json esperada = Estado::cfgPadrao();
+    ASSERT_EQ(esperada.size(), 21u);
+    esperada["midiDesligados"] = Json::array();
+    EXPECT_EQ(estado.cfg, esperada);
+    EXPECT_EQ(estado.presets.size(), 16u);
+    EXPECT_TRUE(estado.setlist.empty());
+    for (const auto &s : estado.setups) EXPECT_FALSE(s.has_value());
+    EXPECT_EQ(estado.presetAtual.valor(), "f01");
+    EXPECT_EQ(estado.v("piano.reson"), 45);
+    EXPECT_EQ(estado.contadorCfg.valor(), 1);
+    EXPECT_TRUE(prefs.gravacoes.empty()) << "restoring writes nothing";
 }
 
 TEST_F(Salvo, EverythingRoundTrips) {
-  estado.restaurarSalvo();
-  estado.cfg["poly"] = 64;
-  estado.cfg["mapa"].push_back(Json{{"alvo", "piano.level"}, {"cc", 7}, {"ch", 1}, {"chA", 1}});
-  estado.cfg["tecladoAltura"] = 0.35;
-  estado.salvarCfg();
+    estado.restaurarSalvo();
+    estado.cfg["poly"] = 64;
+    estado.cfg["mapa"].push_back(Json{{"alvo", "piano.level"}, {"cc", 7}, {"ch", 1}, {"chA", 1}});
+    estado.cfg["tecladoAltura"] = 0.35;
+    estado.salvarCfg();
 
-  Preset meu;
-  meu.id = "uabc";
-  meu.nome = "BALADA";
-  meu.params = {{"rev.mix", 31.5}};
-  meu.midiOut = {{{"ch", 2}, {"pc", 9}}};
-  estado.presets.push_back(meu);
-  estado.presets[2].notas = "Dm · intro";
-  estado.setlist = {"uabc", "f03"};
-  Preset setup = meu;
-  setup.id = "s3";
-  setup.nome = "SETUP 03";
-  estado.setups[2] = setup;
-  estado._salvarPresets();
+    Preset meu;
+    meu.id = "uabc";
+    meu.nome = "BALADA";
+    meu.params = {{"rev.mix", 31.5}};
+    meu.midiOut = {{{"ch", 2}, {"pc", 9}}};
+    estado.presets.push_back(meu);
+    estado.presets[2].notas = "Dm · intro";
+    estado.setlist = {"uabc", "f03"};
+    Preset setup = meu;
+    setup.id = "s3";
+    setup.nome = "SETUP 03";
+    estado.setups[2] = setup;
+    estado._salvarPresets();
 
-  estado.set("master.volume", -7.25);
-  estado.set("synth.cutoff", 1234.5678);
-  estado.slot(3) = SlotInfo{"u:x#0:3", "X", "", false, 0, std::nullopt};
-  estado.presetAtual = "uabc";
-  estado.salvarAgora();
+    estado.set("master.volume", -7.25);
+    estado.set("synth.cutoff", 1234.5678);
+    estado.slot(3) = SlotInfo{"u:x#0:3", "X", "", false, 0, std::nullopt};
+    estado.presetAtual = "uabc";
+    estado.salvarAgora();
 
-  const Json ultimo = Json::parse(prefs.dados.at("ultimo"));
-  EXPECT_EQ(apoio::chavesDe(ultimo), (std::vector<std::string>{"v", "params", "piano", "sample", "camadaA", "camadaB",
-                                                        "orgao", "preset"}));
+    const Json ultimo = Json::parse(prefs.dados.at("ultimo"));
+    EXPECT_EQ(apoio::chavesDe(ultimo),
+              (std::vector<std::string>{"v", "params", "piano", "sample", "camadaA", "camadaB", "orgao", "preset"}));
 
-  auto e = reaberto();
-  EXPECT_EQ(e->cfg, estado.cfg);
-  ASSERT_EQ(e->presets.size(), 17u);
-  EXPECT_EQ(e->presets.back().toJson(), meu.toJson());
-  EXPECT_EQ(e->presets[2].notas, "Dm · intro");
-  EXPECT_EQ(e->setlist, estado.setlist);
-  ASSERT_TRUE(e->setups[2]);
-  EXPECT_EQ(e->setups[2]->toJson(), setup.toJson());
-  EXPECT_EQ(e->capturar(), estado.capturar());
-  EXPECT_EQ(e->v("synth.cutoff"), 1234.5678);
-  EXPECT_EQ(refsReabertas, (Refs{"", "", "", "u:x#0:3", ""}));
-  EXPECT_EQ(e->presetAtual.valor(), "uabc");
+    auto e = reaberto();
+    EXPECT_EQ(e->cfg, estado.cfg);
+    ASSERT_EQ(e->presets.size(), 17u);
+    EXPECT_EQ(e->presets.back().toJson(), meu.toJson());
+    EXPECT_EQ(e->presets[2].notas, "Dm · intro");
+    EXPECT_EQ(e->setlist, estado.setlist);
+    ASSERT_TRUE(e->setups[2]);
+    EXPECT_EQ(e->setups[2]->toJson(), setup.toJson());
+    EXPECT_EQ(e->capturar(), estado.capturar());
+    EXPECT_EQ(e->v("synth.cutoff"), 1234.5678);
+    EXPECT_EQ(refsReabertas, (Refs{"", "", "", "u:x#0:3", ""}));
+    EXPECT_EQ(e->presetAtual.valor(), "uabc");
 }
 
 TEST_F(Salvo, DamagedEntriesAreSkippedAndTheTextKept) {
-  const std::string presetsTexto =
-      R"([{"id":"u1","nome":"UM","params":{}},{"id":2,"nome":"RUIM"},"lixo",{"id":"u3","nome":"TRES","params":{"rev.mix":9}}])";
-  const std::string setupsTexto =
-      R"([{"id":"s1","nome":"A","params":{}},{"id":"s2","params":{}},{"id":"s3","nome":"C","params":{}},null])";
-  const std::string cfgTexto =
-      R"({"poly":"muitas","mapa":[{"alvo":"rev.mix","cc":1,"ch":0},7,{"alvo":"x","cc":2,"ch":0}],"favoritos":"f:sal4","bleConhecidos":{"aa":"KB"}})";
-  prefs.dados = {{"presets", presetsTexto}, {"setups", setupsTexto}, {"cfg", cfgTexto},
-                 {"setlist", "[\"u3\", 4, \"sumiu\", \"u1\""},  // not even JSON
-                 {"extrasFabrica", R"({"f01":{"notas":"ok"},"f02":{"notas":5},"f03":{"midiOut":[{"pc":3}]}})"},
-                 {"ultimo", R"({"v":2,"params":{"rev.mix":12,"piano.level":"x"},"piano":7,"sample":"f:gm#0:1","preset":"u3"})"}};
-  const Refs refs = estado.restaurarSalvo();
+    const std::string presetsTexto =
+        R"([{"id":"u1","nome":"UM","params":{}},{"id":2,"nome":"RUIM"},"lixo",{"id":"u3","nome":"TRES","params":{"rev.mix":9}}])";
+    const std::string setupsTexto =
+        R"([{"id":"s1","nome":"A","params":{}},{"id":"s2","params":{}},{"id":"s3","nome":"C","params":{}},null])";
+    const std::string cfgTexto =
+        R"({"poly":"muitas","mapa":[{"alvo":"rev.mix","cc":1,"ch":0},7,{"alvo":"x","cc":2,"ch":0}],"favoritos":"f:sal4","bleConhecidos":{"aa":"KB"}})";
+    prefs.dados = {
+        {"presets", presetsTexto},
+        {"setups", setupsTexto},
+        {"cfg", cfgTexto},
+        {"setlist", "[\"u3\", 4, \"sumiu\", \"u1\""},  // not even JSON
+        {"extrasFabrica", R"({"f01":{"notas":"ok"},"f02":{"notas":5},"f03":{"midiOut":[{"pc":3}]}})"},
+        {"ultimo", R"({"v":2,"params":{"rev.mix":12,"piano.level":"x"},"piano":7,"sample":"f:gm#0:1","preset":"u3"})"}};
+    const Refs refs = estado.restaurarSalvo();
 
-  ASSERT_EQ(estado.presets.size(), 18u);
-  EXPECT_EQ(estado.presets[16].id, "u1");
-  EXPECT_EQ(estado.presets[17].id, "u3");
-  EXPECT_TRUE(estado.setlist.empty());
-  EXPECT_TRUE(estado.setups[0] && estado.setups[2]);
-  EXPECT_FALSE(estado.setups[1]);
-  EXPECT_EQ(estado.cfg["mapa"].size(), 2u);
-  EXPECT_EQ(estado.cfg["favoritos"], Json::array());
-  EXPECT_EQ(estado.cfg["bleConhecidos"], Json({{"aa", "KB"}}));
-  EXPECT_EQ(estado.cfgInt("poly"), 128);
-  EXPECT_EQ(estado.presets[0].notas, "ok");
-  EXPECT_EQ(estado.presets[1].notas, "");
-  EXPECT_EQ(estado.presets[2].bytesMidiOut(), (std::vector<std::vector<std::uint8_t>>{{0xC0, 3}}));
-  EXPECT_EQ(estado.v("rev.mix"), 12);
-  EXPECT_EQ(refs, (Refs{"f:sal4", "f:gm#0:1", "", "", ""}));
-  EXPECT_EQ(estado.presetAtual.valor(), "u3");
+    ASSERT_EQ(estado.presets.size(), 18u);
+    EXPECT_EQ(estado.presets[16].id, "u1");
+    EXPECT_EQ(estado.presets[17].id, "u3");
+    EXPECT_TRUE(estado.setlist.empty());
+    EXPECT_TRUE(estado.setups[0] && estado.setups[2]);
+    EXPECT_FALSE(estado.setups[1]);
+    EXPECT_EQ(estado.cfg["mapa"].size(), 2u);
+    EXPECT_EQ(estado.cfg["favoritos"], Json::array());
+    EXPECT_EQ(estado.cfg["bleConhecidos"], Json({{"aa", "KB"}}));
+    EXPECT_EQ(estado.cfgInt("poly"), 128);
+    EXPECT_EQ(estado.presets[0].notas, "ok");
+    EXPECT_EQ(estado.presets[1].notas, "");
+    EXPECT_EQ(estado.presets[2].bytesMidiOut(), (std::vector<std::vector<std::uint8_t>>{{0xC0, 3}}));
+    EXPECT_EQ(estado.v("rev.mix"), 12);
+    EXPECT_EQ(refs, (Refs{"f:sal4", "f:gm#0:1", "", "", ""}));
+    EXPECT_EQ(estado.presetAtual.valor(), "u3");
 
-  EXPECT_EQ(prefs.dados.at("presets.backup"), presetsTexto);
-  EXPECT_EQ(prefs.dados.at("setups.backup"), setupsTexto);
-  EXPECT_EQ(prefs.dados.at("cfg.backup"), cfgTexto);
-  for (const char* k : {"setlist.backup", "extrasFabrica.backup", "ultimo.backup"}) EXPECT_TRUE(prefs.dados.count(k)) << k;
-  EXPECT_EQ(prefs.gravacoes.size(), 6u) << "only backups were written";
+    EXPECT_EQ(prefs.dados.at("presets.backup"), presetsTexto);
+    EXPECT_EQ(prefs.dados.at("setups.backup"), setupsTexto);
+    EXPECT_EQ(prefs.dados.at("cfg.backup"), cfgTexto);
+    for (const char *k : {"setlist.backup", "extrasFabrica.backup", "ultimo.backup"})
+        EXPECT_TRUE(prefs.dados.count(k)) << k;
+    EXPECT_EQ(prefs.gravacoes.size(), 6u) << "only backups were written";
 }
 
 TEST_F(Salvo, ConfigurationMergesOverDefaultsAndMigratesTheOldControllerMap) {
-  prefs.dados["cfg"] = R"({"poly":64,"deOutraVersao":[1],"ccMap":{"74":"piano.cutoff","x":"rev.mix","7":5}})";
-  estado.restaurarSalvo();
-  EXPECT_EQ(estado.cfgInt("poly"), 64);
-  EXPECT_EQ(estado.cfg["deOutraVersao"], Json({1}));
-  EXPECT_EQ(estado.cfgTexto("cc7"), "canal");
-  EXPECT_EQ(estado.cfg["mapa"], Json::parse(R"([{"alvo":"piano.cutoff","cc":74,"ch":0},{"alvo":"5","cc":7,"ch":0}])"));
-  EXPECT_EQ(estado.cfg["ccMap"], Json::object());
-  EXPECT_FALSE(prefs.dados.count("cfg.backup"));
+    prefs.dados["cfg"] = R"({"poly":64,"deOutraVersao":[1],"ccMap":{"74":"piano.cutoff","x":"rev.mix","7":5}})";
+    estado.restaurarSalvo();
+    EXPECT_EQ(estado.cfgInt("poly"), 64);
+    EXPECT_EQ(estado.cfg["deOutraVersao"], Json({1}));
+    EXPECT_EQ(estado.cfgTexto("cc7"), "canal");
+    EXPECT_EQ(estado.cfg["mapa"],
+              Json::parse(R"([{"alvo":"piano.cutoff","cc":74,"ch":0},{"alvo":"5","cc":7,"ch":0}])"));
+    EXPECT_EQ(estado.cfg["ccMap"], Json::object());
+    EXPECT_FALSE(prefs.dados.count("cfg.backup"));
 
-  estado.salvarCfg();
-  auto e = reaberto();
-  EXPECT_EQ(e->cfg["mapa"].size(), 2u) << "a second restore adds nothing";
+    estado.salvarCfg();
+    auto e = reaberto();
+    EXPECT_EQ(e->cfg["mapa"].size(), 2u) << "a second restore adds nothing";
 }
 
 TEST_F(Salvo, TypedConfigurationReads) {
-  struct Caso {
-    Json valor;
-    int poly;
-    int bloco;
-  };
-  const Caso casos[] = {
-      {64, 64, 64},          {"64", 128, 256},     {1e300, std::numeric_limits<int>::max(), 4096},
-      {-5, -5, 32},          {nullptr, 128, 256},  {7.9, 7, 32},
-  };
-  for (const auto& c : casos) {
-    estado.cfg["poly"] = c.valor;
-    estado.cfg["buffer"] = c.valor;
-    EXPECT_EQ(estado.cfgInt("poly"), c.poly) << c.valor;
-    EXPECT_EQ(estado.blocoAudio(), c.bloco) << c.valor;
-  }
-  estado.cfg["seamless"] = "sim";
-  EXPECT_TRUE(estado.cfgBool("seamless"));
-  estado.cfg["seamless"] = false;
-  EXPECT_FALSE(estado.cfgBool("seamless"));
-  estado.cfg["idioma"] = 3;
-  EXPECT_EQ(estado.cfgTexto("idioma"), "auto");
+    struct Caso {
+        Json valor;
+        int poly;
+        int bloco;
+    };
+    const Caso casos[] = {
+        {64, 64, 64}, {"64", 128, 256},    {1e300, std::numeric_limits<int>::max(), 4096},
+        {-5, -5, 32}, {nullptr, 128, 256}, {7.9, 7, 32},
+    };
+    for (const auto &c : casos) {
+        estado.cfg["poly"] = c.valor;
+        estado.cfg["buffer"] = c.valor;
+        EXPECT_EQ(estado.cfgInt("poly"), c.poly) << c.valor;
+        EXPECT_EQ(estado.blocoAudio(), c.bloco) << c.valor;
+    }
+    estado.cfg["seamless"] = "sim";
+    EXPECT_TRUE(estado.cfgBool("seamless"));
+    estado.cfg["seamless"] = false;
+    EXPECT_FALSE(estado.cfgBool("seamless"));
+    estado.cfg["idioma"] = 3;
+    EXPECT_EQ(estado.cfgTexto("idioma"), "auto");
 }
 
 TEST_F(Salvo, UnknownCurrentProgramFallsBackToF01AndCountsAsEdited) {
-  prefs.dados["ultimo"] = R"({"v":2,"params":{"piano.reson":45},"piano":"f:sal4","sample":"f:strings","preset":"u-apagado"})";
-  estado.restaurarSalvo();
-  EXPECT_EQ(estado.presetAtual.valor(), "f01");
-  EXPECT_TRUE(estado.editado.valor()) << "the slots are not loaded yet";
-  estado.slot(0) = SlotInfo{"f:sal4", "", "", false, 0, std::nullopt};
-  estado.slot(1) = SlotInfo{"f:strings", "", "", false, 0, std::nullopt};
-  estado._conferir();
-  EXPECT_FALSE(estado.editado.valor());
+    prefs.dados["ultimo"] =
+        R"({"v":2,"params":{"piano.reson":45},"piano":"f:sal4","sample":"f:strings","preset":"u-apagado"})";
+    estado.restaurarSalvo();
+    EXPECT_EQ(estado.presetAtual.valor(), "f01");
+    EXPECT_TRUE(estado.editado.valor()) << "the slots are not loaded yet";
+    estado.slot(0) = SlotInfo{"f:sal4", "", "", false, 0, std::nullopt};
+    estado.slot(1) = SlotInfo{"f:strings", "", "", false, 0, std::nullopt};
+    estado._conferir();
+    EXPECT_FALSE(estado.editado.valor());
 }
 
 TEST_F(Salvo, OldRecordsGetTheProgramsResonance) {
-  prefs.dados["ultimo"] = R"({"params":{"piano.tone":-1,"piano.lidcut1":3000},"preset":"f02"})";
-  estado.restaurarSalvo();
-  EXPECT_EQ(estado.v("piano.reson"), 35);
-  EXPECT_EQ(estado.v("piano.lid"), 1);
-  EXPECT_EQ(estado.v("piano.lidcut1"), 2000);
+    prefs.dados["ultimo"] = R"({"params":{"piano.tone":-1,"piano.lidcut1":3000},"preset":"f02"})";
+    estado.restaurarSalvo();
+    EXPECT_EQ(estado.v("piano.reson"), 35);
+    EXPECT_EQ(estado.v("piano.lid"), 1);
+    EXPECT_EQ(estado.v("piano.lidcut1"), 2000);
 }
 
 TEST_F(Salvo, SavesAreDebouncedAndFlushedAtQuit) {
-  QElapsedTimer relogio;
-  relogio.start();
-  qint64 ultimaMudanca = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (i > 0) apoio::rodarPor(100);
-    estado.set("rev.mix", 30 + i);
-    ultimaMudanca = relogio.elapsed();
-  }
-  apoio::rodarPor(100);
-  EXPECT_EQ(prefs.gravacoes["ultimo"], 0);
-  ASSERT_TRUE(apoio::rodarAte([&] { return prefs.gravacoes["ultimo"] > 0; }, 2000));
-  EXPECT_GE(relogio.elapsed() - ultimaMudanca, 795);
-  apoio::rodarPor(50);
-  EXPECT_EQ(prefs.gravacoes["ultimo"], 1);
-  EXPECT_EQ(Json::parse(prefs.dados["ultimo"])["params"]["rev.mix"], 33);
+    QElapsedTimer relogio;
+    relogio.start();
+    qint64 ultimaMudanca = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) apoio::rodarPor(100);
+        estado.set("rev.mix", 30 + i);
+        ultimaMudanca = relogio.elapsed();
+    }
+    apoio::rodarPor(100);
+    EXPECT_EQ(prefs.gravacoes["ultimo"], 0);
+    ASSERT_TRUE(apoio::rodarAte([&] { return prefs.gravacoes["ultimo"] > 0; }, 2000));
+    EXPECT_GE(relogio.elapsed() - ultimaMudanca, 795);
+    apoio::rodarPor(50);
+    EXPECT_EQ(prefs.gravacoes["ultimo"], 1);
+    EXPECT_EQ(Json::parse(prefs.dados["ultimo"])["params"]["rev.mix"], 33);
 
-  estado.set("rev.mix", 50);
-  estado.set("fx1.on", 1, false);
-  EXPECT_TRUE(estado.salvamentoPendente());
-  estado.encerrar();
-  EXPECT_EQ(prefs.gravacoes["ultimo"], 2);
-  EXPECT_EQ(Json::parse(prefs.dados["ultimo"])["params"]["rev.mix"], 50);
-  EXPECT_EQ(prefs.sincronizacoes, 1);
-  EXPECT_FALSE(estado.salvamentoPendente());
-  estado.encerrar();
-  EXPECT_EQ(prefs.gravacoes["ultimo"], 2) << "nothing pending, nothing written";
+    estado.set("rev.mix", 50);
+    estado.set("fx1.on", 1, false);
+    EXPECT_TRUE(estado.salvamentoPendente());
+    estado.encerrar();
+    EXPECT_EQ(prefs.gravacoes["ultimo"], 2);
+    EXPECT_EQ(Json::parse(prefs.dados["ultimo"])["params"]["rev.mix"], 50);
+    EXPECT_EQ(prefs.sincronizacoes, 1);
+    EXPECT_FALSE(estado.salvamentoPendente());
+    estado.encerrar();
+    EXPECT_EQ(prefs.gravacoes["ultimo"], 2) << "nothing pending, nothing written";
 }
 
 TEST_F(Salvo, UnreadableTextNeverStopsASave) {
-  Preset p;
-  p.id = "u1";
-  p.nome = std::string("BAD\xff\xfe");
-  estado.presets.push_back(p);
-  estado._salvarPresets();
-  EXPECT_EQ(Json::parse(prefs.dados.at("presets"))[0]["nome"].get<std::string>().substr(0, 3), "BAD");
+    Preset p;
+    p.id = "u1";
+    p.nome = std::string("BAD\xff\xfe");
+    estado.presets.push_back(p);
+    estado._salvarPresets();
+    EXPECT_EQ(Json::parse(prefs.dados.at("presets"))[0]["nome"].get<std::string>().substr(0, 3), "BAD");
 }
 
 TEST_F(Salvo, DefinirIdiomaStoresAppliesAndSaves) {
-  estado.definirIdioma("es");
-  EXPECT_EQ(Idioma::atual().valor(), "es");
-  EXPECT_EQ(Json::parse(prefs.dados.at("cfg"))["idioma"], "es");
-  EXPECT_EQ(estado.contadorCfg.valor(), 1);
+    estado.definirIdioma("es");
+    EXPECT_EQ(Idioma::atual().valor(), "es");
+    EXPECT_EQ(Json::parse(prefs.dados.at("cfg"))["idioma"], "es");
+    EXPECT_EQ(estado.contadorCfg.valor(), 1);
 }

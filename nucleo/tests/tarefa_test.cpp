@@ -1,6 +1,6 @@
+#include "nucleo/tarefa.h"
 #include "apoio.h"
 #include "nucleo/observavel.h"
-#include "nucleo/tarefa.h"
 
 #include <QObject>
 #include <QThread>
@@ -17,136 +17,136 @@ using nucleo::Tarefa;
 
 namespace {
 
-Tarefa<int> dobro(Tarefa<int> entrada, std::vector<std::string>* passos) {
-  passos->push_back("antes");
-  const int v = co_await entrada;
-  passos->push_back("depois");
-  co_return v * 2;
+Tarefa<int> dobro(Tarefa<int> entrada, std::vector<std::string> *passos) {
+    passos->push_back("antes");
+    const int v = co_await entrada;
+    passos->push_back("depois");
+    co_return v * 2;
 }
 
 Tarefa<int> falha() {
-  throw std::runtime_error("quebrou");
-  co_return 0;
+    throw std::runtime_error("quebrou");
+    co_return 0;
 }
 
 }  // namespace
 
 TEST(Tarefa, RunsSynchronouslyUntilItsFirstWaitAndResumesFromTheEventLoop) {
-  std::vector<std::string> passos;
-  Promessa<int> p;
-  Tarefa<int> t = dobro(p.tarefa(), &passos);
-  EXPECT_EQ(passos, std::vector<std::string>{"antes"});
-  p.cumprir(21);
-  // Never resumed inside the code that finished the work.
-  EXPECT_EQ(passos.size(), 1u);
-  EXPECT_EQ(apoio::esperar(t), 42);
-  EXPECT_EQ(passos.back(), "depois");
+    std::vector<std::string> passos;
+    Promessa<int> p;
+    Tarefa<int> t = dobro(p.tarefa(), &passos);
+    EXPECT_EQ(passos, std::vector<std::string>{"antes"});
+    p.cumprir(21);
+    // Never resumed inside the code that finished the work.
+    EXPECT_EQ(passos.size(), 1u);
+    EXPECT_EQ(apoio::esperar(t), 42);
+    EXPECT_EQ(passos.back(), "depois");
 }
 
 TEST(Tarefa, AFinishedTaskIsAwaitedWithoutSuspending) {
-  std::vector<std::string> passos;
-  Promessa<int> p;
-  p.cumprir(5);
-  Tarefa<int> t = dobro(p.tarefa(), &passos);
-  ASSERT_TRUE(t.pronta());
-  EXPECT_EQ(t.resultado(), 10);
+    std::vector<std::string> passos;
+    Promessa<int> p;
+    p.cumprir(5);
+    Tarefa<int> t = dobro(p.tarefa(), &passos);
+    ASSERT_TRUE(t.pronta());
+    EXPECT_EQ(t.resultado(), 10);
 }
 
 TEST(Tarefa, EveryWaiterGetsTheResultOrTheFailure) {
-  std::vector<std::string> passos;
-  Promessa<int> p;
-  auto a = dobro(p.tarefa(), &passos);
-  auto b = dobro(p.tarefa(), &passos);
-  p.cumprir(3);
-  EXPECT_EQ(apoio::esperar(a), 6);
-  EXPECT_EQ(apoio::esperar(b), 6);
+    std::vector<std::string> passos;
+    Promessa<int> p;
+    auto a = dobro(p.tarefa(), &passos);
+    auto b = dobro(p.tarefa(), &passos);
+    p.cumprir(3);
+    EXPECT_EQ(apoio::esperar(a), 6);
+    EXPECT_EQ(apoio::esperar(b), 6);
 
-  Promessa<int> q;
-  auto c = dobro(q.tarefa(), &passos);
-  auto d = dobro(q.tarefa(), &passos);
-  q.falhar(std::make_exception_ptr(std::runtime_error("sem disco")));
-  for (auto* t : {&c, &d}) {
-    ASSERT_TRUE(apoio::rodarAte([&] { return t->pronta(); }));
-    EXPECT_THROW(t->resultado(), std::runtime_error);
-  }
+    Promessa<int> q;
+    auto c = dobro(q.tarefa(), &passos);
+    auto d = dobro(q.tarefa(), &passos);
+    q.falhar(std::make_exception_ptr(std::runtime_error("sem disco")));
+    for (auto *t : {&c, &d}) {
+        ASSERT_TRUE(apoio::rodarAte([&] { return t->pronta(); }));
+        EXPECT_THROW(t->resultado(), std::runtime_error);
+    }
 }
 
 TEST(Tarefa, AnUnobservedFailureReachesTheHandler) {
-  std::vector<std::string> vistos;
-  nucleo::definirErroSemEspera([&](std::exception_ptr e) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-      vistos.push_back(x.what());
+    std::vector<std::string> vistos;
+    nucleo::definirErroSemEspera([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception &x) {
+            vistos.push_back(x.what());
+        }
+    });
+    { falha(); }
+    {
+        auto observada = falha();
+        EXPECT_THROW(observada.resultado(), std::runtime_error);
     }
-  });
-  { falha(); }
-  {
-    auto observada = falha();
-    EXPECT_THROW(observada.resultado(), std::runtime_error);
-  }
-  nucleo::definirErroSemEspera(nullptr);
-  EXPECT_EQ(vistos, std::vector<std::string>{"quebrou"});
+    nucleo::definirErroSemEspera(nullptr);
+    EXPECT_EQ(vistos, std::vector<std::string>{"quebrou"});
 }
 
 TEST(Tarefa, BackgroundWorkIsDeliveredOnTheUiThread) {
-  const QThread* ui = QThread::currentThread();
-  const QThread* trabalhou = nullptr;
-  auto t = nucleo::noFundo([&] {
-    trabalhou = QThread::currentThread();
-    return std::string("pronto");
-  });
-  EXPECT_EQ(apoio::esperar(t), "pronto");
-  EXPECT_NE(trabalhou, ui);
+    const QThread *ui = QThread::currentThread();
+    const QThread *trabalhou = nullptr;
+    auto t = nucleo::noFundo([&] {
+        trabalhou = QThread::currentThread();
+        return std::string("pronto");
+    });
+    EXPECT_EQ(apoio::esperar(t), "pronto");
+    EXPECT_NE(trabalhou, ui);
 
-  auto falhou = nucleo::noFundo([]() -> int { throw std::runtime_error("arquivo ruim"); });
-  ASSERT_TRUE(apoio::rodarAte([&] { return falhou.pronta(); }));
-  EXPECT_THROW(falhou.resultado(), std::runtime_error);
+    auto falhou = nucleo::noFundo([]() -> int { throw std::runtime_error("arquivo ruim"); });
+    ASSERT_TRUE(apoio::rodarAte([&] { return falhou.pronta(); }));
+    EXPECT_THROW(falhou.resultado(), std::runtime_error);
 
-  auto semValor = nucleo::noFundo([] {});
-  apoio::esperar(semValor);
+    auto semValor = nucleo::noFundo([] {});
+    apoio::esperar(semValor);
 }
 
 TEST(Tarefa, QuandoProntaSkipsADestroyedContextAndContainsFailures) {
-  Promessa<int> p, q;
-  int chamadas = 0;
-  auto vivo = std::make_unique<QObject>();
-  auto morto = std::make_unique<QObject>();
-  p.tarefa().quandoPronta(vivo.get(), [&](const Tarefa<int>& t) { chamadas += t.resultado(); });
-  p.tarefa().quandoPronta(morto.get(), [&](const Tarefa<int>&) { chamadas += 100; });
-  p.tarefa().quandoPronta(vivo.get(), [](const Tarefa<int>& t) { t.resultado(); });
-  q.tarefa().quandoPronta(vivo.get(), [](const Tarefa<int>& t) { t.resultado(); });
-  morto.reset();
-  int erros = 0;
-  nucleo::definirErroSemEspera([&](std::exception_ptr) { ++erros; });
-  p.cumprir(1);
-  q.falhar(std::make_exception_ptr(std::runtime_error("sem rede")));
-  apoio::rodarPor(20);
-  nucleo::definirErroSemEspera(nullptr);
-  EXPECT_EQ(chamadas, 1);
-  EXPECT_EQ(erros, 1) << "a callback's exception never reaches the event loop";
+    Promessa<int> p, q;
+    int chamadas = 0;
+    auto vivo = std::make_unique<QObject>();
+    auto morto = std::make_unique<QObject>();
+    p.tarefa().quandoPronta(vivo.get(), [&](const Tarefa<int> &t) { chamadas += t.resultado(); });
+    p.tarefa().quandoPronta(morto.get(), [&](const Tarefa<int> &) { chamadas += 100; });
+    p.tarefa().quandoPronta(vivo.get(), [](const Tarefa<int> &t) { t.resultado(); });
+    q.tarefa().quandoPronta(vivo.get(), [](const Tarefa<int> &t) { t.resultado(); });
+    morto.reset();
+    int erros = 0;
+    nucleo::definirErroSemEspera([&](std::exception_ptr) { ++erros; });
+    p.cumprir(1);
+    q.falhar(std::make_exception_ptr(std::runtime_error("sem rede")));
+    apoio::rodarPor(20);
+    nucleo::definirErroSemEspera(nullptr);
+    EXPECT_EQ(chamadas, 1);
+    EXPECT_EQ(erros, 1) << "a callback's exception never reaches the event loop";
 }
 
 TEST(Observavel, NotifiesOnlyRealChangesAndNotAfterItsContextDies) {
-  nucleo::Observavel<double> v(1.0);
-  int avisos = 0;
-  auto contexto = std::make_unique<QObject>();
-  v.observar(contexto.get(), [&] { ++avisos; });
-  v = 1.0;
-  EXPECT_EQ(avisos, 0);
-  v = 2.0;
-  EXPECT_EQ(avisos, 1);
-  EXPECT_EQ(v.valor(), 2.0);
-  contexto.reset();
-  v = 3.0;
-  EXPECT_EQ(avisos, 1);
+    nucleo::Observavel<double> v(1.0);
+    int avisos = 0;
+    auto contexto = std::make_unique<QObject>();
+    v.observar(contexto.get(), [&] { ++avisos; });
+    v = 1.0;
+    EXPECT_EQ(avisos, 0);
+    v = 2.0;
+    EXPECT_EQ(avisos, 1);
+    EXPECT_EQ(v.valor(), 2.0);
+    contexto.reset();
+    v = 3.0;
+    EXPECT_EQ(avisos, 1);
 
-  nucleo::Contador c;
-  int passos = 0;
-  QObject dono;
-  c.observar(&dono, [&] { ++passos; });
-  c.incrementar();
-  c.incrementar();
-  EXPECT_EQ(passos, 2);
-  EXPECT_EQ(c.valor(), 2);
+    nucleo::Contador c;
+    int passos = 0;
+    QObject dono;
+    c.observar(&dono, [&] { ++passos; });
+    c.incrementar();
+    c.incrementar();
+    EXPECT_EQ(passos, 2);
+    EXPECT_EQ(c.valor(), 2);
 }

@@ -34,8 +34,8 @@ public:
     bool aberto() const { return seq_ && porta_ >= 0; }
 
     // To every subscriber, or straight to one client:port.
-    void tocar(const BytesMidi& bytes, int cliente = -1, int porta = 0) {
-        snd_midi_event_t* cod;
+    void tocar(const BytesMidi &bytes, int cliente = -1, int porta = 0) {
+        snd_midi_event_t *cod;
         snd_midi_event_new(64, &cod);
         snd_seq_event_t ev;
         snd_seq_ev_clear(&ev);
@@ -52,9 +52,9 @@ public:
 
     std::vector<BytesMidi> recebidos() {
         std::vector<BytesMidi> r;
-        snd_midi_event_t* dec;
+        snd_midi_event_t *dec;
         snd_midi_event_new(64, &dec);
-        snd_seq_event_t* ev = nullptr;
+        snd_seq_event_t *ev = nullptr;
         while (snd_seq_event_input(seq_, &ev) >= 0 && ev) {
             unsigned char buf[64];
             const long n = snd_midi_event_decode(dec, buf, sizeof buf, ev);
@@ -65,9 +65,9 @@ public:
     }
 
     // The client:port of a port named nome, or -1.
-    std::pair<int, int> achar(const std::string& nomeCliente) {
-        snd_seq_client_info_t* ci;
-        snd_seq_port_info_t* pi;
+    std::pair<int, int> achar(const std::string &nomeCliente) {
+        snd_seq_client_info_t *ci;
+        snd_seq_port_info_t *pi;
         snd_seq_client_info_alloca(&ci);
         snd_seq_port_info_alloca(&pi);
         snd_seq_client_info_set_client(ci, -1);
@@ -83,12 +83,12 @@ public:
     }
 
 private:
-    snd_seq_t* seq_ = nullptr;
+    snd_seq_t *seq_ = nullptr;
     int porta_ = -1;
 };
 
-std::optional<DispositivoMidi> achar(DispositivosMidi& s, const std::string& id) {
-    for (const auto& d : s.listar())
+std::optional<DispositivoMidi> achar(DispositivosMidi &s, const std::string &id) {
+    for (const auto &d : s.listar())
         if (d.id == id) return d;
     return std::nullopt;
 }
@@ -101,7 +101,7 @@ TEST(SequenciadorAlsa, TwoClientsTalkThroughTheSequencer) {
     int mudancas = 0;
     std::vector<std::pair<std::string, BytesMidi>> recebidos;
     servico->aoMudar([&] { ++mudancas; });
-    servico->aoReceber([&](const std::string& id, const BytesMidi& b) { recebidos.emplace_back(id, b); });
+    servico->aoReceber([&](const std::string &id, const BytesMidi &b) { recebidos.emplace_back(id, b); });
 
     // Hot-plug: a new client is announced and listed, not yet connected.
     auto teclado = std::make_unique<Teclado>();
@@ -124,7 +124,7 @@ TEST(SequenciadorAlsa, TwoClientsTalkThroughTheSequencer) {
     servico->enviar(id, {0xB0, 0, 2});
     std::vector<BytesMidi> chegaram;
     ASSERT_TRUE(apoio::rodarAte([&] {
-        for (auto& b : teclado->recebidos()) chegaram.push_back(b);
+        for (auto &b : teclado->recebidos()) chegaram.push_back(b);
         return chegaram.size() >= 2;
     }));
     EXPECT_EQ(chegaram, (std::vector<BytesMidi>{{0xC0, 5}, {0xB0, 0, 2}}));

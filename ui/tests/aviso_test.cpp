@@ -1,23 +1,23 @@
 #include "ui/aviso.h"
 
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "ui/tema.h"
 
 namespace {
 
 // The notices on screen, by text.
-QStringList naTela(const QWidget& janela) {
+QStringList naTela(const QWidget &janela) {
     QStringList textos;
-    for (auto* rotulo : janela.findChildren<QLabel*>(QStringLiteral("aviso")))
+    for (auto *rotulo : janela.findChildren<QLabel *>(QStringLiteral("aviso")))
         if (rotulo->isVisible()) textos << rotulo->text();
     return textos;
 }
 
-QRgb fundoDe(const QWidget& janela) {
-    auto* rotulo = janela.findChild<QLabel*>(QStringLiteral("aviso"));
+QRgb fundoDe(const QWidget &janela) {
+    auto *rotulo = janela.findChild<QLabel *>(QStringLiteral("aviso"));
     return rotulo->grab().toImage().pixel(rotulo->width() / 2, 3);
 }
 
@@ -42,10 +42,10 @@ TEST(Aviso, FloatsAboveTheBottomEdgeOfTheWindow) {
     QWidget janela;
     janela.resize(600, 400);
     janela.show();
-    QWidget* filho = new QWidget(&janela);
+    QWidget *filho = new QWidget(&janela);
     filho->setGeometry(10, 10, 50, 50);
     aviso(filho, QStringLiteral("aqui"));
-    auto* rotulo = janela.findChild<QLabel*>(QStringLiteral("aviso"));
+    auto *rotulo = janela.findChild<QLabel *>(QStringLiteral("aviso"));
     ASSERT_NE(rotulo, nullptr);
     EXPECT_LT(rotulo->geometry().bottom(), 400);
     EXPECT_GT(rotulo->geometry().top(), 300);

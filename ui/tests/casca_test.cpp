@@ -1,10 +1,10 @@
 #include "ui/casca.h"
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QSignalSpy>
-#include <QTest>
 #include <QStackedWidget>
-#include <gtest/gtest.h>
+#include <QTest>
 
 #include "ui/abas_inferiores.h"
 #include "ui/tema.h"
@@ -26,7 +26,7 @@ TEST(ClasseLargura, SwitchesAtTheWidthsOfTheLayout) {
         {1100, {.larga = true, .estreita = false, .rodapeCompacto = false}},
         {1920, {.larga = true, .estreita = false, .rodapeCompacto = false}},
     };
-    for (const auto& c : casos) {
+    for (const auto &c : casos) {
         SCOPED_TRACE(c.largura);
         EXPECT_EQ(classeLargura(c.largura), c.classe);
     }
@@ -63,11 +63,11 @@ TEST(Casca, HoldsTheFivePagesAndShowsTheCurrentOne) {
     CascaState estado;
     estado.irPara(2);
     Casca casca(estado);
-    QStackedWidget& pilha = casca.pilha();
+    QStackedWidget &pilha = casca.pilha();
     ASSERT_EQ(pilha.count(), 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(pilha.widget(i)->objectName(), QString::fromLatin1(paginas[i].nome));
     EXPECT_EQ(pilha.currentIndex(), 2);
-    QWidget* biblioteca = pilha.widget(2);
+    QWidget *biblioteca = pilha.widget(2);
     estado.irPara(4);
     EXPECT_EQ(pilha.currentIndex(), 4);
     EXPECT_EQ(pilha.widget(2), biblioteca);  // hidden pages live on
@@ -90,7 +90,7 @@ TEST(Casca, ResizingAcrossTheClassesKeepsThePageAndShowsTabsOnlyWhenNarrow) {
 }
 
 // How many pixels of a colour a region of an image holds.
-int pixeisDaCor(const QImage& imagem, QRect area, QRgb cor) {
+int pixeisDaCor(const QImage &imagem, QRect area, QRgb cor) {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) n += imagem.pixel(x, y) == cor;
@@ -103,7 +103,7 @@ TEST(AbasInferiores, ATapGoesToThePageAndOnlyTheCurrentTabIsLit) {
     Casca casca(estado);
     casca.resize(400, 700);
     casca.show();
-    AbasInferiores& abas = casca.abas();
+    AbasInferiores &abas = casca.abas();
     ASSERT_TRUE(abas.isVisible());
 
     QTest::mouseClick(&abas, Qt::LeftButton, {}, abas.areaDaAba(3).center());

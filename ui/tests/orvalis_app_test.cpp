@@ -1,12 +1,12 @@
 #include "ui/orvalis_app.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
 #include <QStackedWidget>
-#include <gtest/gtest.h>
 
 #include "nucleo/idioma.h"
 

@@ -1,10 +1,10 @@
 #include "ui/tema.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QFontInfo>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST(Tema, InstalledItDrawsEveryWidget) {
     tema::instalar(tema::temaApp());
     QScrollArea area;
     area.resize(100, 100);
-    auto* conteudo = new QWidget;
+    auto *conteudo = new QWidget;
     conteudo->setMinimumSize(400, 400);
     area.setWidget(conteudo);
     area.show();

@@ -1,10 +1,10 @@
 #include "ui/travavel.h"
 
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
@@ -13,14 +13,14 @@
 
 namespace {
 
-int avisos(const QWidget& janela) { return int(janela.findChildren<QLabel*>(QStringLiteral("aviso")).size()); }
+int avisos(const QWidget &janela) { return int(janela.findChildren<QLabel *>(QStringLiteral("aviso")).size()); }
 
 TEST(Travavel, WhileLockedATapOnlySaysHowToUnlock) {
     Idioma::atual() = "pt";
     nucleo::Observavel<bool> travada(false);
     QWidget janela;
-    auto* botao = new QPushButton(QStringLiteral("tocar"));
-    auto* trava = new Travavel(botao, travada, &janela);
+    auto *botao = new QPushButton(QStringLiteral("tocar"));
+    auto *trava = new Travavel(botao, travada, &janela);
     trava->setGeometry(0, 0, 300, 200);
     janela.resize(400, 300);
     janela.show();
@@ -32,13 +32,13 @@ TEST(Travavel, WhileLockedATapOnlySaysHowToUnlock) {
     EXPECT_EQ(avisos(janela), 0);
 
     travada = true;
-    QWidget* alvo = trava->childAt(botao->geometry().center());
+    QWidget *alvo = trava->childAt(botao->geometry().center());
     ASSERT_NE(alvo, nullptr);
     EXPECT_NE(alvo, botao);
     QTest::mouseClick(alvo, Qt::LeftButton, {}, botao->geometry().center());
     EXPECT_EQ(toques, 1);
     ASSERT_EQ(avisos(janela), 1);
-    EXPECT_EQ(janela.findChild<QLabel*>(QStringLiteral("aviso"))->text(),
+    EXPECT_EQ(janela.findChild<QLabel *>(QStringLiteral("aviso"))->text(),
               QStringLiteral("Tela travada. Segure o cadeado (ao lado do PANIC) para destravar."));
 
     travada = false;
@@ -54,7 +54,7 @@ TEST(Travavel, TheShellLocksItsPagesButNotItsTabs) {
     casca.resize(400, 700);
     casca.show();
     Estado::i().telaTravada = true;
-    QWidget* pagina = casca.pilha().currentWidget();
+    QWidget *pagina = casca.pilha().currentWidget();
     QPoint centro = pagina->mapTo(&casca, pagina->rect().center());
     EXPECT_NE(casca.childAt(centro), pagina);  // the lock's layer lies over it
     QTest::mouseClick(&casca.abas(), Qt::LeftButton, {}, casca.abas().areaDaAba(4).center());

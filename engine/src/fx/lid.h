@@ -5,7 +5,7 @@
 namespace se {
 
 void lidInit() noexcept;
-void lidSetPosition(int position) noexcept;           // 0 closed, 1 half, 2 open
+void lidSetPosition(int position) noexcept;  // 0 closed, 1 half, 2 open
 void lidSetCutoff(int position, float hz) noexcept;
 void lidProcess(float *buf, int n) noexcept;
 

@@ -39,8 +39,10 @@ void outputProcess(float *bus, int n) noexcept {
     for (int i = 0; i < n; ++i) {
         float a[2] = {bus[2 * i] * o.gain, bus[2 * i + 1] * o.gain};
         float p = std::max(std::fabs(a[0]), std::fabs(a[1]));
-        if (p > o.envelope) o.envelope = p;
-        else o.envelope += (p - o.envelope) * o.release;
+        if (p > o.envelope)
+            o.envelope = p;
+        else
+            o.envelope += (p - o.envelope) * o.release;
         float limit = o.envelope > kCeiling ? kCeiling / o.envelope : 1.0f;
         for (int ch = 0; ch < 2; ++ch) {
             float y = std::clamp(a[ch] * limit, -1.0f, 1.0f);

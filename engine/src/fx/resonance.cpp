@@ -13,7 +13,7 @@ constexpr int kCombs = 12;
 constexpr int kCombSize = 4096;  // power of two
 constexpr int kCombMask = kCombSize - 1;
 // C2 .. B2, equal temperament, A4 = 440 Hz.
-constexpr float kCombHz[kCombs] = {65.406f, 69.295f, 73.416f, 77.781f, 82.406f, 87.307f,
+constexpr float kCombHz[kCombs] = {65.406f, 69.295f, 73.416f,  77.781f,  82.406f,  87.307f,
                                    92.498f, 97.998f, 103.826f, 109.999f, 116.540f, 123.470f};
 
 struct Resonance {

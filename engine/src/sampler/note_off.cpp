@@ -43,8 +43,10 @@ void partNoteOff(SePart &p, int key) {
         releaseVoice(v, std::max(p.releaseTime, 0.02f));
     }
     if (!p.instrument || !(p.noiseLevel > kNoiseGateDb)) return;
-    if (hasReleaseRegions(*p.instrument)) startReleaseRegions(p, key);
-    else if (p.noiseEnabled && key <= kHighestNoiseKey && loudness >= 1e-5f) startNoiseVoice(p, key, loudness);
+    if (hasReleaseRegions(*p.instrument))
+        startReleaseRegions(p, key);
+    else if (p.noiseEnabled && key <= kHighestNoiseKey && loudness >= 1e-5f)
+        startNoiseVoice(p, key, loudness);
 }
 
 void startNoiseVoice(SePart &p, int key, float loudness) {
@@ -83,8 +85,10 @@ void partKeyOff(int part, int note) noexcept {
     p.noteMap[note] = -1;
     if (key < 0) key = transposedKey(p, note);
     if (key < 0 || !p.notes[key].held) return;
-    if (p.pedalDown && p.pedalEnabled) p.notes[key].pedalHeld = 1;
-    else partNoteOff(p, key);
+    if (p.pedalDown && p.pedalEnabled)
+        p.notes[key].pedalHeld = 1;
+    else
+        partNoteOff(p, key);
 }
 
 void partPedal(int part, float level) noexcept {

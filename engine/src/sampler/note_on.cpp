@@ -118,8 +118,7 @@ void setupFilter(SePart &p, SeVoice &v, const SeRegion &r, int key, int velocity
     float tracking = std::exp2(((key - r.filKeycenter) * r.filKeytrack + velocity * r.filVeltrack / 127.0f) / 1200.0f);
     v.baseCutoff = r.cutoff * tracking;
     v.filterType = r.filType == kHighpass || r.filType == kBandpass ? r.filType : kLowpass;
-    v.resonance = v.filterType == kBandpass ? r.resonance / 6.0f + 1.0f
-                                            : std::pow(10.0f, r.resonance / 20.0f) * 0.707f;
+    v.resonance = v.filterType == kBandpass ? r.resonance / 6.0f + 1.0f : std::pow(10.0f, r.resonance / 20.0f) * 0.707f;
     v.cutoffOffset = r.ccFil >= 0 ? r.ccFilCents * ccValue(p, r.ccFil, r.ccFilIni) / 127.0f : 0.0f;
     v.filterModulated = r.fegDepth != 0 || (r.filLfoDepth != 0 && r.filLfoFreq > 0) || r.ccFil >= 0;
     float fc = std::clamp(v.baseCutoff * std::exp2(v.cutoffOffset / 1200.0f), 20.0f, 20000.0f);
@@ -161,7 +160,8 @@ bool startVoice(SePart &p, const SeRegion &r, int key, int velocity, float gain)
 
     double increment = std::exp2((r.tune / 100.0 + r.keytrack / 100.0 * (key - r.keycenter) + r.transpose) / 12.0) *
                        sample->rate / gRate;
-    float db = r.ampKeytrack * (key - r.keycenter) + r.volume + sharedRead(inst.volume) + (r.noise ? p.noiseLevel : 0.0f);
+    float db =
+        r.ampKeytrack * (key - r.keycenter) + r.volume + sharedRead(inst.volume) + (r.noise ? p.noiseLevel : 0.0f);
     float g = gain * std::pow(10.0f, db / 20.0f) * r.amp * velocityFactor(p, inst, r, velocity) / 32768.0f;
     float pan = (r.pan + sharedRead(inst.pan)) / 100.0f;
     float q = pan < -1.0f ? 0.0f : (std::min(pan, 1.0f) + 1.0f) * 0.125f;

@@ -26,7 +26,7 @@ struct SeVoice {
     int32_t active;
     SeInstrument *instrument;
     const SeRegion *region;
-    const int16_t *data;   // the sample's frames (kept live by the region)
+    const int16_t *data;  // the sample's frames (kept live by the region)
     int32_t frames;
     int32_t channels;
     int32_t note;

@@ -185,8 +185,10 @@ bool gWideVectors = avx2Available();
 void samplerUseWideVectors(bool on) noexcept { gWideVectors = on && avx2Available(); }
 
 void mixGroup(VoiceGroup &group, bool filter, float *out, int n) noexcept {
-    if (filter) mixQuads<true>(group, out, n);
-    else mixQuads<false>(group, out, n);
+    if (filter)
+        mixQuads<true>(group, out, n);
+    else
+        mixQuads<false>(group, out, n);
     group.count = 0;
 }
 

@@ -6,9 +6,9 @@
 // sample end or envelope stage change run in bulk, several frames at a time,
 // and the rest frame by frame. The second (voice_mix.cpp) runs the voice
 // filters and the mix for groups of voices side by side.
+#include <immintrin.h>
 #include <algorithm>
 #include <cmath>
-#include <immintrin.h>
 
 #include "sampler/part.h"
 #include "sampler/voice_mix.h"
@@ -38,8 +38,8 @@ float envelopeFactor(float b, float seconds) { return seconds <= 0.001f ? 0.0f :
 
 // One block of a pitch or filter envelope (stages 0 attack, 1 decay, 2
 // release); returns its level.
-float advanceEnvelope(int32_t &stage, float &level, bool released, float b, float attack, float decay,
-                      float sustainPct, float release) {
+float advanceEnvelope(int32_t &stage, float &level, bool released, float b, float attack, float decay, float sustainPct,
+                      float release) {
     if (released) stage = 2;
     switch (stage) {
     case 0:
@@ -114,7 +114,6 @@ template <class T>
     const T b = w + a;
     return ((a * t - b) * t + c) * t + x0;
 }
-
 
 // Four frames around index i of channel c, with forward-loop wrapping and
 // zero outside the sample.
@@ -284,7 +283,8 @@ SpanEnd steadyGains(SeVoice &v, float *g, int k, float damping, float gainFrom, 
     // ends a voice below silence even when its factor has rounded to 1.
     if (factor == 1.0f && slope == 0.0f && !damp && !release) {
         const __m128 hold = _mm_set1_ps(v.level * v.damperGain);
-        for (int j = 0; j < k; j += 4, ramp = _mm_add_ps(ramp, rampStep4)) storeGains(g + 2 * j, _mm_mul_ps(hold, ramp), pan);
+        for (int j = 0; j < k; j += 4, ramp = _mm_add_ps(ramp, rampStep4))
+            storeGains(g + 2 * j, _mm_mul_ps(hold, ramp), pan);
         return {k, false};
     }
     const __m128 targets = _mm_set1_ps(target);
@@ -384,8 +384,12 @@ inline __m128 fourMonoFrames(const int16_t *data, __m128i p01, __m128i p23, int6
 
 inline __m128i positionPair(const FixedSteps &f, int a, int b) { return _mm_set_epi64x(f.at(b), f.at(a)); }
 
-SE_WIDE inline __m256 lowToFloat(__m256i v) { return _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(_mm256_setzero_si256(), v)); }
-SE_WIDE inline __m256 highToFloat(__m256i v) { return _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(_mm256_setzero_si256(), v)); }
+SE_WIDE inline __m256 lowToFloat(__m256i v) {
+    return _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(_mm256_setzero_si256(), v));
+}
+SE_WIDE inline __m256 highToFloat(__m256i v) {
+    return _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(_mm256_setzero_si256(), v));
+}
 
 SE_WIDE inline __m256 pairFractions(__m256i p) {
     const __m256i mantissa = _mm256_and_si256(_mm256_srli_epi64(p, 9), _mm256_set1_epi64x(0x7FFFFF));
@@ -537,13 +541,16 @@ bool readVoice(SeVoice &v, const SeRegion &r, VoiceFrames &f, int n, double step
         const int k = steadyFrames(v, step, n - j);
         if (k > 0) {
             const SpanEnd span = steadyGains(v, f.g + 2 * j, k, damping, mod.from + mod.step * j, mod.step);
-            if (Ch == 2) steadyStereo(v, f.x + 2 * j, span.frames, step);
-            else steadyMono(v, f.x + 2 * j, span.frames, step);
+            if (Ch == 2)
+                steadyStereo(v, f.x + 2 * j, span.frames, step);
+            else
+                steadyMono(v, f.x + 2 * j, span.frames, step);
             j += span.frames;
             alive = !span.ended;
             continue;
         }
-        const FrameResult result = stepFrame<Ch>(v, r, f.x + 2 * j, f.g + 2 * j, step, damping, mod.from + mod.step * j);
+        const FrameResult result =
+            stepFrame<Ch>(v, r, f.x + 2 * j, f.g + 2 * j, step, damping, mod.from + mod.step * j);
         if (result != kEnded) ++j;
         alive = result == kGoesOn;
     }
@@ -616,7 +623,8 @@ void renderPartBlock(SePart &p, float *buf, int n) {
         const float c = damping < 1.0f && dampingApplies(p, v) ? damping : 1.0f;
         VoiceGroup &group = v.filterOn ? filtered : plain;
         VoiceFrames &f = group.frames[group.count];
-        const bool alive = v.channels == 2 ? readVoice<2>(v, r, f, n, step, c, mod) : readVoice<1>(v, r, f, n, step, c, mod);
+        const bool alive =
+            v.channels == 2 ? readVoice<2>(v, r, f, n, step, c, mod) : readVoice<1>(v, r, f, n, step, c, mod);
         group.voices[group.count++] = &v;
         if (!alive) endVoice(p, v);
         if (group.count == kGroupVoices) {

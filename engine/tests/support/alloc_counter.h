@@ -7,7 +7,10 @@ extern std::atomic<long> gAllocations;
 extern std::atomic<bool> gCountAllocations;
 
 struct AllocationScope {
-    AllocationScope() { gAllocations = 0; gCountAllocations = true; }
+    AllocationScope() {
+        gAllocations = 0;
+        gCountAllocations = true;
+    }
     ~AllocationScope() { gCountAllocations = false; }
     long count() const { return gAllocations.load(); }
 };

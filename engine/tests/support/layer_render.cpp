@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "dsp.h"
-#include "orvalis_engine.h"
 #include "organ.h"
+#include "orvalis_engine.h"
 #include "synth.h"
 
 namespace se_test {
@@ -17,8 +17,10 @@ std::vector<float> renderLayer(Layer layer, int frames) {
     float tmp[2 * se::kSubBlock];
     for (int done = 0; done < frames; done += se::kSubBlock) {
         int n = std::min(se::kSubBlock, frames - done);
-        if (layer == Layer::Organ) se::organRender(out.data() + 2 * done, n);
-        else se::synthRender(out.data() + 2 * done, tmp, n);
+        if (layer == Layer::Organ)
+            se::organRender(out.data() + 2 * done, n);
+        else
+            se::synthRender(out.data() + 2 * done, tmp, n);
         se::gRenderedFrames += static_cast<uint64_t>(n);
     }
     return out;

@@ -42,8 +42,9 @@ PulseServer::~PulseServer() {
 bool PulseServer::start() {
     if (dir_.empty()) return false;
     const std::string protocol = "module-native-protocol-unix auth-anonymous=1 socket=" + socketPath();
-    std::vector<std::string> args = {"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                                     "-n", "--use-pid-file=no", "--load=module-null-sink", "--load=" + protocol};
+    std::vector<std::string> args = {
+        "pulseaudio", "--daemonize=no",    "--exit-idle-time=-1",     "--disallow-exit",
+        "-n",         "--use-pid-file=no", "--load=module-null-sink", "--load=" + protocol};
     std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + dir_, "HOME=" + dir_};
     for (char **e = environ; *e; ++e)
         if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0) env.push_back(*e);

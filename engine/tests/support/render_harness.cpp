@@ -51,8 +51,10 @@ double zeroCrossingFrequency(const std::vector<float> &x, double rate) {
     for (size_t i = 1; i < x.size(); ++i) {
         if (x[i - 1] < 0 && x[i] >= 0) {
             double t = (i - 1) + (-x[i - 1]) / (x[i] - x[i - 1]);
-            if (first < 0) first = t;
-            else ++crossings;
+            if (first < 0)
+                first = t;
+            else
+                ++crossings;
             last = t;
         }
     }
