@@ -132,9 +132,22 @@ private:
     ItemBiblioteca itemDe(const Json &e, bool embutido) const;
     Tarefa<std::shared_ptr<FonteAberta>> fonte(const std::string &base,
                                                std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abrir);
-    Tarefa<Instrumento> montar(std::string ref, std::function<void(double, const std::string &)> progresso);
+    // A load, step by step: find the source, decode its samples, fix up its
+    // regions, publish the instrument to the engine.
+    using Progresso = std::function<void(double, const std::string &)>;
+    struct Origem;
+    struct Feitos;
+    struct Trabalho;
+    Tarefa<Instrumento> montar(std::string ref, Progresso progresso);
+    Tarefa<std::shared_ptr<Origem>> acharOrigem(std::string ref, Progresso progresso);
+    static Tarefa<std::map<std::string, SampleNativo>> decodificarAmostras(const Origem &origem,
+                                                                           const Progresso &progresso, Feitos &feitos);
+    static Trabalho repararRegioes(std::vector<formatos::Regiao> regioes,
+                                   const std::map<std::string, SampleNativo> &decodificados, bool mapeado,
+                                   Feitos &feitos);
+    Instrumento publicar(const std::string &ref, const Origem &origem, Trabalho trabalho, Feitos &feitos) const;
     Tarefa<Instrumento> concluir(std::string ref, std::uint64_t geracao, std::set<std::string> emUso,
-                                 std::function<void(double, const std::string &)> progresso);
+                                 Progresso progresso);
     void autoLoop(InstrumentoCarregado &inst) const;
     void despejar(const std::set<std::string> &protegidos);
     void paraLixeira(Instrumento inst);

@@ -25,7 +25,6 @@ using formatos::Regiao;
 
 namespace {
 
-using Progresso = std::function<void(double, const std::string &)>;
 using LerAsset = std::function<Tarefa<std::vector<std::uint8_t>>(const std::string &)>;
 
 // Gives the UI thread a turn before going on.
@@ -119,18 +118,6 @@ std::pair<std::string, std::vector<Regiao>> presetSf(const formatos::SoundFont &
     return {p->nome.empty() ? reserva : p->nome, sf.regioes(*p)};
 }
 
-// Everything the load decoded or made, freed unless the instrument keeps it.
-struct Feitos {
-    std::set<int> samples;
-    int instrumento = 0;
-    void liberar() {
-        if (instrumento > 0) nativo::se_inst_free(instrumento);
-        liberarSamples({samples.begin(), samples.end()});
-        samples.clear();
-        instrumento = 0;
-    }
-};
-
 }  // namespace
 
 Instrumento Biblioteca::carregado(const std::string &ref) const {
@@ -185,23 +172,232 @@ Tarefa<Instrumento> Biblioteca::concluir(std::string ref, std::uint64_t geracao,
     co_return inst;
 }
 
-Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
-    const Referencia rf = lerReferencia(ref);
-    const std::string id = rf.base.size() >= 2 ? rf.base.substr(2) : "";
+// Where a reference's regions and samples come from.
+struct Biblioteca::Origem {
     std::string nome;
-    bool auto_ = false, mapeado = false;
+    bool autoLoop = false;
+    bool mapeado = false;  // regions mapped from file names
     double nivel = 0;
     std::vector<Regiao> regioes;
+    // A SoundFont source; otherwise buscar fetches the bytes (or path) of one
+    // sample key for batch decoding.
     std::shared_ptr<FonteAberta> fonteSf;
-    // Fetches the bytes (or path) of one sample key for batch decoding.
     std::function<Tarefa<ItemLote>(const std::string &)> buscar;
+};
+
+// Everything the load decoded or made, freed unless the instrument keeps it.
+struct Biblioteca::Feitos {
+    std::set<int> samples;
+    int instrumento = 0;
+    void liberar() {
+        if (instrumento > 0) nativo::se_inst_free(instrumento);
+        liberarSamples({samples.begin(), samples.end()});
+        samples.clear();
+        instrumento = 0;
+    }
+};
+
+namespace {
+
+// The level an imported description prescribes for the reference's preset.
+double nivelDe(const Json &meta, const Referencia &rf) {
+    if (!meta.contains("nivel")) return 0;
+    const Json &n = meta["nivel"];
+    if (n.is_number()) return n.get<double>();
+    if (!n.is_object()) return 0;
+    std::string chave;
+    if (rf.bancoPrograma) {
+        chave = std::to_string(rf.bancoPrograma->first) + ":" + std::to_string(rf.bancoPrograma->second);
+    } else if (meta.contains("presets") && meta["presets"].is_array() && !meta["presets"].empty()) {
+        const Json &p = meta["presets"][0];
+        chave = std::to_string(inteiroDe(p.value("banco", Json(0))).value_or(0)) + ":" +
+                std::to_string(inteiroDe(p.value("programa", Json(0))).value_or(0));
+    }
+    return n.contains(chave) ? numeroDe(n[chave]).value_or(0) : 0;
+}
+
+}  // namespace
+
+// Decodes every distinct sample key of the regions, once each; returns the
+// engine sample of each key that could be made.
+Tarefa<std::map<std::string, SampleNativo>> Biblioteca::decodificarAmostras(const Origem &origem,
+                                                                            const Progresso &progresso,
+                                                                            Feitos &feitos) {
+    // Distinct sample keys, in order of first use.
+    std::vector<std::string> chaves;
+    {
+        std::set<std::string> vistas;
+        for (const auto &r : origem.regioes)
+            if (vistas.insert(r.sample).second) chaves.push_back(r.sample);
+    }
+    std::map<std::string, SampleNativo> decodificados;
+    const auto &fonteSf = origem.fonteSf;
+    auto buscar = origem.buscar;
+    const std::size_t total = chaves.size();
+    auto indiceSf = [&](const std::string &k) -> std::optional<std::size_t> {
+        if (!fonteSf || k.rfind("sf:", 0) != 0) return std::nullopt;
+        const std::size_t i = std::size_t(std::atoll(k.c_str() + 3));
+        if (i >= fonteSf->sf->samples().size()) return std::nullopt;
+        return i;
+    };
+    if (fonteSf && !fonteSf->sf->comprimido()) {
+        std::vector<std::int16_t> pcm;
+        for (std::size_t n = 0; n < total; ++n) {
+            if (const auto i = indiceSf(chaves[n])) {
+                const auto &rec = fonteSf->sf->samples()[*i];
+                const int taxa = int(std::clamp<std::uint32_t>(rec.taxa, 3000, 192000));
+                fonteSf->sf->pcmDe(*i, pcm);
+                if (auto s = samplePcm16(pcm, taxa)) {
+                    feitos.samples.insert(s->handle);
+                    decodificados[chaves[n]] = *s;
+                }
+            }
+            if ((n + 1) % 16 == 0) {
+                progresso(double(n + 1) / double(total), std::to_string(n + 1) + "/" + std::to_string(total));
+                const auto vez = ceder();
+                co_await vez;
+            }
+        }
+    } else {
+        if (fonteSf) {
+            auto f = fonteSf;
+            buscar = [f, indiceSf](const std::string &k) -> Tarefa<ItemLote> {
+                const auto i = indiceSf(k);
+                co_return ItemLote(i ? f->sf->dadosComprimidos(*i) : std::vector<std::uint8_t>{});
+            };
+        }
+        std::vector<std::vector<std::string>> lotes;
+        for (std::size_t i = 0; i < chaves.size(); i += 6)
+            lotes.emplace_back(chaves.begin() + long(i), chaves.begin() + long(std::min(i + 6, chaves.size())));
+        std::size_t feitosN = 0;
+        auto trabalho = [&](const std::vector<std::string> &lote, std::size_t) -> Tarefa<int> {
+            std::vector<ItemLote> itens;
+            for (const auto &k : lote) {
+                try {
+                    const auto busca = buscar(k);
+                    itens.push_back(co_await busca);
+                } catch (...) {
+                    itens.push_back(std::vector<std::uint8_t>{});
+                }
+            }
+            const auto lote2 = decodificarLote(std::move(itens));
+            const auto r = co_await lote2;
+            for (std::size_t j = 0; j < r.size(); ++j) {
+                if (!r[j]) {
+                    qDebug().noquote() << "sample não carregado:" << QString::fromStdString(lote[j]);
+                    continue;
+                }
+                feitos.samples.insert(r[j]->handle);
+                decodificados[lote[j]] = *r[j];
+            }
+            feitosN += lote.size();
+            progresso(double(feitosN) / double(total), std::to_string(feitosN) + "/" + std::to_string(total));
+            co_return 0;
+        };
+        const auto todos = util::emLotes(lotes, 3, trabalho);
+        co_await todos;
+    }
+    if (decodificados.empty()) throw ErroFormato(idioma::t("nenhum sample pôde ser carregado"));
+    co_return decodificados;
+}
+
+// The working regions and their index-parallel samples.
+struct Biblioteca::Trabalho {
+    std::vector<Regiao> regioes;
+    std::vector<SampleNativo> amostras;
+};
+
+// Pairs each region with its decoded sample (a region without one is
+// dropped), completes its loop and runs the load-time repairs.
+Biblioteca::Trabalho Biblioteca::repararRegioes(std::vector<Regiao> regioes,
+                                                const std::map<std::string, SampleNativo> &decodificados, bool mapeado,
+                                                Feitos &feitos) {
+    Trabalho t;
+    std::map<int, std::optional<SampleNativo>> reversos;
+    for (auto &r : regioes) {
+        auto d = decodificados.find(r.sample);
+        if (d == decodificados.end()) continue;
+        SampleNativo s = d->second;
+        if (r.reverso) {
+            auto &rev = reversos[s.handle];
+            if (!rev) {
+                const int h = nativo::se_sample_reverso(s.handle);
+                if (h > 0) {
+                    feitos.samples.insert(h);
+                    rev = SampleNativo{h, s.frames, s.canais, s.taxa, s.raiz, std::nullopt, std::nullopt};
+                }
+            }
+            if (rev) {
+                s = *rev;
+                r.loopMode = "no_loop";
+                r.loopStart.reset();
+                r.loopEnd.reset();
+                r.offset = 0;
+                r.end = 0;
+            }
+        }
+        if (!r.loopMode) {
+            if (s.loopIni && s.loopFim) {
+                r.loopMode = "loop_continuous";
+                r.loopStart = *s.loopIni;
+                r.loopEnd = *s.loopFim;
+            } else {
+                r.loopMode = "no_loop";
+            }
+        } else if (r.loopMode->rfind("loop", 0) == 0 && !r.loopStart && s.loopIni && s.loopFim) {
+            r.loopStart = *s.loopIni;
+            r.loopEnd = *s.loopFim;
+        }
+        if (r.loopMode->rfind("loop", 0) == 0 && r.loopStart.value_or(0) >= r.loopEnd.value_or(0)) {
+            if (!r.loopStart) r.loopStart = 0;
+            r.loopEnd = s.frames;
+        }
+        t.regioes.push_back(std::move(r));
+        t.amostras.push_back(s);
+    }
+    cruzarLoops(t.regioes, t.amostras);
+    for (const auto &s : t.amostras) feitos.samples.insert(s.handle);
+    if (mapeado) corrigirOitava(t.regioes, t.amostras);
+    estenderBordas(t.regioes);
+    cobrirForcas(t.regioes);
+    for (std::size_t i = 0; i < t.regioes.size(); ++i) {
+        Regiao &r = t.regioes[i];
+        if (!r.detectar) continue;
+        const double p = nativo::se_sample_pitch(t.amostras[i].handle);
+        if (p > 0) {
+            r.keycenter = std::int64_t(std::round(p));
+            r.tune = (double(r.keycenter) - p) * 100.0;
+        }
+    }
+    return t;
+}
+
+Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
+    const auto busca = acharOrigem(ref, progresso);
+    const std::shared_ptr<Origem> origem = co_await busca;
+    Feitos feitos;
+    try {
+        const auto decodificacao = decodificarAmostras(*origem, progresso, feitos);
+        const auto decodificados = co_await decodificacao;
+        Trabalho t = repararRegioes(std::move(origem->regioes), decodificados, origem->mapeado, feitos);
+        co_return publicar(ref, *origem, std::move(t), feitos);
+    } catch (...) {
+        feitos.liberar();
+        throw;
+    }
+}
+
+Tarefa<std::shared_ptr<Biblioteca::Origem>> Biblioteca::acharOrigem(std::string ref, Progresso progresso) {
+    const Referencia rf = lerReferencia(ref);
+    const std::string id = rf.base.size() >= 2 ? rf.base.substr(2) : "";
+    auto o = std::make_shared<Origem>();
 
     if (rf.base.rfind("f:", 0) == 0) {
         const Json *e = entradaCatalogo(id);
         if (!e) throw ErroFormato(idioma::t("instrumento embutido não encontrado: {0}", {id}));
         const Json entrada = *e;
-        nome = entrada.at("name").get<std::string>();
-        auto_ = entrada.value("autoLoop", false) == true;
+        o->nome = entrada.at("name").get<std::string>();
+        o->autoLoop = entrada.value("autoLoop", false) == true;
         if (!entrada.contains("url") || !entrada["url"].is_string())
             throw ErroFormato(idioma::t("instrumento embutido não encontrado: {0}", {id}));
         const std::string url = entrada["url"].get<std::string>();
@@ -221,251 +417,102 @@ Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
                 };
             }
             const auto aberta = fonte(rf.base, abrir);
-            fonteSf = co_await aberta;
-            std::tie(nome, regioes) = presetSf(*fonteSf->sf, rf.bancoPrograma, nome);
+            o->fonteSf = co_await aberta;
+            std::tie(o->nome, o->regioes) = presetSf(*o->fonteSf->sf, rf.bancoPrograma, o->nome);
         } else {
             const std::string pastaSfz = util::pastaDe(url);
             const auto leitura = lerAsset(chaveAsset(url));
             std::string texto = textoSfz(co_await leitura);
             const auto leituraSfz = regioesSfz(std::move(texto), pastaSfz, lerAsset);
-            regioes = co_await leituraSfz;
-            buscar = [ler = lerAsset, pastaSfz](const std::string &k) -> Tarefa<ItemLote> {
+            o->regioes = co_await leituraSfz;
+            o->buscar = [ler = lerAsset, pastaSfz](const std::string &k) -> Tarefa<ItemLote> {
                 const auto bytes = ler(chaveAsset(util::juntar(pastaSfz, k)));
                 co_return ItemLote(co_await bytes);
             };
         }
+        co_return o;
+    }
+
+    const Json *e = importado(id);
+    if (!e) throw ErroFormato(idioma::t("instrumento importado não encontrado (foi apagado?)"));
+    const Json meta = *e;
+    o->nome = meta.at("nome").get<std::string>();
+    o->mapeado = meta.value("auto", false) == true;
+    o->nivel = nivelDe(meta, rf);
+    const fs::path pastaInst = *pasta / id;
+    if (meta.value("tipo", "") == "sf2") {
+        progresso(0.0, idioma::t("abrindo timbre…"));
+        const auto aberta = fonte(rf.base, abridorDeArquivo((pastaInst / "font.sf2").string()));
+        o->fonteSf = co_await aberta;
+        std::tie(o->nome, o->regioes) = presetSf(*o->fonteSf->sf, rf.bancoPrograma, o->nome);
     } else {
-        const Json *e = importado(id);
-        if (!e) throw ErroFormato(idioma::t("instrumento importado não encontrado (foi apagado?)"));
-        const Json meta = *e;
-        nome = meta.at("nome").get<std::string>();
-        mapeado = meta.value("auto", false) == true;
-        if (meta.contains("nivel")) {
-            const Json &n = meta["nivel"];
-            if (n.is_number()) {
-                nivel = n.get<double>();
-            } else if (n.is_object()) {
-                std::string chave;
-                if (rf.bancoPrograma) {
-                    chave = std::to_string(rf.bancoPrograma->first) + ":" + std::to_string(rf.bancoPrograma->second);
-                } else if (meta.contains("presets") && meta["presets"].is_array() && !meta["presets"].empty()) {
-                    const Json &p = meta["presets"][0];
-                    chave = std::to_string(inteiroDe(p.value("banco", Json(0))).value_or(0)) + ":" +
-                            std::to_string(inteiroDe(p.value("programa", Json(0))).value_or(0));
-                }
-                if (n.contains(chave)) nivel = numeroDe(n[chave]).value_or(0);
+        for (const auto &r : meta["regioes"]) {
+            // One unreadable zone is left out, not the whole instrument.
+            try {
+                o->regioes.push_back(Regiao::fromJson(r));
+            } catch (const ErroFormato &e) {
+                qDebug().noquote() << "zona ignorada em" << QString::fromStdString(id) << e.what();
             }
         }
-        const fs::path pastaInst = *pasta / id;
-        if (meta.value("tipo", "") == "sf2") {
-            progresso(0.0, idioma::t("abrindo timbre…"));
-            const auto aberta = fonte(rf.base, abridorDeArquivo((pastaInst / "font.sf2").string()));
-            fonteSf = co_await aberta;
-            std::tie(nome, regioes) = presetSf(*fonteSf->sf, rf.bancoPrograma, nome);
-        } else {
-            for (const auto &r : meta["regioes"]) {
-                // One unreadable zone is left out, not the whole instrument.
-                try {
-                    regioes.push_back(Regiao::fromJson(r));
-                } catch (const ErroFormato &e) {
-                    qDebug().noquote() << "zona ignorada em" << QString::fromStdString(id) << e.what();
-                }
-            }
-            const Json arquivos = meta["arquivos"];
-            buscar = [pastaInst, arquivos](const std::string &k) -> Tarefa<ItemLote> {
-                const fs::path arquivo = pastaInst / arquivos.value(k, std::string("\x01"));
-                // A link that leads out of the instrument's folder is not followed.
-                if (!dentroDe(pastaInst, arquivo)) throw ErroFormato("arquivo fora da pasta: " + k);
-                co_return ItemLote(arquivo.string());
-            };
-        }
-    }
-
-    // Distinct sample keys, in order of first use.
-    std::vector<std::string> chaves;
-    {
-        std::set<std::string> vistas;
-        for (const auto &r : regioes)
-            if (vistas.insert(r.sample).second) chaves.push_back(r.sample);
-    }
-    std::map<std::string, SampleNativo> decodificados;
-    Feitos feitos;
-    try {
-        const std::size_t total = chaves.size();
-        auto indiceSf = [&](const std::string &k) -> std::optional<std::size_t> {
-            if (!fonteSf || k.rfind("sf:", 0) != 0) return std::nullopt;
-            const std::size_t i = std::size_t(std::atoll(k.c_str() + 3));
-            if (i >= fonteSf->sf->samples().size()) return std::nullopt;
-            return i;
+        const Json arquivos = meta["arquivos"];
+        o->buscar = [pastaInst, arquivos](const std::string &k) -> Tarefa<ItemLote> {
+            const fs::path arquivo = pastaInst / arquivos.value(k, std::string("\x01"));
+            // A link that leads out of the instrument's folder is not followed.
+            if (!dentroDe(pastaInst, arquivo)) throw ErroFormato("arquivo fora da pasta: " + k);
+            co_return ItemLote(arquivo.string());
         };
-        if (fonteSf && !fonteSf->sf->comprimido()) {
-            std::vector<std::int16_t> pcm;
-            for (std::size_t n = 0; n < total; ++n) {
-                if (const auto i = indiceSf(chaves[n])) {
-                    const auto &rec = fonteSf->sf->samples()[*i];
-                    const int taxa = int(std::clamp<std::uint32_t>(rec.taxa, 3000, 192000));
-                    fonteSf->sf->pcmDe(*i, pcm);
-                    if (auto s = samplePcm16(pcm, taxa)) {
-                        feitos.samples.insert(s->handle);
-                        decodificados[chaves[n]] = *s;
-                    }
-                }
-                if ((n + 1) % 16 == 0) {
-                    progresso(double(n + 1) / double(total), std::to_string(n + 1) + "/" + std::to_string(total));
-                    const auto vez = ceder();
-                    co_await vez;
-                }
-            }
-        } else {
-            if (fonteSf) {
-                auto f = fonteSf;
-                buscar = [f, indiceSf](const std::string &k) -> Tarefa<ItemLote> {
-                    const auto i = indiceSf(k);
-                    co_return ItemLote(i ? f->sf->dadosComprimidos(*i) : std::vector<std::uint8_t>{});
-                };
-            }
-            std::vector<std::vector<std::string>> lotes;
-            for (std::size_t i = 0; i < chaves.size(); i += 6)
-                lotes.emplace_back(chaves.begin() + long(i), chaves.begin() + long(std::min(i + 6, chaves.size())));
-            std::size_t feitosN = 0;
-            auto trabalho = [&](const std::vector<std::string> &lote, std::size_t) -> Tarefa<int> {
-                std::vector<ItemLote> itens;
-                for (const auto &k : lote) {
-                    try {
-                        const auto busca = buscar(k);
-                        itens.push_back(co_await busca);
-                    } catch (...) {
-                        itens.push_back(std::vector<std::uint8_t>{});
-                    }
-                }
-                const auto lote2 = decodificarLote(std::move(itens));
-                const auto r = co_await lote2;
-                for (std::size_t j = 0; j < r.size(); ++j) {
-                    if (!r[j]) {
-                        qDebug().noquote() << "sample não carregado:" << QString::fromStdString(lote[j]);
-                        continue;
-                    }
-                    feitos.samples.insert(r[j]->handle);
-                    decodificados[lote[j]] = *r[j];
-                }
-                feitosN += lote.size();
-                progresso(double(feitosN) / double(total), std::to_string(feitosN) + "/" + std::to_string(total));
-                co_return 0;
-            };
-            const auto todos = util::emLotes(lotes, 3, trabalho);
-            co_await todos;
-        }
-        if (decodificados.empty()) throw ErroFormato(idioma::t("nenhum sample pôde ser carregado"));
-
-        // Working lists.
-        std::vector<Regiao> trab;
-        std::vector<SampleNativo> amostras;
-        std::map<int, std::optional<SampleNativo>> reversos;
-        for (auto &r : regioes) {
-            auto d = decodificados.find(r.sample);
-            if (d == decodificados.end()) continue;
-            SampleNativo s = d->second;
-            if (r.reverso) {
-                auto &rev = reversos[s.handle];
-                if (!rev) {
-                    const int h = nativo::se_sample_reverso(s.handle);
-                    if (h > 0) {
-                        feitos.samples.insert(h);
-                        rev = SampleNativo{h, s.frames, s.canais, s.taxa, s.raiz, std::nullopt, std::nullopt};
-                    }
-                }
-                if (rev) {
-                    s = *rev;
-                    r.loopMode = "no_loop";
-                    r.loopStart.reset();
-                    r.loopEnd.reset();
-                    r.offset = 0;
-                    r.end = 0;
-                }
-            }
-            if (!r.loopMode) {
-                if (s.loopIni && s.loopFim) {
-                    r.loopMode = "loop_continuous";
-                    r.loopStart = *s.loopIni;
-                    r.loopEnd = *s.loopFim;
-                } else {
-                    r.loopMode = "no_loop";
-                }
-            } else if (r.loopMode->rfind("loop", 0) == 0 && !r.loopStart && s.loopIni && s.loopFim) {
-                r.loopStart = *s.loopIni;
-                r.loopEnd = *s.loopFim;
-            }
-            if (r.loopMode->rfind("loop", 0) == 0 && r.loopStart.value_or(0) >= r.loopEnd.value_or(0)) {
-                if (!r.loopStart) r.loopStart = 0;
-                r.loopEnd = s.frames;
-            }
-            trab.push_back(std::move(r));
-            amostras.push_back(s);
-        }
-        cruzarLoops(trab, amostras);
-        for (const auto &s : amostras) feitos.samples.insert(s.handle);
-        if (mapeado) corrigirOitava(trab, amostras);
-        estenderBordas(trab);
-        cobrirForcas(trab);
-        for (std::size_t i = 0; i < trab.size(); ++i) {
-            if (!trab[i].detectar) continue;
-            const double p = nativo::se_sample_pitch(amostras[i].handle);
-            if (p > 0) {
-                trab[i].keycenter = std::int64_t(std::round(p));
-                trab[i].tune = (double(trab[i].keycenter) - p) * 100.0;
-            }
-        }
-
-        std::vector<Regiao> base;
-        for (const auto &r : trab) base.push_back(r.copia());
-        auto inst = std::make_shared<InstrumentoCarregado>(ref, nome, std::move(trab), std::move(base), amostras);
-        inst->autoLoop = auto_;
-        inst->nivel = nivel;
-        const Json ed = edicoes(ref);
-        if (ed["inst"].contains("autoLoop") && ed["inst"]["autoLoop"].is_boolean())
-            inst->autoLoop = ed["inst"]["autoLoop"];
-        if (inst->autoLoop) autoLoop(*inst);
-
-        std::set<int> distintos;
-        for (const auto &s : inst->amostras)
-            if (distintos.insert(s.handle).second) inst->bytes += std::int64_t(s.frames) * s.canais * 2;
-        // Samples no region plays any more (replaced by copies) go now.
-        std::vector<int> sobras;
-        for (int h : feitos.samples)
-            if (!distintos.count(h)) sobras.push_back(h);
-        liberarSamples(sobras);
-        feitos.samples = distintos;
-
-        std::vector<double> rel;
-        for (const auto &r : inst->regioes)
-            if (r.trigger == "attack" && !r.noise) rel.push_back(r.release);
-        std::sort(rel.begin(), rel.end());
-        inst->release = rel.empty() ? 0.3 : rel[rel.size() / 2];
-
-        std::map<std::string, int> curvas;
-        std::vector<float> buf;
-        for (std::size_t i = 0; i < inst->regioes.size(); ++i) {
-            const auto &c = inst->regioes[i].velcurve;
-            if (!c || c->size() < formatos::kPontosCurva) continue;
-            std::string k;
-            for (int p : {1, 32, 64, 96, 127}) k += std::to_string((*c)[std::size_t(p)]) + "|";
-            auto [it, novo] = curvas.emplace(k, int(curvas.size()));
-            if (novo) buf.insert(buf.end(), c->begin(), c->begin() + formatos::kPontosCurva);
-            inst->indiceCurva[i] = it->second;
-        }
-        std::vector<SeRegion> recs;
-        for (std::size_t i = 0; i < inst->regioes.size(); ++i) recs.push_back(preencher(*inst, i));
-        const int h = nativo::se_inst_create(recs.data(), int(recs.size()), buf.empty() ? nullptr : buf.data(),
-                                             int(curvas.size()));
-        if (h <= 0) throw ErroFormato(idioma::t("o núcleo de áudio recusou o instrumento ({0})", {h}));
-        feitos.instrumento = h;
-        inst->handle = h;
-        aplicarEdicoes(*inst);
-        co_return inst;
-    } catch (...) {
-        feitos.liberar();
-        throw;
     }
+    co_return o;
+}
+
+Instrumento Biblioteca::publicar(const std::string &ref, const Origem &origem, Trabalho trabalho,
+                                 Feitos &feitos) const {
+    std::vector<Regiao> base;
+    for (const auto &r : trabalho.regioes) base.push_back(r.copia());
+    auto inst = std::make_shared<InstrumentoCarregado>(ref, origem.nome, std::move(trabalho.regioes), std::move(base),
+                                                       std::move(trabalho.amostras));
+    inst->autoLoop = origem.autoLoop;
+    inst->nivel = origem.nivel;
+    const Json ed = edicoes(ref);
+    if (ed["inst"].contains("autoLoop") && ed["inst"]["autoLoop"].is_boolean()) inst->autoLoop = ed["inst"]["autoLoop"];
+    if (inst->autoLoop) autoLoop(*inst);
+
+    std::set<int> distintos;
+    for (const auto &s : inst->amostras)
+        if (distintos.insert(s.handle).second) inst->bytes += std::int64_t(s.frames) * s.canais * 2;
+    // Samples no region plays any more (replaced by copies) go now.
+    std::vector<int> sobras;
+    for (int h : feitos.samples)
+        if (!distintos.count(h)) sobras.push_back(h);
+    liberarSamples(sobras);
+    feitos.samples = distintos;
+
+    std::vector<double> rel;
+    for (const auto &r : inst->regioes)
+        if (r.trigger == "attack" && !r.noise) rel.push_back(r.release);
+    std::sort(rel.begin(), rel.end());
+    inst->release = rel.empty() ? 0.3 : rel[rel.size() / 2];
+
+    std::map<std::string, int> curvas;
+    std::vector<float> buf;
+    for (std::size_t i = 0; i < inst->regioes.size(); ++i) {
+        const auto &c = inst->regioes[i].velcurve;
+        if (!c || c->size() < formatos::kPontosCurva) continue;
+        std::string k;
+        for (int p : {1, 32, 64, 96, 127}) k += std::to_string((*c)[std::size_t(p)]) + "|";
+        auto [it, novo] = curvas.emplace(k, int(curvas.size()));
+        if (novo) buf.insert(buf.end(), c->begin(), c->begin() + formatos::kPontosCurva);
+        inst->indiceCurva[i] = it->second;
+    }
+    std::vector<SeRegion> recs;
+    for (std::size_t i = 0; i < inst->regioes.size(); ++i) recs.push_back(preencher(*inst, i));
+    const int h =
+        nativo::se_inst_create(recs.data(), int(recs.size()), buf.empty() ? nullptr : buf.data(), int(curvas.size()));
+    if (h <= 0) throw ErroFormato(idioma::t("o núcleo de áudio recusou o instrumento ({0})", {h}));
+    feitos.instrumento = h;
+    inst->handle = h;
+    aplicarEdicoes(*inst);
+    return inst;
 }
 
 void Biblioteca::autoLoop(InstrumentoCarregado &inst) const {
