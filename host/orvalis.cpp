@@ -25,11 +25,11 @@ int executarOrvalis(int &argc, char **argv) {
     // Qt took the user's locale; numbers are read and written the C way.
     std::setlocale(LC_NUMERIC, "C");
     sairComSinais(aplicacao);
-    registerHostPlugins(Servicos::i());
+    registerHostPlugins(nucleo::Servicos::i());
     // The root view comes once the core is up: the error log already catches
     // what building it raises, and it shows the restored language at once.
     std::unique_ptr<MainWindow> janela;
-    inicio::iniciar().quandoPronta(&aplicacao, [&](const nucleo::Tarefa<void> &inicio) {
+    nucleo::inicio::iniciar().quandoPronta(&aplicacao, [&](const nucleo::Tarefa<void> &inicio) {
         janela = std::make_unique<MainWindow>(pedido);
         janela->show();
         inicio.resultado();  // a failed start-up still gets its window; the failure goes to the log

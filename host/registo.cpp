@@ -2,7 +2,7 @@
 
 #include "plataforma/plataforma.h"
 
-void registerHostPlugins(Registrador &registrador) {
+void registerHostPlugins(nucleo::Registrador &registrador) {
     registrador.registrar(plataforma::seletorArquivos());
     registrador.registrar(plataforma::clienteAnalytics());
     registrador.registrar(plataforma::nucleoAnalytics());

@@ -3,4 +3,4 @@
 
 // Creates our Linux layer for each platform service and hands it over, always
 // in the same order.
-void registerHostPlugins(Registrador &registrador);
+void registerHostPlugins(nucleo::Registrador &registrador);

@@ -91,7 +91,7 @@ std::string chaveAsset(const std::string &caminho) {
     return "assets/sons/" + s;
 }
 
-Biblioteca &Biblioteca::instancia() {
+Biblioteca &Biblioteca::i() {
     static Biblioteca b;
     return b;
 }

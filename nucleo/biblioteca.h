@@ -65,7 +65,7 @@ using Instrumento = std::shared_ptr<InstrumentoCarregado>;
 
 class Biblioteca : public Notificador {
 public:
-    static Biblioteca &instancia();
+    static Biblioteca &i();
 
     // The folder the app's asset files lie in, the program's by default; none
     // when lerAsset reads them from elsewhere. Catalogue SoundFonts in it are

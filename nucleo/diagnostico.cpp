@@ -16,7 +16,7 @@
 #include <ctime>
 #include <fstream>
 
-namespace diagnostico {
+namespace nucleo::diagnostico {
 namespace {
 
 constexpr int kIntervaloMs = 3000;
@@ -187,11 +187,11 @@ std::string Rota::ler(bool motorLigado) {
     return nome_;
 }
 
-void Escritor::iniciar(nucleo::Relogio &relogio) {
+void Escritor::iniciar(Relogio &relogio) {
     if (!timer_) timer_ = relogio.repetir(kIntervaloMs, [this] { escrever(); });
 }
 
-nucleo::Tarefa<void> Escritor::escrever() {
+Tarefa<void> Escritor::escrever() {
     try {
         const std::string t = texto_();
         // The first line only carries the time.
@@ -210,7 +210,7 @@ nucleo::Tarefa<void> Escritor::escrever() {
 namespace {
 
 Rota &rotaDoApp() {
-    static Rota rota(nucleo::Relogio::doSistema());
+    static Rota rota(Relogio::doSistema());
     return rota;
 }
 
@@ -228,13 +228,13 @@ std::string diagnostico() {
              midi.erroMidi.valor(),
              midi.estadoBt.valor(),
              midi.msgBt.valor(),
-             [](const std::string &ref) { return nucleo::Biblioteca::instancia().carregado(ref) != nullptr; }};
+             [](const std::string &ref) { return Biblioteca::i().carregado(ref) != nullptr; }};
     return texto(f);
 }
 
 void iniciarDiagnostico() {
     static Escritor escritor(&diagnostico, [] { return Motor::i().pastaRegistros(); });
-    escritor.iniciar(nucleo::Relogio::doSistema());
+    escritor.iniciar(Relogio::doSistema());
 }
 
-}  // namespace diagnostico
+}  // namespace nucleo::diagnostico

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace nucleo {
+
 class Erros;
 class Estado;
 class Motor;
@@ -48,11 +50,11 @@ std::string texto(const Fontes &f);
 // The output name with its one-second cache.
 class Rota {
 public:
-    explicit Rota(nucleo::Relogio &relogio) : relogio_(relogio) {}
+    explicit Rota(Relogio &relogio) : relogio_(relogio) {}
     std::string ler(bool motorLigado);
 
 private:
-    nucleo::Relogio &relogio_;
+    Relogio &relogio_;
     std::optional<std::int64_t> lidaMs_;
     std::string nome_;
 };
@@ -60,16 +62,18 @@ private:
 // Each tick writes the text into the folder, only when it changed.
 class Escritor {
 public:
-    Escritor(std::function<std::string()> texto, std::function<nucleo::Tarefa<std::string>()> pasta)
+    Escritor(std::function<std::string()> texto, std::function<Tarefa<std::string>()> pasta)
         : texto_(std::move(texto)), pasta_(std::move(pasta)) {}
-    void iniciar(nucleo::Relogio &relogio);
-    nucleo::Tarefa<void> escrever();
+    void iniciar(Relogio &relogio);
+    Tarefa<void> escrever();
 
 private:
     std::function<std::string()> texto_;
-    std::function<nucleo::Tarefa<std::string>()> pasta_;
+    std::function<Tarefa<std::string>()> pasta_;
     std::string resto_;
-    std::unique_ptr<nucleo::Temporizador> timer_;
+    std::unique_ptr<Temporizador> timer_;
 };
 
 }  // namespace diagnostico
+
+}  // namespace nucleo

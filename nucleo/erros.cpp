@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+namespace nucleo {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -101,7 +103,7 @@ void Erros::ligar() {
     }
     alvo = this;
     anterior = qInstallMessageHandler(aoMensagem);
-    nucleo::definirErroSemEspera([this](std::exception_ptr erro) { registrar(erro, pilhaAtual(), "assincrono"); });
+    definirErroSemEspera([this](std::exception_ptr erro) { registrar(erro, pilhaAtual(), "assincrono"); });
 }
 
 void Erros::registrar(std::exception_ptr erro, std::string_view pilha, std::string_view tag) noexcept {
@@ -171,3 +173,5 @@ std::optional<std::string> Erros::ultimoErro() const {
     std::lock_guard lock(trava_);
     return ultimoErro_;
 }
+
+}  // namespace nucleo

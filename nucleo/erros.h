@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+namespace nucleo {
+
 class Erros {
 public:
     static constexpr std::uintmax_t kTamanhoMaximo = 204800;  // bytes before a rotation
@@ -61,3 +63,5 @@ private:
 
 // The stack of the calling thread, one frame a line (for the hooks).
 std::string pilhaAtual();
+
+}  // namespace nucleo

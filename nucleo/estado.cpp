@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace nucleo {
+
 namespace {
 
 constexpr std::string_view globais[] = {"master.volume", "eq.on",         "eq.low",       "eq.lmid",
@@ -44,7 +46,7 @@ Estado::Estado() {
 
 bool Estado::ehGlobal(std::string_view chave) { return entre(chave, globais); }
 
-nucleo::Observavel<double> &Estado::n(std::string_view chave) { return valores_[params().indiceDe(chave)]; }
+Observavel<double> &Estado::n(std::string_view chave) { return valores_[params().indiceDe(chave)]; }
 
 double Estado::v(std::string_view chave) const { return valores_[params().indiceDe(chave)].valor(); }
 
@@ -149,16 +151,16 @@ void Estado::_conferir() {
 }
 
 void Estado::aplicarTampaDoTimbre(const std::string &ref) {
-    nucleo::Json inst = nucleo::Json::object();
+    Json inst = Json::object();
     if (!ref.empty()) {
-        const nucleo::Json e = edicoes(ref);
+        const Json e = edicoes(ref);
         if (e.is_object() && e.contains("inst") && e["inst"].is_object()) inst = e["inst"];
     }
     aplicandoTampa = true;
     try {
         for (std::string_view chave : tampas) {
             const auto it = inst.find(std::string(chave));
-            const auto guardado = it == inst.end() ? std::nullopt : nucleo::numeroDe(*it);
+            const auto guardado = it == inst.end() ? std::nullopt : numeroDe(*it);
             set(chave, guardado.value_or(params().at(chave).padrao), false);
         }
     } catch (...) {
@@ -171,9 +173,9 @@ void Estado::aplicarTampaDoTimbre(const std::string &ref) {
 void Estado::_gravarNoTimbre(std::string_view chave, double valor) {
     const std::string ref = slot(0).valor().ref;
     if (ref.empty()) return;
-    nucleo::Json e = edicoes(ref);
-    if (!e.is_object()) e = nucleo::Json::object();
-    if (!e.contains("inst") || !e["inst"].is_object()) e["inst"] = nucleo::Json::object();
+    Json e = edicoes(ref);
+    if (!e.is_object()) e = Json::object();
+    if (!e.contains("inst") || !e["inst"].is_object()) e["inst"] = Json::object();
     const std::string k(chave);
     if (std::fabs(valor - params().at(chave).padrao) >= 1e-6)
         e["inst"][k] = valor;
@@ -181,3 +183,5 @@ void Estado::_gravarNoTimbre(std::string_view chave, double valor) {
         e["inst"].erase(k);
     salvarEdicoes(ref, e);
 }
+
+}  // namespace nucleo

@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+namespace nucleo {
+
 class ArmazemPreferencias;
 
 // What a slot shows.
@@ -51,7 +53,7 @@ public:
     Estado &operator=(const Estado &) = delete;
 
     // ---- Parameters (a key not in the table throws std::out_of_range) ----
-    nucleo::Observavel<double> &n(std::string_view chave);
+    Observavel<double> &n(std::string_view chave);
     double v(std::string_view chave) const;
     bool on(std::string_view chave) const { return v(chave) > 0.5; }
     double norm(std::string_view chave) const;
@@ -89,7 +91,7 @@ public:
     std::string cfgTexto(std::string_view chave) const;
     // The configured audio block in frames, held to a range the engine can use.
     int blocoAudio() const;
-    static nucleo::Json cfgPadrao();
+    static Json cfgPadrao();
 
     // ---- Saved state ----
     void definirPreferencias(ArmazemPreferencias *prefs);  // not owned; null = nothing stored
@@ -127,8 +129,8 @@ public:
     // Arms learning for alvo, or disarms it when it is armed; the armed target.
     std::optional<std::string> aprender(const std::string &alvo);
     void esquecerAlvo(const std::string &alvo);
-    const nucleo::Json &mapa() const;
-    std::optional<nucleo::Json> mapaDe(const std::string &alvo) const;
+    const Json &mapa() const;
+    std::optional<Json> mapaDe(const std::string &alvo) const;
     void canalDoMapa(const std::string &alvo, int canal);
     // Command key -> translated label, in menu order.
     static std::vector<std::pair<std::string, std::string>> acoes();
@@ -138,13 +140,13 @@ public:
     // Keys of soando: incoming note + 128 × channel. Values: (layer, engine note) pairs, flat.
     std::map<int, std::vector<int>> soando;
     std::array<std::uint8_t, 128> presas{};  // incoming velocity of each held key, 0 = up
-    nucleo::Contador contadorPresas;
-    nucleo::Contador contadorEntrada;
-    nucleo::Contador contadorSaida;
+    Contador contadorPresas;
+    Contador contadorEntrada;
+    Contador contadorSaida;
     std::deque<std::string> linhasMonitor;  // last 60, oldest first
-    nucleo::Observavel<int> aprendendoSplit{0};
-    nucleo::Observavel<int> passoCalibracao{0};
-    nucleo::Observavel<std::string> msgCalibracao;
+    Observavel<int> aprendendoSplit{0};
+    Observavel<int> passoCalibracao{0};
+    Observavel<std::string> msgCalibracao;
     std::vector<int> amostrasLeves, amostrasFortes;
 
     struct UltimoCC {
@@ -155,8 +157,8 @@ public:
         std::optional<int> cc;
         std::optional<double> valor;
     };
-    nucleo::Observavel<std::optional<std::string>> alvoAprendendo;
-    nucleo::Observavel<std::optional<UltimoCC>> ultimoCC;
+    Observavel<std::optional<std::string>> alvoAprendendo;
+    Observavel<std::optional<UltimoCC>> ultimoCC;
     std::map<std::string, Retomada> pickupAlvos;
     std::array<std::uint8_t, 128> valoresCC{};
     int ultimoSustain = 0;
@@ -189,28 +191,26 @@ public:
     bool motorLigado = false;
     // Slots 0 piano, 1 sample, 2 synth layer A, 3 synth layer B, 4 organ samples
     // (a function: "slots" is a Qt keyword).
-    nucleo::Observavel<SlotInfo> &slot(std::size_t i) { return slots_.at(i); }
-    const nucleo::Observavel<SlotInfo> &slot(std::size_t i) const { return slots_.at(i); }
+    Observavel<SlotInfo> &slot(std::size_t i) { return slots_.at(i); }
+    const Observavel<SlotInfo> &slot(std::size_t i) const { return slots_.at(i); }
     std::vector<Preset> presets = presets::presetsDeFabrica();
     std::vector<std::string> setlist;
     std::array<std::optional<Preset>, 10> setups;
-    nucleo::Observavel<std::string> presetAtual{"f01"};
-    nucleo::Observavel<bool> editado{false};
+    Observavel<std::string> presetAtual{"f01"};
+    Observavel<bool> editado{false};
     bool aplicando = false;
     bool seamlessAtivo = false;
-    nucleo::Contador contadorCfg;
-    nucleo::Json cfg = cfgPadrao();
-    nucleo::Observavel<bool> telaTravada{false};
+    Contador contadorCfg;
+    Json cfg = cfgPadrao();
+    Observavel<bool> telaTravada{false};
     double bendAtual = 0;  // pitch bend -1..1
     double rodaAtual = 0;  // modulation wheel 0..1
     bool aplicandoTampa = false;
 
     // The piano instrument's saved edits (provided by the sound library).
-    std::function<nucleo::Json(const std::string &ref)> edicoes = [](const std::string &) {
-        return nucleo::Json::object();
-    };
-    std::function<void(const std::string &ref, const nucleo::Json &edicoes)> salvarEdicoes =
-        [](const std::string &, const nucleo::Json &) {};
+    std::function<Json(const std::string &ref)> edicoes = [](const std::string &) { return Json::object(); };
+    std::function<void(const std::string &ref, const Json &edicoes)> salvarEdicoes = [](const std::string &,
+                                                                                        const Json &) {};
 
     void _paraNucleo(const Param &p, double valor);
     void _aplicarRoda();
@@ -227,8 +227,10 @@ private:
     // Keeps stored text that could not be read fully before anything overwrites it.
     void guardarDanificado(const std::string &chave, const std::string &texto) const;
 
-    std::array<nucleo::Observavel<SlotInfo>, 5> slots_;
-    std::deque<nucleo::Observavel<double>> valores_;  // in table order
+    std::array<Observavel<SlotInfo>, 5> slots_;
+    std::deque<Observavel<double>> valores_;  // in table order
     ArmazemPreferencias *prefs_ = nullptr;
     QTimer timerSalvar_;
 };
+
+}  // namespace nucleo

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace nucleo {
+
 namespace {
 
 constexpr const char *camadas[] = {"piano", "organ", "synth", "sample"};
@@ -36,18 +38,18 @@ bool ehPedal(int cc) { return cc == 64 || cc == 66 || cc == 67; }
 
 bool dentro(int v, int min, int max) { return v >= min && v <= max; }
 
-std::string alvoDe(const nucleo::Json &entrada) {
+std::string alvoDe(const Json &entrada) {
     const auto it = entrada.find("alvo");
     return it != entrada.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-int inteiroOu(const nucleo::Json &entrada, const char *chave, int padrao) {
+int inteiroOu(const Json &entrada, const char *chave, int padrao) {
     const auto it = entrada.find(chave);
-    return it == entrada.end() ? padrao : nucleo::inteiroDe(*it).value_or(padrao);
+    return it == entrada.end() ? padrao : inteiroDe(*it).value_or(padrao);
 }
 
-void tirarDoMapa(nucleo::Json &mapa, const std::string &alvo) {
-    nucleo::Json resto = nucleo::Json::array();
+void tirarDoMapa(Json &mapa, const std::string &alvo) {
+    Json resto = Json::array();
     for (auto &e : mapa)
         if (alvoDe(e) != alvo) resto.push_back(std::move(e));
     mapa = std::move(resto);
@@ -259,8 +261,8 @@ void Estado::controle(int canal, int cc, int valor) {
 
     const std::optional<std::string> alvo = alvoAprendendo.valor();
     if (alvo && !alvo->empty() && !ehPedal(cc) && cc < 120) {
-        nucleo::Json &m = cfg["mapa"];
-        if (!m.is_array()) m = nucleo::Json::array();
+        Json &m = cfg["mapa"];
+        if (!m.is_array()) m = Json::array();
         tirarDoMapa(m, *alvo);
         m.push_back({{"alvo", *alvo}, {"cc", cc}, {"ch", canal + 1}, {"chA", canal + 1}});
         pickupAlvos.erase(*alvo);
@@ -280,7 +282,7 @@ void Estado::controle(int canal, int cc, int valor) {
     }
 
     if (!ehPedal(cc)) {
-        const nucleo::Json copia = mapa();  // a target may edit the map
+        const Json copia = mapa();  // a target may edit the map
         bool casou = false;
         for (const auto &e : copia) {
             const int ch = inteiroOu(e, "ch", 0);
@@ -355,13 +357,13 @@ void Estado::pitchBend(int valor) {
 
 // ---- Controller map ----
 
-const nucleo::Json &Estado::mapa() const {
-    static const nucleo::Json vazio = nucleo::Json::array();
+const Json &Estado::mapa() const {
+    static const Json vazio = Json::array();
     const auto it = cfg.find("mapa");
     return it != cfg.end() && it->is_array() ? *it : vazio;
 }
 
-std::optional<nucleo::Json> Estado::mapaDe(const std::string &alvo) const {
+std::optional<Json> Estado::mapaDe(const std::string &alvo) const {
     for (const auto &e : mapa())
         if (alvoDe(e) == alvo) return e;
     return std::nullopt;
@@ -373,15 +375,15 @@ std::optional<std::string> Estado::aprender(const std::string &alvo) {
 }
 
 void Estado::esquecerAlvo(const std::string &alvo) {
-    nucleo::Json &m = cfg["mapa"];
-    if (!m.is_array()) m = nucleo::Json::array();
+    Json &m = cfg["mapa"];
+    if (!m.is_array()) m = Json::array();
     tirarDoMapa(m, alvo);
     pickupAlvos.erase(alvo);
     salvarCfg();
 }
 
 void Estado::canalDoMapa(const std::string &alvo, int canal) {
-    nucleo::Json &m = cfg["mapa"];
+    Json &m = cfg["mapa"];
     if (!m.is_array()) return;
     for (auto &e : m) {
         if (alvoDe(e) != alvo) continue;
@@ -489,3 +491,5 @@ void Estado::panico() {
     for (int camada = 0; camada < 4; ++camada) nativo::se_pedal(camada, 0);
     _afinar();
 }
+
+}  // namespace nucleo

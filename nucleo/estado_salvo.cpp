@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-using nucleo::Json;
+namespace nucleo {
 
 namespace {
 
@@ -94,17 +94,17 @@ bool Estado::cfgBool(std::string_view chave) const {
 double Estado::cfgNumero(std::string_view chave) const {
     const auto it = cfg.find(std::string(chave));
     if (it != cfg.end()) {
-        if (auto n = nucleo::numeroDe(*it)) return *n;
+        if (auto n = numeroDe(*it)) return *n;
     }
-    return nucleo::numeroDe(padraoDe(chave)).value_or(0);
+    return numeroDe(padraoDe(chave)).value_or(0);
 }
 
 int Estado::cfgInt(std::string_view chave) const {
     const auto it = cfg.find(std::string(chave));
     if (it != cfg.end()) {
-        if (auto n = nucleo::inteiroDe(*it)) return *n;
+        if (auto n = inteiroDe(*it)) return *n;
     }
-    return nucleo::inteiroDe(padraoDe(chave)).value_or(0);
+    return inteiroDe(padraoDe(chave)).value_or(0);
 }
 
 std::string Estado::cfgTexto(std::string_view chave) const {
@@ -316,7 +316,7 @@ std::array<std::string, 5> Estado::restaurarUltimo() {
         danificado |= !ps->is_object();
         if (ps->is_object()) {
             for (const auto &[k, valor] : ps->items()) {
-                if (const auto n = nucleo::numeroDe(valor))
+                if (const auto n = numeroDe(valor))
                     valores[k] = *n;
                 else
                     danificado = true;
@@ -360,3 +360,5 @@ std::array<std::string, 5> Estado::restaurarSalvo() {
     _conferir();
     return refs;
 }
+
+}  // namespace nucleo

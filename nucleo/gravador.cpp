@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace nucleo {
+
 namespace {
 
 // The stop waits longer than one drain period, so the tail gets written.
@@ -57,7 +59,7 @@ std::array<char, 44> cabecalhoWav(int taxa, std::int64_t quadros) {
     return c;
 }
 
-Gravador::Gravador(nucleo::Relogio &relogio, std::int64_t quadrosMaximos)
+Gravador::Gravador(Relogio &relogio, std::int64_t quadrosMaximos)
     : relogio_(relogio),
       quadrosMaximos_(std::clamp<std::int64_t>(quadrosMaximos, 0, kQuadrosMaximos)),
       bufGravacao_(2 * kQuadrosPorLeitura),
@@ -104,14 +106,14 @@ void Gravador::iniciar(const std::string &pasta, int taxa) {
     drenagem_ = relogio_.repetir(kDrenagemMs, [this] { aoDrenar(); });
 }
 
-nucleo::Tarefa<void> Gravador::parar() {
+Tarefa<void> Gravador::parar() {
     if (parada_) {
-        const nucleo::Tarefa<void> emCurso = parada_->tarefa();
+        const Tarefa<void> emCurso = parada_->tarefa();
         co_await emCurso;
         co_return;
     }
     if (!arquivo_) co_return;
-    const nucleo::Promessa<void> fim = parada_.emplace();
+    const Promessa<void> fim = parada_.emplace();
     bool parou = true;
     try {
         nativo::se_rec_stop();
@@ -208,3 +210,5 @@ void Gravador::fecharArquivo() {
     arquivo->close();
     if (arquivo->error() != QFileDevice::NoError) throw erroDeArquivo("falha ao fechar", *arquivo);
 }
+
+}  // namespace nucleo

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace nucleo {
+
 class Gravador {
 public:
     // Frames the engine hands over per read (one second at 48 kHz).
@@ -37,7 +39,7 @@ public:
         std::function<void(std::exception_ptr)> erro;
     };
 
-    explicit Gravador(nucleo::Relogio &relogio, std::int64_t quadrosMaximos = kQuadrosMaximos);
+    explicit Gravador(Relogio &relogio, std::int64_t quadrosMaximos = kQuadrosMaximos);
     ~Gravador();
     Gravador(const Gravador &) = delete;
     Gravador &operator=(const Gravador &) = delete;
@@ -47,15 +49,15 @@ public:
     void iniciar(const std::string &pasta, int taxa);
     // Ends capture, lets the last drain write the tail, finishes the file.
     // A second call while the first is finishing waits for that one.
-    nucleo::Tarefa<void> parar();
+    Tarefa<void> parar();
     // Finishes a running recording at once (the app is quitting).
     void encerrar();
 
-    const nucleo::Observavel<bool> &gravando() const { return gravando_; }
+    const Observavel<bool> &gravando() const { return gravando_; }
     // Full path of the last finished recording.
-    const nucleo::Observavel<std::optional<std::string>> &ultimaGravacao() const { return ultimaGravacao_; }
+    const Observavel<std::optional<std::string>> &ultimaGravacao() const { return ultimaGravacao_; }
     // Why the last recording stopped on its own; none after a good start.
-    const nucleo::Observavel<std::optional<std::string>> &erro() const { return erro_; }
+    const Observavel<std::optional<std::string>> &erro() const { return erro_; }
 
     Ganchos &ganchos() { return ganchos_; }
 
@@ -67,21 +69,21 @@ private:
     void interromper(std::exception_ptr erro);
     void fecharArquivo();
 
-    nucleo::Relogio &relogio_;
+    Relogio &relogio_;
     const std::int64_t quadrosMaximos_;
     Ganchos ganchos_;
 
-    nucleo::Observavel<bool> gravando_{false};
-    nucleo::Observavel<std::optional<std::string>> ultimaGravacao_;
-    nucleo::Observavel<std::optional<std::string>> erro_;
+    Observavel<bool> gravando_{false};
+    Observavel<std::optional<std::string>> ultimaGravacao_;
+    Observavel<std::optional<std::string>> erro_;
 
-    std::unique_ptr<nucleo::Temporizador> drenagem_;
+    std::unique_ptr<Temporizador> drenagem_;
     std::unique_ptr<QFile> arquivo_;
     std::string caminho_;
     std::int64_t quadros_ = 0;
     int taxa_ = 48000;
     // Set while a stop waits for the last drain.
-    std::optional<nucleo::Promessa<void>> parada_;
+    std::optional<Promessa<void>> parada_;
 
     // Exchange buffers, allocated once.
     std::vector<float> bufGravacao_;
@@ -90,3 +92,5 @@ private:
 
 // The 44-byte header of a 16-bit stereo PCM WAV file of `quadros` frames.
 std::array<char, 44> cabecalhoWav(int taxa, std::int64_t quadros);
+
+}  // namespace nucleo

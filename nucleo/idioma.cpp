@@ -8,6 +8,8 @@
 #include <charconv>
 #include <unordered_map>
 
+namespace nucleo {
+
 namespace idioma {
 namespace {
 
@@ -67,8 +69,8 @@ std::string t(std::string_view texto, std::initializer_list<Arg> args) {
 
 }  // namespace idioma
 
-nucleo::Observavel<std::string> &Idioma::atual() {
-    static nucleo::Observavel<std::string> atual("pt");
+Observavel<std::string> &Idioma::atual() {
+    static Observavel<std::string> atual("pt");
     return atual;
 }
 
@@ -84,3 +86,5 @@ std::string Idioma::doSistema() {
     if (nome == QLatin1String("es")) return "es";
     return "en";
 }
+
+}  // namespace nucleo

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+namespace nucleo {
+
 namespace idioma {
 
 // One argument of t, turned into text: strings as they are, numbers in their
@@ -52,7 +54,7 @@ const std::vector<Entrada> &tabela();
 class Idioma {
 public:
     // "pt", "en" or "es"; starts as "pt".
-    static nucleo::Observavel<std::string> &atual();
+    static Observavel<std::string> &atual();
 
     // Sets the language; none, "auto" or an unknown code follow the system.
     static void definir(std::optional<std::string_view> codigo);
@@ -60,3 +62,5 @@ public:
     // The system locale's language: "pt", "es", anything else "en".
     static std::string doSistema();
 };
+
+}  // namespace nucleo

@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <vector>
 
-namespace inicio {
+namespace nucleo::inicio {
 namespace {
 
 // The five slot loads run side by side; the preload waits for all of them,
 // failed or not: each slot shows its own failure.
-nucleo::Tarefa<void> carregarSlots(Passos passos, std::array<std::string, 5> refs) {
-    std::vector<nucleo::Tarefa<void>> cargas;
+Tarefa<void> carregarSlots(Passos passos, std::array<std::string, 5> refs) {
+    std::vector<Tarefa<void>> cargas;
     for (int i = 0; i < 5; ++i) cargas.push_back(passos.definirInstrumento(i, refs[i]));
     for (auto &carga : cargas) {
         try {
@@ -30,7 +30,7 @@ nucleo::Tarefa<void> carregarSlots(Passos passos, std::array<std::string, 5> ref
     passos.preCarregar();
 }
 
-nucleo::Tarefa<void> apontarLog(Passos passos) {
+Tarefa<void> apontarLog(Passos passos) {
     try {
         passos.definirPastaLog(co_await passos.pastaRegistros());
     } catch (...) {  // the log then keeps only its count
@@ -44,16 +44,16 @@ Passos passosDoApp() {
     p.ligarErros = [] { Erros::i().ligar(); };
     p.abrirPreferencias = [] {
         Estado &estado = Estado::i();
-        nucleo::Biblioteca &bib = nucleo::Biblioteca::instancia();
+        Biblioteca &bib = Biblioteca::i();
         estado.definirPreferencias(&Servicos::i().preferencias());
         bib.lerPref = [&estado](const std::string &k) { return estado.lerPref(k); };
         bib.gravarPref = [&estado](const std::string &k, const std::string &v) { estado.gravarPref(k, v); };
         // The piano's edits live with the library's.
         estado.edicoes = [&bib](const std::string &ref) { return bib.edicoes(ref); };
-        estado.salvarEdicoes = [&bib](const std::string &ref, const nucleo::Json &e) { bib.salvarEdicoes(ref, e); };
+        estado.salvarEdicoes = [&bib](const std::string &ref, const Json &e) { bib.salvarEdicoes(ref, e); };
     };
     p.prepararBiblioteca = [] {
-        nucleo::Biblioteca &bib = nucleo::Biblioteca::instancia();
+        Biblioteca &bib = Biblioteca::i();
         const std::filesystem::path pasta =
             std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) /
             "biblioteca";
@@ -65,11 +65,11 @@ Passos passosDoApp() {
     };
     p.restaurarSalvo = [] { return Estado::i().restaurarSalvo(); };
     p.ligarMotor = [] {
-        Motor::i().ganchos().coletar = [] { nucleo::Biblioteca::instancia().coletar(); };
+        Motor::i().ganchos().coletar = [] { Biblioteca::i().coletar(); };
         Motor::i().tentarLigar();
     };
     // Slots, their preload, analytics and the pad join here as they are built.
-    p.definirInstrumento = [](int, const std::string &) -> nucleo::Tarefa<void> { co_return; };
+    p.definirInstrumento = [](int, const std::string &) -> Tarefa<void> { co_return; };
     p.preCarregar = [] {};
     p.iniciarMedicao = [] {};
     p.restaurarPad = [] {};
@@ -82,7 +82,7 @@ Passos passosDoApp() {
     return p;
 }
 
-nucleo::Tarefa<void> iniciar(Passos passos) {
+Tarefa<void> iniciar(Passos passos) {
     passos.ligarErros();
     passos.abrirPreferencias();
     co_await passos.prepararBiblioteca();
@@ -105,8 +105,8 @@ void voltarAoPrimeiroPlano() {
         Midi::i().atualizar();
         Motor::i().retomar();
     } catch (...) {  // called from Qt's own signal: nothing may escape
-        nucleo::erroSemEspera(std::current_exception());
+        erroSemEspera(std::current_exception());
     }
 }
 
-}  // namespace inicio
+}  // namespace nucleo::inicio

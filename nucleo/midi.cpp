@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <exception>
 
-using nucleo::Json;
-using nucleo::Promessa;
-using nucleo::Tarefa;
+namespace nucleo {
 
 namespace {
 
@@ -331,3 +329,5 @@ Tarefa<void> Midi::esquecerBluetooth(DispositivoMidi d) {
     republicar();
     co_await atualizar();
 }
+
+}  // namespace nucleo

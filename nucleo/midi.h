@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace nucleo {
+
 // Bluetooth MIDI as the settings show it.
 enum class Bt : std::uint8_t { desligado, iniciando, procurando, erro, radioDesligado, semPermissao, semSuporte };
 
@@ -35,7 +37,7 @@ public:
     struct Ligacoes {
         // The configuration it reads and edits ("midiDesligados", "bluetooth",
         // "bleConhecidos", "portaVirtual", "midiOutDev").
-        std::function<nucleo::Json &()> cfg;
+        std::function<Json &()> cfg;
         std::function<void()> salvarCfg;
         // Every message from a device that is not switched off.
         std::function<void(const BytesMidi &)> receber;
@@ -52,25 +54,25 @@ public:
     static constexpr std::chrono::milliseconds limiteConexao{8000};
     static constexpr std::chrono::milliseconds limiteConexaoBle{30000};
 
-    nucleo::Tarefa<void> iniciar();
-    nucleo::Tarefa<void> atualizar();
+    Tarefa<void> iniciar();
+    Tarefa<void> atualizar();
     void enviar(const BytesMidi &bytes);
     std::vector<DispositivoMidi> saidas() const;
 
     bool ligado(const DispositivoMidi &d) const;
     bool conhecido(const DispositivoMidi &d) const;
     bool conectando(const DispositivoMidi &d) const;
-    nucleo::Tarefa<void> alternar(DispositivoMidi d);
+    Tarefa<void> alternar(DispositivoMidi d);
 
-    nucleo::Tarefa<void> conectarBluetooth(DispositivoMidi d, bool automatico = false);
-    nucleo::Tarefa<void> procurarBluetooth();
-    nucleo::Tarefa<void> desligarBluetooth();
-    nucleo::Tarefa<void> esquecerBluetooth(DispositivoMidi d);
+    Tarefa<void> conectarBluetooth(DispositivoMidi d, bool automatico = false);
+    Tarefa<void> procurarBluetooth();
+    Tarefa<void> desligarBluetooth();
+    Tarefa<void> esquecerBluetooth(DispositivoMidi d);
 
-    nucleo::Observavel<std::vector<DispositivoMidi>> dispositivos;
-    nucleo::Observavel<std::optional<std::string>> erroMidi;
-    nucleo::Observavel<Bt> estadoBt{Bt::desligado};
-    nucleo::Observavel<std::optional<std::string>> msgBt;
+    Observavel<std::vector<DispositivoMidi>> dispositivos;
+    Observavel<std::optional<std::string>> erroMidi;
+    Observavel<Bt> estadoBt{Bt::desligado};
+    Observavel<std::optional<std::string>> msgBt;
 
     const QTimer &timerAtualizar() const { return timer_; }
     // How long the radio may take to start (shortened by tests).
@@ -79,9 +81,9 @@ public:
 private:
     void configurarTransportes();
     void assinar();
-    nucleo::Tarefa<void> ligarBluetooth();
-    nucleo::Tarefa<void> aoMudarRadio();
-    nucleo::Tarefa<void> conectarAuto(DispositivoMidi d);
+    Tarefa<void> ligarBluetooth();
+    Tarefa<void> aoMudarRadio();
+    Tarefa<void> conectarAuto(DispositivoMidi d);
     // Tells the screens to look again (emConexao changed) even when the list is the same.
     void republicar();
     bool cfgLigado(const char *chave) const;
@@ -98,3 +100,5 @@ private:
     CentralBluetooth *transporteBle_ = nullptr;
     QTimer timer_;
 };
+
+}  // namespace nucleo

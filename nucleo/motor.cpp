@@ -13,6 +13,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace nucleo {
+
 namespace {
 
 constexpr int kRetentativaMs = 2000;
@@ -41,13 +43,13 @@ std::string pastaCriada(QStandardPaths::StandardLocation onde, const char *nome)
 
 }  // namespace
 
-Motor::Motor(Estado &estado, nucleo::Relogio &relogio, std::int64_t quadrosMaximosGravacao)
+Motor::Motor(Estado &estado, Relogio &relogio, std::int64_t quadrosMaximosGravacao)
     : estado_(estado),
       relogio_(relogio),
       gravador_(relogio, quadrosMaximosGravacao),
       bufMedidores_(16),
       bufEscopo_(512) {
-    ganchos_.erro = nucleo::erroSemEspera;
+    ganchos_.erro = erroSemEspera;
     gravador_.ganchos().erro = [this](std::exception_ptr e) { relatar(e); };
 }
 
@@ -171,23 +173,25 @@ void Motor::relatar(std::exception_ptr erro) {
     if (ganchos_.erro) ganchos_.erro(erro);
 }
 
-nucleo::Tarefa<void> Motor::alternarGravacao() {
+Tarefa<void> Motor::alternarGravacao() {
     if (gravador_.gravando()) return parar();
     return iniciar();
 }
 
-nucleo::Tarefa<void> Motor::iniciar() {
+Tarefa<void> Motor::iniciar() {
     if (!ligado_ || gravador_.gravando()) co_return;
     const std::string pasta = co_await pastaGravacoes();
     gravador_.iniciar(pasta, taxa_);
 }
 
-nucleo::Tarefa<void> Motor::parar() { return gravador_.parar(); }
+Tarefa<void> Motor::parar() { return gravador_.parar(); }
 
-nucleo::Tarefa<std::string> Motor::pastaGravacoes() const {
+Tarefa<std::string> Motor::pastaGravacoes() const {
     co_return pastaCriada(QStandardPaths::DocumentsLocation, "Orvalis");
 }
 
-nucleo::Tarefa<std::string> Motor::pastaRegistros() const {
+Tarefa<std::string> Motor::pastaRegistros() const {
     co_return pastaCriada(QStandardPaths::AppDataLocation, "registros");
 }
+
+}  // namespace nucleo

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace nucleo {
+
 class Estado;
 
 // Meter values, refreshed by every poll.
@@ -58,7 +60,7 @@ public:
 
     // The configuration is read from estado at each start; estado learns the
     // engine is on and gets to send every parameter after each start.
-    explicit Motor(Estado &estado, nucleo::Relogio &relogio = nucleo::Relogio::doSistema(),
+    explicit Motor(Estado &estado, Relogio &relogio = Relogio::doSistema(),
                    std::int64_t quadrosMaximosGravacao = Gravador::kQuadrosMaximos);
     Motor(const Motor &) = delete;
     Motor &operator=(const Motor &) = delete;
@@ -76,13 +78,13 @@ public:
     void retomar();
 
     // The recorder, only while the engine is on.
-    nucleo::Tarefa<void> alternarGravacao();
-    nucleo::Tarefa<void> iniciar();
-    nucleo::Tarefa<void> parar();
+    Tarefa<void> alternarGravacao();
+    Tarefa<void> iniciar();
+    Tarefa<void> parar();
 
     // Documents folder + "/Orvalis" and application data + "/registros", created when missing.
-    nucleo::Tarefa<std::string> pastaGravacoes() const;
-    nucleo::Tarefa<std::string> pastaRegistros() const;
+    Tarefa<std::string> pastaGravacoes() const;
+    Tarefa<std::string> pastaRegistros() const;
 
     bool ligado() const { return ligado_; }
     int taxa() const { return taxa_; }
@@ -93,10 +95,10 @@ public:
     const Medidores &medidores() const { return medidores_; }
     const std::array<float, kTamanhoEscopo> &escopo() const { return escopo_; }
 
-    const nucleo::Contador &ticks() const { return ticks_; }
-    const nucleo::Observavel<bool> &saidaRodando() const { return saidaRodando_; }
-    const nucleo::Observavel<bool> &gravando() const { return gravador_.gravando(); }
-    const nucleo::Observavel<std::optional<std::string>> &ultimaGravacao() const { return gravador_.ultimaGravacao(); }
+    const Contador &ticks() const { return ticks_; }
+    const Observavel<bool> &saidaRodando() const { return saidaRodando_; }
+    const Observavel<bool> &gravando() const { return gravador_.gravando(); }
+    const Observavel<std::optional<std::string>> &ultimaGravacao() const { return gravador_.ultimaGravacao(); }
     Gravador &gravador() { return gravador_; }
 
     Ganchos &ganchos() { return ganchos_; }
@@ -108,7 +110,7 @@ private:
     void relatar(std::exception_ptr erro);
 
     Estado &estado_;
-    nucleo::Relogio &relogio_;
+    Relogio &relogio_;
     Ganchos ganchos_;
     Gravador gravador_;
 
@@ -120,11 +122,11 @@ private:
     bool tentou_ = false;
     Medidores medidores_;
     std::array<float, kTamanhoEscopo> escopo_{};
-    nucleo::Contador ticks_;
-    nucleo::Observavel<bool> saidaRodando_{false};
+    Contador ticks_;
+    Observavel<bool> saidaRodando_{false};
 
-    std::unique_ptr<nucleo::Temporizador> retentativa_;
-    std::unique_ptr<nucleo::Temporizador> leitura_;
+    std::unique_ptr<Temporizador> retentativa_;
+    std::unique_ptr<Temporizador> leitura_;
     std::int64_t ultimaRetomadaMs_ = 0;
     // A poll failure is reported once, not every 50 ms.
     bool falhaDeLeituraRelatada_ = false;
@@ -133,3 +135,5 @@ private:
     std::vector<float> bufMedidores_;
     std::vector<float> bufEscopo_;
 };
+
+}  // namespace nucleo

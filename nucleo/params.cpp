@@ -7,6 +7,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace nucleo {
+
 namespace {
 
 // ---- Display texts ----
@@ -243,3 +245,5 @@ const TabelaParams &params() {
     static const TabelaParams tabela(montar());
     return tabela;
 }
+
+}  // namespace nucleo

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace nucleo {
+
 struct Param {
     std::string chave;
     int motor = -1;  // engine parameter id, -1 = app only
@@ -52,3 +54,5 @@ private:
 
 // The table, built at first use.
 const TabelaParams &params();
+
+}  // namespace nucleo

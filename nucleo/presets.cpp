@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-using nucleo::Json;
+namespace nucleo {
 
 namespace {
 
@@ -53,7 +53,7 @@ Preset Preset::fromJson(const Json &j) {
     p.nome = textoObrigatorio(j, "nome");
     const auto params = j.find("params");
     if (params == j.end() || !params->is_object()) throw std::invalid_argument("params: não é um objeto");
-    for (const auto &[k, v] : params->items()) p.params[k] = nucleo::numeroOuErro(v, "params");
+    for (const auto &[k, v] : params->items()) p.params[k] = numeroOuErro(v, "params");
     presets::migrarTampa(p.params);
     p.piano = textoOuPadrao(j, "piano", "f:sal4");
     p.sample = textoOuPadrao(j, "sample", "f:strings");
@@ -100,7 +100,7 @@ std::vector<MensagemMidi> midiOutDeJson(const Json &lista) {
     for (const auto &item : lista) {
         if (!item.is_object()) throw std::invalid_argument("midiOut: mensagem não é um objeto");
         MensagemMidi m;
-        for (const auto &[k, v] : item.items()) m[k] = nucleo::inteiroOuErro(v, "midiOut");
+        for (const auto &[k, v] : item.items()) m[k] = inteiroOuErro(v, "midiOut");
         mensagens.push_back(std::move(m));
     }
     return mensagens;
@@ -336,3 +336,5 @@ std::string rotuloPosicao(bool setlist, std::size_t p) {
 }
 
 }  // namespace presets
+
+}  // namespace nucleo

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+namespace nucleo {
+
 // Parameter key -> value, in insertion order.
-using MapaParams = nucleo::MapaOrdenado<double>;
+using MapaParams = MapaOrdenado<double>;
 // One MIDI OUT message: "ch" (1..16), "msb", "lsb", "pc" (-1 or absent = not sent).
-using MensagemMidi = nucleo::MapaOrdenado<int>;
+using MensagemMidi = MapaOrdenado<int>;
 
 struct Preset {
     std::string id;
@@ -29,10 +31,10 @@ struct Preset {
     std::vector<MensagemMidi> midiOut;
 
     // Keys in a fixed order; "orgao", "notas" and "midiOut" only when not empty.
-    nucleo::Json toJson() const;
+    Json toJson() const;
     // A user program; throws when "id" or "nome" is not text, "params" is not
     // an object or a value that must be a number is not.
-    static Preset fromJson(const nucleo::Json &j);
+    static Preset fromJson(const Json &j);
 
     // The five slot references: piano, sample, layer A, layer B, organ.
     std::array<std::string, 5> refs() const { return {piano, sample, camadaA, camadaB, orgao}; }
@@ -51,10 +53,12 @@ MapaParams &migrarTampa(MapaParams &params);
 std::vector<Preset> presetsDeFabrica();
 
 // MIDI OUT messages from stored JSON (each element an object of numbers).
-std::vector<MensagemMidi> midiOutDeJson(const nucleo::Json &lista);
+std::vector<MensagemMidi> midiOutDeJson(const Json &lista);
 
 // "SET A:01" / "PRESET B:02": banks of eight from position p. Positions past
 // bank Z stay in bank Z and keep counting ("Z:09", "Z:10", ...).
 std::string rotuloPosicao(bool setlist, std::size_t p);
 
 }  // namespace presets
+
+}  // namespace nucleo

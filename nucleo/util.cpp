@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace util {
+namespace nucleo::util {
 namespace {
 
 std::string base36(std::uint64_t v) {
@@ -89,4 +89,4 @@ std::string textoDoErro(std::exception_ptr erro) {
     }
 }
 
-}  // namespace util
+}  // namespace nucleo::util

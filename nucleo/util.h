@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace util {
+namespace nucleo::util {
 
 // v with this many decimals, in the C way whatever the locale: "12.50".
 std::string fixo(double v, int casas);
@@ -54,14 +54,14 @@ std::string textoDoErro(std::exception_ptr erro);
 // others go on and the first failure is raised when all have ended.
 template <class Item, class F>
 auto emLotes(std::vector<Item> itens, int n, F trabalho)
-    -> nucleo::Tarefa<std::vector<typename std::invoke_result_t<F &, const Item &, std::size_t>::Tipo>> {
+    -> Tarefa<std::vector<typename std::invoke_result_t<F &, const Item &, std::size_t>::Tipo>> {
     using R = typename std::invoke_result_t<F &, const Item &, std::size_t>::Tipo;
     std::vector<std::optional<R>> parciais(itens.size());
     std::size_t proximo = 0;
     std::exception_ptr primeiraFalha;
 
     // Captures by reference: this frame outlives every worker, awaited below.
-    auto trabalhador = [&]() -> nucleo::Tarefa<void> {
+    auto trabalhador = [&]() -> Tarefa<void> {
         while (proximo < itens.size()) {
             const std::size_t i = proximo++;
             try {
@@ -72,7 +72,7 @@ auto emLotes(std::vector<Item> itens, int n, F trabalho)
             }
         }
     };
-    std::vector<nucleo::Tarefa<void>> ativos;
+    std::vector<Tarefa<void>> ativos;
     const std::size_t total = std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 1)), itens.size());
     for (std::size_t k = 0; k < total; ++k) ativos.push_back(trabalhador());
     for (auto &t : ativos) co_await t;
@@ -84,4 +84,4 @@ auto emLotes(std::vector<Item> itens, int n, F trabalho)
     co_return resultados;
 }
 
-}  // namespace util
+}  // namespace nucleo::util

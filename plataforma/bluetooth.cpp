@@ -19,7 +19,11 @@
 
 namespace {
 
+using nucleo::AparelhoBle;
+using nucleo::CentralBluetooth;
+using nucleo::ErroConexao;
 using nucleo::Promessa;
+using nucleo::RadioBluetooth;
 using nucleo::Tarefa;
 
 const QBluetoothUuid servicoMidi(QStringLiteral("03b80e5a-ede8-4b33-a751-6ce34ec4c700"));

@@ -4,15 +4,15 @@
 
 namespace {
 
-class ClienteMudo final : public ClienteAnalytics {
+class ClienteMudo final : public nucleo::ClienteAnalytics {
 public:
     void definirConsentimento(bool) override {}
     void definirColeta(bool) override {}
-    void evento(const std::string &, const ParametrosAnalytics &) override {}
+    void evento(const std::string &, const nucleo::ParametrosAnalytics &) override {}
     void tela(const std::string &, const std::string &) override {}
     void propriedade(const std::string &, const std::string &) override {}
 };
 
 }  // namespace
 
-std::unique_ptr<ClienteAnalytics> plataforma::clienteAnalytics() { return std::make_unique<ClienteMudo>(); }
+std::unique_ptr<nucleo::ClienteAnalytics> plataforma::clienteAnalytics() { return std::make_unique<ClienteMudo>(); }

@@ -32,8 +32,16 @@
 
 namespace {
 
+using nucleo::AparelhoBle;
+using nucleo::BytesMidi;
+using nucleo::CentralBluetooth;
+using nucleo::Conexao;
+using nucleo::DispositivoMidi;
+using nucleo::DispositivosMidi;
+using nucleo::ErroConexao;
 using nucleo::Promessa;
 using nucleo::Tarefa;
+using nucleo::TipoDispositivo;
 
 constexpr const char *prefixoBle = "ble:";
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-class InfoAplicacao final : public InfoPacote {
+class InfoAplicacao final : public nucleo::InfoPacote {
 public:
     std::string nome() const override { return QCoreApplication::applicationName().toStdString(); }
     std::string versao() const override { return QCoreApplication::applicationVersion().toStdString(); }
@@ -13,4 +13,4 @@ public:
 
 }  // namespace
 
-std::unique_ptr<InfoPacote> plataforma::infoPacote() { return std::make_unique<InfoAplicacao>(); }
+std::unique_ptr<nucleo::InfoPacote> plataforma::infoPacote() { return std::make_unique<InfoAplicacao>(); }

@@ -4,11 +4,11 @@
 
 namespace {
 
-class NucleoLocal final : public NucleoAnalytics {
+class NucleoLocal final : public nucleo::NucleoAnalytics {
 public:
     bool inicializar() override { return true; }
 };
 
 }  // namespace
 
-std::unique_ptr<NucleoAnalytics> plataforma::nucleoAnalytics() { return std::make_unique<NucleoLocal>(); }
+std::unique_ptr<nucleo::NucleoAnalytics> plataforma::nucleoAnalytics() { return std::make_unique<NucleoLocal>(); }

@@ -8,15 +8,15 @@
 
 namespace plataforma {
 
-std::unique_ptr<SeletorArquivos> seletorArquivos();
-std::unique_ptr<ClienteAnalytics> clienteAnalytics();
-std::unique_ptr<NucleoAnalytics> nucleoAnalytics();
-std::unique_ptr<DispositivosMidi> dispositivosMidi();
-std::unique_ptr<InfoPacote> infoPacote();
-std::unique_ptr<ArmazemPreferencias> preferencias();
+std::unique_ptr<nucleo::SeletorArquivos> seletorArquivos();
+std::unique_ptr<nucleo::ClienteAnalytics> clienteAnalytics();
+std::unique_ptr<nucleo::NucleoAnalytics> nucleoAnalytics();
+std::unique_ptr<nucleo::DispositivosMidi> dispositivosMidi();
+std::unique_ptr<nucleo::InfoPacote> infoPacote();
+std::unique_ptr<nucleo::ArmazemPreferencias> preferencias();
 // The store kept in a given INI file.
-std::unique_ptr<ArmazemPreferencias> preferenciasEm(const std::string &arquivo);
-std::unique_ptr<CentralBluetooth> bluetooth();
-std::unique_ptr<TelaAcesa> telaAcesa();
+std::unique_ptr<nucleo::ArmazemPreferencias> preferenciasEm(const std::string &arquivo);
+std::unique_ptr<nucleo::CentralBluetooth> bluetooth();
+std::unique_ptr<nucleo::TelaAcesa> telaAcesa();
 
 }  // namespace plataforma

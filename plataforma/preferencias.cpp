@@ -6,7 +6,7 @@
 
 namespace {
 
-class PreferenciasQSettings final : public ArmazemPreferencias {
+class PreferenciasQSettings final : public nucleo::ArmazemPreferencias {
 public:
     explicit PreferenciasQSettings(const std::string &arquivo)
         : settings_(QString::fromStdString(arquivo), QSettings::IniFormat) {}
@@ -29,8 +29,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ArmazemPreferencias> plataforma::preferencias() { return std::make_unique<PreferenciasQSettings>(); }
+std::unique_ptr<nucleo::ArmazemPreferencias> plataforma::preferencias() {
+    return std::make_unique<PreferenciasQSettings>();
+}
 
-std::unique_ptr<ArmazemPreferencias> plataforma::preferenciasEm(const std::string &arquivo) {
+std::unique_ptr<nucleo::ArmazemPreferencias> plataforma::preferenciasEm(const std::string &arquivo) {
     return std::make_unique<PreferenciasQSettings>(arquivo);
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-class SeletorQt final : public SeletorArquivos {
+class SeletorQt final : public nucleo::SeletorArquivos {
 public:
     std::vector<std::string> abrirArquivos(const std::string &titulo,
                                            const std::vector<std::string> &filtros) override {
@@ -24,4 +24,4 @@ public:
 
 }  // namespace
 
-std::unique_ptr<SeletorArquivos> plataforma::seletorArquivos() { return std::make_unique<SeletorQt>(); }
+std::unique_ptr<nucleo::SeletorArquivos> plataforma::seletorArquivos() { return std::make_unique<SeletorQt>(); }

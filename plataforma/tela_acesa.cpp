@@ -4,11 +4,11 @@
 
 namespace {
 
-class TelaAcesaNula final : public TelaAcesa {
+class TelaAcesaNula final : public nucleo::TelaAcesa {
 public:
     void manterAcesa(bool) override {}
 };
 
 }  // namespace
 
-std::unique_ptr<TelaAcesa> plataforma::telaAcesa() { return std::make_unique<TelaAcesaNula>(); }
+std::unique_ptr<nucleo::TelaAcesa> plataforma::telaAcesa() { return std::make_unique<TelaAcesaNula>(); }

@@ -50,7 +50,7 @@ Casca::Casca(CascaState &estado, QWidget *parent)
         pilha_->addWidget(pagina);
     }
     pilha_->setCurrentIndex(estado.tela());
-    coluna->addWidget(new Travavel(pilha_, Estado::i().telaTravada), 1);
+    coluna->addWidget(new Travavel(pilha_, nucleo::Estado::i().telaTravada), 1);
     coluna->addWidget(abas_);
     abas_->setVisible(classe().estreita);
 

@@ -14,9 +14,9 @@ OrvalisApp::OrvalisApp(QWidget *parent, std::function<void()> aoVoltar)
     : QWidget(parent), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     construir();
-    Idioma::atual().observar(this, [this] { construir(); });
+    nucleo::Idioma::atual().observar(this, [this] { construir(); });
     // Any other state leaves everything running: the sound goes on in the background.
-    if (!aoVoltar) aoVoltar = inicio::voltarAoPrimeiroPlano;
+    if (!aoVoltar) aoVoltar = nucleo::inicio::voltarAoPrimeiroPlano;
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [aoVoltar = std::move(aoVoltar)](Qt::ApplicationState s) {
                 if (s == Qt::ApplicationActive) aoVoltar();
@@ -24,7 +24,7 @@ OrvalisApp::OrvalisApp(QWidget *parent, std::function<void()> aoVoltar)
 }
 
 void OrvalisApp::construir() {
-    const QLocale local(QString::fromStdString(Idioma::atual().valor()));
+    const QLocale local(QString::fromStdString(nucleo::Idioma::atual().valor()));
     QLocale::setDefault(local);
     QCoreApplication::removeTranslator(&traducoesQt_);
     if (traducoesQt_.load(local, QStringLiteral("qtbase"), QStringLiteral("_"),

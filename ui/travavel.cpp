@@ -18,7 +18,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *evento) override {
         if (rect().contains(evento->position().toPoint()))
             aviso(this, QString::fromStdString(
-                            idioma::t("Tela travada. Segure o cadeado (ao lado do PANIC) para destravar.")));
+                            nucleo::idioma::t("Tela travada. Segure o cadeado (ao lado do PANIC) para destravar.")));
     }
     void mouseDoubleClickEvent(QMouseEvent *evento) override { evento->accept(); }
     void wheelEvent(QWheelEvent *evento) override { evento->accept(); }

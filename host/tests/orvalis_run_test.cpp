@@ -37,8 +37,8 @@ void fecharQuandoPronto() {
             visto.tamanho = janela->size();
             visto.numeros = std::setlocale(LC_NUMERIC, nullptr);
             try {
-                Servicos::i().preferencias();
-                Servicos::i().telaAcesa();
+                nucleo::Servicos::i().preferencias();
+                nucleo::Servicos::i().telaAcesa();
                 visto.servicosRegistados = true;
             } catch (const std::logic_error &) {
             }

@@ -7,6 +7,18 @@
 
 namespace {
 
+using nucleo::ArmazemPreferencias;
+using nucleo::CentralBluetooth;
+using nucleo::ClienteAnalytics;
+using nucleo::DispositivosMidi;
+using nucleo::InfoPacote;
+using nucleo::NucleoAnalytics;
+using nucleo::RadioBluetooth;
+using nucleo::Registrador;
+using nucleo::SeletorArquivos;
+using nucleo::Servicos;
+using nucleo::TelaAcesa;
+
 // Records which service arrives, in order.
 class RegistradorGravador final : public Registrador {
 public:

@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+namespace nucleo {
+
 using ParametrosAnalytics = std::map<std::string, std::variant<std::string, double>>;
 
 class ClienteAnalytics {
@@ -23,3 +25,5 @@ public:
     // False when analytics cannot run on this machine.
     virtual bool inicializar() = 0;
 };
+
+}  // namespace nucleo

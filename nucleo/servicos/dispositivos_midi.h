@@ -12,6 +12,8 @@
 
 #include "nucleo/tarefa.h"
 
+namespace nucleo {
+
 class CentralBluetooth;
 
 using BytesMidi = std::vector<std::uint8_t>;
@@ -44,7 +46,7 @@ public:
     // The devices now; empty before iniciar. Throws when the system cannot be asked.
     virtual std::vector<DispositivoMidi> listar() = 0;
     // Fails with ErroConexao; a connection not made within limite fails as tempoEsgotado.
-    virtual nucleo::Tarefa<void> conectar(std::string id, std::chrono::milliseconds limite) = 0;
+    virtual Tarefa<void> conectar(std::string id, std::chrono::milliseconds limite) = 0;
     virtual void desconectar(const std::string &id) = 0;
     // One whole MIDI message to one device.
     virtual void enviar(const std::string &id, const BytesMidi &bytes) = 0;
@@ -56,3 +58,5 @@ public:
     virtual void aoReceber(std::function<void(const std::string &origem, const BytesMidi &bytes)> f) = 0;
     virtual void aoMudar(std::function<void()> f) = 0;
 };
+
+}  // namespace nucleo

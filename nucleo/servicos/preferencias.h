@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace nucleo {
+
 class ArmazemPreferencias {
 public:
     virtual ~ArmazemPreferencias() = default;
@@ -13,3 +15,5 @@ public:
     // Finishes pending writes (at quit).
     virtual void sincronizar() {}
 };
+
+}  // namespace nucleo

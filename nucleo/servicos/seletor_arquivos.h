@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace nucleo {
+
 class SeletorArquivos {
 public:
     virtual ~SeletorArquivos() = default;
@@ -12,3 +14,5 @@ public:
     // Chosen folder, empty when the user cancels.
     virtual std::string escolherPasta(const std::string &titulo) = 0;
 };
+
+}  // namespace nucleo

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace nucleo {
+
 namespace {
 
 template <typename T>
@@ -35,3 +37,5 @@ InfoPacote &Servicos::infoPacote() const { return registado(infoPacote_, "packag
 ArmazemPreferencias &Servicos::preferencias() const { return registado(preferencias_, "preferences store"); }
 CentralBluetooth &Servicos::bluetooth() const { return registado(bluetooth_, "Bluetooth LE"); }
 TelaAcesa &Servicos::telaAcesa() const { return registado(telaAcesa_, "keep-awake"); }
+
+}  // namespace nucleo

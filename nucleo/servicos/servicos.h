@@ -12,6 +12,8 @@
 #include "nucleo/servicos/seletor_arquivos.h"
 #include "nucleo/servicos/tela_acesa.h"
 
+namespace nucleo {
+
 class Registrador {
 public:
     virtual ~Registrador() = default;
@@ -59,3 +61,5 @@ private:
     std::unique_ptr<CentralBluetooth> bluetooth_;
     std::unique_ptr<TelaAcesa> telaAcesa_;
 };
+
+}  // namespace nucleo

@@ -16,12 +16,12 @@
 #include <fstream>
 #include <set>
 
+namespace nucleo {
+
 namespace {
 
 namespace fs = std::filesystem;
 using formatos::Regiao;
-using nucleo::Biblioteca;
-using nucleo::Json;
 
 const char *kTim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 const char *kFluid = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
@@ -29,7 +29,7 @@ const char *kSf3 = "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3";
 
 // Loads of real fonts take seconds under the sanitizers on a busy machine.
 template <class T>
-T esperar(const nucleo::Tarefa<T> &t) {
+T esperar(const Tarefa<T> &t) {
     EXPECT_TRUE(apoio::rodarAte([&] { return t.pronta(); }, 30000));
     return t.resultado();
 }
@@ -53,10 +53,10 @@ struct Fixture : ::testing::Test {
         b.gravarPref = [this](const std::string &k, const std::string &v) { prefs[k] = v; };
         // Assets come through this reader, not from files beside the program.
         b.pastaAssets.reset();
-        b.lerAsset = [this](const std::string &chave) -> nucleo::Tarefa<std::vector<std::uint8_t>> {
+        b.lerAsset = [this](const std::string &chave) -> Tarefa<std::vector<std::uint8_t>> {
             ++leiturasAsset;
             const std::string p = chave == "assets/sons/tim.sf2" ? kTim : (dir / chave).string();
-            return nucleo::noFundo([p] {
+            return noFundo([p] {
                 std::ifstream f(p, std::ios::binary);
                 if (!f) throw std::runtime_error("sem asset " + p);
                 return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
@@ -83,7 +83,7 @@ struct Fixture : ::testing::Test {
         std::ofstream(dir / "lib" / id / "meta.json") << meta.dump();
         if (fonte) fs::create_symlink(fonte, dir / "lib" / id / "font.sf2");
     }
-    nucleo::Instrumento carregar(const std::string &ref, std::set<std::string> emUso = {}) {
+    Instrumento carregar(const std::string &ref, std::set<std::string> emUso = {}) {
         return esperar(b.carregar(ref, std::move(emUso)));
     }
     std::string erroAo(const std::string &ref) {
@@ -623,8 +623,8 @@ TEST(Reparos, BordasEForcas) {
     };
     for (const auto &c : casos) {
         auto r = c.entrada;
-        nucleo::estenderBordas(r);
-        nucleo::cobrirForcas(r);
+        estenderBordas(r);
+        cobrirForcas(r);
         for (std::size_t i = 0; i < c.esperado.size(); ++i) {
             EXPECT_EQ((std::array{r[i].lokey, r[i].hikey, r[i].lovel, r[i].hivel}), c.esperado[i])
                 << c.nome << " " << i;
@@ -640,7 +640,7 @@ TEST(Reparos, CruzarLoopsEOitava) {
     std::vector<std::int16_t> pcm(48000);
     for (std::size_t i = 0; i < pcm.size(); ++i)
         pcm[i] = std::int16_t(8000 * std::sin(2 * M_PI * 523.25 * double(i) / 48000));
-    const auto s = *nucleo::samplePcm16(pcm, 48000);
+    const auto s = *samplePcm16(pcm, 48000);
     Regiao cruz = zona(0, 127, 60);
     cruz.loopMode = "loop_continuous";
     cruz.loopStart = 1000;
@@ -651,20 +651,20 @@ TEST(Reparos, CruzarLoopsEOitava) {
     Regiao umTiro = cruz;
     umTiro.loopMode = "one_shot";
     std::vector<Regiao> r = {cruz, seco, cruz, umTiro};
-    std::vector<nucleo::SampleNativo> a(4, s);
-    nucleo::cruzarLoops(r, a);
+    std::vector<SampleNativo> a(4, s);
+    cruzarLoops(r, a);
     EXPECT_NE(a[0].handle, s.handle);  // a copy: another region plays it dry
     EXPECT_EQ(a[2].handle, a[0].handle);
     EXPECT_EQ(a[1].handle, s.handle);
     EXPECT_EQ(a[3].handle, s.handle);
     std::vector<Regiao> so = {cruz, cruz};
-    std::vector<nucleo::SampleNativo> b2(2, s);
-    nucleo::cruzarLoops(so, b2);
+    std::vector<SampleNativo> b2(2, s);
+    cruzarLoops(so, b2);
     EXPECT_EQ(b2[0].handle, s.handle);  // in place
 
     // A sample named C4 that sounds C5 moves every zone up an octave; keyboard ends stay.
     std::vector<Regiao> oit = {zona(0, 60, 60), zona(61, 127, 60)};
-    nucleo::corrigirOitava(oit, {s, s});
+    corrigirOitava(oit, {s, s});
     EXPECT_EQ(oit[0].keycenter, 72);
     EXPECT_EQ(oit[0].lokey, 0);
     EXPECT_EQ(oit[0].hikey, 72);
@@ -704,9 +704,9 @@ TEST(CatalogoEmbutido, TudoCarregaETocaNaAlturaCerta) {
             if (r.empty()) continue;
             const auto item = b.item(r);
             ASSERT_TRUE(item) << r;
-            if (const auto bp = nucleo::lerReferencia(r).bancoPrograma) {
+            if (const auto bp = lerReferencia(r).bancoPrograma) {
                 ASSERT_TRUE(item->presets) << r;
-                EXPECT_TRUE(std::any_of(item->presets->begin(), item->presets->end(), [&](const nucleo::PresetItem &i) {
+                EXPECT_TRUE(std::any_of(item->presets->begin(), item->presets->end(), [&](const PresetItem &i) {
                     return i.banco == bp->first && i.programa == bp->second;
                 })) << r;
                 refs.insert(r);
@@ -742,3 +742,5 @@ TEST(CatalogoEmbutido, TudoCarregaETocaNaAlturaCerta) {
 }
 
 }  // namespace
+
+}  // namespace nucleo

@@ -10,9 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
+namespace nucleo {
+
 namespace {
 
-using nucleo::SampleNativo;
 using Bytes = std::vector<std::uint8_t>;
 
 void le32(Bytes &b, std::uint32_t v) {
@@ -59,7 +60,7 @@ Bytes wav(int frames, int taxa, std::optional<std::pair<int, int>> loop = {}, in
 
 TEST(Carregador, DecodificaComMetadados) {
     MotorContado motor;
-    const auto s = nucleo::decodificarBytes(wav(20000, 44100, std::pair{1000, 9999}, 62));
+    const auto s = decodificarBytes(wav(20000, 44100, std::pair{1000, 9999}, 62));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->frames, 20000);
     EXPECT_EQ(s->taxa, 44100);
@@ -68,16 +69,16 @@ TEST(Carregador, DecodificaComMetadados) {
     EXPECT_EQ(s->loopIni, 1000);
     EXPECT_EQ(s->loopFim, 10000);
 
-    const auto semLoop = nucleo::decodificarBytes(wav(100, 22050));
+    const auto semLoop = decodificarBytes(wav(100, 22050));
     ASSERT_TRUE(semLoop);
     EXPECT_FALSE(semLoop->loopIni);
     EXPECT_FALSE(semLoop->loopFim);
     EXPECT_FALSE(semLoop->raiz);
 
     const std::int16_t um[1] = {5};
-    EXPECT_FALSE(nucleo::samplePcm16(um, 44100));
+    EXPECT_FALSE(samplePcm16(um, 44100));
     const std::int16_t dois[2] = {5, 6};
-    const auto p = nucleo::samplePcm16(dois, 32000);
+    const auto p = samplePcm16(dois, 32000);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->frames, 2);
     EXPECT_EQ(p->taxa, 32000);
@@ -94,9 +95,9 @@ TEST(Carregador, LoteMantemOrdemEFalhasIsoladas) {
         std::ofstream(caminho, std::ios::binary)
             .write(reinterpret_cast<const char *>(b.data()), std::streamsize(b.size()));
     }
-    std::vector<nucleo::ItemLote> itens = {caminho, std::string((dir / "nao_existe.wav").string()), wav(300, 44100),
-                                           Bytes{1, 2, 3}, dir.string()};
-    const auto r = apoio::esperar(nucleo::decodificarLote(std::move(itens)));
+    std::vector<ItemLote> itens = {caminho, std::string((dir / "nao_existe.wav").string()), wav(300, 44100),
+                                   Bytes{1, 2, 3}, dir.string()};
+    const auto r = apoio::esperar(decodificarLote(std::move(itens)));
     ASSERT_EQ(r.size(), 5u);
     ASSERT_TRUE(r[0]);
     EXPECT_EQ(r[0]->raiz, 70);
@@ -111,7 +112,7 @@ TEST(Carregador, LoteMantemOrdemEFalhasIsoladas) {
 TEST(Carregador, RegistroNovo) {
     formatos::Regiao a, b;
     a.velcurve = std::vector<float>(128, 0.5f);
-    const nucleo::InstrumentoCarregado i(
+    const InstrumentoCarregado i(
         "f:x", "X", {a, b}, {a, b},
         {SampleNativo{1, 10, 1, 44100, {}, {}, {}}, SampleNativo{2, 10, 1, 44100, {}, {}, {}}});
     EXPECT_EQ(i.handle, 0);
@@ -126,3 +127,5 @@ TEST(Carregador, RegistroNovo) {
 }
 
 }  // namespace
+
+}  // namespace nucleo

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace nucleo {
+
 using apoio::falso;
 
 namespace {
@@ -146,7 +148,7 @@ TEST(DiagnosticoEscritor, WritesOnlyWhenSomethingButTheTimeChanged) {
             return "hora " + std::to_string(++hora) + "\n" + resto;
         },
         [&] {
-            nucleo::Promessa<std::string> p;
+            Promessa<std::string> p;
             p.cumprir(tmp.path().toStdString());
             return p.tarefa();
         });
@@ -170,3 +172,5 @@ TEST(DiagnosticoEscritor, WritesOnlyWhenSomethingButTheTimeChanged) {
 }
 
 }  // namespace
+
+}  // namespace nucleo

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace nucleo {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -109,7 +111,7 @@ void tratadorAnterior(QtMsgType tipo, const QMessageLogContext &, const QString 
     recebidas.emplace_back(tipo, texto);
 }
 
-nucleo::Tarefa<void> falhaSemEspera() {
+Tarefa<void> falhaSemEspera() {
     throw std::runtime_error("ninguém esperou");
     co_return;
 }
@@ -143,8 +145,10 @@ TEST(ErrosLigar, CriticalMessagesAndUnhandledFailuresAreRecordedAndThePreviousHa
     EXPECT_EQ(log.find("pilhaAtual"), std::string::npos) << "it starts at the hook";
 
     erros.definirPastaLog(std::nullopt);
-    nucleo::definirErroSemEspera(nullptr);
+    definirErroSemEspera(nullptr);
     qInstallMessageHandler(doTeste);
 }
 
 }  // namespace
+
+}  // namespace nucleo

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace nucleo {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -34,7 +36,7 @@ TEST_F(EstadoMidi, RawMessagesInEngineNotesOut) {
     struct Caso {
         const char *nome;
         std::vector<std::pair<const char *, double>> params;
-        std::vector<std::pair<const char *, nucleo::Json>> cfg;
+        std::vector<std::pair<const char *, Json>> cfg;
         std::vector<Bytes> entrada;
         std::vector<Chamada> esperado;
     };
@@ -281,7 +283,7 @@ TEST_F(EstadoMidi, LearnThenMoveTheController) {
     estado.controle(2, 120, 0);   // nor the channel-mode messages
     estado.controle(2, 1, 5);
     EXPECT_EQ(estado.alvoAprendendo.valor(), std::nullopt);
-    EXPECT_EQ(estado.mapa(), nucleo::Json::parse(R"([{"alvo":"synth.cutoff","cc":1,"ch":3,"chA":3}])"));
+    EXPECT_EQ(estado.mapa(), Json::parse(R"([{"alvo":"synth.cutoff","cc":1,"ch":3,"chA":3}])"));
     EXPECT_EQ(estado.contadorCfg.valor(), 1);
 
     // Mapped: the modulation wheel loses its own meaning.
@@ -306,8 +308,7 @@ TEST_F(EstadoMidi, LearnThenMoveTheController) {
 
 TEST_F(EstadoMidi, SoftTakeoverAndSwitches) {
     estado.cfg["pickup"] = true;
-    estado.cfg["mapa"] =
-        nucleo::Json::parse(R"([{"alvo":"synth.res","cc":20,"ch":0},{"alvo":"fx1.on","cc":21,"ch":0}])");
+    estado.cfg["mapa"] = Json::parse(R"([{"alvo":"synth.res","cc":20,"ch":0},{"alvo":"fx1.on","cc":21,"ch":0}])");
     estado.setNorm("synth.res", 0.5);
     const auto cc = [&](double x) { estado.controle(0, 20, int(std::lround(x * 127))); };
     cc(0.1);
@@ -332,7 +333,7 @@ TEST_F(EstadoMidi, AnActionFiresOncePerPress) {
     std::vector<int> setups;
     estado.passoPrograma = [&](int d) { passos += d; };
     estado.chamarSetupMidi = [&](int i) { setups.push_back(i); };
-    estado.cfg["mapa"] = nucleo::Json::parse(
+    estado.cfg["mapa"] = Json::parse(
         R"([{"alvo":"acao:proximo","cc":30,"ch":0},{"alvo":"acao:setup10","cc":31,"ch":0},{"alvo":"acao:setupx","cc":32,"ch":0}])");
     for (int v : {127, 127, 0, 127}) estado.controle(0, 30, v);
     EXPECT_EQ(passos, 2);
@@ -411,3 +412,5 @@ TEST_F(EstadoMidi, PanicSilencesEverything) {
 }
 
 }  // namespace
+
+}  // namespace nucleo

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace nucleo {
+
 namespace {
 
 struct EstadoComMotor : ::testing::Test {
@@ -172,10 +174,10 @@ TEST(EstadoCapturar, DifferencesFromDefaultsInTableOrder) {
 
 TEST(EstadoTampa, LidCutOffsLiveWithThePianoInstrument) {
     Estado e;
-    std::map<std::string, nucleo::Json> guardadas;
+    std::map<std::string, Json> guardadas;
     int gravacoes = 0;
-    e.edicoes = [&](const std::string &ref) { return guardadas.count(ref) ? guardadas[ref] : nucleo::Json::object(); };
-    e.salvarEdicoes = [&](const std::string &ref, const nucleo::Json &j) {
+    e.edicoes = [&](const std::string &ref) { return guardadas.count(ref) ? guardadas[ref] : Json::object(); };
+    e.salvarEdicoes = [&](const std::string &ref, const Json &j) {
         guardadas[ref] = j;
         ++gravacoes;
     };
@@ -189,7 +191,7 @@ TEST(EstadoTampa, LidCutOffsLiveWithThePianoInstrument) {
     e.set("piano.lidcut1", 2000);
     EXPECT_FALSE(guardadas["f:sal4"]["inst"].contains("piano.lidcut1"));
 
-    guardadas["u:x"] = nucleo::Json{{"inst", {{"piano.lidcut0", 900}, {"piano.lidcut2", "ruim"}}}};
+    guardadas["u:x"] = Json{{"inst", {{"piano.lidcut0", 900}, {"piano.lidcut2", "ruim"}}}};
     const int antes = gravacoes;
     e.set("piano.lidcut2", 5000, false);
     e.aplicarTampaDoTimbre("u:x");
@@ -199,3 +201,5 @@ TEST(EstadoTampa, LidCutOffsLiveWithThePianoInstrument) {
     EXPECT_EQ(gravacoes, antes + 1) << "only the direct set above writes edits";
     EXPECT_FALSE(e.aplicandoTampa);
 }
+
+}  // namespace nucleo

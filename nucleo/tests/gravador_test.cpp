@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace nucleo {
+
 using apoio::falso;
 
 namespace {
@@ -286,3 +288,5 @@ TEST_F(GravadorTest, AStartThatFailsLeavesNoFile) {
 }
 
 }  // namespace
+
+}  // namespace nucleo

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace nucleo {
+
 namespace {
 
 struct ComIdioma {
@@ -107,3 +109,5 @@ TEST(Idioma, DefinirFollowsTheSystemForUnknownCodesAndNotifiesOnlyOnChange) {
     EXPECT_EQ(avisos, depoisDoSistema + 1);
     EXPECT_EQ(Idioma::atual().valor(), "es");
 }
+
+}  // namespace nucleo

@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
+namespace nucleo {
+
 namespace {
 
-using nucleo::Promessa;
-using nucleo::Tarefa;
 using Feitos = std::vector<std::string>;
 
 // Start-up with every service replaced by a recorder of its call; the steps
 // that are awaited or started wait on promises the test keeps.
 struct InicioGravado : ::testing::Test {
     void SetUp() override {
-        nucleo::definirErroSemEspera([this](std::exception_ptr) { ++errosSemTratamento; });
+        definirErroSemEspera([this](std::exception_ptr) { ++errosSemTratamento; });
         p.ligarErros = [this] { feitos.push_back("erros"); };
         p.abrirPreferencias = [this] { feitos.push_back("preferencias"); };
         p.prepararBiblioteca = [this] {
@@ -51,7 +51,7 @@ struct InicioGravado : ::testing::Test {
         p.iniciarDiagnostico = [this] { feitos.push_back("diagnostico"); };
         p.manterTelaAcesa = [this] { feitos.push_back("tela acesa"); };
     }
-    void TearDown() override { nucleo::definirErroSemEspera(nullptr); }
+    void TearDown() override { definirErroSemEspera(nullptr); }
 
     // What happened since the last look.
     Feitos novos() {
@@ -143,3 +143,5 @@ TEST_F(InicioComMotor, AnEngineThatCannotBeBoundAFailingLogFolderAndKeepAwakeNev
 }
 
 }  // namespace
+
+}  // namespace nucleo

@@ -8,6 +8,8 @@
 #include <clocale>
 #include <locale>
 
+namespace nucleo {
+
 namespace {
 
 struct LocalePortugues : ::testing::Test {
@@ -55,3 +57,5 @@ TEST_F(LocalePortugues, NumbersAreWrittenAndReadIdentically) {
     EXPECT_EQ(b.v("synth.cutoff"), 1234.5678);
     EXPECT_EQ(b.v("fx1.rate"), 0.35);
 }
+
+}  // namespace nucleo

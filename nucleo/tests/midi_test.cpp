@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-using nucleo::Json;
-using nucleo::Promessa;
-using nucleo::Tarefa;
+namespace nucleo {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -386,3 +385,5 @@ TEST_F(MidiBluetooth, SwitchingOffDisconnectsOnlyBluetoothAndKeepsTheRemembered)
 }
 
 }  // namespace
+
+}  // namespace nucleo

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <set>
 
+namespace nucleo {
+
 namespace {
 
 std::mutex trava;
@@ -99,3 +101,5 @@ void MotorContado::liberarTudo() {
     }
     for (int h : copia) liberarAmostra(h);
 }
+
+}  // namespace nucleo

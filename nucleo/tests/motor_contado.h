@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+namespace nucleo {
+
 class MotorContado {
 public:
     // Starts a fresh engine in external-render mode.
@@ -24,3 +26,5 @@ public:
 private:
     nativo::Funcoes tabela_;
 };
+
+}  // namespace nucleo

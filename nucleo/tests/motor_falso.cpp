@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+namespace nucleo {
+
 namespace {
 
 MotorFalso *ativo = nullptr;
@@ -56,3 +58,5 @@ std::ostream &operator<<(std::ostream &os, const Chamada &c) {
     for (std::size_t i = 0; i < c.args.size(); ++i) os << (i ? ", " : "") << c.args[i];
     return os << ")";
 }
+
+}  // namespace nucleo

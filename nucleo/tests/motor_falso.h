@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace nucleo {
+
 struct Chamada {
     std::string nome;
     std::vector<double> args;
@@ -31,3 +33,5 @@ private:
 };
 
 std::ostream &operator<<(std::ostream &os, const Chamada &c);
+
+}  // namespace nucleo

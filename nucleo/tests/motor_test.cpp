@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace nucleo {
+
 using apoio::falso;
 
 namespace {
@@ -84,7 +86,7 @@ TEST_F(MotorTest, AFirstStartSendsEveryParameterOnceAndReadsWhatTheDeviceGranted
 
 TEST_F(MotorTest, TheConfiguredBlockIsHeldToARangeTheEngineCanUse) {
     struct Caso {
-        nucleo::Json buffer;
+        Json buffer;
         int pedido;
     };
     for (const Caso &c : {Caso{1024, 1024}, Caso{128, 128}, Caso{100000, 4096}, Caso{0, 32}, Caso{"grande", 256}}) {
@@ -263,3 +265,5 @@ TEST_F(MotorPastasTest, TheRecorderRunsOnlyWithTheEngineOn) {
 }
 
 }  // namespace
+
+}  // namespace nucleo

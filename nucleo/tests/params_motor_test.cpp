@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace nucleo {
+
 TEST(ParamsMotor, EveryEngineIdIsRoutedByTheEngine) {
     for (const Param &p : params()) {
         if (p.motor < 0) continue;
@@ -14,3 +16,5 @@ TEST(ParamsMotor, EveryEngineIdIsRoutedByTheEngine) {
     // The seamless layer switches and the polyphony ids, sent outside the table.
     for (int id : {106, 206, 306, 406, 120, 420, 339, 326, 228}) EXPECT_GT(se::routeParam(id, 1.0f).count, 0) << id;
 }
+
+}  // namespace nucleo

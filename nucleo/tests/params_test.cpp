@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+namespace nucleo {
+
 namespace {
 
 bool apenasApp(const std::string &chave) {
@@ -154,3 +156,5 @@ TEST(Params, ControlPositions) {
     EXPECT_EQ(params().at("master.volume").deNorm(std::nan("")), -60);
     EXPECT_EQ(params().at("master.volume").norm(-27), 0.5);
 }
+
+}  // namespace nucleo

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+namespace nucleo {
+
 struct PreferenciasMemoria : ArmazemPreferencias {
     std::optional<std::string> ler(const std::string &chave) override {
         const auto it = dados.find(chave);
@@ -23,3 +25,5 @@ struct PreferenciasMemoria : ArmazemPreferencias {
     std::map<std::string, int> gravacoes;
     int sincronizacoes = 0;
 };
+
+}  // namespace nucleo

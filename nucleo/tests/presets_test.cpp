@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-using nucleo::Json;
+namespace nucleo {
+
 using Bytes = std::vector<std::vector<std::uint8_t>>;
 
 TEST(Presets, FactoryProgramsAreValidAgainstTheParameterTable) {
@@ -121,3 +122,5 @@ TEST(Presets, PositionLabelsStayWithinTheAlphabet) {
     EXPECT_EQ(presets::rotuloPosicao(true, 208), "SET Z:09");
     EXPECT_EQ(presets::rotuloPosicao(true, 1000), "SET Z:801");
 }
+
+}  // namespace nucleo

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-using nucleo::Json;
+namespace nucleo {
+
 using Refs = std::array<std::string, 5>;
 
 namespace {
@@ -237,3 +238,5 @@ TEST_F(Salvo, DefinirIdiomaStoresAppliesAndSaves) {
     EXPECT_EQ(Json::parse(prefs.dados.at("cfg"))["idioma"], "es");
     EXPECT_EQ(estado.contadorCfg.valor(), 1);
 }
+
+}  // namespace nucleo

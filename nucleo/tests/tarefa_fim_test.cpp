@@ -10,12 +10,14 @@
 
 #include <memory>
 
+namespace nucleo {
+
 TEST(TarefaNoFim, WorkThatOutlivesTheApplicationEndsQuietly) {
     int argc = 1;
     char nome[] = "tarefa_fim_tests";
     char *argv[] = {nome, nullptr};
     auto app = std::make_unique<QCoreApplication>(argc, argv);
-    const nucleo::Tarefa<int> t = nucleo::noFundo([] {
+    const Tarefa<int> t = noFundo([] {
         // Finishes only once the application has begun to go away.
         while (QCoreApplication::instance()) QThread::msleep(1);
         return 7;
@@ -23,3 +25,5 @@ TEST(TarefaNoFim, WorkThatOutlivesTheApplicationEndsQuietly) {
     app.reset();  // waits for the worker, as the end of the program does
     EXPECT_FALSE(t.pronta()) << "nobody is left to deliver the result to";
 }
+
+}  // namespace nucleo

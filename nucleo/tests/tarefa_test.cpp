@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-using nucleo::Promessa;
-using nucleo::Tarefa;
+namespace nucleo {
 
 namespace {
 
@@ -73,7 +72,7 @@ TEST(Tarefa, EveryWaiterGetsTheResultOrTheFailure) {
 
 TEST(Tarefa, AnUnobservedFailureReachesTheHandler) {
     std::vector<std::string> vistos;
-    nucleo::definirErroSemEspera([&](std::exception_ptr e) {
+    definirErroSemEspera([&](std::exception_ptr e) {
         try {
             std::rethrow_exception(e);
         } catch (const std::exception &x) {
@@ -85,25 +84,25 @@ TEST(Tarefa, AnUnobservedFailureReachesTheHandler) {
         auto observada = falha();
         EXPECT_THROW(observada.resultado(), std::runtime_error);
     }
-    nucleo::definirErroSemEspera(nullptr);
+    definirErroSemEspera(nullptr);
     EXPECT_EQ(vistos, std::vector<std::string>{"quebrou"});
 }
 
 TEST(Tarefa, BackgroundWorkIsDeliveredOnTheUiThread) {
     const QThread *ui = QThread::currentThread();
     const QThread *trabalhou = nullptr;
-    auto t = nucleo::noFundo([&] {
+    auto t = noFundo([&] {
         trabalhou = QThread::currentThread();
         return std::string("pronto");
     });
     EXPECT_EQ(apoio::esperar(t), "pronto");
     EXPECT_NE(trabalhou, ui);
 
-    auto falhou = nucleo::noFundo([]() -> int { throw std::runtime_error("arquivo ruim"); });
+    auto falhou = noFundo([]() -> int { throw std::runtime_error("arquivo ruim"); });
     ASSERT_TRUE(apoio::rodarAte([&] { return falhou.pronta(); }));
     EXPECT_THROW(falhou.resultado(), std::runtime_error);
 
-    auto semValor = nucleo::noFundo([] {});
+    auto semValor = noFundo([] {});
     apoio::esperar(semValor);
 }
 
@@ -118,17 +117,17 @@ TEST(Tarefa, QuandoProntaSkipsADestroyedContextAndContainsFailures) {
     q.tarefa().quandoPronta(vivo.get(), [](const Tarefa<int> &t) { t.resultado(); });
     morto.reset();
     int erros = 0;
-    nucleo::definirErroSemEspera([&](std::exception_ptr) { ++erros; });
+    definirErroSemEspera([&](std::exception_ptr) { ++erros; });
     p.cumprir(1);
     q.falhar(std::make_exception_ptr(std::runtime_error("sem rede")));
     apoio::rodarPor(20);
-    nucleo::definirErroSemEspera(nullptr);
+    definirErroSemEspera(nullptr);
     EXPECT_EQ(chamadas, 1);
     EXPECT_EQ(erros, 1) << "a callback's exception never reaches the event loop";
 }
 
 TEST(Observavel, NotifiesOnlyRealChangesAndNotAfterItsContextDies) {
-    nucleo::Observavel<double> v(1.0);
+    Observavel<double> v(1.0);
     int avisos = 0;
     auto contexto = std::make_unique<QObject>();
     v.observar(contexto.get(), [&] { ++avisos; });
@@ -141,7 +140,7 @@ TEST(Observavel, NotifiesOnlyRealChangesAndNotAfterItsContextDies) {
     v = 3.0;
     EXPECT_EQ(avisos, 1);
 
-    nucleo::Contador c;
+    Contador c;
     int passos = 0;
     QObject dono;
     c.observar(&dono, [&] { ++passos; });
@@ -150,3 +149,5 @@ TEST(Observavel, NotifiesOnlyRealChangesAndNotAfterItsContextDies) {
     EXPECT_EQ(passos, 2);
     EXPECT_EQ(c.valor(), 2);
 }
+
+}  // namespace nucleo

@@ -8,6 +8,8 @@
 #include <set>
 #include <stdexcept>
 
+namespace nucleo {
+
 TEST(Util, FmtBytes) {
     const std::pair<std::int64_t, const char *> casos[] = {
         {0, "0 KB"},
@@ -73,10 +75,10 @@ TEST(Util, NovoIdIsBase36AndDiffers) {
 namespace {
 
 // Finishes after a few ms, counting how many run at once.
-nucleo::Tarefa<int> atrasado(int valor, int ms, int *ativos, int *pico) {
+Tarefa<int> atrasado(int valor, int ms, int *ativos, int *pico) {
     ++*ativos;
     *pico = std::max(*pico, *ativos);
-    nucleo::Promessa<> pronto;
+    Promessa<> pronto;
     QTimer::singleShot(ms, [pronto] { pronto.cumprir(); });
     co_await pronto.tarefa();
     --*ativos;
@@ -105,3 +107,5 @@ TEST(Util, EmLotesRaisesTheFirstFailureAfterTheOthersEnd) {
     EXPECT_THROW(t.resultado(), std::runtime_error);
     EXPECT_EQ(ativos, 0);
 }
+
+}  // namespace nucleo

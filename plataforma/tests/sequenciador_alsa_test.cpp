@@ -14,6 +14,12 @@
 
 namespace {
 
+using nucleo::BytesMidi;
+using nucleo::Conexao;
+using nucleo::DispositivoMidi;
+using nucleo::DispositivosMidi;
+using nucleo::TipoDispositivo;
+
 // The other end: a client with one port that reads and writes.
 class Teclado {
 public:

@@ -16,7 +16,7 @@ namespace {
 int avisos(const QWidget &janela) { return int(janela.findChildren<QLabel *>(QStringLiteral("aviso")).size()); }
 
 TEST(Travavel, WhileLockedATapOnlySaysHowToUnlock) {
-    Idioma::atual() = "pt";
+    nucleo::Idioma::atual() = "pt";
     nucleo::Observavel<bool> travada(false);
     QWidget janela;
     auto *botao = new QPushButton(QStringLiteral("tocar"));
@@ -53,13 +53,13 @@ TEST(Travavel, TheShellLocksItsPagesButNotItsTabs) {
     Casca casca(estado);
     casca.resize(400, 700);
     casca.show();
-    Estado::i().telaTravada = true;
+    nucleo::Estado::i().telaTravada = true;
     QWidget *pagina = casca.pilha().currentWidget();
     QPoint centro = pagina->mapTo(&casca, pagina->rect().center());
     EXPECT_NE(casca.childAt(centro), pagina);  // the lock's layer lies over it
     QTest::mouseClick(&casca.abas(), Qt::LeftButton, {}, casca.abas().areaDaAba(4).center());
     EXPECT_EQ(estado.tela(), 4);
-    Estado::i().telaTravada = false;
+    nucleo::Estado::i().telaTravada = false;
     EXPECT_EQ(casca.childAt(centro), casca.pilha().currentWidget());
     estado.irPara(0);
 }
