@@ -72,6 +72,158 @@ typedef struct SeSampleInfo {
     int32_t frames, channels, rate;
 } SeSampleInfo;
 
+/* ---- Names of layers, parts and parameter ids ---- */
+
+/* Note layers: the layer of se_note_on, se_note_off, se_pedal, se_pedal_nivel,
+ * se_cc and se_afinacao. Layers 0..3 each have a channel strip and a group of
+ * parameter ids (SE_PARAM_LAYER). */
+#define SE_LAYER_PIANO 0
+#define SE_LAYER_ORGAN 1
+#define SE_LAYER_SYNTH 2
+#define SE_LAYER_SAMPLE 3
+#define SE_LAYER_PAD 4
+#define SE_STRIPS 4
+
+/* Sampler parts: the part of se_slot. */
+#define SE_PART_PIANO 0
+#define SE_PART_SAMPLE 1
+#define SE_PART_SYNTH_A 2
+#define SE_PART_SYNTH_B 3
+#define SE_PART_ORGAN 4
+#define SE_PART_PAD 5
+#define SE_PARTS 6
+
+/* Parameter ids of se_param: id = group * 100 + index. The first id of each
+ * group: */
+#define SE_PARAM_MASTER 0
+#define SE_PARAM_PIANO 100
+#define SE_PARAM_ORGAN 200
+#define SE_PARAM_SYNTH 300
+#define SE_PARAM_SAMPLE 400
+#define SE_PARAM_FX 500
+#define SE_PARAM_PAD 600
+
+/* The group of layer 0..3. */
+#define SE_PARAM_LAYER(layer) (SE_PARAM_PIANO + 100 * (layer))
+
+/* Indexes within each layer group (SE_PARAM_LAYER(layer) + index). */
+#define SE_STRIP_ON 0
+#define SE_STRIP_LEVEL 1
+#define SE_STRIP_PAN 2
+#define SE_STRIP_TONE 3
+#define SE_STRIP_FX 4      /* routed through the master effects */
+#define SE_STRIP_SUS 5     /* pedal enabled, for every sound source of the layer */
+#define SE_STRIP_ON_TAIL 6 /* on; switched off, the sounding notes ring out first */
+
+/* Indexes of the sampler part settings within the piano and sample groups. */
+#define SE_PART_RELEASE 10 /* seconds */
+#define SE_PART_DETUNE 11
+#define SE_PART_DYN 12
+#define SE_PART_SOFT 13
+#define SE_PART_NOISE 14
+#define SE_PART_VELTRACK 15
+#define SE_PART_OFFSET 16 /* seconds */
+#define SE_PART_VIBRATO 17
+#define SE_PART_FILTER 18
+#define SE_PART_CUTOFF 19
+#define SE_PART_POLYPHONY 20
+
+/* The ids of the other settings, named after the app's parameter keys. */
+#define SE_PARAM_MASTER_VOLUME 0
+#define SE_PARAM_MASTER_TEMPO 1
+
+#define SE_PARAM_PIANO_RESON 121
+#define SE_PARAM_PIANO_LID 122
+#define SE_PARAM_PIANO_LIDCUT0 123 /* lid cut-off of position p: LIDCUT0 + p */
+#define SE_PARAM_PIANO_LIDCUT1 124
+#define SE_PARAM_PIANO_LIDCUT2 125
+
+#define SE_PARAM_ORGAN_DB0 210 /* drawbar d: DB0 + d */
+#define SE_PARAM_ORGAN_DB1 211
+#define SE_PARAM_ORGAN_DB2 212
+#define SE_PARAM_ORGAN_DB3 213
+#define SE_PARAM_ORGAN_DB4 214
+#define SE_PARAM_ORGAN_DB5 215
+#define SE_PARAM_ORGAN_DB6 216
+#define SE_PARAM_ORGAN_DB7 217
+#define SE_PARAM_ORGAN_DB8 218
+#define SE_PARAM_ORGAN_PERC 219
+#define SE_PARAM_ORGAN_PERCSOFT 220
+#define SE_PARAM_ORGAN_PERCFAST 221
+#define SE_PARAM_ORGAN_PERC3 222
+#define SE_PARAM_ORGAN_ROTARY 223
+#define SE_PARAM_ORGAN_DRIVE 224
+#define SE_PARAM_ORGAN_CLICK 225
+#define SE_PARAM_ORGAN_SMP 226
+#define SE_PARAM_ORGAN_RELEASE 227   /* of the organ sample part, seconds */
+#define SE_PARAM_ORGAN_POLYPHONY 228 /* of the organ sample part */
+
+#define SE_PARAM_SYNTH_WAVE 310
+#define SE_PARAM_SYNTH_DETUNE 311
+#define SE_PARAM_SYNTH_LFORATE 312
+#define SE_PARAM_SYNTH_LFODEPTH 313
+#define SE_PARAM_SYNTH_SHAPE 314
+#define SE_PARAM_SYNTH_GLIDE 315
+#define SE_PARAM_SYNTH_FTYPE 316
+#define SE_PARAM_SYNTH_CUTOFF 317
+#define SE_PARAM_SYNTH_RES 318
+#define SE_PARAM_SYNTH_DRIVE 319
+#define SE_PARAM_SYNTH_FENV 320
+#define SE_PARAM_SYNTH_A 321
+#define SE_PARAM_SYNTH_D 322
+#define SE_PARAM_SYNTH_S 323
+#define SE_PARAM_SYNTH_R 324
+#define SE_PARAM_SYNTH_VELSENS 325
+#define SE_PARAM_SYNTH_POLYPHONY 326 /* of the oscillator voices */
+#define SE_PARAM_SYNTH_OSC 330
+#define SE_PARAM_SYNTH_LA_ON 331
+#define SE_PARAM_SYNTH_LA_VOL 332
+#define SE_PARAM_SYNTH_LB_ON 333
+#define SE_PARAM_SYNTH_LB_VOL 334
+#define SE_PARAM_SYNTH_LA_RELEASE 335 /* seconds */
+#define SE_PARAM_SYNTH_LB_RELEASE 336
+#define SE_PARAM_SYNTH_LA_OCT 337 /* semitones */
+#define SE_PARAM_SYNTH_LB_OCT 338
+#define SE_PARAM_SYNTH_LAYERS_POLYPHONY 339 /* of both sample layers */
+
+#define SE_PARAM_FX1_ON 500
+#define SE_PARAM_FX1_TYPE 501
+#define SE_PARAM_FX1_RATE 502
+#define SE_PARAM_FX1_AMOUNT 503
+#define SE_PARAM_FX2_ON 510
+#define SE_PARAM_FX2_TIME 511
+#define SE_PARAM_FX2_FB 512
+#define SE_PARAM_FX2_MIX 513
+#define SE_PARAM_FX2_PING 514
+#define SE_PARAM_FX2_TAPE 515
+#define SE_PARAM_AMP_ON 520
+#define SE_PARAM_AMP_DRIVE 521
+#define SE_PARAM_AMP_BASS 522
+#define SE_PARAM_AMP_MID 523
+#define SE_PARAM_AMP_TREBLE 524
+#define SE_PARAM_COMP_ON 530
+#define SE_PARAM_COMP_THR 531
+#define SE_PARAM_COMP_RATIO 532
+#define SE_PARAM_REV_ON 540
+#define SE_PARAM_REV_TYPE 541
+#define SE_PARAM_REV_DECAY 542
+#define SE_PARAM_REV_MIX 543
+#define SE_PARAM_REV_CHORALE 544
+#define SE_PARAM_EQ_ON 550
+#define SE_PARAM_EQ_LOW 551
+#define SE_PARAM_EQ_LMID 552
+#define SE_PARAM_EQ_LMIDF 553
+#define SE_PARAM_EQ_HMID 554
+#define SE_PARAM_EQ_HMIDF 555
+#define SE_PARAM_EQ_HIGH 556
+
+#define SE_PARAM_PAD_VOLUME 600
+#define SE_PARAM_PAD_RELEASE 601 /* seconds */
+#define SE_PARAM_PAD_FADE 602    /* seconds */
+#define SE_PARAM_PAD_RESET 603
+#define SE_PARAM_PAD_POLYPHONY 604
+#define SE_PARAM_PAD_ON 605
+
 /* ---- Engine life and device (control thread) ---- */
 
 /* rate 0 = 48000; period 0 = 256; external != 0 renders only through se_render
@@ -99,7 +251,7 @@ SE_API void se_android_ajustar(void);
 SE_API void se_android_info(float *out);
 
 /* ---- Playing events (control thread; queued, applied at the next block) ---- */
-/* Layers: 0 piano, 1 organ, 2 synth, 3 sample, 4 pad. */
+/* Layers: SE_LAYER_PIANO .. SE_LAYER_PAD. */
 SE_API void se_note_on(int32_t layer, int32_t note, int32_t velocity);
 SE_API void se_note_off(int32_t layer, int32_t note);
 SE_API void se_pedal(int32_t layer, int32_t on);
@@ -108,7 +260,7 @@ SE_API void se_cc(int32_t layer, int32_t controller, int32_t value, int32_t prev
 SE_API void se_afinacao(int32_t layer, float cents);
 /* mask bit 0 synth cutoff, bit 1 reverb, bit 2 vibrato; position 0..1. */
 SE_API void se_roda(int32_t mask, float position);
-/* id = group * 100 + index. Unknown ids and non-finite values are ignored. */
+/* id: SE_PARAM_ names. Unknown ids and non-finite values are ignored. */
 SE_API void se_param(int32_t id, float value);
 SE_API void se_panic(int32_t mode);
 
@@ -133,7 +285,7 @@ SE_API void se_inst_global(int32_t id, int32_t transpose, float volume, float tu
 SE_API int32_t se_inst_regiao(int32_t id, int32_t index, const SeRegion *region);
 /* 1 freed (or nothing to free); 0 still in use, try again later. */
 SE_API int32_t se_inst_free(int32_t id);
-/* Parts: 0 piano, 1 sample, 2 synth A, 3 synth B, 4 organ samples, 5 pad.
+/* Parts: SE_PART_PIANO .. SE_PART_PAD; instrument 0 empties the part.
  * Returns 1 when queued, 0 when the event ring was full (nothing changed). */
 SE_API int32_t se_slot(int32_t part, int32_t instrument);
 

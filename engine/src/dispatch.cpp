@@ -1,7 +1,10 @@
-// Applies one event from the ring to the sound sources, on the audio thread.
+// Applies one event from the ring to the sound sources of its layer, on the
+// audio thread.
 #include "dsp.h"
 #include "effects.h"
+#include "layers.h"
 #include "organ.h"
+#include "orvalis_engine.h"
 #include "params.h"
 #include "ring.h"
 #include "sampler.h"
@@ -10,26 +13,24 @@
 namespace se {
 namespace {
 
-enum Layer { kPiano = 0, kOrgan = 1, kSynth = 2, kSample = 3, kPad = 4 };
-
 bool validNote(int n) { return n >= 0 && n < 128; }
 
 void noteOn(int layer, int n, int v) {
     if (!validNote(n)) return;
     switch (layer) {
-    case kPiano: partNoteOn(0, n, v); break;
-    case kSample: partNoteOn(1, n, v); break;
-    case kPad: partNoteOn(5, n, v); break;
-    case kOrgan:
+    case SE_LAYER_PIANO: partNoteOn(SE_PART_PIANO, n, v); break;
+    case SE_LAYER_SAMPLE: partNoteOn(SE_PART_SAMPLE, n, v); break;
+    case SE_LAYER_PAD: partNoteOn(SE_PART_PAD, n, v); break;
+    case SE_LAYER_ORGAN:
         if (organSampleMode())
-            partNoteOn(4, n, v);
+            partNoteOn(SE_PART_ORGAN, n, v);
         else
             organNoteOn(n);
         break;
-    case kSynth:
+    case SE_LAYER_SYNTH:
         if (synthOscillatorsOn()) synthNoteOn(n, v);
-        if (synthLayerOn(0)) partNoteOn(2, n, v);
-        if (synthLayerOn(1)) partNoteOn(3, n, v);
+        if (synthLayerOn(0)) partNoteOn(SE_PART_SYNTH_A, n, v);
+        if (synthLayerOn(1)) partNoteOn(SE_PART_SYNTH_B, n, v);
         break;
     default: break;
     }
@@ -38,17 +39,17 @@ void noteOn(int layer, int n, int v) {
 void noteOff(int layer, int n) {
     if (!validNote(n)) return;
     switch (layer) {
-    case kPiano: partKeyOff(0, n); break;
-    case kSample: partKeyOff(1, n); break;
-    case kPad: partKeyOff(5, n); break;
-    case kOrgan:
+    case SE_LAYER_PIANO: partKeyOff(SE_PART_PIANO, n); break;
+    case SE_LAYER_SAMPLE: partKeyOff(SE_PART_SAMPLE, n); break;
+    case SE_LAYER_PAD: partKeyOff(SE_PART_PAD, n); break;
+    case SE_LAYER_ORGAN:
         organNoteOff(n);
-        partKeyOff(4, n);
+        partKeyOff(SE_PART_ORGAN, n);
         break;
-    case kSynth:
+    case SE_LAYER_SYNTH:
         synthNoteOff(n);
-        partKeyOff(2, n);
-        partKeyOff(3, n);
+        partKeyOff(SE_PART_SYNTH_A, n);
+        partKeyOff(SE_PART_SYNTH_B, n);
         break;
     default: break;
     }
@@ -56,16 +57,16 @@ void noteOff(int layer, int n) {
 
 void pedal(int layer, float x) {
     switch (layer) {
-    case kPiano: partPedal(0, x); break;
-    case kSample: partPedal(1, x); break;
-    case kOrgan:
+    case SE_LAYER_PIANO: partPedal(SE_PART_PIANO, x); break;
+    case SE_LAYER_SAMPLE: partPedal(SE_PART_SAMPLE, x); break;
+    case SE_LAYER_ORGAN:
         organPedal(x);
-        partPedal(4, x);
+        partPedal(SE_PART_ORGAN, x);
         break;
-    case kSynth:
+    case SE_LAYER_SYNTH:
         synthPedal(x);
-        partPedal(2, x);
-        partPedal(3, x);
+        partPedal(SE_PART_SYNTH_A, x);
+        partPedal(SE_PART_SYNTH_B, x);
         break;
     default: break;
     }
@@ -73,12 +74,12 @@ void pedal(int layer, float x) {
 
 void control(int layer, int c, int v, int previous) {
     switch (layer) {
-    case kPiano: partControlChange(0, c, v, previous); break;
-    case kSample: partControlChange(1, c, v, previous); break;
-    case kOrgan: partControlChange(4, c, v, previous); break;
-    case kSynth:
-        partControlChange(2, c, v, previous);
-        partControlChange(3, c, v, previous);
+    case SE_LAYER_PIANO: partControlChange(SE_PART_PIANO, c, v, previous); break;
+    case SE_LAYER_SAMPLE: partControlChange(SE_PART_SAMPLE, c, v, previous); break;
+    case SE_LAYER_ORGAN: partControlChange(SE_PART_ORGAN, c, v, previous); break;
+    case SE_LAYER_SYNTH:
+        partControlChange(SE_PART_SYNTH_A, c, v, previous);
+        partControlChange(SE_PART_SYNTH_B, c, v, previous);
         break;
     default: break;
     }
@@ -86,16 +87,16 @@ void control(int layer, int c, int v, int previous) {
 
 void tuning(int layer, float cents) {
     switch (layer) {
-    case kPiano: partSetTuning(0, cents); break;
-    case kSample: partSetTuning(1, cents); break;
-    case kPad: partSetTuning(5, cents); break;
-    case kOrgan:
+    case SE_LAYER_PIANO: partSetTuning(SE_PART_PIANO, cents); break;
+    case SE_LAYER_SAMPLE: partSetTuning(SE_PART_SAMPLE, cents); break;
+    case SE_LAYER_PAD: partSetTuning(SE_PART_PAD, cents); break;
+    case SE_LAYER_ORGAN:
         organSetTuning(cents);
-        partSetTuning(4, cents);
+        partSetTuning(SE_PART_ORGAN, cents);
         break;
-    case kSynth:
-        partSetTuning(2, cents);
-        partSetTuning(3, cents);
+    case SE_LAYER_SYNTH:
+        partSetTuning(SE_PART_SYNTH_A, cents);
+        partSetTuning(SE_PART_SYNTH_B, cents);
         synthSetTuning(cents);
         break;
     default: break;
@@ -106,16 +107,28 @@ void wheel(int mask, float x) {
     effectsSetReverbWheel((mask & 2) ? x : 0.0f);
     float vibrato = (mask & 4) ? x : 0.0f;
     synthSetWheel((mask & 1) ? x : 0.0f, vibrato);
-    for (int p = 0; p < 5; ++p) partSetWheelVibrato(p, vibrato);
+    for (int p = 0; p < SE_PART_PAD; ++p) partSetWheelVibrato(p, vibrato);  // not the pad
 }
 
 void panic(int mode) {
-    for (int p = 0; p < kParts; ++p) partPanic(p, mode);
+    for (int p = 0; p < SE_PARTS; ++p) partPanic(p, mode);
     organPanic();
     synthPanic(mode);
 }
 
 }  // namespace
+
+int layerActiveVoices(int layer) noexcept {
+    switch (layer) {
+    case SE_LAYER_PIANO: return partActiveVoices(SE_PART_PIANO);
+    case SE_LAYER_ORGAN: return organActiveVoices() + partActiveVoices(SE_PART_ORGAN);
+    case SE_LAYER_SYNTH:
+        return synthActiveVoices() + partActiveVoices(SE_PART_SYNTH_A) + partActiveVoices(SE_PART_SYNTH_B);
+    case SE_LAYER_SAMPLE: return partActiveVoices(SE_PART_SAMPLE);
+    case SE_LAYER_PAD: return partActiveVoices(SE_PART_PAD);
+    default: return 0;
+    }
+}
 
 void dispatchEvent(const SeEvent &ev) noexcept {
     switch (ev.type) {
@@ -126,7 +139,7 @@ void dispatchEvent(const SeEvent &ev) noexcept {
     case kTuning: tuning(ev.a, ev.x); break;
     case kWheel: wheel(ev.a, ev.x); break;
     case kParam: applyParam(ev.a, ev.x); break;
-    case kSlot: partSetInstrument(clampInt(ev.a, 0, kParts - 1), ev.instrument); break;
+    case kSlot: partSetInstrument(clampInt(ev.a, 0, SE_PARTS - 1), ev.instrument); break;
     case kPanic: panic(ev.a); break;
     default: break;
     }

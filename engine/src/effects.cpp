@@ -13,6 +13,7 @@
 #include "fx/resonance.h"
 #include "fx/reverb.h"
 #include "meters.h"
+#include "orvalis_engine.h"
 
 namespace se {
 
@@ -27,25 +28,29 @@ void effectsInit() noexcept {
     metersReset();
 }
 
-void masterSet(int index, float value) noexcept {
-    if (index == 0)
+void masterSet(int id, float value) noexcept {
+    if (id == SE_PARAM_MASTER_VOLUME)
         outputSetVolume(value);
-    else if (index == 1)
+    else if (id == SE_PARAM_MASTER_TEMPO)
         delaySetTempo(value);
 }
 
-void effectsSet(int index, float value) noexcept {
-    if (index < 0) return;
-    const int i = index % 10;
-    switch (index / 10) {
-    case 0: modulationSet(i, value); break;
-    case 1: delaySet(i, value); break;
-    case 2: ampSet(i, value); break;
-    case 3: compressorSet(i, value); break;
-    case 4: reverbSet(i, value); break;
-    case 5: masterEqSet(i, value); break;
-    default: break;
-    }
+// Each stage owns a block of ten ids and ignores the ones it does not list.
+void effectsSet(int id, float value) noexcept {
+    if (id < SE_PARAM_FX)
+        return;
+    else if (id < SE_PARAM_FX2_ON)
+        modulationSet(id, value);
+    else if (id < SE_PARAM_AMP_ON)
+        delaySet(id, value);
+    else if (id < SE_PARAM_COMP_ON)
+        ampSet(id, value);
+    else if (id < SE_PARAM_REV_ON)
+        compressorSet(id, value);
+    else if (id < SE_PARAM_EQ_ON)
+        reverbSet(id, value);
+    else
+        masterEqSet(id, value);
 }
 
 void effectsSetReverbWheel(float amount) noexcept { reverbSetWheel(amount); }
@@ -68,13 +73,13 @@ void pianoFxInit() noexcept {
     lidInit();
 }
 
-void pianoFxSet(int index, float value) noexcept {
-    switch (index) {
-    case 21: resonanceSetAmount(value); break;
-    case 22: lidSetPosition(satInt(value)); break;
-    case 23:
-    case 24:
-    case 25: lidSetCutoff(index - 23, value); break;
+void pianoFxSet(int id, float value) noexcept {
+    switch (id) {
+    case SE_PARAM_PIANO_RESON: resonanceSetAmount(value); break;
+    case SE_PARAM_PIANO_LID: lidSetPosition(satInt(value)); break;
+    case SE_PARAM_PIANO_LIDCUT0:
+    case SE_PARAM_PIANO_LIDCUT1:
+    case SE_PARAM_PIANO_LIDCUT2: lidSetCutoff(id - SE_PARAM_PIANO_LIDCUT0, value); break;
     default: break;
     }
 }

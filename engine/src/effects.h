@@ -4,9 +4,9 @@
 namespace se {
 
 void effectsInit() noexcept;
-// Master ids 0..1 (volume, tempo) and effect ids 500..599 (index = id - 500).
-void masterSet(int index, float value) noexcept;
-void effectsSet(int index, float value) noexcept;
+// The master volume and tempo ids, and the master effects' ids.
+void masterSet(int id, float value) noexcept;
+void effectsSet(int id, float value) noexcept;
 void effectsSetReverbWheel(float amount) noexcept;
 // Modulation, delay and amp simulator on the FX bus.
 void effectsPre(float *fxBus, int n) noexcept;
@@ -14,8 +14,8 @@ void effectsPre(float *fxBus, int n) noexcept;
 void effectsPost(float *bus, int n) noexcept;
 
 void pianoFxInit() noexcept;
-// index 21..25 of the piano group (resonance, lid position and cut-offs).
-void pianoFxSet(int index, float value) noexcept;
+// The piano's resonance, lid position and lid cut-off ids.
+void pianoFxSet(int id, float value) noexcept;
 void pianoResonance(float *buf, int n) noexcept;
 void pianoLid(float *buf, int n) noexcept;
 

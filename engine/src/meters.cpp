@@ -60,8 +60,9 @@ extern "C" {
 
 SE_API void se_meters(float *out) {
     if (!out) return;
-    const int p0 = partActiveVoices(0), p1 = partActiveVoices(1), p2 = partActiveVoices(2), p3 = partActiveVoices(3),
-              p4 = partActiveVoices(4);
+    const int p0 = partActiveVoices(SE_PART_PIANO), p1 = partActiveVoices(SE_PART_SAMPLE),
+              p2 = partActiveVoices(SE_PART_SYNTH_A), p3 = partActiveVoices(SE_PART_SYNTH_B),
+              p4 = partActiveVoices(SE_PART_ORGAN);
     out[0] = asFloat(gTaps.peak[0].exchange(0, std::memory_order_relaxed)) / 100000.0f;
     out[1] = asFloat(gTaps.peak[1].exchange(0, std::memory_order_relaxed)) / 100000.0f;
     out[2] = asFloat(gTaps.compressor.load(std::memory_order_relaxed)) / 100.0f;

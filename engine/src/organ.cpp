@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "organ_state.h"
+#include "orvalis_engine.h"
 
 namespace se {
 
@@ -86,23 +87,23 @@ void organInit() noexcept {
     buildOrganWavetables();
 }
 
-void organSet(int index, float value) noexcept {
-    if (index >= 10 && index < 10 + kDrawbars) {
-        gOrgan.drawbars[index - 10] = value;
+void organSet(int id, float value) noexcept {
+    if (id >= SE_PARAM_ORGAN_DB0 && id < SE_PARAM_ORGAN_DB0 + kDrawbars) {
+        gOrgan.drawbars[id - SE_PARAM_ORGAN_DB0] = value;
         gOrgan.tablesDirty = true;
         return;
     }
     bool on = isSwitchOn(value);
-    switch (index) {
-    case 5: gOrgan.pedalEnabled = on; break;
-    case 19: gOrgan.perc = on; break;
-    case 20: gOrgan.percSoft = on; break;
-    case 21: gOrgan.percFast = on; break;
-    case 22: gOrgan.perc3 = on; break;
-    case 23: setRotary(clampInt(satInt(value), 0, 2)); break;
-    case 24: setDrive(value); break;
-    case 25: gOrgan.click = value; break;
-    case 26: gSampleMode = on; break;
+    switch (id) {
+    case SE_PARAM_ORGAN + SE_STRIP_SUS: gOrgan.pedalEnabled = on; break;
+    case SE_PARAM_ORGAN_PERC: gOrgan.perc = on; break;
+    case SE_PARAM_ORGAN_PERCSOFT: gOrgan.percSoft = on; break;
+    case SE_PARAM_ORGAN_PERCFAST: gOrgan.percFast = on; break;
+    case SE_PARAM_ORGAN_PERC3: gOrgan.perc3 = on; break;
+    case SE_PARAM_ORGAN_ROTARY: setRotary(clampInt(satInt(value), 0, 2)); break;
+    case SE_PARAM_ORGAN_DRIVE: setDrive(value); break;
+    case SE_PARAM_ORGAN_CLICK: gOrgan.click = value; break;
+    case SE_PARAM_ORGAN_SMP: gSampleMode = on; break;
     default: break;
     }
 }

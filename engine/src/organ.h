@@ -9,8 +9,8 @@ void organNoteOff(int note) noexcept;
 void organPedal(float level) noexcept;
 void organSetTuning(float cents) noexcept;
 void organPanic() noexcept;
-// index = id - 200 (5 = .sus, 10..26 the organ's own table).
-void organSet(int index, float value) noexcept;
+// The organ's ids: its own table up to SE_PARAM_ORGAN_SMP and its pedal switch.
+void organSet(int id, float value) noexcept;
 bool organSampleMode() noexcept;  // organ.smp: notes go to part 4
 int organActiveVoices() noexcept;
 // Adds the drawbar organ (percussion, click, drive, rotary) into buf.

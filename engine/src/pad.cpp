@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dsp.h"
+#include "orvalis_engine.h"
 #include "sampler.h"
 
 namespace se {
@@ -27,15 +28,15 @@ void padInit() noexcept {
     gPad.gain = dbToGain(gPad.volumeDb);
 }
 
-void padSet(int index, float value) noexcept {
-    switch (index) {
-    case 0: gPad.volumeDb = value; break;
-    case 2: gPad.fade = std::max(0.0f, value); break;
-    case 3:  // restart from silence: no ramp from the level before
+void padSet(int id, float value) noexcept {
+    switch (id) {
+    case SE_PARAM_PAD_VOLUME: gPad.volumeDb = value; break;
+    case SE_PARAM_PAD_FADE: gPad.fade = std::max(0.0f, value); break;
+    case SE_PARAM_PAD_RESET:  // restart from silence: no ramp from the level before
         gPad.gate = 0.0f;
         gPad.lastFactor = 0.0f;
         break;
-    case 5: gPad.gateTarget = isSwitchOn(value) ? 1.0f : 0.0f; break;
+    case SE_PARAM_PAD_ON: gPad.gateTarget = isSwitchOn(value) ? 1.0f : 0.0f; break;
     default: break;
     }
 }
@@ -50,11 +51,11 @@ void padRender(float *scratch, float *dryBus, int n) noexcept {
         gPad.gate = std::max(gPad.gateTarget, gPad.gate - step);
 
     std::memset(scratch, 0, sizeof(float) * 2 * n);
-    renderPartVoices(5, scratch, n);
+    renderPartVoices(SE_PART_PAD, scratch, n);
     float from = gPad.lastFactor;
     float to = gPad.gain * gPad.gate * gPad.gate;
     gPad.lastFactor = to;
-    if (partActiveVoices(5) <= 0) return;
+    if (partActiveVoices(SE_PART_PAD) <= 0) return;
     for (int i = 0; i < n; ++i) {
         float f = from + (to - from) * static_cast<float>(i) / n;
         dryBus[2 * i] += scratch[2 * i] * f;

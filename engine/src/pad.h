@@ -5,8 +5,8 @@
 namespace se {
 
 void padInit() noexcept;
-// index: 0 volume dB, 2 fade seconds, 3 reset gate, 5 gate target.
-void padSet(int index, float value) noexcept;
+// The pad's own ids: volume, fade time, reset and on.
+void padSet(int id, float value) noexcept;
 // Renders part 5 into scratch and adds it to the dry bus with the pad gain.
 void padRender(float *scratch, float *dryBus, int n) noexcept;
 

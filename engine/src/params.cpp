@@ -6,6 +6,7 @@
 
 #include "dsp.h"
 #include "effects.h"
+#include "layers.h"
 #include "organ.h"
 #include "pad.h"
 #include "sampler.h"
@@ -14,7 +15,8 @@
 namespace se {
 namespace {
 
-constexpr int kLayerPiano = 1, kLayerOrgan = 2, kLayerSynth = 3, kLayerSample = 4;
+// Indexes below this in a layer group belong to the strip table.
+constexpr int kStripIndexes = 10;
 
 float asSwitch(float v) { return isSwitchOn(v) ? 1.0f : 0.0f; }
 float asInt(float v) { return static_cast<float>(satInt(v)); }
@@ -23,7 +25,8 @@ float polyphony(float v) { return asClamped(v, 4, 256); }
 
 class RouteBuilder {
 public:
-    void add(ParamTarget t, int unit, int index, float v) { r_.actions[r_.count++] = {t, unit, index, v}; }
+    void add(ParamTarget t, int unit, int setting, float v) { r_.actions[r_.count++] = {t, unit, setting, v}; }
+    void module(ParamTarget t, int id, float v) { add(t, 0, id, v); }
     void part(int p, PartSetting s, float v) { add(ParamTarget::Part, p, static_cast<int>(s), v); }
     ParamRoute done() const { return r_; }
 
@@ -31,27 +34,27 @@ private:
     ParamRoute r_;
 };
 
-// Indexes 0..6 of a layer group; 5 (pedal enabled) reaches every source of the layer.
+// The strip table of a layer group; the pedal switch reaches every source of the layer.
 void routeStrip(RouteBuilder &b, int layer, int i, float v) {
     switch (i) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6: b.add(ParamTarget::Strip, layer - 1, i, v); break;
-    case 5:
+    case SE_STRIP_ON:
+    case SE_STRIP_LEVEL:
+    case SE_STRIP_PAN:
+    case SE_STRIP_TONE:
+    case SE_STRIP_FX:
+    case SE_STRIP_ON_TAIL: b.add(ParamTarget::Strip, layer, i, v); break;
+    case SE_STRIP_SUS:
         switch (layer) {
-        case kLayerPiano: b.part(0, PartSetting::Sus, asSwitch(v)); break;
-        case kLayerSample: b.part(1, PartSetting::Sus, asSwitch(v)); break;
-        case kLayerOrgan:
-            b.add(ParamTarget::Organ, 0, 5, v);
-            b.part(4, PartSetting::Sus, asSwitch(v));
+        case SE_LAYER_PIANO: b.part(SE_PART_PIANO, PartSetting::Sus, asSwitch(v)); break;
+        case SE_LAYER_SAMPLE: b.part(SE_PART_SAMPLE, PartSetting::Sus, asSwitch(v)); break;
+        case SE_LAYER_ORGAN:
+            b.module(ParamTarget::Organ, SE_PARAM_ORGAN + SE_STRIP_SUS, v);
+            b.part(SE_PART_ORGAN, PartSetting::Sus, asSwitch(v));
             break;
         default:
-            b.add(ParamTarget::Synth, 0, 5, v);
-            b.part(2, PartSetting::Sus, asSwitch(v));
-            b.part(3, PartSetting::Sus, asSwitch(v));
+            b.module(ParamTarget::Synth, SE_PARAM_SYNTH + SE_STRIP_SUS, v);
+            b.part(SE_PART_SYNTH_A, PartSetting::Sus, asSwitch(v));
+            b.part(SE_PART_SYNTH_B, PartSetting::Sus, asSwitch(v));
             break;
         }
         break;
@@ -59,109 +62,106 @@ void routeStrip(RouteBuilder &b, int layer, int i, float v) {
     }
 }
 
-// Indexes 10..20 shared by the piano (part 0) and sample (part 1) layers.
+// The part table shared by the piano and sample groups.
 void routePartTable(RouteBuilder &b, int part, int i, float v) {
     switch (i) {
-    case 10: b.part(part, PartSetting::Release, v); break;
-    case 11: b.part(part, PartSetting::Detune, v); break;
-    case 12: b.part(part, PartSetting::Dyn, asInt(v)); break;
-    case 13: b.part(part, PartSetting::Soft, asSwitch(v)); break;
-    case 14: b.part(part, PartSetting::Noise, v); break;
-    case 15: b.part(part, PartSetting::Veltrack, v); break;
-    case 16: b.part(part, PartSetting::Offset, v); break;
-    case 17: b.part(part, PartSetting::Vibrato, v); break;
-    case 18: b.part(part, PartSetting::Filter, asClamped(v, 0, 2)); break;
-    case 19: b.part(part, PartSetting::Cutoff, v); break;
-    case 20: b.part(part, PartSetting::Polyphony, polyphony(v)); break;
+    case SE_PART_RELEASE: b.part(part, PartSetting::Release, v); break;
+    case SE_PART_DETUNE: b.part(part, PartSetting::Detune, v); break;
+    case SE_PART_DYN: b.part(part, PartSetting::Dyn, asInt(v)); break;
+    case SE_PART_SOFT: b.part(part, PartSetting::Soft, asSwitch(v)); break;
+    case SE_PART_NOISE: b.part(part, PartSetting::Noise, v); break;
+    case SE_PART_VELTRACK: b.part(part, PartSetting::Veltrack, v); break;
+    case SE_PART_OFFSET: b.part(part, PartSetting::Offset, v); break;
+    case SE_PART_VIBRATO: b.part(part, PartSetting::Vibrato, v); break;
+    case SE_PART_FILTER: b.part(part, PartSetting::Filter, asClamped(v, 0, 2)); break;
+    case SE_PART_CUTOFF: b.part(part, PartSetting::Cutoff, v); break;
+    case SE_PART_POLYPHONY: b.part(part, PartSetting::Polyphony, polyphony(v)); break;
     default: break;
     }
 }
 
-void routeOrgan(RouteBuilder &b, int i, float v) {
-    if (i <= 26)
-        b.add(ParamTarget::Organ, 0, i, v);
-    else if (i == 27)
-        b.part(4, PartSetting::Release, v);
-    else if (i == 28)
-        b.part(4, PartSetting::Polyphony, polyphony(v));
+void routePiano(RouteBuilder &b, int id, float v) {
+    if (id <= SE_PARAM_PIANO + SE_PART_POLYPHONY)
+        routePartTable(b, SE_PART_PIANO, id - SE_PARAM_PIANO, v);
+    else if (id <= SE_PARAM_PIANO_LIDCUT2)
+        b.module(ParamTarget::PianoFx, id, v);
 }
 
-void routeSynth(RouteBuilder &b, int i, float v) {
-    if (i <= 26 || (i >= 30 && i <= 34)) {
-        b.add(ParamTarget::Synth, 0, i, v);
+void routeOrgan(RouteBuilder &b, int id, float v) {
+    if (id <= SE_PARAM_ORGAN_SMP)
+        b.module(ParamTarget::Organ, id, v);
+    else if (id == SE_PARAM_ORGAN_RELEASE)
+        b.part(SE_PART_ORGAN, PartSetting::Release, v);
+    else if (id == SE_PARAM_ORGAN_POLYPHONY)
+        b.part(SE_PART_ORGAN, PartSetting::Polyphony, polyphony(v));
+}
+
+void routeSynth(RouteBuilder &b, int id, float v) {
+    if (id <= SE_PARAM_SYNTH_POLYPHONY || (id >= SE_PARAM_SYNTH_OSC && id <= SE_PARAM_SYNTH_LB_VOL)) {
+        b.module(ParamTarget::Synth, id, v);
         return;
     }
-    switch (i) {
-    case 35: b.part(2, PartSetting::Release, v); break;
-    case 36: b.part(3, PartSetting::Release, v); break;
-    case 37: b.part(2, PartSetting::Transpose, asInt(v)); break;
-    case 38: b.part(3, PartSetting::Transpose, asInt(v)); break;
-    case 39:
-        b.part(2, PartSetting::Polyphony, polyphony(v));
-        b.part(3, PartSetting::Polyphony, polyphony(v));
+    switch (id) {
+    case SE_PARAM_SYNTH_LA_RELEASE: b.part(SE_PART_SYNTH_A, PartSetting::Release, v); break;
+    case SE_PARAM_SYNTH_LB_RELEASE: b.part(SE_PART_SYNTH_B, PartSetting::Release, v); break;
+    case SE_PARAM_SYNTH_LA_OCT: b.part(SE_PART_SYNTH_A, PartSetting::Transpose, asInt(v)); break;
+    case SE_PARAM_SYNTH_LB_OCT: b.part(SE_PART_SYNTH_B, PartSetting::Transpose, asInt(v)); break;
+    case SE_PARAM_SYNTH_LAYERS_POLYPHONY:
+        b.part(SE_PART_SYNTH_A, PartSetting::Polyphony, polyphony(v));
+        b.part(SE_PART_SYNTH_B, PartSetting::Polyphony, polyphony(v));
         break;
-    default: break;  // 27..29
+    default: break;  // 327..329
     }
 }
 
-void routeLayer(RouteBuilder &b, int layer, int i, float v) {
-    if (i < 10) {
+void routeLayer(RouteBuilder &b, int layer, int id, float v) {
+    const int i = id - SE_PARAM_LAYER(layer);
+    if (i < kStripIndexes) {
         routeStrip(b, layer, i, v);
         return;
     }
     switch (layer) {
-    case kLayerPiano:
-        if (i <= 20)
-            routePartTable(b, 0, i, v);
-        else if (i <= 25)
-            b.add(ParamTarget::PianoFx, 0, i, v);
+    case SE_LAYER_PIANO: routePiano(b, id, v); break;
+    case SE_LAYER_SAMPLE:
+        if (i <= SE_PART_POLYPHONY) routePartTable(b, SE_PART_SAMPLE, i, v);
         break;
-    case kLayerSample:
-        if (i <= 20) routePartTable(b, 1, i, v);
-        break;
-    case kLayerOrgan: routeOrgan(b, i, v); break;
-    default: routeSynth(b, i, v); break;
+    case SE_LAYER_ORGAN: routeOrgan(b, id, v); break;
+    default: routeSynth(b, id, v); break;
     }
 }
 
-void routePad(RouteBuilder &b, int i, float v) {
-    switch (i) {
-    case 1: b.part(5, PartSetting::Release, v); break;
-    case 4: b.part(5, PartSetting::Polyphony, polyphony(v)); break;
-    case 0:
-    case 2:
-    case 3:
-    case 5: b.add(ParamTarget::Pad, 0, i, v); break;
+void routePad(RouteBuilder &b, int id, float v) {
+    switch (id) {
+    case SE_PARAM_PAD_RELEASE: b.part(SE_PART_PAD, PartSetting::Release, v); break;
+    case SE_PARAM_PAD_POLYPHONY: b.part(SE_PART_PAD, PartSetting::Polyphony, polyphony(v)); break;
+    case SE_PARAM_PAD_VOLUME:
+    case SE_PARAM_PAD_FADE:
+    case SE_PARAM_PAD_RESET:
+    case SE_PARAM_PAD_ON: b.module(ParamTarget::Pad, id, v); break;
     default: break;
     }
 }
 
 // Effect blocks of ten ids each: modulation, delay, amp, compressor, reverb, EQ.
-bool effectListed(int i) {
-    constexpr int kLastIndex[] = {3, 5, 4, 2, 4, 6};
-    int block = i / 10;
-    return block < 6 && i % 10 <= kLastIndex[block];
-}
-
-int layerVoices(int layer) {
-    switch (layer) {
-    case kLayerPiano: return partActiveVoices(0);
-    case kLayerOrgan: return organActiveVoices() + partActiveVoices(4);
-    case kLayerSynth: return synthActiveVoices() + partActiveVoices(2) + partActiveVoices(3);
-    default: return partActiveVoices(1);
-    }
+bool effectListed(int id) {
+    constexpr int kLastId[] = {SE_PARAM_FX1_AMOUNT, SE_PARAM_FX2_TAPE,    SE_PARAM_AMP_TREBLE,
+                               SE_PARAM_COMP_RATIO, SE_PARAM_REV_CHORALE, SE_PARAM_EQ_HIGH};
+    const int block = (id - SE_PARAM_FX) / 10;
+    return block < 6 && id <= kLastId[block];
 }
 
 void apply(const ParamAction &a) {
     switch (a.target) {
-    case ParamTarget::Master: masterSet(a.index, a.value); break;
-    case ParamTarget::Strip: stripSet(a.unit, a.index, a.value, a.index == 6 ? layerVoices(a.unit + 1) : 0); break;
-    case ParamTarget::Part: partSet(a.unit, static_cast<PartSetting>(a.index), a.value); break;
-    case ParamTarget::PianoFx: pianoFxSet(a.index, a.value); break;
-    case ParamTarget::Organ: organSet(a.index, a.value); break;
-    case ParamTarget::Synth: synthSet(a.index, a.value); break;
-    case ParamTarget::Effects: effectsSet(a.index, a.value); break;
-    case ParamTarget::Pad: padSet(a.index, a.value); break;
+    case ParamTarget::Master: masterSet(a.setting, a.value); break;
+    case ParamTarget::Strip:
+        stripSet(a.unit, a.setting, a.value, a.setting == SE_STRIP_ON_TAIL ? layerActiveVoices(a.unit) : 0);
+        break;
+    case ParamTarget::Part: partSet(a.unit, static_cast<PartSetting>(a.setting), a.value); break;
+    case ParamTarget::PianoFx: pianoFxSet(a.setting, a.value); break;
+    case ParamTarget::Organ: organSet(a.setting, a.value); break;
+    case ParamTarget::Synth: synthSet(a.setting, a.value); break;
+    case ParamTarget::Effects: effectsSet(a.setting, a.value); break;
+    case ParamTarget::Pad: padSet(a.setting, a.value); break;
     }
 }
 
@@ -170,16 +170,14 @@ void apply(const ParamAction &a) {
 ParamRoute routeParam(int id, float value) noexcept {
     RouteBuilder b;
     if (!std::isfinite(value)) return b.done();
-    int g = id / 100;
-    int i = id % 100;
-    if (id >= -99 && id <= 99) {
-        if (i == 0 || i == 1) b.add(ParamTarget::Master, 0, i, value);
-    } else if (g >= kLayerPiano && g <= kLayerSample) {
-        routeLayer(b, g, i, value);
-    } else if (g == 5) {
-        if (effectListed(i)) b.add(ParamTarget::Effects, 0, i, value);
-    } else if (g == 6) {
-        routePad(b, i, value);
+    if (id == SE_PARAM_MASTER_VOLUME || id == SE_PARAM_MASTER_TEMPO) {
+        b.module(ParamTarget::Master, id, value);
+    } else if (id >= SE_PARAM_PIANO && id < SE_PARAM_FX) {
+        routeLayer(b, (id - SE_PARAM_PIANO) / 100, id, value);
+    } else if (id >= SE_PARAM_FX && id < SE_PARAM_PAD) {
+        if (effectListed(id)) b.module(ParamTarget::Effects, id, value);
+    } else if (id >= SE_PARAM_PAD && id < SE_PARAM_PAD + 100) {
+        routePad(b, id, value);
     }
     return b.done();
 }

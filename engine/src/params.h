@@ -1,5 +1,8 @@
-// Engine parameter ids: id = group * 100 + index.
+// Engine parameter ids (the SE_PARAM_ names of orvalis_engine.h): where each
+// one lands.
 #pragma once
+
+#include "orvalis_engine.h"
 
 namespace se {
 
@@ -10,8 +13,8 @@ enum class ParamTarget { Master, Strip, Part, PianoFx, Organ, Synth, Effects, Pa
 
 struct ParamAction {
     ParamTarget target;
-    int unit;   // strip or part number; 0 for single modules
-    int index;  // the module's index (a PartSetting for parts)
+    int unit;     // the layer of a strip or the part number; 0 for single modules
+    int setting;  // strip index (SE_STRIP_), PartSetting, or the id itself for single modules
     float value;
 };
 

@@ -5,8 +5,10 @@
 
 #include "dsp.h"
 #include "effects.h"
+#include "layers.h"
 #include "meters.h"
 #include "organ.h"
+#include "orvalis_engine.h"
 #include "pad.h"
 #include "ring.h"
 #include "sampler.h"
@@ -14,8 +16,6 @@
 
 namespace se {
 namespace {
-
-enum Strip { kStripPiano = 0, kStripOrgan = 1, kStripSynth = 2, kStripSample = 3 };
 
 struct Buses {
     float fx[2 * kSubBlock];
@@ -46,24 +46,23 @@ void renderSubBlock(Buses &b, float *out, int n) {
     clear(b.dry, n);
 
     clear(b.layer, n);
-    renderPartVoices(0, b.layer, n);
+    renderPartVoices(SE_PART_PIANO, b.layer, n);
     pianoResonance(b.layer, n);
     pianoLid(b.layer, n);
-    partChannelStrip(kStripPiano, b.layer, b.fx, b.dry, n, partActiveVoices(0));
+    partChannelStrip(SE_LAYER_PIANO, b.layer, b.fx, b.dry, n, layerActiveVoices(SE_LAYER_PIANO));
 
     clear(b.layer, n);
     organRender(b.layer, n);
-    renderPartVoices(4, b.layer, n);
-    partChannelStrip(kStripOrgan, b.layer, b.fx, b.dry, n, partActiveVoices(4) + organActiveVoices());
+    renderPartVoices(SE_PART_ORGAN, b.layer, n);
+    partChannelStrip(SE_LAYER_ORGAN, b.layer, b.fx, b.dry, n, layerActiveVoices(SE_LAYER_ORGAN));
 
     clear(b.layer, n);
     synthRender(b.layer, b.tmp, n);
-    partChannelStrip(kStripSynth, b.layer, b.fx, b.dry, n,
-                     partActiveVoices(2) + synthActiveVoices() + partActiveVoices(3));
+    partChannelStrip(SE_LAYER_SYNTH, b.layer, b.fx, b.dry, n, layerActiveVoices(SE_LAYER_SYNTH));
 
     clear(b.layer, n);
-    renderPartVoices(1, b.layer, n);
-    partChannelStrip(kStripSample, b.layer, b.fx, b.dry, n, partActiveVoices(1));
+    renderPartVoices(SE_PART_SAMPLE, b.layer, n);
+    partChannelStrip(SE_LAYER_SAMPLE, b.layer, b.fx, b.dry, n, layerActiveVoices(SE_LAYER_SAMPLE));
 
     padRender(b.layer, b.dry, n);
 

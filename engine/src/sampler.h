@@ -1,14 +1,16 @@
-// The six sampler parts (0 piano, 1 sample, 2 synth A, 3 synth B, 4 organ
-// samples, 5 pad) and the four layer channel strips. Audio thread only.
+// The six sampler parts (SE_PART_ names) and the four layer channel strips
+// (strip = SE_LAYER_ name of its layer). Audio thread only.
 #pragma once
 #include <cstdint>
+
+#include "orvalis_engine.h"
 
 namespace se {
 
 struct SeInstrument;
 
-constexpr int kParts = 6;
-constexpr int kStrips = 4;
+constexpr int kParts = SE_PARTS;
+constexpr int kStrips = SE_STRIPS;
 
 // Part settings that parameter ids write (values already converted).
 enum class PartSetting {
@@ -45,10 +47,10 @@ float partSustainLevel(int part) noexcept;
 // Adds the part's voices into an interleaved stereo buffer of n frames.
 void renderPartVoices(int part, float *buf, int n) noexcept;
 
-// Layer channel strips (0 piano, 1 organ, 2 synth, 3 sample).
+// Layer channel strips.
 void stripsInit() noexcept;
-// index: 0 on, 1 level, 2 pan, 3 tone, 4 route, 6 seamless on (voices = the
-// layer's sounding voices at that moment).
+// index: an SE_STRIP_ index but the pedal switch (voices = the layer's
+// sounding voices at that moment, for SE_STRIP_ON_TAIL).
 void stripSet(int strip, int index, float value, int voices) noexcept;
 void partChannelStrip(int strip, const float *src, float *fxBus, float *dryBus, int n, int voices) noexcept;
 

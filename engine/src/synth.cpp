@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "orvalis_engine.h"
 #include "synth_state.h"
 
 namespace se {
@@ -108,40 +109,40 @@ void synthInit() noexcept {
     setLayerVolume(1, 0.0f);
 }
 
-void synthSet(int index, float value) noexcept {
+void synthSet(int id, float value) noexcept {
     bool on = isSwitchOn(value);
-    switch (index) {
-    case 5: gSynth.pedalEnabled = on; break;
-    case 10: {
+    switch (id) {
+    case SE_PARAM_SYNTH + SE_STRIP_SUS: gSynth.pedalEnabled = on; break;
+    case SE_PARAM_SYNTH_WAVE: {
         int w = satInt(value);
         gSynth.wave = w >= 0 && w <= 3 ? w : 3;  // any other wave plays the table
         gSynth.tablesDirty = true;
         break;
     }
-    case 11: gSynth.detune = value; break;
-    case 12: gSynth.lfoRate = value; break;
-    case 13: gSynth.lfoDepth = value; break;
-    case 14:
+    case SE_PARAM_SYNTH_DETUNE: gSynth.detune = value; break;
+    case SE_PARAM_SYNTH_LFORATE: gSynth.lfoRate = value; break;
+    case SE_PARAM_SYNTH_LFODEPTH: gSynth.lfoDepth = value; break;
+    case SE_PARAM_SYNTH_SHAPE:
         gSynth.shape = value;
         gSynth.tablesDirty = true;
         break;
-    case 15: gSynth.glide = value; break;
-    case 16: gSynth.filterType = clampInt(satInt(value), 0, 3); break;
-    case 17: gSynth.cutoff = value; break;
-    case 18: gSynth.res = value; break;
-    case 19: setDrive(value); break;
-    case 20: gSynth.fenv = value; break;
-    case 21: gSynth.attack = value; break;
-    case 22: gSynth.decay = value; break;
-    case 23: gSynth.sustain = value; break;
-    case 24: gSynth.release = value; break;
-    case 25: gSynth.velSens = value; break;
-    case 26: gSynth.polyphony = clampInt(satInt(value), 4, kSynthVoices); break;
-    case 30: gSynth.osc = on; break;
-    case 31: gSynth.layerOn[0] = on; break;
-    case 32: setLayerVolume(0, value); break;
-    case 33: gSynth.layerOn[1] = on; break;
-    case 34: setLayerVolume(1, value); break;
+    case SE_PARAM_SYNTH_GLIDE: gSynth.glide = value; break;
+    case SE_PARAM_SYNTH_FTYPE: gSynth.filterType = clampInt(satInt(value), 0, 3); break;
+    case SE_PARAM_SYNTH_CUTOFF: gSynth.cutoff = value; break;
+    case SE_PARAM_SYNTH_RES: gSynth.res = value; break;
+    case SE_PARAM_SYNTH_DRIVE: setDrive(value); break;
+    case SE_PARAM_SYNTH_FENV: gSynth.fenv = value; break;
+    case SE_PARAM_SYNTH_A: gSynth.attack = value; break;
+    case SE_PARAM_SYNTH_D: gSynth.decay = value; break;
+    case SE_PARAM_SYNTH_S: gSynth.sustain = value; break;
+    case SE_PARAM_SYNTH_R: gSynth.release = value; break;
+    case SE_PARAM_SYNTH_VELSENS: gSynth.velSens = value; break;
+    case SE_PARAM_SYNTH_POLYPHONY: gSynth.polyphony = clampInt(satInt(value), 4, kSynthVoices); break;
+    case SE_PARAM_SYNTH_OSC: gSynth.osc = on; break;
+    case SE_PARAM_SYNTH_LA_ON: gSynth.layerOn[0] = on; break;
+    case SE_PARAM_SYNTH_LA_VOL: setLayerVolume(0, value); break;
+    case SE_PARAM_SYNTH_LB_ON: gSynth.layerOn[1] = on; break;
+    case SE_PARAM_SYNTH_LB_VOL: setLayerVolume(1, value); break;
     default: break;
     }
 }

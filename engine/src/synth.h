@@ -11,8 +11,9 @@ void synthPedal(float level) noexcept;
 void synthSetTuning(float cents) noexcept;
 void synthSetWheel(float cutoffAmount, float vibratoAmount) noexcept;
 void synthPanic(int mode) noexcept;
-// index = id - 300 (5 = .sus, 10..34 the synth's own table).
-void synthSet(int index, float value) noexcept;
+// The synth's ids: its own table (oscillators, sample layer switches and
+// volumes) and its pedal switch.
+void synthSet(int id, float value) noexcept;
 bool synthOscillatorsOn() noexcept;
 bool synthLayerOn(int layer) noexcept;  // 0 = A (part 2), 1 = B (part 3)
 int synthActiveVoices() noexcept;

@@ -24,7 +24,7 @@ namespace {
 
 ParamAction part(int p, PartSetting s, float v) { return {ParamTarget::Part, p, static_cast<int>(s), v}; }
 ParamAction strip(int s, int i, float v) { return {ParamTarget::Strip, s, i, v}; }
-ParamAction to(ParamTarget t, int i, float v) { return {t, 0, i, v}; }
+ParamAction to(ParamTarget t, int id, float v) { return {t, 0, id, v}; }
 
 struct RouteCase {
     int id;
@@ -45,10 +45,11 @@ std::vector<RouteCase> routeCases() {
     }
     c.push_back({105, 0.9f, {part(0, PartSetting::Sus, 1.0f)}});
     c.push_back({405, 0.2f, {part(1, PartSetting::Sus, 0.0f)}});
-    c.push_back({205, 0.9f, {to(ParamTarget::Organ, 5, 0.9f), part(4, PartSetting::Sus, 1.0f)}});
-    c.push_back({305,
-                 0.9f,
-                 {to(ParamTarget::Synth, 5, 0.9f), part(2, PartSetting::Sus, 1.0f), part(3, PartSetting::Sus, 1.0f)}});
+    c.push_back({205, 0.9f, {to(ParamTarget::Organ, 205, 0.9f), part(4, PartSetting::Sus, 1.0f)}});
+    c.push_back(
+        {305,
+         0.9f,
+         {to(ParamTarget::Synth, 305, 0.9f), part(2, PartSetting::Sus, 1.0f), part(3, PartSetting::Sus, 1.0f)}});
     for (int p = 0; p <= 1; ++p) {
         int b = p == 0 ? 100 : 400;
         c.push_back({b + 10, 0.3f, {part(p, PartSetting::Release, 0.3f)}});
@@ -68,12 +69,12 @@ std::vector<RouteCase> routeCases() {
     c.push_back({120, 1000.0f, {part(0, PartSetting::Polyphony, 256.0f)}});
     c.push_back({120, 2.0f, {part(0, PartSetting::Polyphony, 4.0f)}});
     c.push_back({420, 3e9f, {part(1, PartSetting::Polyphony, 256.0f)}});
-    for (int id = 121; id <= 125; ++id) c.push_back({id, 1.5f, {to(ParamTarget::PianoFx, id - 100, 1.5f)}});
-    for (int id = 210; id <= 226; ++id) c.push_back({id, 6.5f, {to(ParamTarget::Organ, id - 200, 6.5f)}});
+    for (int id = 121; id <= 125; ++id) c.push_back({id, 1.5f, {to(ParamTarget::PianoFx, id, 1.5f)}});
+    for (int id = 210; id <= 226; ++id) c.push_back({id, 6.5f, {to(ParamTarget::Organ, id, 6.5f)}});
     c.push_back({227, 0.8f, {part(4, PartSetting::Release, 0.8f)}});
     c.push_back({228, 3.0f, {part(4, PartSetting::Polyphony, 4.0f)}});
-    for (int id = 310; id <= 326; ++id) c.push_back({id, 6.5f, {to(ParamTarget::Synth, id - 300, 6.5f)}});
-    for (int id = 330; id <= 334; ++id) c.push_back({id, 6.5f, {to(ParamTarget::Synth, id - 300, 6.5f)}});
+    for (int id = 310; id <= 326; ++id) c.push_back({id, 6.5f, {to(ParamTarget::Synth, id, 6.5f)}});
+    for (int id = 330; id <= 334; ++id) c.push_back({id, 6.5f, {to(ParamTarget::Synth, id, 6.5f)}});
     c.push_back({335, 1.2f, {part(2, PartSetting::Release, 1.2f)}});
     c.push_back({336, 1.3f, {part(3, PartSetting::Release, 1.3f)}});
     c.push_back({337, -12.7f, {part(2, PartSetting::Transpose, -12.0f)}});
@@ -81,13 +82,13 @@ std::vector<RouteCase> routeCases() {
     c.push_back({339, 300.0f, {part(2, PartSetting::Polyphony, 256.0f), part(3, PartSetting::Polyphony, 256.0f)}});
     for (int id : {500, 501, 502, 503, 510, 511, 512, 513, 514, 515, 520, 521, 522, 523, 524,
                    530, 531, 532, 540, 541, 542, 543, 544, 550, 551, 552, 553, 554, 555, 556})
-        c.push_back({id, 3.5f, {to(ParamTarget::Effects, id - 500, 3.5f)}});
-    c.push_back({600, -9.0f, {to(ParamTarget::Pad, 0, -9.0f)}});
+        c.push_back({id, 3.5f, {to(ParamTarget::Effects, id, 3.5f)}});
+    c.push_back({600, -9.0f, {to(ParamTarget::Pad, 600, -9.0f)}});
     c.push_back({601, 1.5f, {part(5, PartSetting::Release, 1.5f)}});
-    c.push_back({602, -1.0f, {to(ParamTarget::Pad, 2, -1.0f)}});
-    c.push_back({603, 1.0f, {to(ParamTarget::Pad, 3, 1.0f)}});
+    c.push_back({602, -1.0f, {to(ParamTarget::Pad, 602, -1.0f)}});
+    c.push_back({603, 1.0f, {to(ParamTarget::Pad, 603, 1.0f)}});
     c.push_back({604, 64.9f, {part(5, PartSetting::Polyphony, 64.0f)}});
-    c.push_back({605, 0.6f, {to(ParamTarget::Pad, 5, 0.6f)}});
+    c.push_back({605, 0.6f, {to(ParamTarget::Pad, 605, 0.6f)}});
     return c;
 }
 
@@ -101,7 +102,7 @@ TEST(ParamRouting, EveryListedIdReachesItsSettingConverted) {
         for (int k = 0; k < r.count; ++k) {
             EXPECT_EQ(r.actions[k].target, c.expected[k].target);
             EXPECT_EQ(r.actions[k].unit, c.expected[k].unit);
-            EXPECT_EQ(r.actions[k].index, c.expected[k].index);
+            EXPECT_EQ(r.actions[k].setting, c.expected[k].setting);
             EXPECT_EQ(r.actions[k].value, c.expected[k].value);
         }
     }

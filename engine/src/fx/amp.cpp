@@ -6,6 +6,7 @@
 #include "fx/filters.h"
 #include "fx/stage.h"
 #include "meters.h"
+#include "orvalis_engine.h"
 
 namespace se {
 namespace {
@@ -47,13 +48,13 @@ void ampInit() noexcept {
     setupAmpSim();
 }
 
-void ampSet(int index, float value) noexcept {
-    switch (index) {
-    case 0: gAmp.on = isSwitchOn(value); return;
-    case 1: gAmp.drive = value; break;
-    case 2: gAmp.bass = value; break;
-    case 3: gAmp.mid = value; break;
-    case 4: gAmp.treble = value; break;
+void ampSet(int id, float value) noexcept {
+    switch (id) {
+    case SE_PARAM_AMP_ON: gAmp.on = isSwitchOn(value); return;
+    case SE_PARAM_AMP_DRIVE: gAmp.drive = value; break;
+    case SE_PARAM_AMP_BASS: gAmp.bass = value; break;
+    case SE_PARAM_AMP_MID: gAmp.mid = value; break;
+    case SE_PARAM_AMP_TREBLE: gAmp.treble = value; break;
     default: return;
     }
     gAmp.dirty = true;

@@ -5,8 +5,8 @@
 namespace se {
 
 void ampInit() noexcept;
-// index = id - 520: 0 on, 1 drive, 2 bass, 3 mid, 4 treble.
-void ampSet(int index, float value) noexcept;
+// Ids SE_PARAM_AMP_ON .. SE_PARAM_AMP_TREBLE.
+void ampSet(int id, float value) noexcept;
 void ampProcess(float *bus, int n) noexcept;
 
 }  // namespace se

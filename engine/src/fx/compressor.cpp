@@ -5,6 +5,7 @@
 
 #include "fx/stage.h"
 #include "meters.h"
+#include "orvalis_engine.h"
 
 namespace se {
 namespace {
@@ -40,11 +41,11 @@ void compressorInit() noexcept {
     gComp.release = std::exp(-1.0f / (0.16f * gRate));
 }
 
-void compressorSet(int index, float value) noexcept {
-    switch (index) {
-    case 0: gComp.on = isSwitchOn(value); break;
-    case 1: gComp.threshold = value; break;
-    case 2: gComp.ratio = value; break;
+void compressorSet(int id, float value) noexcept {
+    switch (id) {
+    case SE_PARAM_COMP_ON: gComp.on = isSwitchOn(value); break;
+    case SE_PARAM_COMP_THR: gComp.threshold = value; break;
+    case SE_PARAM_COMP_RATIO: gComp.ratio = value; break;
     default: break;
     }
 }

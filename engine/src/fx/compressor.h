@@ -5,8 +5,8 @@
 namespace se {
 
 void compressorInit() noexcept;
-// index = id - 530: 0 on, 1 threshold dB, 2 ratio.
-void compressorSet(int index, float value) noexcept;
+// Ids SE_PARAM_COMP_ON .. SE_PARAM_COMP_RATIO (threshold in dB).
+void compressorSet(int id, float value) noexcept;
 void compressorProcess(float *bus, int n) noexcept;
 
 }  // namespace se

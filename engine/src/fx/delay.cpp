@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "fx/stage.h"
+#include "orvalis_engine.h"
 
 namespace se {
 namespace {
@@ -78,14 +79,14 @@ void delayInit() noexcept {
         if (!line) line = static_cast<float *>(std::calloc(kLineSize, sizeof(float)));
 }
 
-void delaySet(int index, float value) noexcept {
-    switch (index) {
-    case 0: gDelay.on = isSwitchOn(value); break;
-    case 1: gDelay.time = value; break;
-    case 2: gDelay.feedback = value; break;
-    case 3: gDelay.mix = value; break;
-    case 4: gDelay.ping = isSwitchOn(value); break;
-    case 5: gDelay.tape = isSwitchOn(value); break;
+void delaySet(int id, float value) noexcept {
+    switch (id) {
+    case SE_PARAM_FX2_ON: gDelay.on = isSwitchOn(value); break;
+    case SE_PARAM_FX2_TIME: gDelay.time = value; break;
+    case SE_PARAM_FX2_FB: gDelay.feedback = value; break;
+    case SE_PARAM_FX2_MIX: gDelay.mix = value; break;
+    case SE_PARAM_FX2_PING: gDelay.ping = isSwitchOn(value); break;
+    case SE_PARAM_FX2_TAPE: gDelay.tape = isSwitchOn(value); break;
     default: break;
     }
 }

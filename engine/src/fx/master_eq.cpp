@@ -5,6 +5,7 @@
 
 #include "fx/filters.h"
 #include "fx/stage.h"
+#include "orvalis_engine.h"
 
 namespace se {
 namespace {
@@ -41,16 +42,16 @@ void masterEqInit() noexcept {
     setupMasterEq();
 }
 
-void masterEqSet(int index, float value) noexcept {
+void masterEqSet(int id, float value) noexcept {
     MasterEq &e = gEq;
-    switch (index) {
-    case 0: e.on = isSwitchOn(value); return;
-    case 1: e.low = value; break;
-    case 2: e.lowMid = value; break;
-    case 3: e.lowMidHz = value; break;
-    case 4: e.highMid = value; break;
-    case 5: e.highMidHz = value; break;
-    case 6: e.high = value; break;
+    switch (id) {
+    case SE_PARAM_EQ_ON: e.on = isSwitchOn(value); return;
+    case SE_PARAM_EQ_LOW: e.low = value; break;
+    case SE_PARAM_EQ_LMID: e.lowMid = value; break;
+    case SE_PARAM_EQ_LMIDF: e.lowMidHz = value; break;
+    case SE_PARAM_EQ_HMID: e.highMid = value; break;
+    case SE_PARAM_EQ_HMIDF: e.highMidHz = value; break;
+    case SE_PARAM_EQ_HIGH: e.high = value; break;
     default: return;
     }
     e.dirty = true;

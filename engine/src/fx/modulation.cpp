@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fx/stage.h"
+#include "orvalis_engine.h"
 
 namespace se {
 namespace {
@@ -125,12 +126,12 @@ void modulationInit() noexcept {
     gMod.gateStep = smoothingStep(0.015f);
 }
 
-void modulationSet(int index, float value) noexcept {
-    switch (index) {
-    case 0: gMod.on = isSwitchOn(value); break;
-    case 1: gMod.type = clampInt(satInt(value), kTremolo, kAutoWah); break;
-    case 2: gMod.rate = value; break;
-    case 3: gMod.amount = value; break;
+void modulationSet(int id, float value) noexcept {
+    switch (id) {
+    case SE_PARAM_FX1_ON: gMod.on = isSwitchOn(value); break;
+    case SE_PARAM_FX1_TYPE: gMod.type = clampInt(satInt(value), kTremolo, kAutoWah); break;
+    case SE_PARAM_FX1_RATE: gMod.rate = value; break;
+    case SE_PARAM_FX1_AMOUNT: gMod.amount = value; break;
     default: break;
     }
 }

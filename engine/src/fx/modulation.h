@@ -5,8 +5,8 @@
 namespace se {
 
 void modulationInit() noexcept;
-// index = id - 500: 0 on, 1 type, 2 rate, 3 amount.
-void modulationSet(int index, float value) noexcept;
+// Ids SE_PARAM_FX1_ON .. SE_PARAM_FX1_AMOUNT.
+void modulationSet(int id, float value) noexcept;
 void modulationProcess(float *bus, int n) noexcept;
 
 }  // namespace se

@@ -77,7 +77,7 @@ void resonanceSetAmount(float percent) noexcept { gRes.amount = percent; }
 
 void resonanceProcess(float *buf, int n) noexcept {
     Resonance &s = gRes;
-    const float p = clampf(partSustainLevel(0), 0.0f, 1.0f);
+    const float p = clampf(partSustainLevel(SE_PART_PIANO), 0.0f, 1.0f);
     approach(s.pedal, p, s.step);
     approach(s.mix, s.amount * 0.01f * s.pedal, s.step);
     if (s.amount > 0 || s.mix >= kGateFloor) {

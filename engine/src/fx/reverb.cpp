@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fx/stage.h"
+#include "orvalis_engine.h"
 
 namespace se {
 namespace {
@@ -147,20 +148,20 @@ void reverbInit() noexcept {
     setupReverb();
 }
 
-void reverbSet(int index, float value) noexcept {
+void reverbSet(int id, float value) noexcept {
     Reverb &v = gRev;
-    switch (index) {
-    case 0: v.on = isSwitchOn(value); break;
-    case 1:
+    switch (id) {
+    case SE_PARAM_REV_ON: v.on = isSwitchOn(value); break;
+    case SE_PARAM_REV_TYPE:
         v.type = satInt(value);
         v.dirty = true;
         break;
-    case 2:
+    case SE_PARAM_REV_DECAY:
         v.decay = value;
         v.dirty = true;
         break;
-    case 3: v.mix = value; break;
-    case 4: v.chorale = isSwitchOn(value); break;
+    case SE_PARAM_REV_MIX: v.mix = value; break;
+    case SE_PARAM_REV_CHORALE: v.chorale = isSwitchOn(value); break;
     default: break;
     }
 }

@@ -5,8 +5,8 @@
 namespace se {
 
 void reverbInit() noexcept;
-// index = id - 540: 0 on, 1 type, 2 decay s, 3 mix, 4 chorale.
-void reverbSet(int index, float value) noexcept;
+// Ids SE_PARAM_REV_ON .. SE_PARAM_REV_CHORALE (decay in seconds).
+void reverbSet(int id, float value) noexcept;
 // Modulation-wheel amount sent to the reverb (0 when the wheel targets
 // something else).
 void reverbSetWheel(float amount) noexcept;

@@ -9,13 +9,6 @@ namespace se {
 
 SePart gParts[kParts];
 
-namespace {
-
-constexpr int kPianoPart = 0;
-constexpr int kPadPart = 5;
-
-}  // namespace
-
 void releaseVoice(SeVoice &v, float seconds) {
     v.released = 1;
     v.stage = kRelease;
@@ -42,14 +35,14 @@ void partsInit() noexcept {
             if (v.active) endVoice(p, v);
         }
         p = SePart{};
-        p.pedalEnabled = i == kPadPart ? 0 : 1;
-        p.releaseTime = i == kPadPart ? 2.5f : 0.45f;
+        p.pedalEnabled = i == SE_PART_PAD ? 0 : 1;
+        p.releaseTime = i == SE_PART_PAD ? 2.5f : 0.45f;
         p.velocitySensitivity = 100.0f;
         p.velocityCurve = 2;
         p.cutoff = 8000.0f;
         p.polyphony = 64;
         for (int16_t &m : p.noteMap) m = -1;
-        p.noiseEnabled = i == kPianoPart ? 1 : 0;
+        p.noiseEnabled = i == SE_PART_PIANO ? 1 : 0;
     }
 }
 

@@ -40,7 +40,7 @@ void stripsInit() noexcept {
         gStrips[i] = SeLayerStrip{};
         gStrips[i].route = 1;
         gStrips[i].level = 8.0f;
-        gStrips[i].on = i == 0;
+        gStrips[i].on = i == SE_LAYER_PIANO;
         gStrips[i].toneDirty = 1;
     }
 }
@@ -49,18 +49,18 @@ void stripSet(int strip, int index, float value, int voices) noexcept {
     if (strip < 0 || strip >= kStrips) return;
     SeLayerStrip &s = gStrips[strip];
     switch (index) {
-    case 0:
+    case SE_STRIP_ON:
         s.on = isSwitchOn(value);
         s.tail = 0;
         break;
-    case 1: s.level = value; break;
-    case 2: s.pan = value; break;
-    case 3:
+    case SE_STRIP_LEVEL: s.level = value; break;
+    case SE_STRIP_PAN: s.pan = value; break;
+    case SE_STRIP_TONE:
         s.tone = satInt(value);
         s.toneDirty = 1;
         break;
-    case 4: s.route = isSwitchOn(value); break;
-    case 6:
+    case SE_STRIP_FX: s.route = isSwitchOn(value); break;
+    case SE_STRIP_ON_TAIL:
         if (isSwitchOn(value)) {
             s.tail = 0;
             s.on = 1;
