@@ -3,6 +3,8 @@
 
 #include "nativo/motor_ffi.h"
 
+#include <orvalis_engine.h>
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -18,7 +20,8 @@ constexpr std::string_view globais[] = {"master.volume", "eq.on",         "eq.lo
 constexpr std::string_view tampas[] = {"piano.lidcut0", "piano.lidcut1", "piano.lidcut2"};
 constexpr std::string_view camadasLigadas[] = {"piano.on", "organ.on", "synth.on", "sample.on"};
 // One polyphony setting for every sampler part.
-constexpr int idsPolifonia[] = {120, 420, 339, 326, 228};
+constexpr int idsPolifonia[] = {SE_PARAM_PIANO + SE_PART_POLYPHONY, SE_PARAM_SAMPLE + SE_PART_POLYPHONY,
+                                SE_PARAM_SYNTH_LAYERS_POLYPHONY, SE_PARAM_SYNTH_POLYPHONY, SE_PARAM_ORGAN_POLYPHONY};
 
 template <std::size_t N>
 bool entre(std::string_view chave, const std::string_view (&lista)[N]) {
@@ -82,7 +85,8 @@ void Estado::_paraNucleo(const Param &p, double valor) {
             _aplicarRoda();
         return;
     }
-    const int id = p.motor + (seamlessAtivo && entre(p.chave, camadasLigadas) ? 6 : 0);
+    // Seamless switching: a layer switched off lets its sounding notes ring out.
+    const int id = seamlessAtivo && entre(p.chave, camadasLigadas) ? p.motor - SE_STRIP_ON + SE_STRIP_ON_TAIL : p.motor;
     nativo::se_param(id, p.paraMotor(valor));
 }
 
@@ -96,8 +100,9 @@ void Estado::_afinar() {
     if (!motorLigado) return;
     const double cents = 1200 * std::log2(v("master.tune") / 440);
     constexpr std::string_view curvas[] = {"piano.bend", "organ.bend", "synth.bend", "sample.bend"};
-    for (int camada = 0; camada < 4; ++camada) nativo::se_afinacao(camada, bendAtual * v(curvas[camada]) * 100 + cents);
-    nativo::se_afinacao(4, cents);  // the pad follows the tuning, not the bend
+    for (int camada = SE_LAYER_PIANO; camada <= SE_LAYER_SAMPLE; ++camada)
+        nativo::se_afinacao(camada, bendAtual * v(curvas[camada]) * 100 + cents);
+    nativo::se_afinacao(SE_LAYER_PAD, cents);  // the pad follows the tuning, not the bend
 }
 
 void Estado::sincronizar() {

@@ -7,6 +7,8 @@
 #include "nucleo/idioma.h"
 #include "nucleo/util.h"
 
+#include <orvalis_engine.h>
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -16,7 +18,7 @@ namespace nucleo {
 
 namespace {
 
-constexpr const char *camadas[] = {"piano", "organ", "synth", "sample"};
+constexpr const char *camadas[] = {"piano", "organ", "synth", "sample"};  // by SE_LAYER_
 constexpr const char *zonas[] = {"zlo", "zmid", "zhi"};
 constexpr std::size_t linhasMaximas = 60;
 constexpr int amostrasCalibracao = 6;
@@ -129,7 +131,7 @@ void Estado::_ligarNota(int chave, int nota, int vel, int canal) {
     std::vector<int> &pares = soando[chave];
     const int t = static_cast<int>(std::round(v("master.transpose")));
     const int o = static_cast<int>(std::round(v("master.octave")));
-    for (int i = 0; i < 4; ++i) {
+    for (int i = SE_LAYER_PIANO; i <= SE_LAYER_SAMPLE; ++i) {
         const char *l = camadas[i];
         if (!on(chaveDe(l, "on")) || !on(chaveDe(l, z))) continue;
         const int c = static_cast<int>(std::round(v(chaveDe(l, "ch"))));
@@ -273,7 +275,7 @@ void Estado::controle(int canal, int cc, int valor) {
 
     if (cc < 120 && cc != 64) {
         if (motorLigado) {
-            for (int camada : {0, 2, 3}) {
+            for (int camada : {SE_LAYER_PIANO, SE_LAYER_SYNTH, SE_LAYER_SAMPLE}) {
                 const int c = static_cast<int>(std::round(v(chaveDe(camadas[camada], "ch"))));
                 if (c == 0 || c == canal + 1) nativo::se_cc(camada, cc, valor, valoresCC[cc]);
             }
@@ -326,10 +328,11 @@ void Estado::controle(int canal, int cc, int valor) {
 
 void Estado::_sustain(int nivel) {
     if (motorLigado) {
-        for (int camada = 0; camada < 4; ++camada) nativo::se_pedal_nivel(camada, static_cast<float>(nivel / 127.0));
+        for (int camada = SE_LAYER_PIANO; camada <= SE_LAYER_SAMPLE; ++camada)
+            nativo::se_pedal_nivel(camada, static_cast<float>(nivel / 127.0));
         // The piano and sample instruments may have pedal-triggered regions.
-        nativo::se_cc(0, 64, nivel, ultimoSustain);
-        nativo::se_cc(3, 64, nivel, ultimoSustain);
+        nativo::se_cc(SE_LAYER_PIANO, 64, nivel, ultimoSustain);
+        nativo::se_cc(SE_LAYER_SAMPLE, 64, nivel, ultimoSustain);
     }
     ultimoSustain = nivel;
 }
@@ -488,7 +491,7 @@ void Estado::panico() {
     bendAtual = 0;
     if (!motorLigado) return;
     nativo::se_panic(1);
-    for (int camada = 0; camada < 4; ++camada) nativo::se_pedal(camada, 0);
+    for (int camada = SE_LAYER_PIANO; camada <= SE_LAYER_SAMPLE; ++camada) nativo::se_pedal(camada, 0);
     _afinar();
 }
 
