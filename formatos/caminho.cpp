@@ -2,7 +2,17 @@
 
 #include <vector>
 
+#include "texto.h"
+
 namespace formatos {
+namespace {
+
+std::string_view soNome(std::string_view caminho) {
+    const auto barra = caminho.find_last_of("/\\");
+    return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
+}
+
+}  // namespace
 
 std::string normCaminho(std::string_view caminho) {
     std::vector<std::string_view> partes;
@@ -41,6 +51,19 @@ std::string juntar(std::string_view pasta, std::string_view nome) {
 std::string pastaDe(std::string_view caminho) {
     const std::size_t barra = caminho.rfind('/');
     return barra == std::string_view::npos ? std::string{} : std::string(caminho.substr(0, barra));
+}
+
+std::string nomeArquivo(std::string_view caminho) { return std::string(soNome(caminho)); }
+
+std::string semExtensao(std::string_view caminho) {
+    const std::string_view nome = soNome(caminho);
+    return std::string(nome.substr(0, nome.rfind('.')));
+}
+
+std::string extensao(std::string_view caminho) {
+    const std::string_view nome = soNome(caminho);
+    const auto ponto = nome.rfind('.');
+    return ponto == std::string_view::npos ? std::string() : minusculas(nome.substr(ponto + 1));
 }
 
 }  // namespace formatos

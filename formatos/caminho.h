@@ -18,4 +18,11 @@ std::string juntar(std::string_view pasta, std::string_view nome);
 // Everything before the last "/", or "" when there is none.
 std::string pastaDe(std::string_view caminho);
 
+// The part after the last "/" or backslash.
+std::string nomeArquivo(std::string_view caminho);
+// The file name without its last ".xxx".
+std::string semExtensao(std::string_view caminho);
+// The lower-cased text after the last "." of the file name, or "".
+std::string extensao(std::string_view caminho);
+
 }  // namespace formatos

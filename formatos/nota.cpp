@@ -6,8 +6,6 @@
 namespace formatos {
 namespace {
 
-bool ehDigito(char c) { return c >= '0' && c <= '9'; }
-
 // An optionally signed run of digits and nothing else.
 bool ehInteiro(std::string_view s, bool aceitaMais) {
     if (!s.empty() && (s[0] == '-' || (aceitaMais && s[0] == '+'))) s.remove_prefix(1);

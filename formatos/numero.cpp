@@ -1,5 +1,6 @@
 #include "numero.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,8 +9,6 @@
 
 namespace formatos {
 namespace {
-
-bool ehDigito(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t pularDigitos(std::string_view s, std::size_t i) {
     while (i < s.size() && ehDigito(s[i])) ++i;
@@ -101,6 +100,13 @@ Inteiro saturar(double v) {
 int saturarInt(double v) { return saturar<int>(v); }
 
 std::int64_t saturarInt64(double v) { return saturar<std::int64_t>(v); }
+
+std::int64_t arred(double v) { return saturarInt64(std::round(v)); }
+
+double finito(double v) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    return std::clamp(v, -kMax, kMax);
+}
 
 int inteiro(std::string_view texto, int padrao) {
     const auto v = numeroOpcional(texto);

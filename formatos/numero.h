@@ -25,6 +25,13 @@ int saturarInt(double v);
 // The same at the 64-bit range.
 std::int64_t saturarInt64(double v);
 
+// Rounded half away from zero, saturating at the 64-bit range.
+std::int64_t arred(double v);
+
+// Infinities become the largest finite value of their sign, so a product of
+// read numbers still has a stored form.
+double finito(double v);
+
 // The leading number truncated to an int (saturating), padrao when none.
 int inteiro(std::string_view texto, int padrao = 0);
 

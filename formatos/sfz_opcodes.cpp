@@ -31,8 +31,6 @@ std::optional<std::int64_t> controladorDe(std::string_view nome, std::string_vie
     return numeroApos(nome, "cc");
 }
 
-std::int64_t arred(double v) { return saturarInt64(std::round(v)); }
-
 std::int64_t limitarInt(std::int64_t v, std::int64_t lo, std::int64_t hi) { return std::clamp(v, lo, hi); }
 
 class Mapa {

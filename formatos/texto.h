@@ -8,6 +8,9 @@
 namespace formatos {
 
 inline bool ehBranco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+inline bool ehDigito(char c) { return c >= '0' && c <= '9'; }
+inline bool ehLetra(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline char minuscula(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 inline std::string_view aparar(std::string_view s) {
     while (!s.empty() && ehBranco(s.front())) s.remove_prefix(1);
@@ -17,9 +20,7 @@ inline std::string_view aparar(std::string_view s) {
 
 inline std::string minusculas(std::string_view s) {
     std::string m(s);
-    for (char &c : m) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char &c : m) c = minuscula(c);
     return m;
 }
 

@@ -17,11 +17,6 @@ std::string base36(std::uint64_t v) {
     return std::string(buf, r.ptr);
 }
 
-std::string_view soNome(std::string_view caminho) {
-    const auto barra = caminho.find_last_of("/\\");
-    return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
-}
-
 }  // namespace
 
 std::string fmtBytes(std::int64_t bytes) {
@@ -29,24 +24,6 @@ std::string fmtBytes(std::int64_t bytes) {
     if (b >= 1e9) return fixo(b / 1e9, 2) + " GB";
     if (b >= 1e6) return fixo(b / 1e6, 0) + " MB";
     return fixo(b / 1e3, 0) + " KB";
-}
-
-std::string nomeArquivo(std::string_view caminho) { return std::string(soNome(caminho)); }
-
-std::string semExtensao(std::string_view caminho) {
-    const std::string_view nome = soNome(caminho);
-    return std::string(nome.substr(0, nome.rfind('.')));
-}
-
-std::string extensao(std::string_view caminho) {
-    const std::string_view nome = soNome(caminho);
-    const auto ponto = nome.rfind('.');
-    if (ponto == std::string_view::npos) return {};
-    std::string ext(nome.substr(ponto + 1));
-    for (char &c : ext) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return ext;
 }
 
 std::optional<int> lerNota(std::optional<std::string_view> texto) {

@@ -22,16 +22,12 @@ std::string fixo(double v, int casas);
 std::string fmtBytes(std::int64_t bytes);
 
 // Store paths: shared with the format readers.
+using formatos::extensao;
 using formatos::juntar;
+using formatos::nomeArquivo;
 using formatos::normCaminho;
 using formatos::pastaDe;
-
-// The part after the last "/" or backslash.
-std::string nomeArquivo(std::string_view caminho);
-// The file name without its last ".xxx".
-std::string semExtensao(std::string_view caminho);
-// The lower-cased text after the last "." of the file name, or "".
-std::string extensao(std::string_view caminho);
+using formatos::semExtensao;
 
 // A note number from "64" or a name such as "C#4" (60 = C4); none when the
 // text is none or not a note.

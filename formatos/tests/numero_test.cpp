@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -65,6 +66,20 @@ TEST(Numero, InteiroSatura) {
     EXPECT_EQ(formatos::inteiro("nada", -1), -1);
     EXPECT_EQ(formatos::saturarInt(std::numeric_limits<double>::quiet_NaN()), 0);
     EXPECT_EQ(formatos::saturarInt(std::numeric_limits<double>::infinity()), kMax);
+}
+
+TEST(Numero, ArredondamentoSatura) {
+    constexpr auto kMax64 = std::numeric_limits<std::int64_t>::max();
+    constexpr auto kMin64 = std::numeric_limits<std::int64_t>::min();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const std::pair<double, std::int64_t> casos[] = {
+        {2.5, 3}, {-2.5, -3}, {2.49, 2}, {1e300, kMax64}, {-kInf, kMin64}, {std::nan(""), 0},
+    };
+    for (const auto &[v, esperado] : casos) EXPECT_EQ(formatos::arred(v), esperado) << v;
+    EXPECT_EQ(formatos::finito(kInf), std::numeric_limits<double>::max());
+    EXPECT_EQ(formatos::finito(-kInf), -std::numeric_limits<double>::max());
+    EXPECT_EQ(formatos::finito(-3.5), -3.5);
+    EXPECT_TRUE(std::isnan(formatos::finito(std::nan(""))));
 }
 
 }  // namespace
