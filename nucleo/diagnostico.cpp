@@ -135,7 +135,7 @@ std::string linhaMidi(const Fontes &f) {
 }
 
 std::string linhaMensagens(const Estado &e) {
-    const auto &linhas = e.linhasMonitor;
+    const auto &linhas = e.midi().linhasMonitor;
     const std::size_t inicio = linhas.size() > 6 ? linhas.size() - 6 : 0;
     return "ultimas mensagens: " + juntar(std::vector<std::string>(linhas.begin() + inicio, linhas.end()), " ; ");
 }

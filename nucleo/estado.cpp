@@ -2,6 +2,8 @@
 #include "nucleo/estado.h"
 
 #include "nativo/motor_ffi.h"
+#include "nucleo/biblioteca.h"
+#include "nucleo/midi.h"
 
 #include <orvalis_engine.h>
 
@@ -37,7 +39,7 @@ Estado &Estado::i() {
     return estado;
 }
 
-Estado::Estado() {
+Estado::Estado(Relogio &relogio) : midi_(*this, relogio) {
     for (const Param &p : params()) valores_.emplace_back(p.padrao);
     timerSalvar_.setSingleShot(true);
     timerSalvar_.setTimerType(Qt::PreciseTimer);
@@ -93,7 +95,7 @@ void Estado::_paraNucleo(const Param &p, double valor) {
 void Estado::_aplicarRoda() {
     if (!motorLigado) return;
     const int mascara = (on("wheel.cutoff") ? 1 : 0) | (on("wheel.reverb") ? 2 : 0) | (on("wheel.vibrato") ? 4 : 0);
-    nativo::se_roda(mascara, rodaAtual);
+    nativo::se_roda(mascara, midi_.rodaAtual);
 }
 
 void Estado::_afinar() {
@@ -101,8 +103,17 @@ void Estado::_afinar() {
     const double cents = 1200 * std::log2(v("master.tune") / 440);
     constexpr std::string_view curvas[] = {"piano.bend", "organ.bend", "synth.bend", "sample.bend"};
     for (int camada = SE_LAYER_PIANO; camada <= SE_LAYER_SAMPLE; ++camada)
-        nativo::se_afinacao(camada, bendAtual * v(curvas[camada]) * 100 + cents);
+        nativo::se_afinacao(camada, midi_.bendAtual * v(curvas[camada]) * 100 + cents);
     nativo::se_afinacao(SE_LAYER_PAD, cents);  // the pad follows the tuning, not the bend
+}
+
+int Estado::zona(int nota) const {
+    if (nota < v("split.1")) return 0;
+    return nota >= v("split.2") ? 2 : 1;
+}
+
+void Estado::enviarMidi(const std::vector<std::uint8_t> &bytes) const {
+    if (saidaMidi_) saidaMidi_->enviar(bytes);
 }
 
 void Estado::sincronizar() {
@@ -158,7 +169,7 @@ void Estado::_conferir() {
 void Estado::aplicarTampaDoTimbre(const std::string &ref) {
     Json inst = Json::object();
     if (!ref.empty()) {
-        const Json e = edicoes(ref);
+        const Json e = edicoesDe(ref);
         if (e.is_object() && e.contains("inst") && e["inst"].is_object()) inst = e["inst"];
     }
     aplicandoTampa = true;
@@ -175,10 +186,14 @@ void Estado::aplicarTampaDoTimbre(const std::string &ref) {
     aplicandoTampa = false;
 }
 
+Json Estado::edicoesDe(const std::string &ref) const {
+    return biblioteca_ ? biblioteca_->edicoes(ref) : Json::object();
+}
+
 void Estado::_gravarNoTimbre(std::string_view chave, double valor) {
     const std::string ref = slot(0).valor().ref;
-    if (ref.empty()) return;
-    Json e = edicoes(ref);
+    if (ref.empty() || !biblioteca_) return;
+    Json e = edicoesDe(ref);
     if (!e.is_object()) e = Json::object();
     if (!e.contains("inst") || !e["inst"].is_object()) e["inst"] = Json::object();
     const std::string k(chave);
@@ -186,7 +201,7 @@ void Estado::_gravarNoTimbre(std::string_view chave, double valor) {
         e["inst"][k] = valor;
     else
         e["inst"].erase(k);
-    salvarEdicoes(ref, e);
+    biblioteca_->salvarEdicoes(ref, e);
 }
 
 }  // namespace nucleo

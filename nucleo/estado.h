@@ -5,13 +5,15 @@
 // the slots, programs, setlist, setups and configuration, forwards every
 // change the engine must know, and saves what must survive a restart.
 //
-// Slot loading, program operations and MIDI handling build on this class in
-// their own files.
+// MIDI input is interpreted by its own class (InterpreteMidi, owned here);
+// slot loading and program operations build on this class in their own files.
 
+#include "nucleo/interprete_midi.h"
 #include "nucleo/json.h"
 #include "nucleo/observavel.h"
 #include "nucleo/params.h"
 #include "nucleo/presets.h"
+#include "nucleo/relogio.h"
 
 #include <QTimer>
 
@@ -19,10 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +30,8 @@
 namespace nucleo {
 
 class ArmazemPreferencias;
+class Biblioteca;
+class Midi;
 
 // What a slot shows.
 struct SlotInfo {
@@ -47,8 +48,9 @@ class Estado {
 public:
     static Estado &i();
 
-    // A fresh state with every default (the app uses Estado::i; tests make their own).
-    Estado();
+    // A fresh state with every default (the app uses Estado::i; tests make their own);
+    // relogio's stopwatch times the MIDI clock.
+    explicit Estado(Relogio &relogio = Relogio::doSistema());
     Estado(const Estado &) = delete;
     Estado &operator=(const Estado &) = delete;
 
@@ -62,6 +64,7 @@ public:
     void setNorm(std::string_view chave, double x);
     void restaurar(std::string_view chave);
     void alternar(std::string_view chave);
+    int zona(int nota) const;  // 0, 1 or 2 by the split points
 
     // Keys that belong to the stage set-up, not to a program.
     static bool ehGlobal(std::string_view chave);
@@ -74,8 +77,6 @@ public:
     MapaParams capturar(bool programa = false) const;
     // The program or setup with this id, or null.
     const Preset *preset(std::string_view id) const;
-    // Whether an external MIDI clock drives the tempo: a tick less than 1 s ago.
-    bool relogioAtivo() const;
 
     // ---- Lid cut-offs follow the piano instrument ----
     void aplicarTampaDoTimbre(const std::string &ref);
@@ -104,88 +105,45 @@ public:
     void encerrar();
     // Writes "presets", "setlist", "setups" and "extrasFabrica".
     void _salvarPresets();
-    void _agendarSalvar();
     bool salvamentoPendente() const { return timerSalvar_.isActive(); }
 
     static constexpr std::chrono::milliseconds atrasoSalvar{800};
 
-    // ---- MIDI input (estado_midi.cpp) ----
-    // One incoming message; anything malformed is ignored.
-    void mensagem(const std::vector<std::uint8_t> &bytes);
-    // Also played by the on-screen keyboard (channel 0) and the library's test chord (channel 15).
-    void noteOn(int canal, int nota, int vel);
-    void noteOff(int canal, int nota);
-    int zona(int nota) const;       // 0, 1 or 2 by the split points
-    int velocidade(int vel) const;  // what the engine gets, 1..127
-    void iniciarCalibracao();
-    void zerarCalibracao();
-    void cancelarCalibracao();
-    bool calibrado() const;
-    void controle(int canal, int cc, int valor);
-    void pitchBend(int valor);  // 0..16383
-    void programa(int canal, int programa);
-    void tickRelogio();
-    void panico();
-    // Arms learning for alvo, or disarms it when it is armed; the armed target.
-    std::optional<std::string> aprender(const std::string &alvo);
-    void esquecerAlvo(const std::string &alvo);
-    const Json &mapa() const;
-    std::optional<Json> mapaDe(const std::string &alvo) const;
-    void canalDoMapa(const std::string &alvo, int canal);
-    // Command key -> translated label, in menu order.
-    static std::vector<std::pair<std::string, std::string>> acoes();
-    void executarAcao(const std::string &acao);
-    int presasNoSostenuto() const { return static_cast<int>(adiadasSostenuto.size()); }
+    // ---- MIDI ----
+    // The interpreter of MIDI input, with what the screens show of it; the
+    // entry points below hand their calls to it.
+    InterpreteMidi &midi() { return midi_; }
+    const InterpreteMidi &midi() const { return midi_; }
+    void mensagem(const std::vector<std::uint8_t> &bytes) { midi_.mensagem(bytes); }
+    void noteOn(int canal, int nota, int vel) { midi_.noteOn(canal, nota, vel); }
+    void noteOff(int canal, int nota) { midi_.noteOff(canal, nota); }
+    int velocidade(int vel) const { return midi_.velocidade(vel); }
+    void iniciarCalibracao() { midi_.iniciarCalibracao(); }
+    void zerarCalibracao() { midi_.zerarCalibracao(); }
+    void cancelarCalibracao() { midi_.cancelarCalibracao(); }
+    bool calibrado() const { return midi_.calibrado(); }
+    void controle(int canal, int cc, int valor) { midi_.controle(canal, cc, valor); }
+    void pitchBend(int valor) { midi_.pitchBend(valor); }
+    void programa(int canal, int programa) { midi_.programa(canal, programa); }
+    void tickRelogio() { midi_.tickRelogio(); }
+    // Whether an external MIDI clock drives the tempo: a tick less than 1 s ago.
+    bool relogioAtivo() const { return midi_.relogioAtivo(); }
+    void panico() { midi_.panico(); }
+    std::optional<std::string> aprender(const std::string &alvo) { return midi_.aprender(alvo); }
+    void esquecerAlvo(const std::string &alvo) { midi_.esquecerAlvo(alvo); }
+    const Json &mapa() const { return midi_.mapa(); }
+    std::optional<Json> mapaDe(const std::string &alvo) const { return midi_.mapaDe(alvo); }
+    void canalDoMapa(const std::string &alvo, int canal) { midi_.canalDoMapa(alvo, canal); }
+    static std::vector<std::pair<std::string, std::string>> acoes() { return InterpreteMidi::acoes(); }
+    void executarAcao(const std::string &acao) { midi_.executarAcao(acao); }
+    int presasNoSostenuto() const { return midi_.presasNoSostenuto(); }
+    // One message to the MIDI outputs; nothing before MIDI has started.
+    void enviarMidi(const std::vector<std::uint8_t> &bytes) const;
 
-    // Keys of soando: incoming note + 128 × channel. Values: (layer, engine note) pairs, flat.
-    std::map<int, std::vector<int>> soando;
-    std::array<std::uint8_t, 128> presas{};  // incoming velocity of each held key, 0 = up
-    Contador contadorPresas;
-    Contador contadorEntrada;
-    Contador contadorSaida;
-    std::deque<std::string> linhasMonitor;  // last 60, oldest first
-    Observavel<int> aprendendoSplit{0};
-    Observavel<int> passoCalibracao{0};
-    Observavel<std::string> msgCalibracao;
-    std::vector<int> amostrasLeves, amostrasFortes;
-
-    struct UltimoCC {
-        int cc = 0, ch = 1, valor = 0;
-        bool operator==(const UltimoCC &) const = default;
-    };
-    struct Retomada {  // soft takeover of one mapped target
-        std::optional<int> cc;
-        std::optional<double> valor;
-    };
-    Observavel<std::optional<std::string>> alvoAprendendo;
-    Observavel<std::optional<UltimoCC>> ultimoCC;
-    std::map<std::string, Retomada> pickupAlvos;
-    std::array<std::uint8_t, 128> valoresCC{};
-    int ultimoSustain = 0;
-    bool sostenutoAtivo = false;
-    std::set<int> presasSostenuto;
-    std::vector<std::pair<int, std::vector<int>>> adiadasSostenuto;  // in the order they were held back
-    std::deque<std::int64_t> ticksRelogio;
-    std::int64_t contadorTicks = 0;
-    std::int64_t ultimaSaidaMidi = -1'000'000'000;
-    // MIDI-out sender, installed by Midi.
-    std::function<void(const std::vector<std::uint8_t> &)> enviarMidi = [](const std::vector<std::uint8_t> &) {};
-    // Microseconds of a monotonic stopwatch (tests feed their own times).
-    static std::int64_t _cronometro();
-    std::function<std::int64_t()> cronometro = &Estado::_cronometro;
-
-    // Program operations, built on this class elsewhere; until then a program
-    // change or a setup command stops here.
-    std::function<void(int numero)> carregarProgramaMidi = [](int) {};
-    std::function<void(int delta)> passoPrograma = [](int) {};
-    std::function<void(int indice)> chamarSetupMidi = [](int) {};
-
-    void _ligarNota(int chave, int nota, int vel, int canal);
-    void _notaDeCalibracao(int vel);
-    void _atividade(std::string linha);
-    void _sustain(int nivel);
-    void _sostenuto(bool baixo);
-    void _aplicarMapa(const std::string &alvo, int valor);
+    // ---- Handed in once by start-up (not owned) ----
+    // The library keeps the piano instrument's lid cut-offs with its edits; without it they are not kept.
+    void definirBiblioteca(Biblioteca *biblioteca) { biblioteca_ = biblioteca; }
+    void definirSaidaMidi(Midi *midi) { saidaMidi_ = midi; }
 
     // ---- Members ----
     bool motorLigado = false;
@@ -203,22 +161,19 @@ public:
     Contador contadorCfg;
     Json cfg = cfgPadrao();
     Observavel<bool> telaTravada{false};
-    double bendAtual = 0;  // pitch bend -1..1
-    double rodaAtual = 0;  // modulation wheel 0..1
-    bool aplicandoTampa = false;
 
-    // The piano instrument's saved edits (provided by the sound library).
-    std::function<Json(const std::string &ref)> edicoes = [](const std::string &) { return Json::object(); };
-    std::function<void(const std::string &ref, const Json &edicoes)> salvarEdicoes = [](const std::string &,
-                                                                                        const Json &) {};
-
-    void _paraNucleo(const Param &p, double valor);
+    // The engine's wheel target and tuning from the parameters and MIDI's wheel and bend.
     void _aplicarRoda();
     void _afinar();
+    // Recomputes the edited flag against the current program.
     void _conferir();
-    void _gravarNoTimbre(std::string_view chave, double valor);
 
 private:
+    void _paraNucleo(const Param &p, double valor);
+    void _agendarSalvar();
+    // The saved edits of an instrument, from the library (empty without one).
+    Json edicoesDe(const std::string &ref) const;
+    void _gravarNoTimbre(std::string_view chave, double valor);
     void restaurarCfg();
     void restaurarProgramas();
     void restaurarExtras();
@@ -230,7 +185,11 @@ private:
     std::array<Observavel<SlotInfo>, 5> slots_;
     std::deque<Observavel<double>> valores_;  // in table order
     ArmazemPreferencias *prefs_ = nullptr;
+    Biblioteca *biblioteca_ = nullptr;
+    Midi *saidaMidi_ = nullptr;
     QTimer timerSalvar_;
+    bool aplicandoTampa = false;
+    InterpreteMidi midi_;
 };
 
 }  // namespace nucleo

@@ -49,8 +49,7 @@ Passos passosDoApp() {
         bib.lerPref = [&estado](const std::string &k) { return estado.lerPref(k); };
         bib.gravarPref = [&estado](const std::string &k, const std::string &v) { estado.gravarPref(k, v); };
         // The piano's edits live with the library's.
-        estado.edicoes = [&bib](const std::string &ref) { return bib.edicoes(ref); };
-        estado.salvarEdicoes = [&bib](const std::string &ref, const Json &e) { bib.salvarEdicoes(ref, e); };
+        estado.definirBiblioteca(&bib);
     };
     p.prepararBiblioteca = [] {
         Biblioteca &bib = Biblioteca::i();
@@ -74,7 +73,11 @@ Passos passosDoApp() {
     p.iniciarMedicao = [] {};
     p.restaurarPad = [] {};
     // It reports its own failures in Midi::erroMidi.
-    p.iniciarMidi = [] { Midi::i().iniciar(); };
+    p.iniciarMidi = [] {
+        Midi &midi = Midi::i();
+        Estado::i().definirSaidaMidi(&midi);
+        midi.iniciar();
+    };
     p.pastaRegistros = [] { return Motor::i().pastaRegistros(); };
     p.definirPastaLog = [](const std::string &pasta) { Erros::i().definirPastaLog(pasta); };
     p.iniciarDiagnostico = [] { diagnostico::iniciarDiagnostico(); };

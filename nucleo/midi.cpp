@@ -51,13 +51,9 @@ Midi::Midi(DispositivosMidi &servico, CentralBluetooth &bluetooth, Ligacoes liga
 }
 
 Midi &Midi::i() {
-    static Midi &midi = []() -> Midi & {
-        static Midi m(Servicos::i().dispositivosMidi(), Servicos::i().bluetooth(),
-                      Ligacoes{[]() -> Json & { return Estado::i().cfg; }, [] { Estado::i().salvarCfg(); },
-                               [](const BytesMidi &bytes) { Estado::i().mensagem(bytes); }});
-        Estado::i().enviarMidi = [](const BytesMidi &bytes) { Midi::i().enviar(bytes); };
-        return m;
-    }();
+    static Midi midi(Servicos::i().dispositivosMidi(), Servicos::i().bluetooth(),
+                     Ligacoes{[]() -> Json & { return Estado::i().cfg; }, [] { Estado::i().salvarCfg(); },
+                              [](const BytesMidi &bytes) { Estado::i().mensagem(bytes); }});
     return midi;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace nucleo {
@@ -25,7 +26,10 @@ private:
 
 class RelogioQt final : public Relogio {
 public:
+    RelogioQt() { cronometro_.start(); }
+
     std::int64_t agoraMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
+    std::int64_t cronometroUs() const override { return cronometro_.nsecsElapsed() / 1000; }
 
     std::unique_ptr<Temporizador> repetir(int intervaloMs, std::function<void()> f) override {
         return std::make_unique<TemporizadorQt>(intervaloMs, std::move(f));
@@ -36,6 +40,9 @@ public:
         QTimer::singleShot(ms, QCoreApplication::instance(), [p] { p.cumprir(); });
         return p.tarefa();
     }
+
+private:
+    QElapsedTimer cronometro_;
 };
 
 }  // namespace

@@ -25,6 +25,8 @@ public:
 
     // Wall-clock time in ms since the epoch.
     virtual std::int64_t agoraMs() const = 0;
+    // Microseconds of a monotonic stopwatch: only differences of its readings count.
+    virtual std::int64_t cronometroUs() const = 0;
     // Calls f every intervaloMs on the UI thread while the result lives.
     virtual std::unique_ptr<Temporizador> repetir(int intervaloMs, std::function<void()> f) = 0;
     // Finishes after ms.

@@ -37,7 +37,7 @@ protected:
     }
 
     apoio::RelogioFalso relogio{1'000'000};
-    Estado estado;
+    Estado estado{relogio};
     Motor motor{estado, relogio};
     Erros erros;
 };
@@ -58,9 +58,8 @@ TEST_F(DiagnosticoTest, TheTextTellsTheWholeSystemLineByLine) {
     estado.setups[0] = igreja;
     estado.setups[2] = baile;
     estado.telaTravada = true;
-    estado.cronometro = [] { return std::int64_t{5'100'000}; };
-    estado.ticksRelogio = {5'000'000};
-    for (int k = 1; k <= 8; ++k) estado.linhasMonitor.push_back("m" + std::to_string(k));
+    estado.tickRelogio();  // an external clock that has just ticked
+    for (int k = 1; k <= 8; ++k) estado.midi().linhasMonitor.push_back("m" + std::to_string(k));
     erros.registrar("disco cheio\ndetalhe", "", "assincrono");
 
     diagnostico::Fontes f = fontes();

@@ -1,5 +1,6 @@
 #include "motor_falso.h"
 #include "nucleo/estado.h"
+#include "relogio_falso.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +14,27 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The program operations a test sees MIDI ask for.
+struct ComandosGravados final : ComandosDePrograma {
+    void carregarProgramaMidi(int numero) override { programas.push_back(numero); }
+    void passo(int delta) override { passos += delta; }
+    void chamarSetup(int indice) override { setups.push_back(indice); }
+    std::vector<int> programas, setups;
+    int passos = 0;
+};
+
 struct EstadoMidi : ::testing::Test {
-    EstadoMidi() {
-        estado.motorLigado = true;
-        estado.cronometro = [this] { return agora; };
-    }
+    EstadoMidi() { estado.motorLigado = true; }
     std::vector<Chamada> notas() const {
         std::vector<Chamada> r;
         for (const auto &c : motor.chamadas)
             if (c.nome == "se_note_on" || c.nome == "se_note_off") r.push_back(c);
         return r;
     }
+    apoio::RelogioFalso relogio{10'000};
     MotorFalso motor;
-    Estado estado;
-    std::int64_t agora = 10'000'000;
+    Estado estado{relogio};
+    InterpreteMidi &midi = estado.midi();
 };
 
 Chamada on(int camada, int nota, int vel) { return {"se_note_on", {double(camada), double(nota), double(vel)}}; }
@@ -106,43 +114,47 @@ TEST_F(EstadoMidi, RawMessagesInEngineNotesOut) {
 
 TEST_F(EstadoMidi, HeldKeysCountersAndTheMonitor) {
     estado.mensagem({0x92, 61, 100});
-    EXPECT_EQ(estado.presas[61], 100);
-    EXPECT_EQ(estado.contadorPresas.valor(), 1);
-    EXPECT_EQ(estado.contadorSaida.valor(), 1);
-    EXPECT_EQ(estado.linhasMonitor.back(), "NOTE ON  C#4  vel 100  ch 3");
+    EXPECT_EQ(midi.presas[61], 100);
+    EXPECT_EQ(midi.contadorPresas.valor(), 1);
+    EXPECT_EQ(midi.contadorSaida.valor(), 1);
+    EXPECT_EQ(midi.linhasMonitor.back(), "NOTE ON  C#4  vel 100  ch 3");
     estado.mensagem({0x82, 61, 0});
-    EXPECT_EQ(estado.presas[61], 0);
-    EXPECT_EQ(estado.contadorPresas.valor(), 2);
+    EXPECT_EQ(midi.presas[61], 0);
+    EXPECT_EQ(midi.contadorPresas.valor(), 2);
     estado.mensagem({0x90, 60});  // too short: counted, nothing else
     estado.mensagem({0xF8});      // real time: not counted
     estado.mensagem({0xFE});
-    EXPECT_EQ(estado.contadorEntrada.valor(), 3);
-    EXPECT_EQ(estado.linhasMonitor.size(), 1u);
+    EXPECT_EQ(midi.contadorEntrada.valor(), 3);
+    EXPECT_EQ(midi.linhasMonitor.size(), 1u);
 
     // Engine off: bookkeeping as usual, no engine call.
     estado.motorLigado = false;
     motor.chamadas.clear();
     estado.noteOn(0, 64, 90);
-    EXPECT_EQ(estado.presas[64], 90);
-    EXPECT_EQ(estado.soando.at(64), (std::vector<int>{0, 64}));
+    EXPECT_EQ(midi.presas[64], 90);
     EXPECT_TRUE(motor.chamadas.empty());
+    // What it would have sounded is kept: released with the engine on, exactly that stops.
+    estado.motorLigado = true;
+    estado.noteOff(0, 64);
+    EXPECT_EQ(motor.chamadas, std::vector<Chamada>{off(0, 64)});
+    estado.motorLigado = false;
     // Callers other than MIDI cannot reach past the tables.
     estado.noteOn(0, 128, 90);
     estado.noteOff(16, 60);
     estado.noteOn(-1, 60, 90);
 
     for (int i = 0; i < 70; ++i) estado.controle(0, 20, i);
-    EXPECT_EQ(estado.linhasMonitor.size(), 60u);
-    EXPECT_EQ(estado.linhasMonitor.front(), "CC  20 =  10  ch 1");
-    EXPECT_EQ(estado.linhasMonitor.back(), "CC  20 =  69  ch 1");
+    EXPECT_EQ(midi.linhasMonitor.size(), 60u);
+    EXPECT_EQ(midi.linhasMonitor.front(), "CC  20 =  10  ch 1");
+    EXPECT_EQ(midi.linhasMonitor.back(), "CC  20 =  69  ch 1");
 }
 
 TEST_F(EstadoMidi, ASplitLearnedFromANoteMakesNoSound) {
-    estado.aprendendoSplit = 2;
+    midi.aprendendoSplit = 2;
     estado.noteOn(0, 80, 100);
     EXPECT_EQ(estado.v("split.2"), 80);
-    EXPECT_EQ(estado.aprendendoSplit.valor(), 0);
-    EXPECT_EQ(estado.presas[80], 0);
+    EXPECT_EQ(midi.aprendendoSplit.valor(), 0);
+    EXPECT_EQ(midi.presas[80], 0);
     EXPECT_TRUE(notas().empty());
     EXPECT_EQ(estado.zona(47), 0);
     EXPECT_EQ(estado.zona(48), 1);
@@ -172,27 +184,27 @@ TEST_F(EstadoMidi, CalibrationStoresClearMediansAndRefusesCloseOnes) {
     for (const auto &c : casos) {
         Estado e;
         e.iniciarCalibracao();
-        EXPECT_EQ(e.msgCalibracao.valor(), "Toque 6 notas o mais LEVE que você costuma tocar…");
+        EXPECT_EQ(e.midi().msgCalibracao.valor(), "Toque 6 notas o mais LEVE que você costuma tocar…");
         for (int v : c.leves) e.noteOn(0, 60, v);
-        EXPECT_EQ(e.passoCalibracao.valor(), 2);
-        EXPECT_EQ(e.msgCalibracao.valor(), "Agora toque 6 notas o mais FORTE que você costuma tocar…");
+        EXPECT_EQ(e.midi().passoCalibracao.valor(), 2);
+        EXPECT_EQ(e.midi().msgCalibracao.valor(), "Agora toque 6 notas o mais FORTE que você costuma tocar…");
         e.noteOn(0, 60, c.fortes[0]);
-        EXPECT_EQ(e.msgCalibracao.valor(), "FORTE: 1 de 6 (veio " + std::to_string(c.fortes[0]) + ")");
+        EXPECT_EQ(e.midi().msgCalibracao.valor(), "FORTE: 1 de 6 (veio " + std::to_string(c.fortes[0]) + ")");
         for (std::size_t i = 1; i < 6; ++i) e.noteOn(0, 60, c.fortes[i]);
-        EXPECT_EQ(e.passoCalibracao.valor(), 0);
-        EXPECT_EQ(e.msgCalibracao.valor(), c.msg);
+        EXPECT_EQ(e.midi().passoCalibracao.valor(), 0);
+        EXPECT_EQ(e.midi().msgCalibracao.valor(), c.msg);
         EXPECT_EQ(e.calibrado(), c.guarda);
     }
     estado.cfg["velSuave"] = 30;
     estado.cfg["velForte"] = 100;
     estado.iniciarCalibracao();
     estado.noteOn(0, 60, 20);
-    EXPECT_EQ(estado.msgCalibracao.valor(), "LEVE: 1 de 6 (veio 20)");
+    EXPECT_EQ(midi.msgCalibracao.valor(), "LEVE: 1 de 6 (veio 20)");
     estado.cancelarCalibracao();
     EXPECT_TRUE(estado.calibrado());
     estado.zerarCalibracao();
     EXPECT_FALSE(estado.calibrado());
-    EXPECT_EQ(estado.msgCalibracao.valor(), "");
+    EXPECT_EQ(midi.msgCalibracao.valor(), "");
 }
 
 TEST_F(EstadoMidi, SustainHalfPedalAndInversion) {
@@ -215,8 +227,9 @@ TEST_F(EstadoMidi, SustainHalfPedalAndInversion) {
         esperado.push_back({"se_cc", {0, 64, double(c.nivel), 0}});
         esperado.push_back({"se_cc", {3, 64, double(c.nivel), 0}});
         EXPECT_EQ(m.chamadas, esperado) << c.meio << c.invertido << " " << c.valor;
-        EXPECT_EQ(e.ultimoSustain, c.nivel);
-        EXPECT_FALSE(e.ultimoCC.valor()) << "pedals are not shown as the last controller";
+        e.mensagem({0xB0, 64, std::uint8_t(c.valor)});  // the level just sent is now the previous one
+        EXPECT_EQ(m.chamadas.back(), (Chamada{"se_cc", {3, 64, double(c.nivel), double(c.nivel)}}));
+        EXPECT_FALSE(e.midi().ultimoCC.valor()) << "pedals are not shown as the last controller";
     }
 }
 
@@ -241,7 +254,7 @@ TEST_F(EstadoMidi, SoftPedalModWheelVolumeAndControllersToTheLayers) {
     EXPECT_TRUE(estado.on("sample.soft"));
     motor.chamadas.clear();
     estado.controle(0, 1, 127);
-    EXPECT_EQ(estado.rodaAtual, 1.0);
+    EXPECT_EQ(midi.rodaAtual, 1.0);
     EXPECT_EQ(motor.de("se_roda"), (std::vector<Chamada>{Chamada{"se_roda", {3, 1}}}));
     // Layers 0, 2, 3 that listen on the channel get it, with the previous value.
     EXPECT_EQ(motor.de("se_cc"), (std::vector<Chamada>{{"se_cc", {0, 1, 127, 0}}, {"se_cc", {2, 1, 127, 0}}}));
@@ -254,7 +267,7 @@ TEST_F(EstadoMidi, SoftPedalModWheelVolumeAndControllersToTheLayers) {
     estado.cfg["cc7"] = "master";
     estado.controle(0, 7, 0);
     EXPECT_NEAR(estado.norm("master.volume"), 0.25, 1e-9);
-    EXPECT_EQ(estado.ultimoCC.valor(), (Estado::UltimoCC{7, 1, 0}));
+    EXPECT_EQ(midi.ultimoCC.valor(), (InterpreteMidi::UltimoCC{7, 1, 0}));
 
     motor.chamadas.clear();
     estado.controle(0, 121, 0);
@@ -272,9 +285,9 @@ TEST_F(EstadoMidi, PitchBendFollowsEachLayersRange) {
     EXPECT_NEAR(afinacoes[2].args[1], bend * 200, 1e-3);
     EXPECT_NEAR(afinacoes[4].args[1], 0, 1e-3);  // pad: tuning only
     estado.pitchBend(0);
-    EXPECT_EQ(estado.bendAtual, -1);
+    EXPECT_EQ(midi.bendAtual, -1);
     estado.pitchBend(8192);
-    EXPECT_EQ(estado.bendAtual, 0);
+    EXPECT_EQ(midi.bendAtual, 0);
 }
 
 TEST_F(EstadoMidi, LearnThenMoveTheController) {
@@ -282,14 +295,14 @@ TEST_F(EstadoMidi, LearnThenMoveTheController) {
     estado.controle(2, 64, 127);  // pedals are never learned
     estado.controle(2, 120, 0);   // nor the channel-mode messages
     estado.controle(2, 1, 5);
-    EXPECT_EQ(estado.alvoAprendendo.valor(), std::nullopt);
+    EXPECT_EQ(midi.alvoAprendendo.valor(), std::nullopt);
     EXPECT_EQ(estado.mapa(), Json::parse(R"([{"alvo":"synth.cutoff","cc":1,"ch":3,"chA":3}])"));
     EXPECT_EQ(estado.contadorCfg.valor(), 1);
 
     // Mapped: the modulation wheel loses its own meaning.
     estado.controle(2, 1, 127);
     EXPECT_EQ(estado.v("synth.cutoff"), 18000);
-    EXPECT_EQ(estado.rodaAtual, 0);
+    EXPECT_EQ(midi.rodaAtual, 0);
     estado.controle(3, 1, 0);  // other channel
     EXPECT_EQ(estado.v("synth.cutoff"), 18000);
     estado.canalDoMapa("synth.cutoff", 0);
@@ -298,7 +311,7 @@ TEST_F(EstadoMidi, LearnThenMoveTheController) {
 
     estado.esquecerAlvo("synth.cutoff");
     estado.controle(3, 1, 127);
-    EXPECT_EQ(estado.rodaAtual, 1);
+    EXPECT_EQ(midi.rodaAtual, 1);
     EXPECT_FALSE(estado.mapaDe("synth.cutoff"));
 
     // The same target twice disarms.
@@ -329,24 +342,23 @@ TEST_F(EstadoMidi, SoftTakeoverAndSwitches) {
 }
 
 TEST_F(EstadoMidi, AnActionFiresOncePerPress) {
-    int passos = 0;
-    std::vector<int> setups;
-    estado.passoPrograma = [&](int d) { passos += d; };
-    estado.chamarSetupMidi = [&](int i) { setups.push_back(i); };
+    ComandosGravados comandos;
+    midi.definirComandos(&comandos);
     estado.cfg["mapa"] = Json::parse(
         R"([{"alvo":"acao:proximo","cc":30,"ch":0},{"alvo":"acao:setup10","cc":31,"ch":0},{"alvo":"acao:setupx","cc":32,"ch":0}])");
     for (int v : {127, 127, 0, 127}) estado.controle(0, 30, v);
-    EXPECT_EQ(passos, 2);
+    EXPECT_EQ(comandos.passos, 2);
     estado.controle(0, 31, 127);
     estado.controle(0, 32, 127);
-    EXPECT_EQ(setups, std::vector<int>{9});
+    EXPECT_EQ(comandos.setups, std::vector<int>{9});
     EXPECT_EQ(Estado::acoes().size(), 13u);
     EXPECT_EQ(Estado::acoes()[9], (std::pair<std::string, std::string>{"acao:setup10", "CHAMAR SETUP 10"}));
 }
 
 TEST_F(EstadoMidi, ProgramChangeWithBankSelect) {
-    std::vector<int> programas;
-    estado.carregarProgramaMidi = [&](int n) { programas.push_back(n); };
+    ComandosGravados comandos;
+    midi.definirComandos(&comandos);
+    const std::vector<int> &programas = comandos.programas;
     estado.mensagem({0xB0, 0, 1});
     estado.mensagem({0xB0, 32, 2});
     estado.mensagem({0xC0, 4});
@@ -358,12 +370,12 @@ TEST_F(EstadoMidi, ProgramChangeWithBankSelect) {
                                                        {"se_cc", {2, 32, 2, 0}},
                                                        {"se_cc", {3, 32, 2, 0}}}));
     EXPECT_EQ(programas, std::vector<int>{4});
-    EXPECT_EQ(estado.linhasMonitor.back(), "PROGRAM 5  ch 1");
+    EXPECT_EQ(midi.linhasMonitor.back(), "PROGRAM 5  ch 1");
 
     // Within 300 ms of our own MIDI-out: the keyboard's echo, ignored.
-    estado.ultimaSaidaMidi = agora - 250'000;
+    midi.ultimaSaidaMidi = relogio.cronometroUs() - 250'000;
     estado.mensagem({0xC0, 6});
-    estado.ultimaSaidaMidi = agora - 300'000;
+    midi.ultimaSaidaMidi = relogio.cronometroUs() - 300'000;
     estado.mensagem({0xC0, 7});
     EXPECT_EQ(programas, (std::vector<int>{4, 7}));
     estado.cfg["programChange"] = false;
@@ -372,24 +384,22 @@ TEST_F(EstadoMidi, ProgramChangeWithBankSelect) {
 }
 
 TEST_F(EstadoMidi, ClockAt120BpmGives120) {
-    const auto tick = [&](double microssegundos) {
-        agora = static_cast<std::int64_t>(std::llround(microssegundos));
+    const std::int64_t inicio = relogio.agoraMs();
+    const auto tick = [&](int i) {  // tick i at 24 a beat, to the ms
+        relogio.avancar(inicio + std::llround(i * 60'000.0 / (120 * 24)) - relogio.agoraMs());
         estado.mensagem({0xF8});
     };
-    const double intervalo = 60'000'000.0 / (120 * 24);
-    const double inicio = 5'000'000;
-    for (int i = 0; i < 24; ++i) tick(inicio + i * intervalo);
+    for (int i = 0; i < 24; ++i) tick(i);
     EXPECT_EQ(estado.v("master.tempo"), 124) << "not before 25 ticks";
-    for (int i = 24; i < 96; ++i) tick(inicio + i * intervalo);
+    for (int i = 24; i < 96; ++i) tick(i);
     EXPECT_NEAR(estado.v("master.tempo"), 120, 0.5);
     EXPECT_TRUE(estado.relogioAtivo());
     EXPECT_FALSE(estado.salvamentoPendente());
-    agora += 1'000'000;
+    relogio.avancar(1000);
     EXPECT_FALSE(estado.relogioAtivo());
 
     // Ticks that all carry one time tell no tempo (and never divide by zero).
-    Estado e;
-    e.cronometro = [] { return std::int64_t(7); };
+    Estado e{relogio};
     for (int i = 0; i < 60; ++i) e.tickRelogio();
     EXPECT_EQ(e.v("master.tempo"), 124);
 }
@@ -400,15 +410,15 @@ TEST_F(EstadoMidi, PanicSilencesEverything) {
     estado.pitchBend(16383);
     motor.chamadas.clear();
     estado.mensagem({0xB0, 123, 0});
-    EXPECT_TRUE(estado.soando.empty());
-    EXPECT_EQ(estado.presas[60], 0);
-    EXPECT_EQ(estado.ultimoSustain, 0);
-    EXPECT_EQ(estado.bendAtual, 0);
+    EXPECT_EQ(midi.presas[60], 0);
+    EXPECT_EQ(midi.bendAtual, 0);
     EXPECT_EQ(motor.de("se_panic"), (std::vector<Chamada>{Chamada{"se_panic", {1}}}));
     EXPECT_EQ(motor.de("se_pedal").size(), 4u);
     EXPECT_EQ(motor.de("se_afinacao").size(), 5u);
     estado.noteOff(0, 60);
     EXPECT_TRUE(motor.de("se_note_off").empty()) << "a key released after panic sends nothing";
+    estado.controle(0, 64, 127);
+    EXPECT_EQ(motor.de("se_cc").front(), (Chamada{"se_cc", {0, 64, 127, 0}})) << "the sustain was let up";
 }
 
 }  // namespace

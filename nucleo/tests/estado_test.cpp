@@ -1,5 +1,7 @@
 #include "nucleo/estado.h"
 #include "motor_falso.h"
+#include "nucleo/biblioteca.h"
+#include "preferencias_memoria.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +92,7 @@ TEST_F(EstadoComMotor, SendsConvertedValuesWithTheirIds) {
 }
 
 TEST_F(EstadoComMotor, TuningAndWheel) {
-    estado.bendAtual = 1;
+    estado.midi().bendAtual = 1;
     estado.set("synth.bend", 3);
     motor.chamadas.clear();
     estado.set("master.tune", 415);
@@ -104,7 +106,7 @@ TEST_F(EstadoComMotor, TuningAndWheel) {
         EXPECT_NEAR(af[camada].args[1], esperado[camada], 1e-3) << camada;
     }
 
-    estado.rodaAtual = 0.25;
+    estado.midi().rodaAtual = 0.25;
     motor.chamadas.clear();
     estado.set("wheel.cutoff", 0);
     estado.set("wheel.vibrato", 1);
@@ -173,33 +175,33 @@ TEST(EstadoCapturar, DifferencesFromDefaultsInTableOrder) {
 }
 
 TEST(EstadoTampa, LidCutOffsLiveWithThePianoInstrument) {
+    PreferenciasMemoria prefs;
+    Biblioteca bib;
+    bib.lerPref = [&](const std::string &k) { return prefs.ler(k); };
+    bib.gravarPref = [&](const std::string &k, const std::string &t) { prefs.gravar(k, t); };
     Estado e;
-    std::map<std::string, Json> guardadas;
-    int gravacoes = 0;
-    e.edicoes = [&](const std::string &ref) { return guardadas.count(ref) ? guardadas[ref] : Json::object(); };
-    e.salvarEdicoes = [&](const std::string &ref, const Json &j) {
-        guardadas[ref] = j;
-        ++gravacoes;
-    };
+    e.definirBiblioteca(&bib);
+    const auto gravacoes = [&] { return prefs.gravacoes["edicoes"]; };
 
     e.set("piano.lidcut1", 3000);  // no piano instrument: nothing stored
-    EXPECT_EQ(gravacoes, 0);
+    EXPECT_EQ(gravacoes(), 0);
 
     e.slot(0) = comRef("f:sal4");
     e.set("piano.lidcut1", 2500);
-    EXPECT_EQ(guardadas["f:sal4"]["inst"]["piano.lidcut1"], 2500);
+    EXPECT_EQ(bib.edicoes("f:sal4")["inst"]["piano.lidcut1"], 2500);
     e.set("piano.lidcut1", 2000);
-    EXPECT_FALSE(guardadas["f:sal4"]["inst"].contains("piano.lidcut1"));
+    EXPECT_FALSE(bib.edicoes("f:sal4")["inst"].contains("piano.lidcut1"));
 
-    guardadas["u:x"] = Json{{"inst", {{"piano.lidcut0", 900}, {"piano.lidcut2", "ruim"}}}};
-    const int antes = gravacoes;
+    bib.salvarEdicoes("u:x", Json{{"inst", {{"piano.lidcut0", 900}, {"piano.lidcut2", "ruim"}}}});
+    const int antes = gravacoes();
     e.set("piano.lidcut2", 5000, false);
     e.aplicarTampaDoTimbre("u:x");
     EXPECT_EQ(e.v("piano.lidcut0"), 900);
     EXPECT_EQ(e.v("piano.lidcut1"), 2000);
     EXPECT_EQ(e.v("piano.lidcut2"), 10000);
-    EXPECT_EQ(gravacoes, antes + 1) << "only the direct set above writes edits";
-    EXPECT_FALSE(e.aplicandoTampa);
+    EXPECT_EQ(gravacoes(), antes + 1) << "only the direct set above writes edits";
+    e.set("piano.lidcut0", 1000);
+    EXPECT_EQ(gravacoes(), antes + 2) << "a set after taking them over writes again";
 }
 
 }  // namespace nucleo

@@ -20,6 +20,7 @@ public:
     explicit RelogioFalso(std::int64_t inicioMs) : agora_(inicioMs) {}
 
     std::int64_t agoraMs() const override { return agora_; }
+    std::int64_t cronometroUs() const override { return agora_ * 1000; }
 
     std::unique_ptr<nucleo::Temporizador> repetir(int intervaloMs, std::function<void()> f) override {
         auto e = std::make_shared<Entrada>(Entrada{agora_ + intervaloMs, intervaloMs, std::move(f)});

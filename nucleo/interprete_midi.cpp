@@ -1,15 +1,16 @@
-// Estado: MIDI input. Message decoding, note routing over the layers and
-// zones, velocity and its calibration; controllers, pedals, the controller
-// map with MIDI learn, program change, the external clock and panic.
-#include "nucleo/estado.h"
+// MIDI input: message decoding, note routing over the layers and zones,
+// velocity and its calibration; controllers, pedals, the controller map with
+// MIDI learn, program change, the external clock and panic.
+#include "nucleo/interprete_midi.h"
 
 #include "nativo/motor_ffi.h"
+#include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "nucleo/params.h"
+#include "nucleo/relogio.h"
 #include "nucleo/util.h"
 
 #include <orvalis_engine.h>
-
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -59,18 +60,11 @@ void tirarDoMapa(Json &mapa, const std::string &alvo) {
 
 }  // namespace
 
-std::int64_t Estado::_cronometro() {
-    static QElapsedTimer relogio = [] {
-        QElapsedTimer r;
-        r.start();
-        return r;
-    }();
-    return relogio.nsecsElapsed() / 1000;
-}
+InterpreteMidi::InterpreteMidi(Estado &estado, Relogio &relogio) : estado_(estado), relogio_(relogio) {}
 
 // ---- Notes ----
 
-void Estado::mensagem(const std::vector<std::uint8_t> &bytes) {
+void InterpreteMidi::mensagem(const std::vector<std::uint8_t> &bytes) {
     if (bytes.empty()) return;
     const int s = bytes[0];
     if (s >= 0xF8) {
@@ -106,17 +100,17 @@ void Estado::mensagem(const std::vector<std::uint8_t> &bytes) {
     contadorEntrada.incrementar();
 }
 
-void Estado::_atividade(std::string linha) {
+void InterpreteMidi::_atividade(std::string linha) {
     linhasMonitor.push_back(std::move(linha));
     while (linhasMonitor.size() > linhasMaximas) linhasMonitor.pop_front();
 }
 
-void Estado::noteOn(int canal, int nota, int vel) {
+void InterpreteMidi::noteOn(int canal, int nota, int vel) {
     if (!dentro(canal, 0, 15) || !dentro(nota, 0, 127)) return;
     _atividade("NOTE ON  " + aDireita(util::nomeNota(nota), 4) + " vel " + aEsquerda(vel, 3) + "  ch " +
                std::to_string(canal + 1));
     if (const int split = aprendendoSplit.valor(); split == 1 || split == 2) {
-        set("split." + std::to_string(split), nota);
+        estado_.set("split." + std::to_string(split), nota);
         aprendendoSplit = 0;
         return;
     }
@@ -126,26 +120,26 @@ void Estado::noteOn(int canal, int nota, int vel) {
     contadorPresas.incrementar();
 }
 
-void Estado::_ligarNota(int chave, int nota, int vel, int canal) {
-    const char *z = zonas[zona(nota)];
+void InterpreteMidi::_ligarNota(int chave, int nota, int vel, int canal) {
+    const char *z = zonas[estado_.zona(nota)];
     std::vector<int> &pares = soando[chave];
-    const int t = static_cast<int>(std::round(v("master.transpose")));
-    const int o = static_cast<int>(std::round(v("master.octave")));
+    const int t = static_cast<int>(std::round(estado_.v("master.transpose")));
+    const int o = static_cast<int>(std::round(estado_.v("master.octave")));
     for (int i = SE_LAYER_PIANO; i <= SE_LAYER_SAMPLE; ++i) {
         const char *l = camadas[i];
-        if (!on(chaveDe(l, "on")) || !on(chaveDe(l, z))) continue;
-        const int c = static_cast<int>(std::round(v(chaveDe(l, "ch"))));
+        if (!estado_.on(chaveDe(l, "on")) || !estado_.on(chaveDe(l, z))) continue;
+        const int c = static_cast<int>(std::round(estado_.v(chaveDe(l, "ch"))));
         if (c != 0 && c != canal + 1) continue;
-        const int m = nota + 12 * o + t + 12 * static_cast<int>(std::round(v(chaveDe(l, "oct"))));
+        const int m = nota + 12 * o + t + 12 * static_cast<int>(std::round(estado_.v(chaveDe(l, "oct"))));
         if (!dentro(m, 0, 127)) continue;
-        if (motorLigado) nativo::se_note_on(i, m, vel);
+        if (estado_.motorLigado) nativo::se_note_on(i, m, vel);
         pares.push_back(i);
         pares.push_back(m);
     }
     if (!pares.empty()) contadorSaida.incrementar();
 }
 
-void Estado::noteOff(int canal, int nota) {
+void InterpreteMidi::noteOff(int canal, int nota) {
     if (!dentro(canal, 0, 15) || !dentro(nota, 0, 127)) return;
     const int chave = nota + 128 * canal;
     const auto it = soando.find(chave);
@@ -165,20 +159,15 @@ void Estado::noteOff(int canal, int nota) {
         adiada->second.insert(adiada->second.end(), pares.begin(), pares.end());
         return;
     }
-    if (!motorLigado) return;
+    if (!estado_.motorLigado) return;
     for (std::size_t i = 0; i + 1 < pares.size(); i += 2) nativo::se_note_off(pares[i], pares[i + 1]);
 }
 
-int Estado::zona(int nota) const {
-    if (nota < v("split.1")) return 0;
-    return nota >= v("split.2") ? 2 : 1;
-}
-
-int Estado::velocidade(int vel) const {
-    const int k = cfgInt("curvaVel");
-    if (k == 3) return std::clamp(cfgInt("velFixa"), 1, 127);
-    const double s = cfgNumero("velSuave");
-    const double f = cfgNumero("velForte");
+int InterpreteMidi::velocidade(int vel) const {
+    const int k = estado_.cfgInt("curvaVel");
+    if (k == 3) return std::clamp(estado_.cfgInt("velFixa"), 1, 127);
+    const double s = estado_.cfgNumero("velSuave");
+    const double f = estado_.cfgNumero("velForte");
     double x;
     if (s > 0 && s < f)
         x = vel > s ? (16 + 111 * std::clamp((vel - s) / (f - s), 0.0, 1.0)) / 127 : vel * (16.0 / 127) / s;
@@ -191,14 +180,14 @@ int Estado::velocidade(int vel) const {
 
 // ---- Velocity calibration ----
 
-void Estado::iniciarCalibracao() {
+void InterpreteMidi::iniciarCalibracao() {
     amostrasLeves.clear();
     amostrasFortes.clear();
     passoCalibracao = 1;
     msgCalibracao = idioma::t("Toque {0} notas o mais LEVE que você costuma tocar…", {amostrasCalibracao});
 }
 
-void Estado::_notaDeCalibracao(int vel) {
+void InterpreteMidi::_notaDeCalibracao(int vel) {
     if (passoCalibracao.valor() == 1) {
         amostrasLeves.push_back(vel);
         const int c = static_cast<int>(amostrasLeves.size());
@@ -225,10 +214,10 @@ void Estado::_notaDeCalibracao(int vel) {
     const int forte = mediana(amostrasFortes);
     passoCalibracao = 0;
     if (forte - leve > 19) {
-        cfg["velSuave"] = leve;
-        cfg["velForte"] = forte;
+        estado_.cfg["velSuave"] = leve;
+        estado_.cfg["velForte"] = forte;
         msgCalibracao = idioma::t("Calibrado: o seu toque leve manda {0} e o forte {1}.", {leve, forte});
-        salvarCfg();
+        estado_.salvarCfg();
     } else {
         msgCalibracao = idioma::t(
             "Não calibrou: o toque leve ({0}) e o forte ({1}) ficaram perto demais. Tente de novo com mais diferença.",
@@ -236,47 +225,47 @@ void Estado::_notaDeCalibracao(int vel) {
     }
 }
 
-void Estado::zerarCalibracao() {
-    cfg["velSuave"] = 0;
-    cfg["velForte"] = 0;
+void InterpreteMidi::zerarCalibracao() {
+    estado_.cfg["velSuave"] = 0;
+    estado_.cfg["velForte"] = 0;
     passoCalibracao = 0;
     msgCalibracao = std::string();
-    salvarCfg();
+    estado_.salvarCfg();
 }
 
-void Estado::cancelarCalibracao() {
+void InterpreteMidi::cancelarCalibracao() {
     passoCalibracao = 0;
     msgCalibracao = std::string();
 }
 
-bool Estado::calibrado() const {
-    const double s = cfgNumero("velSuave");
-    return s > 0 && cfgNumero("velForte") > s;
+bool InterpreteMidi::calibrado() const {
+    const double s = estado_.cfgNumero("velSuave");
+    return s > 0 && estado_.cfgNumero("velForte") > s;
 }
 
 // ---- Controllers ----
 
-void Estado::controle(int canal, int cc, int valor) {
+void InterpreteMidi::controle(int canal, int cc, int valor) {
     if (!dentro(canal, 0, 15) || !dentro(cc, 0, 127) || !dentro(valor, 0, 127)) return;
     _atividade("CC " + aEsquerda(cc, 3) + " = " + aEsquerda(valor, 3) + "  ch " + std::to_string(canal + 1));
     if (!ehPedal(cc)) ultimoCC = UltimoCC{cc, canal + 1, valor};
 
     const std::optional<std::string> alvo = alvoAprendendo.valor();
     if (alvo && !alvo->empty() && !ehPedal(cc) && cc < 120) {
-        Json &m = cfg["mapa"];
+        Json &m = estado_.cfg["mapa"];
         if (!m.is_array()) m = Json::array();
         tirarDoMapa(m, *alvo);
         m.push_back({{"alvo", *alvo}, {"cc", cc}, {"ch", canal + 1}, {"chA", canal + 1}});
         pickupAlvos.erase(*alvo);
         alvoAprendendo = std::nullopt;
-        salvarCfg();
+        estado_.salvarCfg();
         return;
     }
 
     if (cc < 120 && cc != 64) {
-        if (motorLigado) {
+        if (estado_.motorLigado) {
             for (int camada : {SE_LAYER_PIANO, SE_LAYER_SYNTH, SE_LAYER_SAMPLE}) {
-                const int c = static_cast<int>(std::round(v(chaveDe(camadas[camada], "ch"))));
+                const int c = static_cast<int>(std::round(estado_.v(chaveDe(camadas[camada], "ch"))));
                 if (c == 0 || c == canal + 1) nativo::se_cc(camada, cc, valor, valoresCC[cc]);
             }
         }
@@ -298,27 +287,28 @@ void Estado::controle(int canal, int cc, int valor) {
     switch (cc) {
     case 1:
         rodaAtual = valor / 127.0;
-        _aplicarRoda();
+        estado_._aplicarRoda();
         break;
     case 7: {
-        const std::string modo = cfgTexto("cc7");
+        const std::string modo = estado_.cfgTexto("cc7");
         if (modo == "master") {
-            setNorm("master.volume", 0.25 + 0.75 * valor / 127);
+            estado_.setNorm("master.volume", 0.25 + 0.75 * valor / 127);
         } else if (modo == "canal") {
             for (const char *l : camadas)
-                if (std::round(v(chaveDe(l, "ch"))) == canal + 1) set(chaveDe(l, "level"), valor * 10.0 / 127);
+                if (std::round(estado_.v(chaveDe(l, "ch"))) == canal + 1)
+                    estado_.set(chaveDe(l, "level"), valor * 10.0 / 127);
         }
         break;
     }
     case 64: {
-        const int v64 = cfgBool("pedalInvertido") ? 127 - valor : valor;
-        _sustain(cfgBool("meioPedal") ? v64 : (v64 < 64 ? 0 : 127));
+        const int v64 = estado_.cfgBool("pedalInvertido") ? 127 - valor : valor;
+        _sustain(estado_.cfgBool("meioPedal") ? v64 : (v64 < 64 ? 0 : 127));
         break;
     }
     case 66: _sostenuto(valor > 63); break;
     case 67:
-        set("piano.soft", valor < 64 ? 0 : 1);
-        set("sample.soft", valor < 64 ? 0 : 1);
+        estado_.set("piano.soft", valor < 64 ? 0 : 1);
+        estado_.set("sample.soft", valor < 64 ? 0 : 1);
         break;
     case 120:
     case 123: panico(); break;
@@ -326,8 +316,8 @@ void Estado::controle(int canal, int cc, int valor) {
     }
 }
 
-void Estado::_sustain(int nivel) {
-    if (motorLigado) {
+void InterpreteMidi::_sustain(int nivel) {
+    if (estado_.motorLigado) {
         for (int camada = SE_LAYER_PIANO; camada <= SE_LAYER_SAMPLE; ++camada)
             nativo::se_pedal_nivel(camada, static_cast<float>(nivel / 127.0));
         // The piano and sample instruments may have pedal-triggered regions.
@@ -337,7 +327,7 @@ void Estado::_sustain(int nivel) {
     ultimoSustain = nivel;
 }
 
-void Estado::_sostenuto(bool baixo) {
+void InterpreteMidi::_sostenuto(bool baixo) {
     if (baixo == sostenutoAtivo) return;
     sostenutoAtivo = baixo;
     if (baixo) {
@@ -348,55 +338,55 @@ void Estado::_sostenuto(bool baixo) {
     const auto adiadas = std::move(adiadasSostenuto);
     adiadasSostenuto.clear();
     presasSostenuto.clear();
-    if (!motorLigado) return;
+    if (!estado_.motorLigado) return;
     for (const auto &[chave, pares] : adiadas)
         for (std::size_t i = 0; i + 1 < pares.size(); i += 2) nativo::se_note_off(pares[i], pares[i + 1]);
 }
 
-void Estado::pitchBend(int valor) {
+void InterpreteMidi::pitchBend(int valor) {
     bendAtual = std::clamp((valor - 8192) / 8192.0, -1.0, 1.0);
-    _afinar();
+    estado_._afinar();
 }
 
 // ---- Controller map ----
 
-const Json &Estado::mapa() const {
+const Json &InterpreteMidi::mapa() const {
     static const Json vazio = Json::array();
-    const auto it = cfg.find("mapa");
-    return it != cfg.end() && it->is_array() ? *it : vazio;
+    const auto it = estado_.cfg.find("mapa");
+    return it != estado_.cfg.end() && it->is_array() ? *it : vazio;
 }
 
-std::optional<Json> Estado::mapaDe(const std::string &alvo) const {
+std::optional<Json> InterpreteMidi::mapaDe(const std::string &alvo) const {
     for (const auto &e : mapa())
         if (alvoDe(e) == alvo) return e;
     return std::nullopt;
 }
 
-std::optional<std::string> Estado::aprender(const std::string &alvo) {
+std::optional<std::string> InterpreteMidi::aprender(const std::string &alvo) {
     alvoAprendendo = alvoAprendendo.valor() == alvo ? std::nullopt : std::optional<std::string>(alvo);
     return alvoAprendendo.valor();
 }
 
-void Estado::esquecerAlvo(const std::string &alvo) {
-    Json &m = cfg["mapa"];
+void InterpreteMidi::esquecerAlvo(const std::string &alvo) {
+    Json &m = estado_.cfg["mapa"];
     if (!m.is_array()) m = Json::array();
     tirarDoMapa(m, alvo);
     pickupAlvos.erase(alvo);
-    salvarCfg();
+    estado_.salvarCfg();
 }
 
-void Estado::canalDoMapa(const std::string &alvo, int canal) {
-    Json &m = cfg["mapa"];
+void InterpreteMidi::canalDoMapa(const std::string &alvo, int canal) {
+    Json &m = estado_.cfg["mapa"];
     if (!m.is_array()) return;
     for (auto &e : m) {
         if (alvoDe(e) != alvo) continue;
         e["ch"] = std::clamp(canal, 0, 16);
-        salvarCfg();
+        estado_.salvarCfg();
         return;
     }
 }
 
-void Estado::_aplicarMapa(const std::string &alvo, int valor) {
+void InterpreteMidi::_aplicarMapa(const std::string &alvo, int valor) {
     if (alvo.starts_with("acao:")) {
         const auto antes = pickupAlvos.find(alvo);
         const int anterior = antes != pickupAlvos.end() ? antes->second.cc.value_or(0) : 0;
@@ -408,25 +398,26 @@ void Estado::_aplicarMapa(const std::string &alvo, int valor) {
     const Param *p = params().procurar(alvo);
     if (!p) return;
     if (p->passo > 0 && p->max - p->min <= 1) {
-        set(alvo, valor < 64 ? 0 : 1);
+        estado_.set(alvo, valor < 64 ? 0 : 1);
         return;
     }
     const double x = valor / 127.0;
-    if (cfgBool("pickup")) {
-        const double n = norm(alvo);
+    if (estado_.cfgBool("pickup")) {
+        const double n = estado_.norm(alvo);
         const auto r = pickupAlvos.find(alvo);
-        const bool emPasso = r != pickupAlvos.end() && r->second.valor && std::abs(v(alvo) - *r->second.valor) < 1e-6;
+        const bool emPasso =
+            r != pickupAlvos.end() && r->second.valor && std::abs(estado_.v(alvo) - *r->second.valor) < 1e-6;
         const bool cruzou = r != pickupAlvos.end() && r->second.cc && (*r->second.cc / 127.0 - n) * (x - n) <= 0;
         if (!emPasso && !cruzou && std::abs(x - n) > 0.04) {
             pickupAlvos[alvo] = {valor, std::nullopt};
             return;
         }
     }
-    set(alvo, p->deNorm(x));
-    pickupAlvos[alvo] = {valor, v(alvo)};
+    estado_.set(alvo, p->deNorm(x));
+    pickupAlvos[alvo] = {valor, estado_.v(alvo)};
 }
 
-std::vector<std::pair<std::string, std::string>> Estado::acoes() {
+std::vector<std::pair<std::string, std::string>> InterpreteMidi::acoes() {
     std::vector<std::pair<std::string, std::string>> r;
     for (int i = 1; i <= 10; ++i) r.emplace_back("acao:setup" + std::to_string(i), idioma::t("CHAMAR SETUP {0}", {i}));
     r.emplace_back("acao:proximo", idioma::t("PRÓXIMO SETUP / PROGRAMA"));
@@ -435,32 +426,33 @@ std::vector<std::pair<std::string, std::string>> Estado::acoes() {
     return r;
 }
 
-void Estado::executarAcao(const std::string &acao) {
-    if (acao == "acao:proximo") return passoPrograma(1);
-    if (acao == "acao:anterior") return passoPrograma(-1);
+void InterpreteMidi::executarAcao(const std::string &acao) {
     if (acao == "acao:panico") return panico();
+    if (!comandos_) return;
+    if (acao == "acao:proximo") return comandos_->passo(1);
+    if (acao == "acao:anterior") return comandos_->passo(-1);
     constexpr std::string_view setup = "acao:setup";
     if (!acao.starts_with(setup)) return;
     const std::string resto = acao.substr(setup.size());
     if (resto.empty() || resto.size() > 2 || !std::all_of(resto.begin(), resto.end(), ::isdigit)) return;
     const int n = std::stoi(resto);
-    if (n >= 1 && n <= 10) chamarSetupMidi(n - 1);
+    if (n >= 1 && n <= 10) comandos_->chamarSetup(n - 1);
 }
 
 // ---- Program change, clock and panic ----
 
-void Estado::programa(int canal, int programa) {
+void InterpreteMidi::programa(int canal, int programa) {
     if (!dentro(canal, 0, 15) || !dentro(programa, 0, 127)) return;
     _atividade("PROGRAM " + std::to_string(programa + 1) + "  ch " + std::to_string(canal + 1));
-    if (!cfgBool("programChange")) return;
+    if (!estado_.cfgBool("programChange")) return;
     // The keyboard echoing the bank and program we just sent must not switch again.
-    const std::int64_t desde = cronometro() - ultimaSaidaMidi;
-    if (desde < 0 || desde > 299'999) carregarProgramaMidi(programa);
+    const std::int64_t desde = relogio_.cronometroUs() - ultimaSaidaMidi;
+    if ((desde < 0 || desde > 299'999) && comandos_) comandos_->carregarProgramaMidi(programa);
 }
 
-void Estado::tickRelogio() {
-    if (!cfgBool("clockIn")) return;
-    const std::int64_t t = cronometro();
+void InterpreteMidi::tickRelogio() {
+    if (!estado_.cfgBool("clockIn")) return;
+    const std::int64_t t = relogio_.cronometroUs();
     if (!ticksRelogio.empty() && (t < ticksRelogio.back() || t - ticksRelogio.back() > 500'000)) ticksRelogio.clear();
     ticksRelogio.push_back(t);
     if (ticksRelogio.size() > 49) ticksRelogio.pop_front();
@@ -471,16 +463,16 @@ void Estado::tickRelogio() {
     const double bpm = static_cast<double>(ticksRelogio.size() - 1) * 60'000'000.0 / (duracao * 24);
     if (bpm < 40 || bpm > 240) return;
     const double b = std::round(bpm * 10) / 10;
-    if (std::abs(b - v("master.tempo")) >= 0.2) set("master.tempo", b, false);
+    if (std::abs(b - estado_.v("master.tempo")) >= 0.2) estado_.set("master.tempo", b, false);
 }
 
-bool Estado::relogioAtivo() const {
+bool InterpreteMidi::relogioAtivo() const {
     if (ticksRelogio.empty()) return false;
-    const std::int64_t desde = cronometro() - ticksRelogio.back();
+    const std::int64_t desde = relogio_.cronometroUs() - ticksRelogio.back();
     return desde >= 0 && desde < 1'000'000;
 }
 
-void Estado::panico() {
+void InterpreteMidi::panico() {
     soando.clear();
     sostenutoAtivo = false;
     presasSostenuto.clear();
@@ -489,10 +481,10 @@ void Estado::panico() {
     contadorPresas.incrementar();
     ultimoSustain = 0;
     bendAtual = 0;
-    if (!motorLigado) return;
+    if (!estado_.motorLigado) return;
     nativo::se_panic(1);
     for (int camada = SE_LAYER_PIANO; camada <= SE_LAYER_SAMPLE; ++camada) nativo::se_pedal(camada, 0);
-    _afinar();
+    estado_._afinar();
 }
 
 }  // namespace nucleo
