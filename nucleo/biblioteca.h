@@ -3,7 +3,8 @@
 // The sound library: the built-in catalogue and the imported instruments,
 // the references that name them ("f:id", "u:id", either with "#bank:prog"),
 // loading them into the engine, their edits, the memory budget and freeing.
-// Everything runs on the UI thread; sample decoding runs on workers.
+// It runs on the UI thread; reading files, converting presets and making
+// samples run on workers, and the UI thread makes the instrument calls.
 
 #include "formatos/soundfont.h"
 #include "nucleo/carregador.h"
@@ -155,6 +156,8 @@ private:
     std::map<std::string, Pendente> pendentes_;
     std::map<std::string, Tarefa<std::shared_ptr<FonteAberta>>> fontes_;
     std::uint64_t geracoes_ = 0;
+    // Done when the last load to publish has published.
+    std::optional<Tarefa<void>> vezDePublicar_;
 };
 
 }  // namespace nucleo

@@ -26,13 +26,8 @@ using formatos::Regiao;
 namespace {
 
 using LerAsset = std::function<Tarefa<std::vector<std::uint8_t>>(const std::string &)>;
-
-// Gives the UI thread a turn before going on.
-Tarefa<void> ceder() {
-    Promessa<void> p;
-    QTimer::singleShot(0, [p] { p.cumprir(); });
-    co_await p.tarefa();
-}
+// Regions a worker read: shared so they are handed over, not copied, on the UI thread.
+using RegioesLidas = std::shared_ptr<std::vector<Regiao>>;
 
 // SFZ text: malformed UTF-8 is replaced, never an error.
 std::string textoSfz(const std::vector<std::uint8_t> &b) {
@@ -45,38 +40,39 @@ std::string textoSfz(const std::vector<std::uint8_t> &b) {
 // asynchronously, so it parses on a worker with the includes fetched so far,
 // the includes it missed are fetched, and it parses again until it misses
 // none. Include paths reach here normalised and inside the SFZ's folder.
-Tarefa<std::vector<Regiao>> regioesSfz(std::string texto, std::string pasta, LerAsset ler) {
-    // Path -> text; none for a file that cannot be read. Changed only between
+Tarefa<RegioesLidas> regioesSfz(std::vector<std::uint8_t> bytes, std::string pasta, LerAsset ler) {
+    // Path -> bytes; none for a file that cannot be read. Changed only between
     // passes, while no worker reads it.
-    using Textos = std::map<std::string, std::optional<std::string>>;
-    const auto lidos = std::make_shared<Textos>();
-    const auto principal = std::make_shared<const std::string>(std::move(texto));
+    using Lidos = std::map<std::string, std::optional<std::vector<std::uint8_t>>>;
+    const auto lidos = std::make_shared<Lidos>();
+    const auto principal = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
     for (;;) {
-        const std::shared_ptr<const Textos> vistos = lidos;
+        const std::shared_ptr<const Lidos> vistos = lidos;
         const auto passo = noFundo([principal, vistos] {
             std::set<std::string> faltam;
+            // What it cannot give (missing, unreadable, too large) the reader skips.
             const formatos::sfz::LeitorInclude leitor = [&](const std::string &caminho) -> std::string {
                 const auto it = vistos->find(caminho);
                 if (it == vistos->end()) faltam.insert(caminho);
                 if (it == vistos->end() || !it->second) throw std::out_of_range(caminho);
-                return *it->second;
+                return textoSfz(*it->second);
             };
-            auto regioes = formatos::sfz::lerSfz(*principal, leitor).regioes;
-            return std::pair{std::move(regioes), std::move(faltam)};
+            auto lido = formatos::sfz::lerSfz(textoSfz(*principal), leitor);
+            return std::pair{std::make_shared<std::vector<Regiao>>(std::move(lido.regioes)), std::move(faltam)};
         });
-        auto [regioes, faltam] = co_await passo;
+        const auto [regioes, faltam] = co_await passo;
         if (faltam.empty()) co_return regioes;
         if (lidos->size() + faltam.size() > std::size_t(formatos::sfz::kMaxIncludes))
             throw ErroFormato("SFZ com includes demais");
         for (const auto &caminho : faltam) {
-            std::optional<std::string> t;
+            std::optional<std::vector<std::uint8_t>> b;
             try {
                 const auto leitura = ler(chaveAsset(util::juntar(pasta, caminho)));
-                t = textoSfz(co_await leitura);
+                b = co_await leitura;
             } catch (...) {
                 // Missing: the reader tries its next candidate or skips the include.
             }
-            (*lidos)[caminho] = std::move(t);
+            (*lidos)[caminho] = std::move(b);
         }
     }
 }
@@ -103,19 +99,106 @@ std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abridorDeArquivo(std::stri
     };
 }
 
+// A SoundFont read whole through the asset reader, parsed on a worker.
+Tarefa<std::shared_ptr<FonteAberta>> abrirDeBytes(LerAsset ler, std::string chave) {
+    const auto leitura = ler(chave);
+    auto bytes = co_await leitura;
+    const auto aberta = noFundo([bytes = std::move(bytes)]() mutable {
+        auto f = std::make_shared<FonteAberta>();
+        f->bytes = std::move(bytes);
+        f->sf = std::make_unique<formatos::SoundFont>(std::span<const std::uint8_t>(f->bytes));
+        return f;
+    });
+    co_return co_await aberta;
+}
+
 void liberarSamples(const std::vector<int> &handles) {
     for (int h : handles) nativo::se_sample_free(h);
 }
 
-// Regions of one SoundFont preset and its name.
-std::pair<std::string, std::vector<Regiao>> presetSf(const formatos::SoundFont &sf,
-                                                     const std::optional<std::pair<int, int>> &bp,
-                                                     const std::string &reserva) {
+// The preset a reference names, else the font's first.
+formatos::PresetSf escolherPreset(const formatos::SoundFont &sf, const std::optional<std::pair<int, int>> &bp) {
     std::optional<formatos::PresetSf> p;
     if (bp) p = sf.achar(bp->first, bp->second);
     if (!p && !sf.presets().empty()) p = sf.presets().front();
     if (!p) throw ErroFormato(idioma::t("SoundFont sem presets"));
-    return {p->nome.empty() ? reserva : p->nome, sf.regioes(*p)};
+    return *p;
+}
+
+// The font's sample record of a key "sf:<index>"; none for any other key.
+std::optional<std::size_t> indiceSf(const formatos::SoundFont &sf, const std::string &k) {
+    if (k.rfind("sf:", 0) != 0) return std::nullopt;
+    const std::size_t i = std::size_t(std::atoll(k.c_str() + 3));
+    if (i >= sf.samples().size()) return std::nullopt;
+    return i;
+}
+
+// How one sample key becomes an engine sample, on a worker: it reads what it
+// needs itself and touches no UI-thread state.
+using FazerAmostra = std::function<std::optional<SampleNativo>(const std::string &)>;
+
+// SoundFont samples: 16-bit frames go straight into the engine (the frame
+// buffer is reused within a batch), compressed streams are decoded.
+FazerAmostra amostraSf(std::shared_ptr<FonteAberta> f) {
+    if (f->sf->comprimido()) {
+        return [f](const std::string &k) -> std::optional<SampleNativo> {
+            const auto i = indiceSf(*f->sf, k);
+            if (!i) return std::nullopt;
+            return decodificarBytes(f->sf->dadosComprimidos(*i));
+        };
+    }
+    return [f, pcm = std::vector<std::int16_t>()](const std::string &k) mutable -> std::optional<SampleNativo> {
+        const auto i = indiceSf(*f->sf, k);
+        if (!i) return std::nullopt;
+        const int taxa = int(std::clamp<std::uint32_t>(f->sf->samples()[*i].taxa, 3000, 192000));
+        f->sf->pcmDe(*i, pcm);
+        return samplePcm16(pcm, taxa);
+    };
+}
+
+// The samples of one chunk of keys: made on a worker by fazer, or fetched by
+// buscar and decoded on a worker.
+Tarefa<std::vector<std::optional<SampleNativo>>> amostrasDoLote(std::vector<std::string> lote, FazerAmostra fazer,
+                                                                LerAsset buscar) {
+    if (fazer) {
+        const auto feitas = amostrasNoFundo(std::move(lote), std::move(fazer));
+        co_return co_await feitas;
+    }
+    std::vector<ItemLote> itens;
+    for (const auto &k : lote) {
+        try {
+            const auto busca = buscar(k);
+            itens.push_back(co_await busca);
+        } catch (...) {
+            itens.push_back(std::vector<std::uint8_t>{});
+        }
+    }
+    const auto decodificadas = decodificarLote(std::move(itens));
+    co_return co_await decodificadas;
+}
+
+// A load's turn to publish, passed on when the load ends however it ends:
+// through a timer, so the event loop's own timers get their turn in between
+// (a chain of posted events would keep them waiting).
+struct PassarAVez {
+    Promessa<void> feita;
+    ~PassarAVez() {
+        QTimer::singleShot(1, [p = feita] { p.cumprir(); });
+    }
+};
+
+// The regions of a stored description, read on a worker; one unreadable zone
+// is left out, not the whole instrument.
+RegioesLidas regioesDeJson(const Json &zonas, const std::string &id) {
+    auto r = std::make_shared<std::vector<Regiao>>();
+    for (const auto &z : zonas) {
+        try {
+            r->push_back(Regiao::fromJson(z));
+        } catch (const ErroFormato &e) {
+            qDebug().noquote() << "zona ignorada em" << QString::fromStdString(id) << e.what();
+        }
+    }
+    return r;
 }
 
 }  // namespace
@@ -179,10 +262,10 @@ struct Biblioteca::Origem {
     bool mapeado = false;  // regions mapped from file names
     double nivel = 0;
     std::vector<Regiao> regioes;
-    // A SoundFont source; otherwise buscar fetches the bytes (or path) of one
-    // sample key for batch decoding.
-    std::shared_ptr<FonteAberta> fonteSf;
-    std::function<Tarefa<ItemLote>(const std::string &)> buscar;
+    // Makes the sample of a key on a worker; without it, buscar fetches the
+    // key's bytes (an asset) for decoding on a worker.
+    FazerAmostra fazer;
+    LerAsset buscar;
 };
 
 // Everything the load decoded or made, freed unless the instrument keeps it.
@@ -218,8 +301,9 @@ double nivelDe(const Json &meta, const Referencia &rf) {
 
 }  // namespace
 
-// Decodes every distinct sample key of the regions, once each; returns the
-// engine sample of each key that could be made.
+// Makes the engine sample of every distinct sample key of the regions, once
+// each, in chunks of 6 with three on workers at once; returns the sample of
+// each key that could be made.
 Tarefa<std::map<std::string, SampleNativo>> Biblioteca::decodificarAmostras(const Origem &origem,
                                                                             const Progresso &progresso,
                                                                             Feitos &feitos) {
@@ -230,73 +314,29 @@ Tarefa<std::map<std::string, SampleNativo>> Biblioteca::decodificarAmostras(cons
         for (const auto &r : origem.regioes)
             if (vistas.insert(r.sample).second) chaves.push_back(r.sample);
     }
+    std::vector<std::vector<std::string>> lotes;
+    for (std::size_t i = 0; i < chaves.size(); i += 6)
+        lotes.emplace_back(chaves.begin() + long(i), chaves.begin() + long(std::min(i + 6, chaves.size())));
     std::map<std::string, SampleNativo> decodificados;
-    const auto &fonteSf = origem.fonteSf;
-    auto buscar = origem.buscar;
+    std::size_t prontas = 0;
     const std::size_t total = chaves.size();
-    auto indiceSf = [&](const std::string &k) -> std::optional<std::size_t> {
-        if (!fonteSf || k.rfind("sf:", 0) != 0) return std::nullopt;
-        const std::size_t i = std::size_t(std::atoll(k.c_str() + 3));
-        if (i >= fonteSf->sf->samples().size()) return std::nullopt;
-        return i;
+    auto trabalho = [&](const std::vector<std::string> &lote, std::size_t) -> Tarefa<int> {
+        const auto feitas = amostrasDoLote(lote, origem.fazer, origem.buscar);
+        const auto r = co_await feitas;
+        for (std::size_t j = 0; j < r.size(); ++j) {
+            if (!r[j]) {
+                qDebug().noquote() << "sample não carregado:" << QString::fromStdString(lote[j]);
+                continue;
+            }
+            feitos.samples.insert(r[j]->handle);
+            decodificados[lote[j]] = *r[j];
+        }
+        prontas += lote.size();
+        progresso(double(prontas) / double(total), std::to_string(prontas) + "/" + std::to_string(total));
+        co_return 0;
     };
-    if (fonteSf && !fonteSf->sf->comprimido()) {
-        std::vector<std::int16_t> pcm;
-        for (std::size_t n = 0; n < total; ++n) {
-            if (const auto i = indiceSf(chaves[n])) {
-                const auto &rec = fonteSf->sf->samples()[*i];
-                const int taxa = int(std::clamp<std::uint32_t>(rec.taxa, 3000, 192000));
-                fonteSf->sf->pcmDe(*i, pcm);
-                if (auto s = samplePcm16(pcm, taxa)) {
-                    feitos.samples.insert(s->handle);
-                    decodificados[chaves[n]] = *s;
-                }
-            }
-            if ((n + 1) % 16 == 0) {
-                progresso(double(n + 1) / double(total), std::to_string(n + 1) + "/" + std::to_string(total));
-                const auto vez = ceder();
-                co_await vez;
-            }
-        }
-    } else {
-        if (fonteSf) {
-            auto f = fonteSf;
-            buscar = [f, indiceSf](const std::string &k) -> Tarefa<ItemLote> {
-                const auto i = indiceSf(k);
-                co_return ItemLote(i ? f->sf->dadosComprimidos(*i) : std::vector<std::uint8_t>{});
-            };
-        }
-        std::vector<std::vector<std::string>> lotes;
-        for (std::size_t i = 0; i < chaves.size(); i += 6)
-            lotes.emplace_back(chaves.begin() + long(i), chaves.begin() + long(std::min(i + 6, chaves.size())));
-        std::size_t feitosN = 0;
-        auto trabalho = [&](const std::vector<std::string> &lote, std::size_t) -> Tarefa<int> {
-            std::vector<ItemLote> itens;
-            for (const auto &k : lote) {
-                try {
-                    const auto busca = buscar(k);
-                    itens.push_back(co_await busca);
-                } catch (...) {
-                    itens.push_back(std::vector<std::uint8_t>{});
-                }
-            }
-            const auto lote2 = decodificarLote(std::move(itens));
-            const auto r = co_await lote2;
-            for (std::size_t j = 0; j < r.size(); ++j) {
-                if (!r[j]) {
-                    qDebug().noquote() << "sample não carregado:" << QString::fromStdString(lote[j]);
-                    continue;
-                }
-                feitos.samples.insert(r[j]->handle);
-                decodificados[lote[j]] = *r[j];
-            }
-            feitosN += lote.size();
-            progresso(double(feitosN) / double(total), std::to_string(feitosN) + "/" + std::to_string(total));
-            co_return 0;
-        };
-        const auto todos = util::emLotes(lotes, 3, trabalho);
-        co_await todos;
-    }
+    const auto todos = util::emLotes(lotes, 3, trabalho);
+    co_await todos;
     if (decodificados.empty()) throw ErroFormato(idioma::t("nenhum sample pôde ser carregado"));
     co_return decodificados;
 }
@@ -313,6 +353,8 @@ Biblioteca::Trabalho Biblioteca::repararRegioes(std::vector<Regiao> regioes,
                                                 const std::map<std::string, SampleNativo> &decodificados, bool mapeado,
                                                 Feitos &feitos) {
     Trabalho t;
+    t.regioes.reserve(regioes.size());
+    t.amostras.reserve(regioes.size());
     std::map<int, std::optional<SampleNativo>> reversos;
     for (auto &r : regioes) {
         auto d = decodificados.find(r.sample);
@@ -379,6 +421,12 @@ Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
     try {
         const auto decodificacao = decodificarAmostras(*origem, progresso, feitos);
         const auto decodificados = co_await decodificacao;
+        // Loads that finish together publish one per turn of the event loop,
+        // so they never hold the UI thread all at once.
+        const std::optional<Tarefa<void>> anterior = vezDePublicar_;
+        const PassarAVez minhaVez;
+        vezDePublicar_ = minhaVez.feita.tarefa();
+        if (anterior) co_await *anterior;
         Trabalho t = repararRegioes(std::move(origem->regioes), decodificados, origem->mapeado, feitos);
         co_return publicar(ref, *origem, std::move(t), feitos);
     } catch (...) {
@@ -391,83 +439,79 @@ Tarefa<std::shared_ptr<Biblioteca::Origem>> Biblioteca::acharOrigem(std::string 
     const Referencia rf = lerReferencia(ref);
     const std::string id = rf.base.size() >= 2 ? rf.base.substr(2) : "";
     auto o = std::make_shared<Origem>();
+    // Named locals: temporaries inside a co_await expression are unsafe with GCC 12.
+    std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abrirSf;
 
     if (rf.base.rfind("f:", 0) == 0) {
         const Json *e = entradaCatalogo(id);
         if (!e) throw ErroFormato(idioma::t("instrumento embutido não encontrado: {0}", {id}));
-        const Json entrada = *e;
-        o->nome = entrada.at("name").get<std::string>();
-        o->autoLoop = entrada.value("autoLoop", false) == true;
-        if (!entrada.contains("url") || !entrada["url"].is_string())
+        o->nome = e->at("name").get<std::string>();
+        o->autoLoop = e->value("autoLoop", false) == true;
+        if (!e->contains("url") || !(*e)["url"].is_string())
             throw ErroFormato(idioma::t("instrumento embutido não encontrado: {0}", {id}));
-        const std::string url = entrada["url"].get<std::string>();
-        if (entrada.value("format", "") == "sf2") {
-            progresso(0.0, idioma::t("abrindo timbre…"));
+        const std::string url = (*e)["url"].get<std::string>();
+        if (e->value("format", "") == "sf2") {
             const std::string chave = chaveAsset(url);
-            // Named locals: temporaries inside a co_await expression are unsafe with GCC 12.
-            std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abrir;
-            if (pastaAssets) {
-                abrir = abridorDeArquivo((*pastaAssets / chave).string());
-            } else {
-                abrir = [ler = lerAsset, chave]() -> Tarefa<std::shared_ptr<FonteAberta>> {
-                    auto f = std::make_shared<FonteAberta>();
-                    f->bytes = co_await ler(chave);
-                    f->sf = std::make_unique<formatos::SoundFont>(std::span<const std::uint8_t>(f->bytes));
-                    co_return f;
-                };
-            }
-            const auto aberta = fonte(rf.base, abrir);
-            o->fonteSf = co_await aberta;
-            std::tie(o->nome, o->regioes) = presetSf(*o->fonteSf->sf, rf.bancoPrograma, o->nome);
+            if (pastaAssets)
+                abrirSf = abridorDeArquivo((*pastaAssets / chave).string());
+            else
+                abrirSf = [ler = lerAsset, chave] { return abrirDeBytes(ler, chave); };
         } else {
             const std::string pastaSfz = util::pastaDe(url);
             const auto leitura = lerAsset(chaveAsset(url));
-            std::string texto = textoSfz(co_await leitura);
-            const auto leituraSfz = regioesSfz(std::move(texto), pastaSfz, lerAsset);
-            o->regioes = co_await leituraSfz;
-            o->buscar = [ler = lerAsset, pastaSfz](const std::string &k) -> Tarefa<ItemLote> {
-                const auto bytes = ler(chaveAsset(util::juntar(pastaSfz, k)));
-                co_return ItemLote(co_await bytes);
+            auto bytes = co_await leitura;
+            const auto leituraSfz = regioesSfz(std::move(bytes), pastaSfz, lerAsset);
+            const RegioesLidas regioes = co_await leituraSfz;
+            o->regioes = std::move(*regioes);
+            o->buscar = [ler = lerAsset, pastaSfz](const std::string &k) {
+                return ler(chaveAsset(util::juntar(pastaSfz, k)));
             };
+            co_return o;
         }
-        co_return o;
+    } else {
+        const Json *e = importado(id);
+        if (!e) throw ErroFormato(idioma::t("instrumento importado não encontrado (foi apagado?)"));
+        o->nome = e->at("nome").get<std::string>();
+        o->mapeado = e->value("auto", false) == true;
+        o->nivel = nivelDe(*e, rf);
+        const fs::path pastaInst = *pasta / id;
+        if (e->value("tipo", "") == "sf2") {
+            abrirSf = abridorDeArquivo((pastaInst / "font.sf2").string());
+        } else {
+            // Copied: the list may be reloaded while a worker reads them.
+            const auto zonas = std::make_shared<const Json>((*e)["regioes"]);
+            const auto arquivos = std::make_shared<const Json>((*e)["arquivos"]);
+            o->fazer = [pastaInst, arquivos](const std::string &k) {
+                const fs::path arquivo = pastaInst / arquivos->value(k, std::string("\x01"));
+                // A link that leads out of the instrument's folder is not followed.
+                if (!dentroDe(pastaInst, arquivo)) throw ErroFormato("arquivo fora da pasta: " + k);
+                return decodificarBytes(lerTudo(arquivo));
+            };
+            const auto leitura = noFundo([zonas, id] { return regioesDeJson(*zonas, id); });
+            const RegioesLidas regioes = co_await leitura;
+            o->regioes = std::move(*regioes);
+            co_return o;
+        }
     }
 
-    const Json *e = importado(id);
-    if (!e) throw ErroFormato(idioma::t("instrumento importado não encontrado (foi apagado?)"));
-    const Json meta = *e;
-    o->nome = meta.at("nome").get<std::string>();
-    o->mapeado = meta.value("auto", false) == true;
-    o->nivel = nivelDe(meta, rf);
-    const fs::path pastaInst = *pasta / id;
-    if (meta.value("tipo", "") == "sf2") {
-        progresso(0.0, idioma::t("abrindo timbre…"));
-        const auto aberta = fonte(rf.base, abridorDeArquivo((pastaInst / "font.sf2").string()));
-        o->fonteSf = co_await aberta;
-        std::tie(o->nome, o->regioes) = presetSf(*o->fonteSf->sf, rf.bancoPrograma, o->nome);
-    } else {
-        for (const auto &r : meta["regioes"]) {
-            // One unreadable zone is left out, not the whole instrument.
-            try {
-                o->regioes.push_back(Regiao::fromJson(r));
-            } catch (const ErroFormato &e) {
-                qDebug().noquote() << "zona ignorada em" << QString::fromStdString(id) << e.what();
-            }
-        }
-        const Json arquivos = meta["arquivos"];
-        o->buscar = [pastaInst, arquivos](const std::string &k) -> Tarefa<ItemLote> {
-            const fs::path arquivo = pastaInst / arquivos.value(k, std::string("\x01"));
-            // A link that leads out of the instrument's folder is not followed.
-            if (!dentroDe(pastaInst, arquivo)) throw ErroFormato("arquivo fora da pasta: " + k);
-            co_return ItemLote(arquivo.string());
-        };
-    }
+    // A SoundFont: opened once per file and shared, one preset converted on a worker.
+    progresso(0.0, idioma::t("abrindo timbre…"));
+    const auto aberta = fonte(rf.base, abrirSf);
+    const std::shared_ptr<FonteAberta> f = co_await aberta;
+    const formatos::PresetSf preset = escolherPreset(*f->sf, rf.bancoPrograma);
+    if (!preset.nome.empty()) o->nome = preset.nome;
+    const auto conversao =
+        noFundo([f, preset] { return std::make_shared<std::vector<Regiao>>(f->sf->regioes(preset)); });
+    const RegioesLidas regioes = co_await conversao;
+    o->regioes = std::move(*regioes);
+    o->fazer = amostraSf(f);
     co_return o;
 }
 
 Instrumento Biblioteca::publicar(const std::string &ref, const Origem &origem, Trabalho trabalho,
                                  Feitos &feitos) const {
     std::vector<Regiao> base;
+    base.reserve(trabalho.regioes.size());
     for (const auto &r : trabalho.regioes) base.push_back(r.copia());
     auto inst = std::make_shared<InstrumentoCarregado>(ref, origem.nome, std::move(trabalho.regioes), std::move(base),
                                                        std::move(trabalho.amostras));
@@ -505,6 +549,7 @@ Instrumento Biblioteca::publicar(const std::string &ref, const Origem &origem, T
         inst->indiceCurva[i] = it->second;
     }
     std::vector<SeRegion> recs;
+    recs.reserve(inst->regioes.size());
     for (std::size_t i = 0; i < inst->regioes.size(); ++i) recs.push_back(preencher(*inst, i));
     const int h =
         nativo::se_inst_create(recs.data(), int(recs.size()), buf.empty() ? nullptr : buf.data(), int(curvas.size()));

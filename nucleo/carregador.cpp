@@ -72,21 +72,9 @@ std::vector<std::uint8_t> lerTudo(const std::filesystem::path &p, std::uintmax_t
 }
 
 Tarefa<std::vector<std::optional<SampleNativo>>> decodificarLote(std::vector<ItemLote> itens) {
-    return noFundo([itens = std::move(itens)] {
-        std::vector<std::optional<SampleNativo>> r;
-        r.reserve(itens.size());
-        for (const auto &item : itens) {
-            try {
-                if (const auto *caminho = std::get_if<std::string>(&item)) {
-                    r.push_back(decodificarBytes(lerTudo(*caminho)));
-                } else {
-                    r.push_back(decodificarBytes(std::get<std::vector<std::uint8_t>>(item)));
-                }
-            } catch (...) {
-                r.push_back(std::nullopt);  // one bad file never fails the batch
-            }
-        }
-        return r;
+    return amostrasNoFundo(std::move(itens), [](const ItemLote &item) {
+        if (const auto *caminho = std::get_if<std::string>(&item)) return decodificarBytes(lerTudo(*caminho));
+        return decodificarBytes(std::get<std::vector<std::uint8_t>>(item));
     });
 }
 

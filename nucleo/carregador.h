@@ -73,6 +73,24 @@ std::vector<std::uint8_t> lerTudo(const std::filesystem::path &p, std::uintmax_t
 // The bytes of a file, or its path.
 using ItemLote = std::variant<std::vector<std::uint8_t>, std::string>;
 
+// Runs fazer on each item in order on one background worker; one result per
+// item, none where fazer failed. fazer must not touch UI-thread state.
+template <class Item, class F>
+Tarefa<std::vector<std::optional<SampleNativo>>> amostrasNoFundo(std::vector<Item> itens, F fazer) {
+    return noFundo([itens = std::move(itens), fazer = std::move(fazer)]() mutable {
+        std::vector<std::optional<SampleNativo>> r;
+        r.reserve(itens.size());
+        for (const auto &item : itens) {
+            try {
+                r.push_back(fazer(item));
+            } catch (...) {
+                r.push_back(std::nullopt);  // one bad item never fails the batch
+            }
+        }
+        return r;
+    });
+}
+
 // Decodes the items on a background worker; one result per item, in order,
 // none where an item failed.
 Tarefa<std::vector<std::optional<SampleNativo>>> decodificarLote(std::vector<ItemLote> itens);

@@ -8,6 +8,9 @@
 #include "nucleo/presets.h"
 #include "render_harness.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -156,9 +159,10 @@ TEST_F(Fixture, CatalogoCompartilhaFonteECargas) {
     EXPECT_EQ(b.nome(""), "—");
 }
 
-// Bytes this process has read from files so far.
-std::uint64_t bytesLidos() {
-    std::ifstream io("/proc/self/io");
+// Bytes this process (or, with deThread, the calling thread) has read from
+// files so far.
+std::uint64_t bytesLidos(bool deThread = false) {
+    std::ifstream io(deThread ? "/proc/thread-self/io" : "/proc/self/io");
     std::string chave;
     std::uint64_t valor = 0;
     while (io >> chave >> valor)
@@ -199,6 +203,55 @@ TEST_F(Fixture, FonteDoCatalogoEmArquivoLeSoOPreset) {
     EXPECT_EQ(denovo->regioes.size(), piano->regioes.size());
     EXPECT_EQ(denovo->bytes, piano->bytes);
     EXPECT_EQ(leiturasAsset, 1);
+}
+
+// CPU time the calling thread has used, in ms.
+double cpuDaThreadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Five presets of a large font loading at once, as the slots do at start-up:
+// the samples are read and the presets converted on workers, so the UI
+// thread reads next to nothing and its event loop keeps turning (notes are
+// handled there). A timer measures each turn by the UI thread's own CPU time
+// between two ticks: a busy machine that delays the thread does not count,
+// work done on it does.
+TEST_F(Fixture, FonteGrandeCarregaSemPararAThreadDaUi) {
+    if (!fs::exists(kFluid)) GTEST_SKIP() << "sem FluidR3_GM.sf2";
+    importar("fl", {{"nome", "Fluid"}, {"tipo", "sf2"}}, kFluid);
+    b.recarregarImportados();
+    QElapsedTimer relogio;
+    qint64 ultimo = 0, maiorPausa = 0;
+    double cpuUltimo = cpuDaThreadMs(), maiorTurno = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(2);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const qint64 agora = relogio.elapsed();
+        const double cpu = cpuDaThreadMs();
+        maiorPausa = std::max(maiorPausa, agora - ultimo);
+        maiorTurno = std::max(maiorTurno, cpu - cpuUltimo);
+        ultimo = agora;
+        cpuUltimo = cpu;
+    });
+    const auto lidosUi = bytesLidos(true), lidos = bytesLidos();
+    relogio.start();
+    timer.start();
+    std::vector<nucleo::Tarefa<nucleo::Instrumento>> cargas;
+    for (const char *ref : {"u:fl#0:0", "u:fl#0:48", "u:fl#0:19", "u:fl#0:52", "u:fl#0:61"})
+        cargas.push_back(b.carregar(ref));
+    for (const auto &t : cargas) EXPECT_GT(esperar(t)->handle, 0);
+    timer.stop();
+    const auto ui = bytesLidos(true) - lidosUi, todos = bytesLidos() - lidos;
+    std::printf(
+        "carga em %lld ms; maior pausa do timer %lld ms, maior turno da thread da UI %.1f ms de CPU; "
+        "lidos %llu KB, pela thread da UI %llu KB\n",
+        relogio.elapsed(), maiorPausa, maiorTurno, (unsigned long long)(todos >> 10), (unsigned long long)(ui >> 10));
+    EXPECT_GT(todos, 16u << 20);
+    EXPECT_LT(ui, 64u << 10);
+    EXPECT_LT(maiorTurno, 100);
 }
 
 TEST_F(Fixture, SemVazamentoEmNenhumCaminho) {
