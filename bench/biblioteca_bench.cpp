@@ -47,7 +47,10 @@ struct Ambiente {
         fs::remove_all(pasta);
         fs::create_directories(pasta / "fluid");
         std::ofstream(pasta / "fluid" / "meta.json") << R"({"id":"fluid","nome":"Fluid","tipo":"sf2"})";
-        fs::create_symlink(kFluid, pasta / "fluid" / "font.sf2");
+        // In the folder as the importer leaves it (a link out of it is refused).
+        std::error_code ec;
+        fs::create_hard_link(kFluid, pasta / "fluid" / "font.sf2", ec);
+        if (ec) fs::copy_file(kFluid, pasta / "fluid" / "font.sf2");
         b.pasta = pasta;
         esperar(b.init());
     }

@@ -77,23 +77,27 @@ Tarefa<RegioesLidas> regioesSfz(std::vector<std::uint8_t> bytes, std::string pas
     }
 }
 
-// Whether alvo, once its links are followed, lies inside the folder raiz.
-bool dentroDe(const fs::path &raiz, const fs::path &alvo) {
+// A file of an imported instrument, named relative to the instrument's
+// folder. Its links are followed, and a file that then lies outside the
+// folder is refused: an instrument opens nothing but its own files.
+fs::path arquivoDaPasta(const fs::path &pasta, const std::string &relativo) {
+    const fs::path alvo = pasta / relativo;
     std::error_code ec;
-    const fs::path r = fs::canonical(raiz, ec);
-    if (ec) return false;
-    const fs::path a = fs::weakly_canonical(alvo, ec);
-    if (ec) return false;
-    return std::mismatch(r.begin(), r.end(), a.begin(), a.end()).first == r.end() && a != r;
+    const fs::path r = fs::canonical(pasta, ec);
+    const fs::path a = ec ? fs::path() : fs::weakly_canonical(alvo, ec);
+    if (ec || std::mismatch(r.begin(), r.end(), a.begin(), a.end()).first != r.end() || a == r)
+        throw ErroFormato("arquivo fora da pasta do instrumento: " + relativo);
+    return alvo;
 }
 
-// Opens a SoundFont file for random access: a load reads only the samples of
-// its preset, and a large font costs no memory while it stays open.
-std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abridorDeArquivo(std::string caminho) {
-    return [caminho = std::move(caminho)] {
-        return noFundo([caminho] {
+// Opens a SoundFont file for random access, found and opened on a worker: a
+// load reads only the samples of its preset, and a large font costs no
+// memory while it stays open.
+std::function<Tarefa<std::shared_ptr<FonteAberta>>()> abridorDeArquivo(std::function<fs::path()> localizar) {
+    return [localizar = std::move(localizar)] {
+        return noFundo([localizar] {
             auto f = std::make_shared<FonteAberta>();
-            f->sf = std::make_unique<formatos::SoundFont>(formatos::SoundFont::arquivo(caminho));
+            f->sf = std::make_unique<formatos::SoundFont>(formatos::SoundFont::arquivo(localizar().string()));
             return f;
         });
     };
@@ -453,7 +457,7 @@ Tarefa<std::shared_ptr<Biblioteca::Origem>> Biblioteca::acharOrigem(std::string 
         if (e->value("format", "") == "sf2") {
             const std::string chave = chaveAsset(url);
             if (pastaAssets)
-                abrirSf = abridorDeArquivo((*pastaAssets / chave).string());
+                abrirSf = abridorDeArquivo([arquivo = *pastaAssets / chave] { return arquivo; });
             else
                 abrirSf = [ler = lerAsset, chave] { return abrirDeBytes(ler, chave); };
         } else {
@@ -476,16 +480,15 @@ Tarefa<std::shared_ptr<Biblioteca::Origem>> Biblioteca::acharOrigem(std::string 
         o->nivel = nivelDe(*e, rf);
         const fs::path pastaInst = *pasta / id;
         if (e->value("tipo", "") == "sf2") {
-            abrirSf = abridorDeArquivo((pastaInst / "font.sf2").string());
+            abrirSf = abridorDeArquivo([pastaInst] { return arquivoDaPasta(pastaInst, "font.sf2"); });
         } else {
             // Copied: the list may be reloaded while a worker reads them.
             const auto zonas = std::make_shared<const Json>((*e)["regioes"]);
             const auto arquivos = std::make_shared<const Json>((*e)["arquivos"]);
             o->fazer = [pastaInst, arquivos](const std::string &k) {
-                const fs::path arquivo = pastaInst / arquivos->value(k, std::string("\x01"));
-                // A link that leads out of the instrument's folder is not followed.
-                if (!dentroDe(pastaInst, arquivo)) throw ErroFormato("arquivo fora da pasta: " + k);
-                return decodificarBytes(lerTudo(arquivo));
+                const auto arquivo = arquivos->find(k);
+                if (arquivo == arquivos->end()) throw ErroFormato("sample sem arquivo: " + k);
+                return decodificarBytes(lerTudo(arquivoDaPasta(pastaInst, arquivo->get<std::string>())));
             };
             const auto leitura = noFundo([zonas, id] { return regioesDeJson(*zonas, id); });
             const RegioesLidas regioes = co_await leitura;

@@ -37,6 +37,15 @@ T esperar(const Tarefa<T> &t) {
     return t.resultado();
 }
 
+// A file put into an instrument's folder as the importer leaves it there: a
+// hard link where the file system allows one (no copy of a large font),
+// else a copy.
+void porNaPasta(const fs::path &arquivo, const fs::path &destino) {
+    std::error_code ec;
+    fs::create_hard_link(arquivo, destino, ec);
+    if (ec) fs::copy_file(arquivo, destino);
+}
+
 // A library over a throwaway folder and an in-memory preferences store.
 struct Fixture : ::testing::Test {
     MotorContado motor;
@@ -84,7 +93,7 @@ struct Fixture : ::testing::Test {
         fs::create_directories(dir / "lib" / id / "f");
         meta["id"] = id;
         std::ofstream(dir / "lib" / id / "meta.json") << meta.dump();
-        if (fonte) fs::create_symlink(fonte, dir / "lib" / id / "font.sf2");
+        if (fonte) porNaPasta(fonte, dir / "lib" / id / "font.sf2");
     }
     Instrumento carregar(const std::string &ref, std::set<std::string> emUso = {}) {
         return esperar(b.carregar(ref, std::move(emUso)));
@@ -608,7 +617,9 @@ TEST_F(FixtureSfz, SfzCompletaLoopsCurvasESoltura) {
     EXPECT_EQ(i->indiceCurva, (std::vector<int>{0, 0, -1, -1}));  // equal curves share one
 }
 
-TEST_F(Fixture, ImportadoDeSfzTocaENaoSegueLinkParaFora) {
+// Every file an imported instrument opens, its samples and its font, is
+// followed through links only while it stays inside the instrument's folder.
+TEST_F(Fixture, ImportadoTocaENaoSegueLinkParaFora) {
     Regiao r;
     r.sample = "amostras/La.wav";
     r.keycenter = 69;
@@ -622,14 +633,24 @@ TEST_F(Fixture, ImportadoDeSfzTocaENaoSegueLinkParaFora) {
     importar("link", meta);
     escreverSeno(dir / "fora.wav", 440, kWav);
     fs::create_symlink(dir / "fora.wav", dir / "lib/link/f/0.bin");
+    importar("sfFora", {{"nome", "Fora"}, {"tipo", "sf2"}});
+    fs::create_symlink(kTim, dir / "lib/sfFora/font.sf2");
+    importar("sfDentro", {{"nome", "Dentro"}, {"tipo", "sf2"}});
+    porNaPasta(kTim, dir / "lib/sfDentro/f/tim.sf2");
+    fs::create_symlink("f/tim.sf2", dir / "lib/sfDentro/font.sf2");
     b.recarregarImportados();
 
     const auto inst = carregar("u:imp");
     ASSERT_EQ(inst->regioes.size(), 1u);  // the unreadable zone is left out
     EXPECT_TRUE(soaEm(tocar(inst->handle, 69, 9600), 440));
     EXPECT_EQ(erroAo("u:link"), "nenhum sample pôde ser carregado");
+    EXPECT_EQ(erroAo("u:sfFora#0:0"), "arquivo fora da pasta do instrumento: font.sf2");
+    // A link that stays inside the folder is the instrument's own file.
+    const auto dentro = carregar("u:sfDentro#0:0");
+    EXPECT_TRUE(soaEm(tocar(dentro->handle, 69, 9600), 440));
+    b.esquecer("u:sfDentro");
     b.esquecer("u:imp");
-    se_test::render(24000);
+    se_test::render(96000);  // the piano's release dies away
     b.coletar();
     EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
     EXPECT_EQ(MotorContado::samplesVivos(), 0);
