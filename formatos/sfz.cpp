@@ -313,12 +313,6 @@ struct Leitura {
 
 }  // namespace
 
-std::string semAspas(std::string_view texto) {
-    const std::string_view t = aparar(texto);
-    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') return std::string(t.substr(1, t.size() - 2));
-    return std::string(t);
-}
-
 std::string expandir(std::string_view texto, const LeitorInclude &leitor, const std::string &base) {
     Expansao e{leitor, base};
     conferirTamanho(texto.size());

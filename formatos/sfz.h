@@ -31,6 +31,5 @@ ResultadoParse lerSfz(std::string_view texto, const LeitorInclude &leitor, std::
 // The steps of lerSfz, open to tests.
 std::string expandir(std::string_view texto, const LeitorInclude &leitor, const std::string &base);
 std::string aplicarDefines(std::string_view texto);
-std::string semAspas(std::string_view texto);
 
 }  // namespace formatos::sfz

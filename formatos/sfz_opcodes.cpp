@@ -11,7 +11,6 @@
 #include "caminho.h"
 #include "nota.h"
 #include "numero.h"
-#include "sfz.h"
 #include "sfz_interno.h"
 #include "texto.h"
 

@@ -18,6 +18,13 @@ inline std::string_view aparar(std::string_view s) {
     return s;
 }
 
+// Trimmed, and without the double quotes when it is quoted.
+inline std::string semAspas(std::string_view texto) {
+    const std::string_view t = aparar(texto);
+    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') return std::string(t.substr(1, t.size() - 2));
+    return std::string(t);
+}
+
 inline std::string minusculas(std::string_view s) {
     std::string m(s);
     for (char &c : m) c = minuscula(c);

@@ -1,5 +1,6 @@
 #include "sfz.h"
 #include "erro.h"
+#include "texto.h"
 
 #include <gtest/gtest.h>
 
@@ -319,8 +320,8 @@ TEST(SfzTexto, Defines) {
               "a=$X \nb=1 1Y\n\nc=dois 1");
     const auto r = ler("#define $KEY 60\n#define $NOTA $KEY\n<region> sample=a.wav key=$NOTA");
     EXPECT_EQ(r.regioes.at(0).lokey, 60);
-    EXPECT_EQ(sfz::semAspas("  \"a b\"  "), "a b");
-    EXPECT_EQ(sfz::semAspas("\""), "\"");
+    EXPECT_EQ(formatos::semAspas("  \"a b\"  "), "a b");
+    EXPECT_EQ(formatos::semAspas("\""), "\"");
 }
 
 TEST(SfzTexto, Limites) {
