@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <cstdint>
+#include <unordered_map>
 
 #include "caminho.h"
 #include "erro.h"
@@ -166,43 +167,83 @@ struct Expansao {
     }
 };
 
-// Definitions replaced longest name first, so a name never clobbers a longer
-// one that begins with it.
+// The definitions in force, in a trie over the characters that follow "$":
+// the longest name defined at a "$" is found in one walk along the text,
+// whatever the number of names, so a name never clobbers a longer one that
+// begins with it and the text is substituted in one pass.
 class Definicoes {
 public:
     void definir(std::string_view nome, std::string valor) {
-        conferirTamanho(valor.size());
-        valores_[std::string(nome)] = std::move(valor);
-        ordem_.clear();
-        for (const auto &[n, v] : valores_) ordem_.push_back(&n);
-        std::stable_sort(ordem_.begin(), ordem_.end(),
-                         [](const std::string *a, const std::string *b) { return a->size() > b->size(); });
+        std::uint32_t no = 0;
+        for (const char c : nome.substr(1)) {
+            const auto [it, novo] = filhos_.try_emplace(chave(no, c), static_cast<std::uint32_t>(valorDe_.size()));
+            if (novo) {
+                if (valorDe_.size() > kMaxNomesDefine) grandeDemais();
+                valorDe_.push_back(kSemValor);
+            }
+            no = it->second;
+        }
+        if (valorDe_[no] == kSemValor) {
+            valorDe_[no] = static_cast<std::uint32_t>(valores_.size());
+            valores_.emplace_back();
+        }
+        std::string &atual = valores_[valorDe_[no]];
+        bytesValores_ += valor.size() - atual.size();
+        conferirTamanho(bytesValores_);
+        atual = std::move(valor);
+    }
+
+    // Appends texto to saida with each "$" that begins a defined name, and the
+    // longest such name, replaced by its value.
+    void trocar(std::string_view texto, std::string &saida) const {
+        std::size_t i = 0;
+        for (std::size_t d = texto.find('$'); d != std::string_view::npos; d = texto.find('$', i)) {
+            saida.append(texto.substr(i, d - i));
+            const auto [tamanho, valor] = maisLongo(texto, d);
+            if (valor) {
+                conferirTamanho(saida.size() + valor->size());
+                saida += *valor;
+                i = d + 1 + tamanho;
+            } else {
+                saida += '$';
+                i = d + 1;
+            }
+        }
+        saida.append(texto.substr(i));
+        conferirTamanho(saida.size());
     }
 
     std::string troca(std::string_view texto) const {
-        std::string s(texto);
-        if (valores_.empty() || s.find('$') == std::string::npos) return s;
-        for (const std::string *nome : ordem_) {
-            const std::string &valor = valores_.at(*nome);
-            std::string novo;
-            std::size_t i = 0;
-            for (std::size_t p = s.find(*nome); p != std::string::npos; p = s.find(*nome, i)) {
-                novo.append(s, i, p - i);
-                novo += valor;
-                i = p + nome->size();
-                conferirTamanho(novo.size());
-            }
-            if (i == 0) continue;
-            novo.append(s, i);
-            conferirTamanho(novo.size());
-            s = std::move(novo);
-        }
-        return s;
+        std::string saida;
+        trocar(texto, saida);
+        return saida;
     }
 
 private:
-    std::map<std::string, std::string> valores_;
-    std::vector<const std::string *> ordem_;
+    static constexpr std::uint32_t kSemValor = UINT32_MAX;
+
+    static std::uint64_t chave(std::uint32_t no, char c) {
+        return (std::uint64_t{no} << 8) | static_cast<unsigned char>(c);
+    }
+
+    // Characters after the "$" at d taken by the longest defined name, and its value.
+    std::pair<std::size_t, const std::string *> maisLongo(std::string_view texto, std::size_t d) const {
+        std::pair<std::size_t, const std::string *> achado{0, nullptr};
+        std::uint32_t no = 0;
+        for (std::size_t j = d + 1; j < texto.size(); ++j) {
+            const auto it = filhos_.find(chave(no, texto[j]));
+            if (it == filhos_.end()) break;
+            no = it->second;
+            if (valorDe_[no] != kSemValor) achado = {j - d, &valores_[valorDe_[no]]};
+        }
+        return achado;
+    }
+
+    // Node 0 is the bare "$"; each node's value, or none.
+    std::unordered_map<std::uint64_t, std::uint32_t> filhos_;
+    std::vector<std::uint32_t> valorDe_{kSemValor};
+    std::vector<std::string> valores_;
+    std::size_t bytesValores_ = 0;
 };
 
 // <header> or name= ; the value of an opcode runs to the next token.
@@ -324,13 +365,11 @@ std::string aplicarDefines(std::string_view texto) {
     std::string saida;
     std::size_t i = 0;
     while (const auto d = proximoDefine(texto, i)) {
-        saida += defs.troca(texto.substr(i, d->inicio - i));
-        conferirTamanho(saida.size());
+        defs.trocar(texto.substr(i, d->inicio - i), saida);
         defs.definir(d->nome, defs.troca(semAspas(d->valor)));
         i = d->fim;
     }
-    saida += defs.troca(texto.substr(i));
-    conferirTamanho(saida.size());
+    defs.trocar(texto.substr(i), saida);
     return saida;
 }
 

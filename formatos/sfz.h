@@ -19,8 +19,11 @@ using LeitorInclude = std::function<std::string(const std::string &caminho)>;
 inline constexpr int kMaxProfundidade = 12;
 // Files read through #include for one instrument.
 inline constexpr int kMaxIncludes = 1000;
-// Bytes of text after includes and defines; also bounds each define's value.
+// Bytes of text after includes and defines; also bounds the values of the
+// defines in force, all together.
 inline constexpr std::size_t kMaxTexto = 32u << 20;
+// Characters of the distinct #define names of one instrument.
+inline constexpr std::size_t kMaxNomesDefine = 1u << 20;
 // Opcodes held by the merged regions of one instrument.
 inline constexpr std::size_t kMaxOpcodes = 4u << 20;
 

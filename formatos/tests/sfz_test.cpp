@@ -324,6 +324,30 @@ TEST(SfzTexto, Defines) {
     EXPECT_EQ(formatos::semAspas("\""), "\"");
 }
 
+// Tens of thousands of names, each the start of ten longer ones: every use
+// takes the longest name defined at that point, and a redefinition applies
+// only after it.
+TEST(SfzTexto, DezenasDeMilharesDeDefines) {
+    std::string texto;
+    for (int i = 0; i < 30000; ++i) {
+        texto += "#define $d" + std::to_string(i) + " " + std::to_string(i % 100) + "\n";
+        if (i % 1000 == 999) {
+            texto += "<region> sample=s" + std::to_string(i) + ".wav key=$d" + std::to_string(i) + " hivel=$d" +
+                     std::to_string(i / 10) + "x\n";
+        }
+    }
+    texto += "#define $d5 77\n<region> sample=fim.wav key=$d5 hivel=$d59\n";
+    const auto r = ler(texto);
+    ASSERT_EQ(r.regioes.size(), 31u);
+    for (int n = 0; n < 30; ++n) {
+        const int i = n * 1000 + 999;
+        EXPECT_EQ(r.regioes[n].lokey, i % 100) << i;
+        EXPECT_EQ(r.regioes[n].hivel, i / 10 % 100) << i;
+    }
+    EXPECT_EQ(r.regioes[30].lokey, 77);
+    EXPECT_EQ(r.regioes[30].hivel, 59);
+}
+
 TEST(SfzTexto, Limites) {
     // Two self-includes per file double the text at every level.
     const auto duplo = leitorDe({{"x.sfz", "<region> sample=a.wav\n#include \"x.sfz\"\n#include \"x.sfz\""}});
@@ -344,6 +368,11 @@ TEST(SfzTexto, Limites) {
     } catch (const ErroFormato &e) {
         EXPECT_STREQ(e.what(), "SFZ grande demais");
     }
+    // Many names for one large value, and one name longer than any instrument needs.
+    std::string copias = "#define $a " + std::string(100000, 'x') + "\n";
+    for (int i = 0; i < 400; ++i) copias += "#define $b" + std::to_string(i) + " $a\n";
+    EXPECT_THROW(sfz::aplicarDefines(copias), ErroFormato);
+    EXPECT_THROW(sfz::aplicarDefines("#define $" + std::string(sfz::kMaxNomesDefine + 1, 'n') + " 1"), ErroFormato);
     // Many regions sharing a large global.
     std::string global = "<global>";
     for (int i = 0; i < 2000; ++i) global += " x" + std::to_string(i) + "=1";
