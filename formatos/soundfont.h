@@ -88,6 +88,8 @@ public:
     std::vector<std::uint8_t> dadosComprimidos(std::size_t indice);
 
     // At most kMaxRegioes regions, in preset-zone then instrument-zone order.
+    // Fails with ErroFormato when the preset asks for far more zones,
+    // generators and modulators than any real font holds.
     std::vector<Regiao> regioes(const PresetSf &preset) const;
 
     struct Modulador {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 
+#include "erro.h"
 #include "soundfont.h"
 
 namespace formatos {
@@ -15,9 +16,32 @@ namespace {
 using Modulador = SoundFont::Modulador;
 using Gerador = SoundFont::Gerador;
 
-// Zones examined for one preset; overlapping bag ranges in a hostile font
-// could otherwise ask for billions.
-constexpr std::size_t kMaxZonasExaminadas = 1u << 20;
+// What converting one preset may hold and do: the zones it reads, and the
+// generators and modulators it reads, copies and compares. The largest
+// presets of the General MIDI fonts in Debian stay under 400 zones and
+// 90,000 steps; bag ranges that overlap in a hostile font would otherwise
+// ask for gigabytes and hours.
+constexpr std::size_t kMaxZonas = 1u << 16;
+constexpr std::size_t kMaxPassos = 1u << 22;
+
+class Orcamento {
+public:
+    // A zone of n generators and modulators.
+    void zona(std::size_t n) {
+        if (++zonas_ > kMaxZonas) grandeDemais();
+        passos(n);
+    }
+    void passos(std::size_t n) {
+        if (n > kMaxPassos - passos_) grandeDemais();
+        passos_ += n;
+    }
+
+private:
+    [[noreturn]] static void grandeDemais() { throw ErroFormato("preset do SoundFont grande demais"); }
+
+    std::size_t zonas_ = 0;
+    std::size_t passos_ = 0;
+};
 
 constexpr int kGerInstrumento = 41;
 constexpr int kGerTeclas = 43;
@@ -58,27 +82,36 @@ bool somadoNoPreset(int n) {
 
 bool controladorReservado(int cc) { return cc == 7 || cc == 10 || cc == 64 || cc == 66 || cc == 67; }
 
+// Records ini up to fim of a table, none when fim is not past ini.
+std::size_t contagem(int ini, std::size_t fim) {
+    const auto i = static_cast<std::size_t>(ini);
+    return fim > i ? fim - i : 0;
+}
+
 std::vector<Zona> zonas(const std::vector<int> &bags, const std::vector<int> &bagsM, const std::vector<Gerador> &gens,
-                        const std::vector<Modulador> &mods, int ini, int fim) {
+                        const std::vector<Modulador> &mods, int ini, int fim, Orcamento &orcamento) {
     std::vector<Zona> saida;
     for (std::size_t a = static_cast<std::size_t>(std::max(ini, 0));
          a < static_cast<std::size_t>(std::max(fim, 0)) && a + 1 < bags.size(); ++a) {
-        Zona z;
         const std::size_t gFim = std::min<std::size_t>(static_cast<std::size_t>(bags[a + 1]), gens.size());
+        const std::size_t mFim = std::min<std::size_t>(static_cast<std::size_t>(bagsM[a + 1]), mods.size());
+        orcamento.zona(contagem(bags[a], gFim) + contagem(bagsM[a], mFim));
+        Zona z;
         for (std::size_t g = static_cast<std::size_t>(bags[a]); g < gFim; ++g) {
             if (gens[g].operador >= kGeradores) continue;
             z.valor[gens[g].operador] = gens[g].valor;
             z.tem.set(gens[g].operador);
         }
-        const std::size_t mFim = std::min<std::size_t>(static_cast<std::size_t>(bagsM[a + 1]), mods.size());
-        for (std::size_t m = static_cast<std::size_t>(bagsM[a]); m < mFim; ++m) z.mods.push_back(mods[m]);
+        if (contagem(bagsM[a], mFim) > 0) z.mods.assign(mods.begin() + bagsM[a], mods.begin() + mFim);
         saida.push_back(std::move(z));
     }
     return saida;
 }
 
 // Local modulators, then the global ones that no local one overrides.
-std::vector<Modulador> valem(const std::vector<Modulador> &global, const std::vector<Modulador> &local) {
+std::vector<Modulador> valem(const std::vector<Modulador> &global, const std::vector<Modulador> &local,
+                             Orcamento &orcamento) {
+    orcamento.passos(global.size() * local.size() + global.size() + local.size());
     std::vector<Modulador> saida = local;
     for (const auto &g : global) {
         if (std::none_of(local.begin(), local.end(), [&](const Modulador &l) { return l.identico(g); })) {
@@ -162,7 +195,8 @@ void envelopesELfos(Regiao &r, const Camadas &c) {
 // Preset modulators layered onto the instrument's: identical ones add their
 // amounts; a preset velocity-to-attenuation modulator of the default shape
 // counts on top of the implied default amount.
-std::vector<Modulador> modulacoes(const std::vector<Modulador> &pm, std::vector<Modulador> im) {
+std::vector<Modulador> modulacoes(const std::vector<Modulador> &pm, std::vector<Modulador> im, Orcamento &orcamento) {
+    orcamento.passos(pm.size() * (im.size() + pm.size()) + im.size() + pm.size());
     for (const auto &m : pm) {
         const auto igual = std::find_if(im.begin(), im.end(), [&](const Modulador &i) { return i.identico(m); });
         if (igual != im.end()) {
@@ -301,8 +335,8 @@ void campos(Regiao &r, const Camadas &c, const SampleSf &s) {
 
 std::vector<Regiao> SoundFont::regioes(const PresetSf &preset) const {
     std::vector<Regiao> saida;
-    std::size_t examinadas = 0;
-    std::vector<Zona> pz = zonas(pbag_, pbagM_, pgen_, pmod_, preset.bagIni, preset.bagFim);
+    Orcamento orcamento;
+    std::vector<Zona> pz = zonas(pbag_, pbagM_, pgen_, pmod_, preset.bagIni, preset.bagFim, orcamento);
     const Zona pGlobal = tirarGlobal(pz, kGerInstrumento);
     std::map<int, std::pair<Zona, std::vector<Zona>>> instrumentos;
 
@@ -311,16 +345,17 @@ std::vector<Regiao> SoundFont::regioes(const PresetSf &preset) const {
         if (instIdx < 0 || static_cast<std::size_t>(instIdx) + 1 >= inst_.size()) continue;
         auto [it, novo] = instrumentos.try_emplace(instIdx);
         if (novo) {
-            it->second.second = zonas(ibag_, ibagM_, igen_, imod_, inst_[instIdx], inst_[instIdx + 1]);
+            it->second.second = zonas(ibag_, ibagM_, igen_, imod_, inst_[instIdx], inst_[instIdx + 1], orcamento);
             it->second.first = tirarGlobal(it->second.second, kGerSample);
         }
         const Zona &iGlobal = it->second.first;
         const Faixa pTeclas = faixaDe(p.ger(kGerTeclas).value_or(pGlobal.ger(kGerTeclas).value_or(0x7F00)));
         const Faixa pVel = faixaDe(p.ger(kGerVelocidades).value_or(pGlobal.ger(kGerVelocidades).value_or(0x7F00)));
-        const std::vector<Modulador> pm = valem(pGlobal.mods, p.mods);
+        const std::vector<Modulador> pm = valem(pGlobal.mods, p.mods, orcamento);
 
         for (const Zona &i : it->second.second) {
-            if (saida.size() >= kMaxRegioes || ++examinadas > kMaxZonasExaminadas) return saida;
+            if (saida.size() >= kMaxRegioes) return saida;
+            orcamento.passos(kGeradores);  // a pair of zones weighs as the generators it reads
             const int sIdx = i.ger(kGerSample).value_or(-1);
             if (sIdx < 0 || static_cast<std::size_t>(sIdx) >= samples_.size()) continue;
             const SampleSf &s = samples_[sIdx];
@@ -339,7 +374,7 @@ std::vector<Regiao> SoundFont::regioes(const PresetSf &preset) const {
             const Camadas c{pGlobal, p, iGlobal, i};
             campos(r, c, s);
             envelopesELfos(r, c);
-            modulacaoEFiltro(r, c, modulacoes(pm, valem(iGlobal.mods, i.mods)));
+            modulacaoEFiltro(r, c, modulacoes(pm, valem(iGlobal.mods, i.mods, orcamento), orcamento));
             saida.push_back(std::move(r));
         }
     }

@@ -41,6 +41,9 @@ struct FonteTeste {
     std::vector<SampleTeste> samples;
     std::vector<std::int16_t> pcm = std::vector<std::int16_t>(200, 0);
     std::set<std::string> sem;  // chunks to leave out
+    // ibag records (generator index, modulator index), the terminal one
+    // included, written in place of those the instrument zones give.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> ibagCru;
 
     std::vector<std::uint8_t> bytes() const {
         Escritor pdta, info, sdta;
@@ -85,6 +88,10 @@ struct FonteTeste {
         }
         inst.bytes(texto("EOI", 20)).u16(bag);
         ibag.u16(gen).u16(mod);
+        if (!ibagCru.empty()) {
+            ibag.dados.clear();
+            for (auto [g, m] : ibagCru) ibag.u16(g).u16(m);
+        }
         igen.u32(0);
         imod.u32(0).u32(0).u16(0);
         for (const auto &s : samples) {
@@ -147,6 +154,23 @@ inline FonteTeste fonteSimples(ZonaSf instrumento, ZonaSf preset = {}) {
     f.instrumentos = {{instrumento}};
     f.presets = {{"Piano", 0, 0, {preset}}};
     f.samples = {SampleTeste{}};
+    return f;
+}
+
+// One preset over one instrument whose bags start over, one in two, at the
+// first generator and modulator: each of those zones holds every
+// modulator, bags / 2 × moduladores in all.
+inline FonteTeste fonteDeBagsSobrepostas(int bags, int moduladores) {
+    ZonaSf primeira;
+    for (int m = 0; m < moduladores; ++m) {
+        primeira.mods.push_back({static_cast<std::uint16_t>(0x80 | (m % 120)), 48, 0, 0, 10});
+    }
+    FonteTeste f = fonteSimples(primeira);
+    f.instrumentos[0].resize(static_cast<std::size_t>(bags));
+    for (int a = 0; a <= bags; ++a) {
+        const bool fim = a % 2 != 0;  // ends the zone before it
+        f.ibagCru.emplace_back(fim ? 1 : 0, static_cast<std::uint16_t>(fim ? moduladores : 0));
+    }
     return f;
 }
 

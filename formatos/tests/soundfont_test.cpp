@@ -9,6 +9,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <sys/resource.h>
+
 #include "sf2_fixture.h"
 
 namespace {
@@ -353,6 +355,37 @@ TEST(SoundFontRegioes, OrdemDasZonas) {
     EXPECT_EQ(rs[0].hikey, 59);
     EXPECT_EQ(rs[1].lokey, 60);
     EXPECT_EQ(rs[2].sample, "sf:1");
+}
+
+// Peak resident memory of this process, in kB.
+long picoDeMemoriaKb() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_maxrss;
+}
+
+// Presets that ask for far more than any real font: under a megabyte of
+// overlapping bags would hold 14 GB of modulators, and hundreds of zones that
+// never meet would be compared by the hundred thousand. Both are refused with
+// little memory touched.
+TEST(SoundFontRegioes, PresetsGrandesDemaisSaoRecusados) {
+    FonteTeste disjuntas;
+    disjuntas.samples = {teste::SampleTeste{}};
+    disjuntas.instrumentos = {std::vector<ZonaSf>(400, {{{43, teste::faixa(100, 127)}, {53, 0}}, {}})};
+    disjuntas.presets = {{"P", 0, 0, std::vector<ZonaSf>(400, {{{43, teste::faixa(0, 10)}, {41, 0}}, {}})}};
+    for (const FonteTeste &f : {teste::fonteDeBagsSobrepostas(40000, 60000), disjuntas}) {
+        const auto bytes = f.bytes();
+        ASSERT_LT(bytes.size(), 1u << 20);
+        SoundFont sf(bytes);
+        const long antes = picoDeMemoriaKb();
+        try {
+            sf.regioes(sf.presets()[0]);
+            ADD_FAILURE() << "no error";
+        } catch (const ErroFormato &e) {
+            EXPECT_STREQ(e.what(), "preset do SoundFont grande demais");
+        }
+        EXPECT_LT(picoDeMemoriaKb() - antes, 256 * 1024);
+    }
 }
 
 }  // namespace
