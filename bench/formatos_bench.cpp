@@ -8,26 +8,14 @@
 #include <string>
 
 #include "sfz.h"
+#include "sfz_fixture.h"
 #include "soundfont.h"
 
 namespace {
 
-// Each define used at once and by a later line, with a region every
-// thousand defines.
-std::string sfzDeDefines(int n) {
-    std::string texto;
-    for (int i = 0; i < n; ++i) {
-        const std::string nome = "$v" + std::to_string(i);
-        texto += "#define " + nome + " " + std::to_string(i % 128) + "\n";
-        texto += "<group> lovel=" + nome + " hivel=$v" + std::to_string(i / 2) + "\n";
-        if (i % 1000 == 999) texto += "<region> sample=a.wav key=" + nome + "\n";
-    }
-    return texto;
-}
-
 void BM_SfzDefines(benchmark::State &state) {
     const int n = static_cast<int>(state.range(0));
-    const std::string texto = sfzDeDefines(n);
+    const std::string texto = teste::sfzDeDefines(n);
     const auto semIncludes = [](const std::string &) -> std::string { throw std::runtime_error("sem includes"); };
     for (auto _ : state) {
         const auto r = formatos::sfz::lerSfz(texto, semIncludes);

@@ -2,7 +2,10 @@
 # Fuzzes the SoundFont, SFZ, NCW and DecentSampler readers and the mapping by
 # file names with libFuzzer under AddressSanitizer and
 # UndefinedBehaviorSanitizer for the given seconds each (default 60).
-# A crash, a leak or a hang fails the run.
+# A crash, a leak, an exception other than the format error, a hang or a
+# process over 2 GiB fails the run. The SoundFont and SFZ readers take inputs
+# up to 1 MiB, enough for the shapes that once asked for gigabytes or
+# minutes, and each must end within 10 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 segundos="${1:-60}"
@@ -11,18 +14,8 @@ CC=clang CXX=clang++ cmake -S formatos/fuzz -B "$build" -G Ninja -DCMAKE_BUILD_T
 cmake --build "$build"
 corpus="$build/corpus"
 mkdir -p "$corpus/soundfont" "$corpus/sfz" "$corpus/ncw" "$corpus/dspreset" "$corpus/automap"
-"$build/semente_sf2" "$corpus/soundfont/semente.sf2"
+"$build/semente_sf2_sfz" "$corpus/soundfont" "$corpus/sfz"
 "$build/semente_ncw" "$corpus/ncw"
-cat >"$corpus/sfz/semente.sfz" <<'SFZ'
-// seed
-<control> default_path=samples/ set_cc1=64 note_offset=1
-#define $KEY c4
-#include "b.sfz"
-<global> global_label="x" ampeg_release=0.5 volume_oncc11=-6
-<master> sw_default=c1 <group> lovel=1 hivel=64 locc1=10 hicc64=63 group_label=g
-<region> sample=a b.wav key=$KEY amp_velcurve_64=0.5 tune_oncc1=10 xfin_locc2=0 xfin_hicc2=64
-<region> sample="c.wav" lokey=d#2 hikey=60 sw_last=c1 on_locc20=64 lfo01_freq=3 lfo01_pitch=20
-SFZ
 cat >"$corpus/dspreset/semente.dspreset" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <DecentSampler title="Seed">
@@ -40,7 +33,11 @@ printf 'Piano_C4_v2_rr3.wav\nStr_A#3_pp.flac\nStr_Bb3_ff.flac\nKick 036.wav\nHar
   >"$corpus/automap/semente.txt"
 for alvo in soundfont sfz ncw dspreset automap; do
   echo "fuzzing the $alvo reader for ${segundos}s"
-  ASAN_OPTIONS=detect_leaks=1 "$build/fuzz_$alvo" -max_total_time="$segundos" -timeout=20 -rss_limit_mb=2048 \
+  case "$alvo" in
+  soundfont | sfz) limites=(-max_len=1048576 -timeout=10) ;;
+  *) limites=(-timeout=20) ;;
+  esac
+  ASAN_OPTIONS=detect_leaks=1 "$build/fuzz_$alvo" -max_total_time="$segundos" "${limites[@]}" -rss_limit_mb=2048 \
     -print_final_stats=0 -artifact_prefix="$build/" "$corpus/$alvo" 2>"$build/fuzz_$alvo.log" ||
     { tail -60 "$build/fuzz_$alvo.log"; exit 1; }
 done

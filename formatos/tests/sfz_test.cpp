@@ -1,5 +1,6 @@
 #include "sfz.h"
 #include "erro.h"
+#include "sfz_fixture.h"
 #include "texto.h"
 
 #include <gtest/gtest.h>
@@ -328,21 +329,13 @@ TEST(SfzTexto, Defines) {
 // takes the longest name defined at that point, and a redefinition applies
 // only after it.
 TEST(SfzTexto, DezenasDeMilharesDeDefines) {
-    std::string texto;
-    for (int i = 0; i < 30000; ++i) {
-        texto += "#define $d" + std::to_string(i) + " " + std::to_string(i % 100) + "\n";
-        if (i % 1000 == 999) {
-            texto += "<region> sample=s" + std::to_string(i) + ".wav key=$d" + std::to_string(i) + " hivel=$d" +
-                     std::to_string(i / 10) + "x\n";
-        }
-    }
-    texto += "#define $d5 77\n<region> sample=fim.wav key=$d5 hivel=$d59\n";
-    const auto r = ler(texto);
+    const auto r = ler(teste::sfzDeDefines(30000) + "#define $v5 77\n<region> sample=fim.wav key=$v5 hivel=$v59x\n");
     ASSERT_EQ(r.regioes.size(), 31u);
     for (int n = 0; n < 30; ++n) {
         const int i = n * 1000 + 999;
         EXPECT_EQ(r.regioes[n].lokey, i % 100) << i;
-        EXPECT_EQ(r.regioes[n].hivel, i / 10 % 100) << i;
+        EXPECT_EQ(r.regioes[n].lovel, i % 100) << i;
+        EXPECT_EQ(r.regioes[n].hivel, i / 2 % 100) << i;
     }
     EXPECT_EQ(r.regioes[30].lokey, 77);
     EXPECT_EQ(r.regioes[30].hivel, 59);
