@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cmath>
 #include <map>
+#include <span>
 
 #include "erro.h"
 #include "soundfont.h"
@@ -17,7 +18,9 @@ using Modulador = SoundFont::Modulador;
 using Gerador = SoundFont::Gerador;
 
 // What converting one preset may hold and do: the zones it reads, and the
-// generators and modulators it reads, copies and compares. The largest
+// generators and modulators it reads, copies and compares. Zones point into
+// the font's modulator table, so overlapping bags cost no copies until a
+// region is made of them. The largest
 // presets of the General MIDI fonts in Debian stay under 400 zones and
 // 90,000 steps; bag ranges that overlap in a hostile font would otherwise
 // ask for gigabytes and hours.
@@ -26,7 +29,7 @@ constexpr std::size_t kMaxPassos = 1u << 22;
 
 class Orcamento {
 public:
-    // A zone of n generators and modulators.
+    // A zone of n generators.
     void zona(std::size_t n) {
         if (++zonas_ > kMaxZonas) grandeDemais();
         passos(n);
@@ -56,7 +59,7 @@ constexpr int kDestCorte = 8;
 struct Zona {
     std::array<std::int16_t, kGeradores> valor{};
     std::bitset<kGeradores> tem;
-    std::vector<Modulador> mods;
+    std::span<const Modulador> mods;  // in the font's table
 
     std::optional<int> ger(int n) const { return tem[n] ? std::optional<int>(valor[n]) : std::nullopt; }
 };
@@ -95,24 +98,24 @@ std::vector<Zona> zonas(const std::vector<int> &bags, const std::vector<int> &ba
          a < static_cast<std::size_t>(std::max(fim, 0)) && a + 1 < bags.size(); ++a) {
         const std::size_t gFim = std::min<std::size_t>(static_cast<std::size_t>(bags[a + 1]), gens.size());
         const std::size_t mFim = std::min<std::size_t>(static_cast<std::size_t>(bagsM[a + 1]), mods.size());
-        orcamento.zona(contagem(bags[a], gFim) + contagem(bagsM[a], mFim));
+        orcamento.zona(contagem(bags[a], gFim));
         Zona z;
         for (std::size_t g = static_cast<std::size_t>(bags[a]); g < gFim; ++g) {
             if (gens[g].operador >= kGeradores) continue;
             z.valor[gens[g].operador] = gens[g].valor;
             z.tem.set(gens[g].operador);
         }
-        if (contagem(bagsM[a], mFim) > 0) z.mods.assign(mods.begin() + bagsM[a], mods.begin() + mFim);
+        if (contagem(bagsM[a], mFim) > 0) z.mods = std::span(mods).subspan(bagsM[a], mFim - bagsM[a]);
         saida.push_back(std::move(z));
     }
     return saida;
 }
 
 // Local modulators, then the global ones that no local one overrides.
-std::vector<Modulador> valem(const std::vector<Modulador> &global, const std::vector<Modulador> &local,
+std::vector<Modulador> valem(std::span<const Modulador> global, std::span<const Modulador> local,
                              Orcamento &orcamento) {
     orcamento.passos(global.size() * local.size() + global.size() + local.size());
-    std::vector<Modulador> saida = local;
+    std::vector<Modulador> saida(local.begin(), local.end());
     for (const auto &g : global) {
         if (std::none_of(local.begin(), local.end(), [&](const Modulador &l) { return l.identico(g); })) {
             saida.push_back(g);

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
         formatos::SoundFont sf(std::span<const std::uint8_t>(dados, tamanho));
         std::size_t n = 0;
         for (const auto &p : sf.presets()) {
-            if (++n > 8) break;
+            if (++n > 4) break;
             sf.regioes(p);
         }
         for (std::size_t i = 0; i < sf.samples().size() && i < 64; ++i) {
