@@ -2,7 +2,6 @@
 // the real engine library playing into a private PulseAudio null sink for a
 // few seconds, asked to quit by SIGTERM as a desktop session does at logout.
 #include <gtest/gtest.h>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -72,9 +71,3 @@ TEST(OrvalisProcesso, PlaysIntoANullSinkQuitsOnSigtermWithCodeZeroAndLogsNoError
 }
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication aplicacao(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

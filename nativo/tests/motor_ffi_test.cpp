@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "motor_falso.h"
+
 #include <set>
 #include <string>
 #include <thread>
@@ -57,18 +59,13 @@ TEST(MotorFfi, ConcurrentFirstCallsBindOnce) {
     EXPECT_NE(vistos[0], nullptr);
 }
 
-namespace {
-std::vector<std::pair<int, float>> recebidos;
-void paramFalso(int32_t id, float v) { recebidos.emplace_back(id, v); }
-}  // namespace
-
 TEST(MotorFfi, ATableReplacesTheEngine) {
-    nativo::Funcoes falso;
-    falso.se_param = &paramFalso;
-    nativo::usarTabela(&falso);
-    recebidos.clear();
-    nativo::se_param(120, 0.45);
-    EXPECT_EQ(recebidos, (std::vector<std::pair<int, float>>{{120, 0.45f}}));
-    EXPECT_THROW(nativo::se_note_on(0, 60, 100), ErroMotor);
-    nativo::usarTabela(nullptr);
+    {
+        nucleo::MotorFalso falso;
+        nativo::se_param(120, 0.45);
+        EXPECT_EQ(falso.chamadas, (std::vector<nucleo::Chamada>{{"se_param", {120, 0.45f}}}));
+        // What the table leaves out fails as a missing symbol would.
+        EXPECT_THROW(nativo::se_init(48000, 0, 1), ErroMotor);
+    }
+    EXPECT_EQ(nativo::se_tamanho_regiao(), 376);  // the engine is back
 }
