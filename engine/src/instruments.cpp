@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "region_limits.h"
 #include "ring.h"
 #include "sampler.h"
 #include "samples.h"
@@ -26,15 +27,23 @@ SeInstrument *liveInstrument(int32_t id) {
     return inst.inUse ? &inst : nullptr;
 }
 
+// The frames a region is held against: those of its live sample, else none.
+int32_t sampleFrames(int32_t id) {
+    const SeSample *s = liveSample(id);
+    return s ? s->frames : 0;
+}
+
 // Region copies hold a reference on each live sample they name; a region whose
-// sample is not live keeps sample 0 and never sounds.
-void referenceSamples(SeRegion *regions, int32_t count) {
+// sample is not live keeps sample 0 and never sounds. Every region is made
+// safe against its sample and the instrument's curves.
+void takeRegions(SeRegion *regions, int32_t count, int32_t curveCount) {
     for (int32_t i = 0; i < count; ++i) {
-        SeSample *s = liveSample(regions[i].sample);
-        if (s)
+        SeRegion &r = regions[i];
+        if (SeSample *s = liveSample(r.sample))
             s->regionReferences.fetch_add(1);
         else
-            regions[i].sample = 0;
+            r.sample = 0;
+        limitRegion(r, {sampleFrames(r.sample), curveCount});
     }
 }
 
@@ -66,7 +75,10 @@ SE_API int32_t se_inst_create(const SeRegion *regions, int32_t count, const floa
         return -2;
     }
     std::memcpy(regionCopy, regions, size_t(count) * sizeof(SeRegion));
-    if (curveCopy) std::memcpy(curveCopy, curves, size_t(curveCount) * kCurvePoints * sizeof(float));
+    if (curveCopy) {
+        std::memcpy(curveCopy, curves, size_t(curveCount) * kCurvePoints * sizeof(float));
+        limitCurves(curveCopy, size_t(curveCount) * kCurvePoints);
+    }
 
     TableLock lock;
     for (int32_t id = 1; id <= kMaxInstruments; ++id) {
@@ -82,7 +94,7 @@ SE_API int32_t se_inst_create(const SeRegion *regions, int32_t count, const floa
         inst.curves = curveCopy;
         inst.curveCount = curveCount;
         inst.inUse = 1;
-        referenceSamples(regionCopy, count);
+        takeRegions(regionCopy, count, curveCount);
         return id;
     }
     std::free(regionCopy);
@@ -94,10 +106,11 @@ SE_API void se_inst_global(int32_t id, int32_t transpose, float volume, float tu
     TableLock lock;
     SeInstrument *inst = liveInstrument(id);
     if (!inst) return;
+    const InstrumentSettings held = limitInstrumentSettings({volume, tune, pan});
     sharedWrite(inst->transpose, transpose);
-    sharedWrite(inst->volume, volume);
-    sharedWrite(inst->tune, tune);
-    sharedWrite(inst->pan, pan);
+    sharedWrite(inst->volume, held.volume);
+    sharedWrite(inst->tune, held.tune);
+    sharedWrite(inst->pan, held.pan);
 }
 
 SE_API int32_t se_inst_regiao(int32_t id, int32_t index, const SeRegion *region) {
@@ -105,11 +118,15 @@ SE_API int32_t se_inst_regiao(int32_t id, int32_t index, const SeRegion *region)
     TableLock lock;
     SeInstrument *inst = liveInstrument(id);
     if (!inst || index < 0 || index >= inst->regionCount) return 0;
+    // The sample stays, and the new fields are held against it.
+    SeRegion next = *region;
+    next.sample = inst->regions[index].sample;
+    limitRegion(next, {sampleFrames(next.sample), inst->curveCount});
     // Field by field, each one 4-byte store, so a voice reading meanwhile sees
-    // every field either old or new. The sample (field 0) stays.
+    // every field either old or new.
     using Word = uint32_t __attribute__((may_alias));
     auto *dst = reinterpret_cast<Word *>(&inst->regions[index]);
-    const auto *src = reinterpret_cast<const Word *>(region);
+    const auto *src = reinterpret_cast<const Word *>(&next);
     for (size_t i = 1; i < sizeof(SeRegion) / 4; ++i) __atomic_store_n(&dst[i], src[i], __ATOMIC_RELAXED);
     return 1;
 }

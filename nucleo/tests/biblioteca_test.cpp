@@ -6,7 +6,9 @@
 #include "nativo/motor_ffi.h"
 #include "nucleo/idioma.h"
 #include "nucleo/presets.h"
+#include "region_limits.h"
 #include "render_harness.h"
+#include "samples.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -140,6 +142,47 @@ TEST_F(Fixture, FontesReaisTocamNaAlturaCertaEOsLoopsSeguram) {
     const auto cordas = carregar("u:ms#0:48");
     const auto longa = tocar(cordas->handle, 60, 4 * 48000, 110);
     EXPECT_GT(se_test::rms(longa, longa.size() - 9600), 0.2 * se_test::rms(longa, 9600, 19200));
+}
+
+// Every region the library makes from the system's General MIDI fonts passes
+// the engine's door bit for bit as it came: the door's ranges hold all that
+// the readers write, so these instruments play exactly as they did before.
+// Every preset of the small font, every fourth of the large one.
+TEST_F(Fixture, RegioesDasFontesReaisPassamIntactasPelaPorta) {
+    struct Fonte {
+        const char *id, *caminho;
+        std::size_t passo;
+    };
+    const Fonte fontes[] = {{"tim", kTim, 1}, {"fl", kFluid, 4}};
+    for (const Fonte &f : fontes) {
+        if (!fs::exists(f.caminho)) GTEST_SKIP() << "sem " << f.caminho;
+        importar(f.id, {{"nome", f.id}, {"tipo", "sf2"}}, f.caminho);
+    }
+    b.recarregarImportados();
+    std::size_t regioes = 0;
+    for (const Fonte &f : fontes) {
+        const auto presets = formatos::SoundFont::arquivo(f.caminho).presets();
+        for (std::size_t i = 0; i < presets.size(); i += f.passo) {
+            const std::string ref = "u:" + std::string(f.id) + "#" + std::to_string(presets[i].banco) + ":" +
+                                    std::to_string(presets[i].programa);
+            SCOPED_TRACE(ref);
+            ASSERT_GT(carregar(ref)->handle, 0);
+            for (const SeRegion &r : MotorContado::regioesCriadas()) {
+                SeRegion depois = r;
+                const se::SeSample *s = se::liveSample(r.sample);
+                ASSERT_TRUE(s);
+                se::limitRegion(depois, {s->frames, MotorContado::curvasCriadas()});
+                const auto *a = reinterpret_cast<const std::int32_t *>(&r);
+                const auto *d = reinterpret_cast<const std::int32_t *>(&depois);
+                for (std::size_t campo = 0; campo < sizeof(SeRegion) / 4; ++campo)
+                    ASSERT_EQ(a[campo], d[campo]) << "byte " << 4 * campo;
+                ++regioes;
+            }
+            b.esquecer(ref);
+            b.coletar();
+        }
+    }
+    EXPECT_GT(regioes, 1000u);
 }
 
 TEST_F(Fixture, CatalogoCompartilhaFonteECargas) {

@@ -2,6 +2,7 @@
 
 #include "render_harness.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -12,6 +13,8 @@ namespace {
 std::mutex trava;
 std::set<int> samples, instrumentos;
 std::atomic<int> nDecodificacoes{0};
+std::vector<SeRegion> ultimasRegioes;
+int ultimasCurvas = 0;
 
 int32_t novaAmostra(int32_t h) {
     if (h > 0) {
@@ -41,6 +44,8 @@ int32_t liberarAmostra(int32_t id) {
     return r;
 }
 int32_t criar(const SeRegion *r, int32_t n, const float *c, int32_t nc) {
+    ultimasRegioes.assign(r, r + std::max(n, 0));
+    ultimasCurvas = nc;
     const int32_t h = se_inst_create(r, n, c, nc);
     if (h > 0) instrumentos.insert(h);
     return h;
@@ -89,6 +94,8 @@ int MotorContado::samplesVivos() {
 }
 int MotorContado::instrumentosVivos() { return int(instrumentos.size()); }
 int MotorContado::decodificacoes() { return nDecodificacoes; }
+const std::vector<SeRegion> &MotorContado::regioesCriadas() { return ultimasRegioes; }
+int MotorContado::curvasCriadas() { return ultimasCurvas; }
 
 void MotorContado::liberarTudo() {
     for (int p = 0; p < 6; ++p) se_slot(p, 0);

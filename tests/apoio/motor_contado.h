@@ -6,6 +6,7 @@
 #include "nativo/motor_ffi.h"
 
 #include <atomic>
+#include <vector>
 
 namespace nucleo {
 
@@ -20,6 +21,9 @@ public:
     static int samplesVivos();
     static int instrumentosVivos();
     static int decodificacoes();  // se_sample_decode calls, from any thread
+    // The region records and curve count of the last instrument created.
+    static const std::vector<SeRegion> &regioesCriadas();
+    static int curvasCriadas();
     // Frees every live instrument and sample the counters know of.
     static void liberarTudo();
 

@@ -9,8 +9,6 @@
 namespace se {
 namespace {
 
-constexpr float kCeiling = 0.89f;
-
 struct Output {
     float volumeDb = -2.4f;
     float gain = 0;
@@ -43,7 +41,7 @@ void outputProcess(float *bus, int n) noexcept {
             o.envelope = p;
         else
             o.envelope += (p - o.envelope) * o.release;
-        float limit = o.envelope > kCeiling ? kCeiling / o.envelope : 1.0f;
+        float limit = o.envelope > kOutputCeiling ? kOutputCeiling / o.envelope : 1.0f;
         for (int ch = 0; ch < 2; ++ch) {
             float y = std::clamp(a[ch] * limit, -1.0f, 1.0f);
             bus[2 * i + ch] = y;

@@ -4,6 +4,9 @@
 
 namespace se {
 
+// The limiter holds every output sample within this level.
+constexpr float kOutputCeiling = 0.89f;
+
 void outputInit() noexcept;
 void outputSetVolume(float db) noexcept;
 void outputProcess(float *bus, int n) noexcept;
