@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "alloc_counter.h"
 #include "orvalis_engine.h"
+#include "realtime_counter.h"
 #include "render_harness.h"
 
 using namespace se_test;
@@ -133,9 +133,10 @@ TEST(Render, RenderPathDoesNotAllocate) {
     se_note_on(1, 60, 100);
     se_note_on(2, 60, 100);
     std::vector<float> buf(2 * 512);
-    AllocationScope scope;
+    RealTimeScope scope;
     for (int i = 0; i < 50; ++i) se_render(buf.data(), 512);
-    EXPECT_EQ(scope.count(), 0);
+    EXPECT_EQ(scope.allocations(), 0);
+    EXPECT_EQ(scope.blockingCalls(), 0);
 }
 
 TEST(Interface, RegionRecordOffsets) {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "alloc_counter.h"
 #include "bus_harness.h"
 #include "effects.h"
+#include "realtime_counter.h"
 #include "render_harness.h"
 
 using namespace se_test;
@@ -191,9 +191,10 @@ TEST(MasterPath, EveryStageOnRendersWithoutAllocating) {
     se_note_on(1, 60, 100);
     std::vector<float> buf(2 * 512);
     se_render(buf.data(), 512);
-    AllocationScope scope;
+    RealTimeScope scope;
     for (int i = 0; i < 20; ++i) se_render(buf.data(), 512);
-    EXPECT_EQ(scope.count(), 0);
+    EXPECT_EQ(scope.allocations(), 0);
+    EXPECT_EQ(scope.blockingCalls(), 0);
     EXPECT_GT(peak(buf), 0.01);
     EXPECT_LE(peak(buf), 1.0);
 }

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "alloc_counter.h"
 #include "orvalis_engine.h"
+#include "realtime_counter.h"
 #include "render_harness.h"
 #include "sample_fixtures.h"
 #include "sampler/part.h"
@@ -509,9 +509,10 @@ TEST_F(SamplerRender, RenderingManyVoicesDoesNotAllocate) {
     drain();
     ASSERT_EQ(se::partActiveVoices(0), 256);
     std::vector<float> buf(2 * 512);
-    AllocationScope scope;
+    RealTimeScope scope;
     se_render(buf.data(), 512);
-    EXPECT_EQ(scope.count(), 0);
+    EXPECT_EQ(scope.allocations(), 0);
+    EXPECT_EQ(scope.blockingCalls(), 0);
 }
 
 namespace {
