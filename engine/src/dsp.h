@@ -67,9 +67,12 @@ inline int32_t satInt(double v) {
 inline int32_t clampInt(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline bool isSwitchOn(float v) { return v > 0.5f; }
 inline float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
-// A gain from a decibel setting that stays finite for any finite setting, so
-// 0 * gain can never make a NaN.
-inline float finiteDbGain(float db) { return std::fmin(dbToGain(db), std::numeric_limits<float>::max()); }
+// Decibel settings take effect within -144 dB (silence) .. +48 dB, whatever
+// value arrives: gains made from them stay finite through every stage of the
+// chain (so 0 * gain is never NaN), and filters built on them stay finite.
+constexpr float kQuietestDb = -144.0f, kLoudestDb = 48.0f;
+inline float limitDb(float db) { return std::fmin(std::fmax(db, kQuietestDb), kLoudestDb); }
+inline float finiteDbGain(float db) { return dbToGain(limitDb(db)); }
 // Cents from tuning events, kept where pitch ratios stay finite.
 inline float limitCents(float cents) { return std::fmax(-12000.0f, std::fmin(12000.0f, cents)); }
 // Note number to frequency, equal temperament at A4 = 440 Hz.

@@ -25,7 +25,7 @@ PadState gPad;
 
 void padInit() noexcept {
     gPad = PadState{};
-    gPad.gain = dbToGain(gPad.volumeDb);
+    gPad.gain = finiteDbGain(gPad.volumeDb);
 }
 
 void padSet(int id, float value) noexcept {
@@ -42,7 +42,7 @@ void padSet(int id, float value) noexcept {
 }
 
 void padRender(float *scratch, float *dryBus, int n) noexcept {
-    float target = dbToGain(gPad.volumeDb);
+    float target = finiteDbGain(gPad.volumeDb);
     gPad.gain += (target - gPad.gain) * (1.0f - blockCoef(0.01f));
     float step = gPad.fade > 0.001f ? n / (gPad.fade * gRate) : 1.0f;
     if (gPad.gate < gPad.gateTarget)

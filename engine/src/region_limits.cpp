@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp.h"
+
 namespace se {
 namespace {
 
-// No gain raises a region by more than 48 dB.
-constexpr float kMaxGainDb = 48.0f;
-constexpr float kMaxGain = 251.188643f;  // 10^(48/20)
+// No gain raises a region by more than a decibel setting may.
+constexpr float kMaxGain = 251.188643f;  // 10^(kLoudestDb/20)
 // Well past the longest stage either file format can write (about 100 s).
 constexpr float kLongestStage = 1000.0f;
 // Readers and editors give LFOs at most 40 Hz; they run once per block.
@@ -71,13 +72,13 @@ constexpr FloatLimit kPitch[] = {
 
 // Velocity tracking below -100% would turn soft notes' gain negative.
 constexpr FloatLimit kLevel[] = {
-    {&SeRegion::volume, 0, -144, kMaxGainDb},
+    {&SeRegion::volume, 0, kQuietestDb, kLoudestDb},
     {&SeRegion::amp, 1, 0, kMaxGain},
     {&SeRegion::pan, 0, -100, 100},
     {&SeRegion::veltrack, 100, -100, 1000},
     {&SeRegion::ampKeytrack, 0, -96, 12},
     {&SeRegion::rtDecay, 0, 0, 1440},
-    {&SeRegion::ccVolDb, 0, -144, kMaxGainDb},
+    {&SeRegion::ccVolDb, 0, kQuietestDb, kLoudestDb},
     {&SeRegion::ccAmpPct, 100, 0, 100 * kMaxGain},
 };
 
@@ -209,7 +210,7 @@ void limitCurves(float *points, size_t count) noexcept {
 }
 
 InstrumentSettings limitInstrumentSettings(InstrumentSettings s) noexcept {
-    return {held(s.volume, 0, -144, kMaxGainDb), held(s.tune, 0, -12000, 12000), held(s.pan, 0, -100, 100)};
+    return {held(s.volume, 0, kQuietestDb, kLoudestDb), held(s.tune, 0, -12000, 12000), held(s.pan, 0, -100, 100)};
 }
 
 }  // namespace se

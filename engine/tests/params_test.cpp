@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "busy_stage.h"
 #include "layer_render.h"
 #include "organ.h"
 #include "organ_state.h"
@@ -297,6 +298,40 @@ TEST(LayerParams, ExtremeValuesNeverMakeNaN) {
         for (Layer layer : {Layer::Organ, Layer::Synth}) {
             std::vector<float> x = renderLayer(layer, 256);
             for (float v : x) ASSERT_TRUE(std::isfinite(v)) << "id " << c.id << " value " << c.value;
+        }
+    }
+}
+
+// Gain and level settings far outside the app's ranges, on a stage with
+// everything at work: every sample stays finite and within the output ceiling.
+TEST(MasterParams, GainSettingsAtAnyValueKeepTheOutputSafe) {
+    const int ids[] = {SE_PARAM_MASTER_VOLUME,
+                       SE_PARAM_PIANO + SE_STRIP_LEVEL,
+                       SE_PARAM_ORGAN + SE_STRIP_LEVEL,
+                       SE_PARAM_SYNTH + SE_STRIP_LEVEL,
+                       SE_PARAM_SAMPLE + SE_STRIP_LEVEL,
+                       SE_PARAM_PIANO + SE_PART_NOISE,
+                       SE_PARAM_SYNTH_LA_VOL,
+                       SE_PARAM_SYNTH_LB_VOL,
+                       SE_PARAM_ORGAN_DRIVE,
+                       SE_PARAM_SYNTH_DRIVE,
+                       SE_PARAM_AMP_DRIVE,
+                       SE_PARAM_AMP_BASS,
+                       SE_PARAM_AMP_MID,
+                       SE_PARAM_AMP_TREBLE,
+                       SE_PARAM_COMP_THR,
+                       SE_PARAM_EQ_LOW,
+                       SE_PARAM_EQ_LMID,
+                       SE_PARAM_EQ_HMID,
+                       SE_PARAM_EQ_HIGH,
+                       SE_PARAM_PAD_VOLUME};
+    const float max = std::numeric_limits<float>::max();
+    for (int id : ids) {
+        for (float value : {max, -max}) {
+            BusyStage stage;
+            se_param(id, value);
+            stage.play(60, 100);
+            stage.renderSafely(1024, "id " + std::to_string(id) + " value " + std::to_string(value));
         }
     }
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fx/output.h"
+#include "busy_stage.h"
 #include "orvalis_engine.h"
 #include "render_harness.h"
 #include "sample_fixtures.h"
@@ -18,7 +18,8 @@ using namespace se_test;
 
 namespace {
 
-constexpr int kRate = 48000;
+// A low rate keeps a second of hundreds of hostile voices quick to render.
+constexpr int kRate = 16000;
 constexpr int kFrames = 24000;
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -149,26 +150,19 @@ std::vector<float> playSecond() {
         std::vector<float> part = render(frames, 97);
         out.insert(out.end(), part.begin(), part.end());
     };
-    se_cc(0, 4, 64, 0);
-    for (int note : {60, 0, 127, 61}) se_note_on(0, note, note == 0 ? 1 : 100);
+    se_cc(SE_LAYER_PIANO, 4, 64, 0);
+    for (int note : {60, 0, 127, 61}) se_note_on(SE_LAYER_PIANO, note, note == 0 ? 1 : 100);
     take(kRate / 4);
-    for (int cc : {1, 2, 3, 4, 5, 64}) se_cc(0, cc, 127, 0);
-    se_pedal_nivel(0, 0.5f);
-    se_note_on(0, 72, 127);
+    for (int cc : {1, 2, 3, 4, 5, 64}) se_cc(SE_LAYER_PIANO, cc, 127, 0);
+    se_pedal_nivel(SE_LAYER_PIANO, 0.5f);
+    se_note_on(SE_LAYER_PIANO, 72, 127);
     take(kRate / 4);
-    for (int note : {60, 0, 127, 61, 72}) se_note_off(0, note);
-    for (int cc : {1, 2, 3, 4, 5, 64}) se_cc(0, cc, 0, 127);
+    for (int note : {60, 0, 127, 61, 72}) se_note_off(SE_LAYER_PIANO, note);
+    for (int cc : {1, 2, 3, 4, 5, 64}) se_cc(SE_LAYER_PIANO, cc, 0, 127);
     take(kRate / 4);
-    se_pedal_nivel(0, 0.0f);
+    se_pedal_nivel(SE_LAYER_PIANO, 0.0f);
     take(kRate / 4);
     return out;
-}
-
-void expectSafe(const std::vector<float> &out, const std::string &what) {
-    for (size_t i = 0; i < out.size(); ++i) {
-        ASSERT_TRUE(std::isfinite(out[i])) << what << " sample " << i;
-        ASSERT_LE(std::fabs(out[i]), se::kOutputCeiling + 1e-6f) << what << " sample " << i;
-    }
 }
 
 class RegionLimits : public ::testing::Test {
@@ -176,7 +170,7 @@ protected:
     void SetUp() override {
         freshEngine(kRate);
         clearParts();
-        se_param(120, 256);  // piano part: every hostile region sounds
+        se_param(SE_PARAM_PIANO + SE_PART_POLYPHONY, 256);  // every hostile region sounds
         sample_ = makeSine(441, kRate, kFrames, 2);
         ASSERT_GT(sample_, 0);
     }
@@ -199,8 +193,8 @@ TEST_F(RegionLimits, HostileRegionsPlaySafelyThroughBothDoors) {
         const int32_t count = static_cast<int32_t>(hostile.size());
         const int32_t created = se_inst_create(hostile.data(), count, curve, 1);
         ASSERT_GT(created, 0) << f.name;
-        se_slot(0, created);
-        expectSafe(playSecond(), std::string(f.name) + ", created");
+        se_slot(SE_PART_PIANO, created);
+        expectSafeOutput(playSecond(), std::string(f.name) + ", created");
         se_panic(1);
         render(4800);
 
@@ -209,11 +203,11 @@ TEST_F(RegionLimits, HostileRegionsPlaySafelyThroughBothDoors) {
         for (SeRegion &r : plains) f.base(r);
         const int32_t replaced = se_inst_create(plains.data(), count, curve, 1);
         ASSERT_GT(replaced, 0) << f.name;
-        se_slot(0, replaced);
-        se_note_on(0, 60, 100);
+        se_slot(SE_PART_PIANO, replaced);
+        se_note_on(SE_LAYER_PIANO, 60, 100);
         render(960);
         for (int32_t i = 0; i < count; ++i) ASSERT_EQ(se_inst_regiao(replaced, i, &hostile[i]), 1);
-        expectSafe(playSecond(), std::string(f.name) + ", replaced");
+        expectSafeOutput(playSecond(), std::string(f.name) + ", replaced");
         clearParts();
         render(4800);
         clearParts();
@@ -227,11 +221,11 @@ TEST_F(RegionLimits, NotANumberPlaysAsTheNeutralValue) {
     auto play = [&](const SeRegion &r) {
         freshEngine(kRate);
         clearParts();
-        se_param(400, 1);
-        slotRegions(1, {r});
-        se_note_on(3, 64, 90);
+        se_param(SE_PARAM_SAMPLE + SE_STRIP_ON, 1);
+        slotRegions(SE_PART_SAMPLE, {r});
+        se_note_on(SE_LAYER_SAMPLE, 64, 90);
         std::vector<float> out = render(2400);
-        se_note_off(3, 64);
+        se_note_off(SE_LAYER_SAMPLE, 64);
         std::vector<float> tail = render(2400);
         out.insert(out.end(), tail.begin(), tail.end());
         return out;
@@ -257,15 +251,15 @@ TEST_F(RegionLimits, InstrumentSettingsFromAnyCaller) {
     auto play = [&](float value) {
         freshEngine(kRate);
         clearParts();
-        se_param(400, 1);
-        const int32_t id = slotRegions(1, {plain()});
+        se_param(SE_PARAM_SAMPLE + SE_STRIP_ON, 1);
+        const int32_t id = slotRegions(SE_PART_SAMPLE, {plain()});
         se_inst_global(id, 0, value, value, value);
-        se_note_on(3, 64, 90);
+        se_note_on(SE_LAYER_SAMPLE, 64, 90);
         return render(4800);
     };
     const std::vector<float> neutral = play(0);
     ASSERT_GT(peak(neutral), 0.01);
-    for (float value : kHostileFloats) expectSafe(play(value), "instrument setting " + std::to_string(value));
+    for (float value : kHostileFloats) expectSafeOutput(play(value), "instrument setting " + std::to_string(value));
     const std::vector<float> nan = play(kNan);
     EXPECT_EQ(std::memcmp(nan.data(), neutral.data(), nan.size() * sizeof(float)), 0);
 }

@@ -29,8 +29,8 @@ Amp gAmp;
 
 void setupAmpSim() {
     Amp &a = gAmp;
-    a.preGain = std::pow(10.0f, a.drive / 20.0f);
-    a.makeUp = std::pow(10.0f, -0.62f * a.drive / 20.0f);
+    a.preGain = finiteDbGain(a.drive);
+    a.makeUp = finiteDbGain(-0.62f * a.drive);
     designLowShelf(a.tone[0].coefs, limitFrequency(140.0f), shelfGain(a.bass));
     designPeak(a.tone[1].coefs, limitFrequency(1800.0f), shelfGain(a.mid), 0.9f);
     designHighShelf(a.tone[2].coefs, limitFrequency(4800.0f), shelfGain(a.treble));

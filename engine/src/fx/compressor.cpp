@@ -58,7 +58,7 @@ void compressorProcess(float *bus, int n) noexcept {
         return;
     }
     const float slope = 1.0f - 1.0f / std::max(1.0f, c.ratio);
-    const float makeUp = std::pow(10.0f, -0.45f * slope * c.threshold / 20.0f);
+    const float makeUp = finiteDbGain(-0.45f * slope * c.threshold);
     for (int i = 0; i < n; ++i) {
         float &l = bus[2 * i], &r = bus[2 * i + 1];
         float level = 20.0f * std::log10(std::max(std::fabs(l), std::fabs(r)) + 1e-9f);

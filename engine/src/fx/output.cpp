@@ -23,7 +23,7 @@ Output gOut;
 
 void outputInit() noexcept {
     gOut = Output{};
-    gOut.gain = dbToGain(gOut.volumeDb);
+    gOut.gain = finiteDbGain(gOut.volumeDb);
     gOut.gainStep = smoothingStep(0.02f);
     gOut.release = 1.0f - std::exp(-1.0f / (0.08f * gRate));
 }
@@ -32,7 +32,7 @@ void outputSetVolume(float db) noexcept { gOut.volumeDb = db; }
 
 void outputProcess(float *bus, int n) noexcept {
     Output &o = gOut;
-    approach(o.gain, dbToGain(o.volumeDb), o.gainStep);
+    approach(o.gain, finiteDbGain(o.volumeDb), o.gainStep);
     float peak[2] = {0, 0};
     for (int i = 0; i < n; ++i) {
         float a[2] = {bus[2 * i] * o.gain, bus[2 * i + 1] * o.gain};

@@ -15,7 +15,7 @@ inline float smoothingStep(float seconds) { return 1.0f - blockCoef(seconds); }
 inline void approach(float &value, float target, float step) { value += (target - value) * step; }
 
 // Cookbook gain A of a shelf or peak: 10^(dB/40).
-inline float shelfGain(float db) { return std::pow(10.0f, db / 40.0f); }
+inline float shelfGain(float db) { return std::pow(10.0f, limitDb(db) / 40.0f); }
 
 inline float onOff(bool on) { return on ? 1.0f : 0.0f; }
 

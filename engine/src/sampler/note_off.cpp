@@ -70,7 +70,7 @@ void startNoiseVoice(SePart &p, int key, float loudness) {
     n.slowGain = 1.0f;
     n.fastFactor = std::exp(-1.0f / (0.022f * gRate));
     n.slowFactor = std::exp(-1.0f / (0.07f * gRate));
-    n.level = 0.2f * loudness * std::pow(10.0f, p.noiseLevel / 20.0f);
+    n.level = 0.2f * loudness * finiteDbGain(p.noiseLevel);
     float f = 440.0f * std::exp2((key - 69) / 12.0f);
     designBiquad(n.lowpass, kLowpass, std::clamp(0.6f * f + 160.0f, 160.0f, 700.0f), 0.8f);
     designBiquad(n.bandpass, kBandpass, std::clamp(2.0f * f, 120.0f, 3500.0f), 3.0f);

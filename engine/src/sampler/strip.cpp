@@ -25,7 +25,14 @@ struct SeLayerStrip {
 
 SeLayerStrip gStrips[kStrips];
 
-float faderGain(float level) { return (level * 0.125f) * (level * 0.125f); }
+// 8 x 10^(48/40): a fader above it would raise the layer by more than any
+// decibel setting may.
+constexpr float kLoudestFader = 126.79f;
+
+float faderGain(float level) {
+    const float held = std::fmin(std::fmax(level, 0.0f), kLoudestFader);
+    return (held * 0.125f) * (held * 0.125f);
+}
 
 void designShelf(SeLayerStrip &s) {
     float f0 = std::fmin(0.45f * gRate, 2500.0f);
