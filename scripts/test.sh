@@ -18,5 +18,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVALIS_TSAN=ON -DO
 cmake --build build-tsan --target sampler_tsan_stress
 TSAN_OPTIONS=halt_on_error=1 timeout 300 build-tsan/bin/sampler_tsan_stress
 
-# The format readers under libFuzzer, 60 s each; a crash fails the run.
+# The format readers and the engine's interface under libFuzzer, 60 s each; a
+# crash fails the run.
 scripts/fuzz-formatos.sh 60
+scripts/fuzz-motor.sh 60
