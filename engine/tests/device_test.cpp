@@ -17,6 +17,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using apoio::PulseServer;
+using apoio::waitFor;
 
 // True once a callback has drained an event queued now.
 bool callbackRuns() {

@@ -14,6 +14,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using apoio::PulseServer;
+using apoio::waitFor;
 
 QString ler(const QString &caminho) {
     QFile arquivo(caminho);

@@ -61,9 +61,9 @@ TEST(MotorFfi, ConcurrentFirstCallsBindOnce) {
 
 TEST(MotorFfi, ATableReplacesTheEngine) {
     {
-        nucleo::MotorFalso falso;
+        apoio::MotorFalso falso;
         nativo::se_param(120, 0.45);
-        EXPECT_EQ(falso.chamadas, (std::vector<nucleo::Chamada>{{"se_param", {120, 0.45f}}}));
+        EXPECT_EQ(falso.chamadas, (std::vector<apoio::Chamada>{{"se_param", {120, 0.45f}}}));
         // What the table leaves out fails as a missing symbol would.
         EXPECT_THROW(nativo::se_init(48000, 0, 1), ErroMotor);
     }

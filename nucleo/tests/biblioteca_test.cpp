@@ -26,6 +26,7 @@ namespace nucleo {
 namespace {
 
 namespace fs = std::filesystem;
+using apoio::MotorContado;
 using formatos::Regiao;
 
 const char *kTim = "/usr/share/sounds/sf2/TimGM6mb.sf2";

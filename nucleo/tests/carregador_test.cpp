@@ -14,6 +14,7 @@ namespace nucleo {
 
 namespace {
 
+using apoio::MotorContado;
 using Bytes = std::vector<std::uint8_t>;
 
 void le32(Bytes &b, std::uint32_t v) {

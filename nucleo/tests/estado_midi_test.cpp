@@ -12,6 +12,8 @@ namespace nucleo {
 
 namespace {
 
+using apoio::Chamada;
+using apoio::MotorFalso;
 using Bytes = std::vector<std::uint8_t>;
 
 // The program operations a test sees MIDI ask for.

@@ -12,6 +12,10 @@ namespace nucleo {
 
 namespace {
 
+using apoio::Chamada;
+using apoio::MotorFalso;
+using apoio::PreferenciasMemoria;
+
 struct EstadoComMotor : ::testing::Test {
     EstadoComMotor() { estado.motorLigado = true; }
     MotorFalso motor;

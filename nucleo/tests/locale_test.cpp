@@ -12,6 +12,8 @@ namespace nucleo {
 
 namespace {
 
+using apoio::PreferenciasMemoria;
+
 struct LocalePortugues : ::testing::Test {
     void SetUp() override {
         antes_ = std::setlocale(LC_ALL, nullptr);

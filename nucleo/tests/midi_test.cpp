@@ -1,9 +1,10 @@
 #include "nucleo/midi.h"
 #include "apoio.h"
+#include "bluetooth_falso.h"
+#include "dispositivos_midi_falsos.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,105 +19,6 @@ DispositivoMidi dispositivo(std::string id, TipoDispositivo tipo = TipoDispositi
     return {id, nome.empty() ? "Nome " + id : nome, tipo, c};
 }
 
-// A device service whose devices connect as soon as asked, unless told to
-// hold the connection or to fail it.
-class ServicoFalso final : public DispositivosMidi {
-public:
-    std::vector<DispositivoMidi> lista;
-    bool falhaAoIniciar = false;
-    bool falhaAoListar = false;
-    std::vector<std::pair<std::string, std::chrono::milliseconds>> conexoes;
-    std::map<std::string, Promessa<void>> pendentes;  // ids whose connection is held
-    std::map<std::string, ErroConexao::Tipo> falhas;
-    std::vector<std::string> desconexoes;
-    std::vector<std::pair<std::string, BytesMidi>> enviados;
-    std::vector<std::string> portas;
-    CentralBluetooth *transporte = nullptr;
-    std::function<void(const std::string &, const BytesMidi &)> recebe;
-    std::function<void()> muda;
-    std::set<std::string> segurar;
-
-    void iniciar() override {
-        if (falhaAoIniciar) throw std::runtime_error("sem sequenciador");
-    }
-    std::vector<DispositivoMidi> listar() override {
-        if (falhaAoListar) throw std::runtime_error("listagem quebrou");
-        return lista;
-    }
-    Tarefa<void> conectar(std::string id, std::chrono::milliseconds limite) override {
-        conexoes.emplace_back(id, limite);
-        if (segurar.count(id)) return pendentes[id].tarefa();
-        if (auto f = falhas.find(id); f != falhas.end()) return falhar(f->second);
-        estado(id, Conexao::conectado);
-        return pronta();
-    }
-    void desconectar(const std::string &id) override {
-        desconexoes.push_back(id);
-        estado(id, Conexao::desconectado);
-    }
-    void enviar(const std::string &id, const BytesMidi &bytes) override { enviados.emplace_back(id, bytes); }
-    void criarPortaVirtual(const std::string &nome) override { portas.push_back(nome); }
-    void definirTransporteBle(CentralBluetooth *t) override { transporte = t; }
-    void aoReceber(std::function<void(const std::string &, const BytesMidi &)> f) override { recebe = std::move(f); }
-    void aoMudar(std::function<void()> f) override { muda = std::move(f); }
-
-    void estado(const std::string &id, Conexao c) {
-        for (auto &d : lista)
-            if (d.id == id) d.conexao = c;
-    }
-    void soltar(const std::string &id, std::optional<ErroConexao::Tipo> falha = std::nullopt) {
-        Promessa<void> p = pendentes.at(id);
-        pendentes.erase(id);
-        segurar.erase(id);
-        if (falha)
-            p.falhar(std::make_exception_ptr(ErroConexao(*falha, "recusou")));
-        else {
-            estado(id, Conexao::conectado);
-            p.cumprir();
-        }
-    }
-
-private:
-    static Tarefa<void> pronta() { co_return; }
-    static Tarefa<void> falhar(ErroConexao::Tipo t) {
-        throw ErroConexao(t, "GATT 133");
-        co_return;
-    }
-};
-
-class BluetoothFalso final : public CentralBluetooth {
-public:
-    RadioBluetooth estadoRadio = RadioBluetooth::ligado;
-    bool iniciado = false;
-    bool respondeAoIniciar = true;
-    bool buscaFalha = false;
-    std::vector<bool> buscas;
-    std::function<void()> radioMudou;
-    std::optional<Promessa<void>> inicio;
-
-    RadioBluetooth radio() override { return iniciado ? estadoRadio : RadioBluetooth::desconhecido; }
-    void procurar(bool ligado) override {
-        if (ligado && buscaFalha) throw std::runtime_error("adaptador ocupado");
-        buscas.push_back(ligado);
-    }
-    Tarefa<void> iniciar() override {
-        inicio.emplace();
-        if (respondeAoIniciar) {
-            iniciado = true;
-            inicio->cumprir();
-        }
-        return inicio->tarefa();
-    }
-    void aoMudarRadio(std::function<void()> f) override { radioMudou = std::move(f); }
-    std::vector<AparelhoBle> aparelhos() override { return {}; }
-    void aoMudarAparelhos(std::function<void()>) override {}
-    Tarefa<void> conectar(std::string, std::chrono::milliseconds) override { co_return; }
-    void desconectar(const std::string &) override {}
-    ~BluetoothFalso() override {
-        if (inicio) inicio->cumprir();  // nothing left waiting at the end of a test
-    }
-};
-
 class MidiTeste : public ::testing::Test {
 protected:
     Json cfg = {
@@ -124,8 +26,8 @@ protected:
     int salvos = 0;
     std::vector<BytesMidi> recebidos;
     std::vector<std::pair<std::string, ParametrosAnalytics>> eventos;
-    ServicoFalso servico;
-    BluetoothFalso bt;
+    apoio::DispositivosMidiFalsos servico;
+    apoio::BluetoothFalso bt;
     std::unique_ptr<Midi> midi;
 
     void criar() {

@@ -9,6 +9,7 @@
 
 namespace nucleo {
 
+using apoio::PreferenciasMemoria;
 using Refs = std::array<std::string, 5>;
 
 namespace {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <set>
 
-namespace nucleo {
+namespace apoio {
 
 namespace {
 
@@ -109,4 +109,4 @@ void MotorContado::liberarTudo() {
     for (int h : copia) liberarAmostra(h);
 }
 
-}  // namespace nucleo
+}  // namespace apoio

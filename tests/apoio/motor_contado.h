@@ -8,7 +8,7 @@
 #include <atomic>
 #include <vector>
 
-namespace nucleo {
+namespace apoio {
 
 class MotorContado {
 public:
@@ -31,4 +31,4 @@ private:
     nativo::Funcoes tabela_;
 };
 
-}  // namespace nucleo
+}  // namespace apoio

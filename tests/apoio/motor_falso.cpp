@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-namespace nucleo {
+namespace apoio {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::ostream &operator<<(std::ostream &os, const Chamada &c) {
     return os << ")";
 }
 
-}  // namespace nucleo
+}  // namespace apoio

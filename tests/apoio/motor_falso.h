@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace nucleo {
+namespace apoio {
 
 struct Chamada {
     std::string nome;
@@ -34,4 +34,4 @@ private:
 
 std::ostream &operator<<(std::ostream &os, const Chamada &c);
 
-}  // namespace nucleo
+}  // namespace apoio

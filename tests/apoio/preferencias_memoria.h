@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
-namespace nucleo {
+namespace apoio {
 
-struct PreferenciasMemoria : ArmazemPreferencias {
+struct PreferenciasMemoria : nucleo::ArmazemPreferencias {
     std::optional<std::string> ler(const std::string &chave) override {
         const auto it = dados.find(chave);
         if (it == dados.end()) return std::nullopt;
@@ -26,4 +26,4 @@ struct PreferenciasMemoria : ArmazemPreferencias {
     int sincronizacoes = 0;
 };
 
-}  // namespace nucleo
+}  // namespace apoio

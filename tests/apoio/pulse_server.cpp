@@ -18,6 +18,8 @@
 
 extern char **environ;
 
+namespace apoio {
+
 namespace {
 
 std::vector<char *> pointers(std::vector<std::string> &strings) {
@@ -104,3 +106,5 @@ bool PulseServer::accepting() const {
     close(fd);
     return ok;
 }
+
+}  // namespace apoio

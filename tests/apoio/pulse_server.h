@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+namespace apoio {
+
 // Polls condition every 10 ms until it holds (true) or limit passes (false).
 template <class Condition>
 bool waitFor(Condition condition, std::chrono::milliseconds limit) {
@@ -48,3 +50,5 @@ private:
     std::string dir_;
     pid_t pid_ = -1;
 };
+
+}  // namespace apoio
