@@ -10,6 +10,8 @@ cmake --build build-test
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
+# install-deps.sh has run: a test missing what it installs fails instead of skipping.
+export ORVALIS_EXIGIR_TUDO=1
 # No test may hang CI: any test without a limit of its own stops after 5 minutes.
 ctest --test-dir build-test --output-on-failure --timeout 300 -j"$(nproc)"
 

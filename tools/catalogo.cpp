@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -121,15 +122,21 @@ void gerar(const fs::path &pasta, const fs::path &fonte, const std::function<voi
 
 }  // namespace
 
+std::optional<fs::path> primeiraFonte(const std::vector<fs::path> &fontes) {
+    for (const auto &f : fontes) {
+        std::error_code ec;
+        if (fs::is_regular_file(f, ec)) return f;
+    }
+    return std::nullopt;
+}
+
 bool gerarCatalogo(const fs::path &pasta, const std::vector<fs::path> &fontes,
                    const std::function<void(const std::string &)> &aviso) {
     try {
         fs::create_directories(pasta);
         limpar(pasta);
-        for (const auto &f : fontes) {
-            std::error_code ec;
-            if (!fs::is_regular_file(f, ec)) continue;
-            gerar(pasta, fs::absolute(f), aviso);
+        if (const auto fonte = primeiraFonte(fontes)) {
+            gerar(pasta, fs::absolute(*fonte), aviso);
             return true;
         }
         aviso(

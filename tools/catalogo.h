@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,8 @@ namespace ferramentas {
 // every reason to leave something out goes to aviso.
 bool gerarCatalogo(const std::filesystem::path &pasta, const std::vector<std::filesystem::path> &fontes,
                    const std::function<void(const std::string &)> &aviso);
+
+// The first of fontes that is a file, the one gerarCatalogo uses.
+std::optional<std::filesystem::path> primeiraFonte(const std::vector<std::filesystem::path> &fontes);
 
 }  // namespace ferramentas

@@ -2,8 +2,9 @@
 //
 //   catalogo_sons <folder> <font>...    the first font that exists is used
 //
-// Never fails the build: without a catalogue the program runs without
-// built-in instruments and logs why.
+// Without any of the fonts the build goes on: the program runs without
+// built-in instruments and logs why. With one installed, a catalogue that
+// cannot be made fails the build with the reason.
 
 #include <cstdio>
 
@@ -14,7 +15,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "uso: catalogo_sons <pasta> <soundfont>...\n");
         return 2;
     }
-    ferramentas::gerarCatalogo(argv[1], {argv + 2, argv + argc},
-                               [](const std::string &m) { std::fprintf(stderr, "catalogo_sons: %s\n", m.c_str()); });
-    return 0;
+    const std::vector<std::filesystem::path> fontes(argv + 2, argv + argc);
+    const bool feito = ferramentas::gerarCatalogo(
+        argv[1], fontes, [](const std::string &m) { std::fprintf(stderr, "catalogo_sons: %s\n", m.c_str()); });
+    const auto fonte = ferramentas::primeiraFonte(fontes);
+    if (feito || !fonte) return 0;
+    std::fprintf(stderr, "catalogo_sons: o catálogo embutido não pôde ser feito de %s\n", fonte->c_str());
+    return 1;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "falta_pacote.h"
 #include "orvalis_engine.h"
 #include "sample_fixtures.h"
 #include "samples.h"
@@ -57,7 +58,7 @@ bool haveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
 }  // namespace
 
 TEST_F(SampleDecode, SoxFilesGiveFramesChannelsRateAndPitch) {
-    if (!haveSox()) GTEST_SKIP() << "sox not installed";
+    if (!haveSox()) FALTA_PACOTE() << "sox not installed";
     struct Case {
         const char *name, *options;
         int rate, channels, frames, frameTolerance;

@@ -2,6 +2,7 @@
 // presets with the same names, and for a grid of keys and velocities on a
 // few presets the same number of sounding zones, on the same samples.
 
+#include "falta_pacote.h"
 #include "soundfont.h"
 
 #include <fluidsynth.h>
@@ -116,7 +117,7 @@ private:
 class FonteReal : public testing::TestWithParam<const char *> {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(GetParam())) GTEST_SKIP() << GetParam() << " not installed";
+        if (!std::filesystem::exists(GetParam())) FALTA_PACOTE() << GetParam() << " not installed";
     }
 };
 

@@ -1,6 +1,7 @@
 #include "nucleo/biblioteca.h"
 
 #include "apoio.h"
+#include "falta_pacote.h"
 #include "formatos/erro.h"
 #include "motor_contado.h"
 #include "nativo/motor_ffi.h"
@@ -228,7 +229,7 @@ std::uint64_t bytesLidos(bool deThread = false) {
 // access: the asset reader never sees it, a preset reads a small part of the
 // file, and forgetting the font while a load still reads it spoils nothing.
 TEST_F(Fixture, FonteDoCatalogoEmArquivoLeSoOPreset) {
-    if (!fs::exists(kFluid)) GTEST_SKIP() << "sem FluidR3_GM.sf2";
+    if (!fs::exists(kFluid)) FALTA_PACOTE() << "sem FluidR3_GM.sf2";
     fs::create_directories(dir / "assets/sons");
     fs::create_symlink(kFluid, dir / "assets/sons/gm.sf2");
     b.pastaAssets = dir;
@@ -811,7 +812,7 @@ TEST(CatalogoEmbutido, TudoCarregaETocaNaAlturaCerta) {
     MotorContado motor;
     Biblioteca b;  // reads the assets beside the program
     esperar(b.init());
-    if (b.catalogo.empty()) GTEST_SKIP() << "no General MIDI SoundFont was installed at build time";
+    if (b.catalogo.empty()) FALTA_PACOTE() << "no General MIDI SoundFont was installed at build time";
 
     std::set<std::string> refs;
     for (const auto &e : b.catalogo) refs.insert("f:" + e["id"].get<std::string>());

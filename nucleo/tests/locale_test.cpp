@@ -1,4 +1,5 @@
 // Numbers are written and read in the C locale whatever the user's locale is.
+#include "falta_pacote.h"
 #include "nucleo/estado.h"
 #include "nucleo/util.h"
 #include "preferencias_memoria.h"
@@ -17,11 +18,11 @@ using apoio::PreferenciasMemoria;
 struct LocalePortugues : ::testing::Test {
     void SetUp() override {
         antes_ = std::setlocale(LC_ALL, nullptr);
-        if (!std::setlocale(LC_ALL, "pt_BR.UTF-8")) GTEST_SKIP() << "pt_BR.UTF-8 not installed";
+        if (!std::setlocale(LC_ALL, "pt_BR.UTF-8")) FALTA_PACOTE() << "pt_BR.UTF-8 not installed";
         try {
             anteriorGlobal_ = std::locale::global(std::locale("pt_BR.UTF-8"));
         } catch (const std::runtime_error &) {
-            GTEST_SKIP() << "pt_BR.UTF-8 not usable";
+            FALTA_PACOTE() << "pt_BR.UTF-8 not usable";
         }
     }
     void TearDown() override {

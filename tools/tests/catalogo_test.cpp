@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "falta_pacote.h"
 #include "sf2_fixture.h"
 #include "soundfont.h"
 
@@ -73,7 +74,7 @@ TEST_F(Catalogo, FonteIncompletaDaOQueTem) {
 // Without FluidR3 the other Debian General MIDI font makes the whole catalogue.
 TEST_F(Catalogo, TimGM6mbDaTudo) {
     const fs::path tim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-    if (!fs::exists(tim)) GTEST_SKIP() << "sem " << tim;
+    if (!fs::exists(tim)) FALTA_PACOTE() << "sem " << tim;
     ASSERT_TRUE(gerar({dir / "FluidR3_GM.sf2", tim}));
     EXPECT_TRUE(avisos.empty());
     const Json c = lido();

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "erro.h"
+#include "falta_pacote.h"
 #include "sf2_fixture.h"
 
 namespace {
@@ -89,7 +90,7 @@ TEST(Recorte, RecusaOQueNaoToca) {
 
 TEST(Recorte, PresetsDeUmaFonteReal) {
     const char *tim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-    if (!std::filesystem::exists(tim)) GTEST_SKIP() << "sem " << tim;
+    if (!std::filesystem::exists(tim)) FALTA_PACOTE() << "sem " << tim;
     SoundFont sf = SoundFont::arquivo(tim);
     for (int programa : {0, 1, 2, 5, 7, 48}) {
         const auto p = sf.achar(0, programa);
