@@ -18,5 +18,7 @@ std::unique_ptr<nucleo::ArmazemPreferencias> preferencias();
 std::unique_ptr<nucleo::ArmazemPreferencias> preferenciasEm(const std::string &arquivo);
 std::unique_ptr<nucleo::CentralBluetooth> bluetooth();
 std::unique_ptr<nucleo::TelaAcesa> telaAcesa();
+// The switch on the bus at a given D-Bus address instead of the session bus.
+std::unique_ptr<nucleo::TelaAcesa> telaAcesaEm(const std::string &endereco);
 
 }  // namespace plataforma

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-connectivity-dev qt6-translations-l10n
   nlohmann-json3-dev libpugixml-dev libzip-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  pulseaudio sox libsox-fmt-all
+  pulseaudio sox libsox-fmt-all dbus
   fonts-inter fonts-jetbrains-mono
   fluid-soundfont-gm timgm6mb-soundfont musescore-general-soundfont-small libfluidsynth-dev
   clang libclang-rt-14-dev clang-format
