@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds Orvalis and starts it.
+# Builds Orvalis (only the program and what it loads at run time) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVALIS_BENCH=OFF >/dev/null
-cmake --build build
+cmake --build build --target programa
 exec build/bin/Orvalis "$@"
