@@ -157,7 +157,7 @@ TEST_F(Fixture, RegioesDasFontesReaisPassamIntactasPelaPorta) {
     };
     const Fonte fontes[] = {{"tim", kTim, 1}, {"fl", kFluid, 4}};
     for (const Fonte &f : fontes) {
-        if (!fs::exists(f.caminho)) GTEST_SKIP() << "sem " << f.caminho;
+        if (!fs::exists(f.caminho)) FALTA_PACOTE() << "sem " << f.caminho;
         importar(f.id, {{"nome", f.id}, {"tipo", "sf2"}}, f.caminho);
     }
     b.recarregarImportados();
@@ -273,7 +273,7 @@ double cpuDaThreadMs() {
 // between two ticks: a busy machine that delays the thread does not count,
 // work done on it does.
 TEST_F(Fixture, FonteGrandeCarregaSemPararAThreadDaUi) {
-    if (!fs::exists(kFluid)) GTEST_SKIP() << "sem FluidR3_GM.sf2";
+    if (!fs::exists(kFluid)) FALTA_PACOTE() << "sem FluidR3_GM.sf2";
     importar("fl", {{"nome", "Fluid"}, {"tipo", "sf2"}}, kFluid);
     b.recarregarImportados();
     QElapsedTimer relogio;
