@@ -10,12 +10,16 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace apoio {
+
 inline bool exigirTudo() {
     const char *valor = std::getenv("ORVALIS_EXIGIR_TUDO");
     return valor && std::string_view(valor) == "1";
 }
 
-#define FALTA_PACOTE()                                                                                     \
-    return GTEST_MESSAGE_(                                                                                 \
-        exigirTudo() ? "missing, though scripts/install-deps.sh installs it (ORVALIS_EXIGIR_TUDO=1)" : "", \
-        exigirTudo() ? ::testing::TestPartResult::kFatalFailure : ::testing::TestPartResult::kSkip)
+}  // namespace apoio
+
+#define FALTA_PACOTE()                                                                                              \
+    return GTEST_MESSAGE_(                                                                                          \
+        ::apoio::exigirTudo() ? "missing, though scripts/install-deps.sh installs it (ORVALIS_EXIGIR_TUDO=1)" : "", \
+        ::apoio::exigirTudo() ? ::testing::TestPartResult::kFatalFailure : ::testing::TestPartResult::kSkip)
