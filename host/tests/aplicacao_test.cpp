@@ -32,7 +32,7 @@ protected:
     void TearDown() override { Aplicacao::definirDestinoErros(nullptr); }
 };
 
-TEST_F(DestinoGravado, AnExceptionInAnEventHandlerGoesToTheDestination) {
+TEST_F(DestinoGravado, UmaExcecaoNumTratadorDeEventoVaiParaODestino) {
     Explosivo alvo;
     QEvent evento(QEvent::User);
     EXPECT_FALSE(QCoreApplication::sendEvent(&alvo, &evento));
@@ -41,14 +41,14 @@ TEST_F(DestinoGravado, AnExceptionInAnEventHandlerGoesToTheDestination) {
     EXPECT_EQ(erros, (std::vector<std::string>{"falhou no evento", "falhou no evento"}));
 }
 
-TEST_F(DestinoGravado, AFailingDestinationDoesNotEscapeEither) {
+TEST_F(DestinoGravado, UmDestinoQueFalhaTambemNaoEscapa) {
     Aplicacao::definirDestinoErros([](std::exception_ptr) { throw std::runtime_error("destino"); });
     Explosivo alvo;
     QEvent evento(QEvent::User);
     EXPECT_FALSE(QCoreApplication::sendEvent(&alvo, &evento));
 }
 
-TEST(Aplicacao, ByDefaultAnEventHandlersExceptionGoesWhereTheCoreSendsUnhandledFailures) {
+TEST(Aplicacao, PorPadraoAExcecaoDeUmTratadorVaiParaOndeONucleoMandaFalhasSemTratamento) {
     std::vector<std::string> vistos;
     nucleo::definirErroSemEspera([&vistos](std::exception_ptr erro) {
         try {

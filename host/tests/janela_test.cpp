@@ -10,7 +10,7 @@ struct CasoTamanho {
     TamanhoJanela esperado;
 };
 
-TEST(TamanhoJanela, ReadsTheRequestedSizeOrFallsBackToTheDefault) {
+TEST(TamanhoJanela, LeOTamanhoPedidoOuVoltaAoPadrao) {
     const CasoTamanho casos[] = {
         {nullptr, tamanhoPadrao},
         {"1024x700", {1024, 700}},
@@ -50,7 +50,7 @@ TEST(TamanhoJanela, ReadsTheRequestedSizeOrFallsBackToTheDefault) {
     }
 }
 
-TEST(TamanhoJanela, CapsEachSideByTheAvailableArea) {
+TEST(TamanhoJanela, LimitaCadaLadoPelaAreaDisponivel) {
     EXPECT_EQ(tamanhoInicial(tamanhoPadrao, QSize(1280, 775)), QSize(1280, 775));
     EXPECT_EQ(tamanhoInicial({1024, 2000}, QSize(1280, 775)), QSize(1024, 775));
     EXPECT_EQ(tamanhoInicial({300, 400}, QSize(1280, 775)), QSize(300, 400));  // no lower limit here
@@ -59,7 +59,7 @@ TEST(TamanhoJanela, CapsEachSideByTheAvailableArea) {
     EXPECT_EQ(tamanhoInicial({1e12, 1e12}, std::nullopt), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
-TEST(TamanhoJanela, NeedsAPlatformOrADisplay) {
+TEST(TamanhoJanela, PrecisaDeUmaPlataformaOuDeUmaTela) {
     struct Caso {
         const char *plataforma;
         const char *display;

@@ -9,7 +9,7 @@
 namespace {
 
 // On the tests' 1920 x 1080 screen.
-TEST(MainWindow, TakesItsSizeFromOrvalisJanela) {
+TEST(MainWindow, TomaSeuTamanhoDeOrvalisJanela) {
     struct Caso {
         const char *valor;
         QSize tamanho;
@@ -29,7 +29,7 @@ TEST(MainWindow, TakesItsSizeFromOrvalisJanela) {
     }
 }
 
-TEST(MainWindow, StandsCentredWithTheShellAsItsContent) {
+TEST(MainWindow, FicaCentralizadaComACascaComoConteudo) {
     MainWindow janela(lerTamanhoJanela("1000x600"));
     QRect ecra = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE((janela.geometry().center() - ecra.center()).manhattanLength(), 2);

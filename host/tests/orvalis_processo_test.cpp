@@ -22,7 +22,7 @@ QString ler(const QString &caminho) {
     return arquivo.open(QIODevice::ReadOnly) ? QString::fromUtf8(arquivo.readAll()) : QString();
 }
 
-TEST(OrvalisProcesso, PlaysIntoANullSinkQuitsOnSigtermWithCodeZeroAndLogsNoError) {
+TEST(OrvalisProcesso, TocaNumaSaidaNulaSaiNoSigtermComCodigoZeroENaoRegistraErro) {
     PulseServer pulse;
     if (!pulse.start()) GTEST_SKIP() << "no PulseAudio server could be started here\n" << pulse.log();
 

@@ -48,7 +48,7 @@ void fecharQuandoPronto() {
     espera->start(10);
 }
 
-TEST(Orvalis, StartsShowsItsWindowAndQuitsWithCodeZeroWhenItCloses) {
+TEST(Orvalis, ComecaMostraSuaJanelaESaiComCodigoZeroQuandoElaFecha) {
     QTemporaryDir casa;  // the user's settings and data stay untouched
     qputenv("XDG_CONFIG_HOME", casa.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", casa.filePath(QStringLiteral("data")).toLocal8Bit());

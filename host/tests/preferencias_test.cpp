@@ -4,7 +4,7 @@
 
 #include "plataforma/plataforma.h"
 
-TEST(PreferenciasQSettings, TextsSurviveReopeningTheFile) {
+TEST(PreferenciasQSettings, TextosSobrevivemAReabrirOArquivo) {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     const std::string arquivo = pasta.filePath("prefs.ini").toStdString();

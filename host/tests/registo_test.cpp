@@ -39,7 +39,7 @@ private:
     }
 };
 
-TEST(RegisterHostPlugins, RegistersEveryServiceInTheFixedOrder) {
+TEST(RegisterHostPlugins, RegistraCadaServicoNaOrdemFixa) {
     RegistradorGravador gravador;
     registerHostPlugins(gravador);
     const std::vector<std::string> esperada = {
@@ -49,7 +49,7 @@ TEST(RegisterHostPlugins, RegistersEveryServiceInTheFixedOrder) {
     EXPECT_EQ(gravador.ordem, esperada);
 }
 
-TEST(Servicos, HandsOutWhatWasRegisteredAndRefusesWhatWasNot) {
+TEST(Servicos, EntregaOQueFoiRegistradoERecusaOQueNaoFoi) {
     Servicos servicos;
     EXPECT_THROW(servicos.preferencias(), std::logic_error);
     EXPECT_THROW(servicos.telaAcesa(), std::logic_error);

@@ -26,14 +26,14 @@ std::string mensagemDe(BibliotecaNativa &b, Funcao f) {
 
 }  // namespace
 
-TEST(MotorFfi, BindsTheRealEngineBesideTheAppLibrary) {
+TEST(MotorFfi, LigaOMotorRealAoLadoDaBibliotecaDoApp) {
     nativo::usarTabela(nullptr);
     EXPECT_NE(nativo::caminhoDoMotor().find("/liborvalis_engine.so"), std::string::npos);
     EXPECT_EQ(nativo::se_tamanho_regiao(), 376);
     EXPECT_EQ(nativo::se_estado(), 0);  // never started in this process
 }
 
-TEST(MotorFfi, AMissingSymbolFailsOnlyItsOwnCallsAndIsRetried) {
+TEST(MotorFfi, UmSimboloAusenteFalhaSoSuasChamadasEETentadoDeNovo) {
     BibliotecaNativa b(MOTOR_INCOMPLETO);
     EXPECT_NE(b.simbolo(Funcao::se_tamanho_regiao), nullptr);
     const std::string erro = mensagemDe(b, Funcao::se_param);
@@ -43,12 +43,12 @@ TEST(MotorFfi, AMissingSymbolFailsOnlyItsOwnCallsAndIsRetried) {
     EXPECT_EQ(reinterpret_cast<Fn>(b.simbolo(Funcao::se_tamanho_regiao))(), 376);
 }
 
-TEST(MotorFfi, AMissingLibraryFailsAtTheCall) {
+TEST(MotorFfi, UmaBibliotecaAusenteFalhaNaChamada) {
     BibliotecaNativa b("/nao/existe/liborvalis_engine.so");
     EXPECT_NE(mensagemDe(b, Funcao::se_init).find("/nao/existe"), std::string::npos);
 }
 
-TEST(MotorFfi, ConcurrentFirstCallsBindOnce) {
+TEST(MotorFfi, PrimeirasChamadasConcorrentesLigamUmaVez) {
     BibliotecaNativa b(nativo::caminhoDoMotor());
     std::vector<void *> vistos(8);
     std::vector<std::thread> threads;
@@ -59,7 +59,7 @@ TEST(MotorFfi, ConcurrentFirstCallsBindOnce) {
     EXPECT_NE(vistos[0], nullptr);
 }
 
-TEST(MotorFfi, ATableReplacesTheEngine) {
+TEST(MotorFfi, UmaTabelaSubstituiOMotor) {
     {
         apoio::MotorFalso falso;
         nativo::se_param(120, 0.45);

@@ -51,7 +51,7 @@ void porNaPasta(const fs::path &arquivo, const fs::path &destino) {
 }
 
 // A library over a throwaway folder and an in-memory preferences store.
-struct Fixture : ::testing::Test {
+struct BibliotecaTeste : ::testing::Test {
     MotorContado motor;
     Biblioteca b;
     std::map<std::string, std::string> prefs;
@@ -126,7 +126,7 @@ std::vector<float> tocar(int handle, int nota, int quadros, int vel = 100) {
     return l;
 }
 
-TEST_F(Fixture, FontesReaisTocamNaAlturaCertaEOsLoopsSeguram) {
+TEST_F(BibliotecaTeste, FontesReaisTocamNaAlturaCertaEOsLoopsSeguram) {
     importar("fl", {{"nome", "Fluid"}, {"tipo", "sf2"}}, kFluid);
     importar("ms", {{"nome", "MuseScore"}, {"tipo", "sf2"}}, kSf3);
     b.recarregarImportados();
@@ -150,7 +150,7 @@ TEST_F(Fixture, FontesReaisTocamNaAlturaCertaEOsLoopsSeguram) {
 // the engine's door bit for bit as it came: the door's ranges hold all that
 // the readers write, so these instruments play exactly as they did before.
 // Every preset of the small font, every fourth of the large one.
-TEST_F(Fixture, RegioesDasFontesReaisPassamIntactasPelaPorta) {
+TEST_F(BibliotecaTeste, RegioesDasFontesReaisPassamIntactasPelaPorta) {
     struct Fonte {
         const char *id, *caminho;
         std::size_t passo;
@@ -187,7 +187,7 @@ TEST_F(Fixture, RegioesDasFontesReaisPassamIntactasPelaPorta) {
     EXPECT_GT(regioes, 1000u);
 }
 
-TEST_F(Fixture, CatalogoCompartilhaFonteECargas) {
+TEST_F(BibliotecaTeste, CatalogoCompartilhaFonteECargas) {
     catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}, {"cat", "SoundFont"}},
                           {{"id", "sem_nome"}},
                           {{"id", "ruim"}, {"name", "R"}, {"format", "sf2"}, {"url", "nada.sf2"}}}));
@@ -228,7 +228,7 @@ std::uint64_t bytesLidos(bool deThread = false) {
 // system's General MIDI font, as the build makes it) is opened for random
 // access: the asset reader never sees it, a preset reads a small part of the
 // file, and forgetting the font while a load still reads it spoils nothing.
-TEST_F(Fixture, FonteDoCatalogoEmArquivoLeSoOPreset) {
+TEST_F(BibliotecaTeste, FonteDoCatalogoEmArquivoLeSoOPreset) {
     if (!fs::exists(kFluid)) FALTA_PACOTE() << "sem FluidR3_GM.sf2";
     fs::create_directories(dir / "assets/sons");
     fs::create_symlink(kFluid, dir / "assets/sons/gm.sf2");
@@ -272,7 +272,7 @@ double cpuDaThreadMs() {
 // handled there). A timer measures each turn by the UI thread's own CPU time
 // between two ticks: a busy machine that delays the thread does not count,
 // work done on it does.
-TEST_F(Fixture, FonteGrandeCarregaSemPararAThreadDaUi) {
+TEST_F(BibliotecaTeste, FonteGrandeCarregaSemPararAThreadDaUi) {
     if (!fs::exists(kFluid)) FALTA_PACOTE() << "sem FluidR3_GM.sf2";
     importar("fl", {{"nome", "Fluid"}, {"tipo", "sf2"}}, kFluid);
     b.recarregarImportados();
@@ -308,7 +308,7 @@ TEST_F(Fixture, FonteGrandeCarregaSemPararAThreadDaUi) {
     EXPECT_LT(maiorTurno, 100);
 }
 
-TEST_F(Fixture, SemVazamentoEmNenhumCaminho) {
+TEST_F(BibliotecaTeste, SemVazamentoEmNenhumCaminho) {
     catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}}}));
     // Forgotten while loading: the finished load goes to the trash, not the map.
     auto t = b.carregar("f:gm#0:0");
@@ -337,7 +337,7 @@ TEST_F(Fixture, SemVazamentoEmNenhumCaminho) {
     EXPECT_EQ(MotorContado::samplesVivos(), 0);
 }
 
-TEST_F(Fixture, OrcamentoDespejaOMenosUsadoNuncaUmProtegido) {
+TEST_F(BibliotecaTeste, OrcamentoDespejaOMenosUsadoNuncaUmProtegido) {
     catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}}}));
     const auto a = carregar("f:gm#0:0");
     const auto bb = carregar("f:gm#0:48");
@@ -353,7 +353,7 @@ TEST_F(Fixture, OrcamentoDespejaOMenosUsadoNuncaUmProtegido) {
     EXPECT_EQ(MotorContado::instrumentosVivos(), 2);
 }
 
-TEST_F(Fixture, EdicoesChegamAoMotorEVoltamDoArmazem) {
+TEST_F(BibliotecaTeste, EdicoesChegamAoMotorEVoltamDoArmazem) {
     catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}}}));
     b.salvarEdicoes("f:gm#0:0", {{"inst", {{"volume", -6}}}, {"regs", {{"0", {{"lokey", 40}}}}}});
     EXPECT_EQ(b.edicoes("f:gm#0:0")["inst"]["volume"], -6);
@@ -378,7 +378,7 @@ TEST_F(Fixture, EdicoesChegamAoMotorEVoltamDoArmazem) {
     EXPECT_EQ(Json::parse(prefs["edicoes"]).size(), 1u);
 }
 
-TEST_F(Fixture, ImportadosListaEApagarSeguro) {
+TEST_F(BibliotecaTeste, ImportadosListaEApagarSeguro) {
     importar("a", {{"nome", "zeta"}, {"tipo", "sf2"}, {"criado", 5}, {"cat", "Pianos"}});
     importar("b", {{"nome", "Alfa"}, {"tipo", "sf2"}, {"criado", 9}});
     importar("c", {{"nome", 3}});
@@ -417,7 +417,7 @@ TEST_F(Fixture, ImportadosListaEApagarSeguro) {
 
 // The order stands in every language: categories by their fixed order, then
 // built-in first, then the name without case, then the id.
-TEST_F(Fixture, ListaOrdenaPelaCategoriaSemTraducaoEDepoisPeloId) {
+TEST_F(BibliotecaTeste, ListaOrdenaPelaCategoriaSemTraducaoEDepoisPeloId) {
     importar("z", {{"nome", "Solto"}, {"tipo", "sf2"}});
     importar("y", {{"nome", "Orgao"}, {"tipo", "sf2"}, {"cat", "Órgãos"}});
     b.recarregarImportados();
@@ -441,7 +441,7 @@ std::vector<std::string> *avisosCapturados = nullptr;
 
 // One entry that cannot be read (even by root) is skipped with its reason in
 // the log; the others are still listed.
-TEST_F(Fixture, EntradaIlegivelPulaSoElaComMotivo) {
+TEST_F(BibliotecaTeste, EntradaIlegivelPulaSoElaComMotivo) {
     importar("boa", {{"nome", "Boa"}, {"tipo", "sf2"}, {"criado", 1}});
     importar("outra", {{"nome", "Outra"}, {"tipo", "sf2"}, {"criado", 2}});
     fs::create_directories(dir / "lib" / "pasta_meta" / "meta.json");
@@ -517,12 +517,12 @@ bool soaEm(const std::vector<float> &som, double freq) {
 
 // Catalogue SFZ instruments live in assets/sons/teste; every asset key the
 // library asks for is kept.
-struct FixtureSfz : Fixture {
+struct BibliotecaSfzTeste : BibliotecaTeste {
     std::vector<std::string> pedidas;
     fs::path pastaSfz = dir / "assets/sons/teste";
 
     void SetUp() override {
-        Fixture::SetUp();
+        BibliotecaTeste::SetUp();
         b.lerAsset = [this, ler = b.lerAsset](const std::string &chave) {
             pedidas.push_back(chave);
             return ler(chave);
@@ -539,7 +539,7 @@ struct FixtureSfz : Fixture {
     }
 };
 
-TEST_F(FixtureSfz, SfzDoCatalogoTocaNaAlturaCertaComIncludesEDefines) {
+TEST_F(BibliotecaSfzTeste, SfzDoCatalogoTocaNaAlturaCertaComIncludesEDefines) {
     escrever("piano.sfz",
              "// the test's piano\n#define $CENTRO 69\n<control> default_path=amostras/\n"
              "#include \"comum/base.sfzh\"\n"
@@ -578,7 +578,7 @@ TEST_F(FixtureSfz, SfzDoCatalogoTocaNaAlturaCertaComIncludesEDefines) {
     EXPECT_EQ(MotorContado::samplesVivos(), 0);
 }
 
-TEST_F(FixtureSfz, SfzComSampleAusenteRuimOuForaDaPastaFalhaSemVazar) {
+TEST_F(BibliotecaSfzTeste, SfzComSampleAusenteRuimOuForaDaPastaFalhaSemVazar) {
     escreverSeno(pastaSfz / "la.wav", 440, kWav, 4800);
     // Each would load if the path left the instrument's folder.
     for (const fs::path &fora : {dir / "segredo.wav", dir / "assets/segredo.wav", dir / "assets/sons/segredo.wav"})
@@ -617,7 +617,7 @@ TEST_F(FixtureSfz, SfzComSampleAusenteRuimOuForaDaPastaFalhaSemVazar) {
     EXPECT_EQ(meio->regioes[0].lokey, 60);
 }
 
-TEST_F(FixtureSfz, SfzRelataProgressoPorLote) {
+TEST_F(BibliotecaSfzTeste, SfzRelataProgressoPorLote) {
     std::string texto;
     for (int i = 0; i < 13; ++i) {
         escreverSeno(pastaSfz / ("s" + std::to_string(i) + ".wav"), 440, kWav, 256);
@@ -632,7 +632,7 @@ TEST_F(FixtureSfz, SfzRelataProgressoPorLote) {
     EXPECT_EQ(relatos.back(), "13/13");
 }
 
-TEST_F(FixtureSfz, SfzCompletaLoopsCurvasESoltura) {
+TEST_F(BibliotecaSfzTeste, SfzCompletaLoopsCurvasESoltura) {
     escreverSeno(pastaSfz / "curto.wav", 440, kWav, 4800);
     escreverSeno(pastaSfz / "comloop.wav", 440, kWav, 4800, std::pair{1000, 3000});
     escrever("lacos.sfz",
@@ -664,7 +664,7 @@ TEST_F(FixtureSfz, SfzCompletaLoopsCurvasESoltura) {
 
 // Every file an imported instrument opens, its samples and its font, is
 // followed through links only while it stays inside the instrument's folder.
-TEST_F(Fixture, ImportadoTocaENaoSegueLinkParaFora) {
+TEST_F(BibliotecaTeste, ImportadoTocaENaoSegueLinkParaFora) {
     Regiao r;
     r.sample = "amostras/La.wav";
     r.keycenter = 69;
@@ -796,7 +796,7 @@ TEST(Reparos, CruzarLoopsEOitava) {
 namespace {
 
 // Built without any General MIDI font: no catalogue, and the library goes on.
-TEST_F(Fixture, SemCatalogoABibliotecaSegue) {
+TEST_F(BibliotecaTeste, SemCatalogoABibliotecaSegue) {
     esperar(b.init());
     EXPECT_TRUE(b.catalogo.empty());
     EXPECT_TRUE(b.lista().empty());

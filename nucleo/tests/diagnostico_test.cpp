@@ -30,7 +30,7 @@ std::vector<std::string> linhasDe(const std::string &texto) {
     return r;
 }
 
-class DiagnosticoTest : public apoio::ComSupervisaoFalsa {
+class DiagnosticoTeste : public apoio::ComSupervisaoFalsa {
 protected:
     diagnostico::Fontes fontes() {
         return {estado, motor, erros, "Null Output", {}, std::nullopt, Bt::desligado, {}, {}};
@@ -42,7 +42,7 @@ protected:
     Erros erros;
 };
 
-TEST_F(DiagnosticoTest, TheTextTellsTheWholeSystemLineByLine) {
+TEST_F(DiagnosticoTeste, OTextoContaOSistemaInteiroLinhaALinha) {
     ASSERT_TRUE(motor.ligar());
     falso.medidores = {0.5f, 0.25f, 0, 0, 3, 1, 0, 2, 0.123f, 512.4f, 0, 0, 2, 1, 0.456f, 0};
     relogio.avancar(50);
@@ -101,7 +101,7 @@ TEST_F(DiagnosticoTest, TheTextTellsTheWholeSystemLineByLine) {
               }));
 }
 
-TEST_F(DiagnosticoTest, AQuietSystemWithTheEngineOffGivesItsShortLines) {
+TEST_F(DiagnosticoTeste, UmSistemaQuietoComOMotorDesligadoDaSuasLinhasCurtas) {
     diagnostico::Fontes f = fontes();
     f.rota = diagnostico::Rota(relogio).ler(motor.ligado());
     f.erroMidi = "MIDI indisponível";
@@ -117,7 +117,7 @@ TEST_F(DiagnosticoTest, AQuietSystemWithTheEngineOffGivesItsShortLines) {
               2);
 }
 
-TEST_F(DiagnosticoTest, TheOutputNameIsAskedAtMostOnceASecond) {
+TEST_F(DiagnosticoTeste, ONomeDaSaidaEPerguntadoNoMaximoUmaVezPorSegundo) {
     ASSERT_TRUE(motor.ligar());
     diagnostico::Rota rota(relogio);
     falso.rota = "Saída \xff HDMI";
@@ -135,7 +135,7 @@ TEST_F(DiagnosticoTest, TheOutputNameIsAskedAtMostOnceASecond) {
     EXPECT_EQ(falso.leiturasRota, 3);
 }
 
-TEST(DiagnosticoEscritor, WritesOnlyWhenSomethingButTheTimeChanged) {
+TEST(DiagnosticoEscritor, EscreveSoQuandoAlgoAlemDaHoraMudou) {
     QTemporaryDir tmp;
     const std::filesystem::path arquivo = std::filesystem::path(tmp.path().toStdString()) / "diagnostico.txt";
     apoio::RelogioFalso relogio{0};

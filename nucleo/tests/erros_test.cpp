@@ -32,14 +32,14 @@ void escreverBytes(const fs::path &p, std::size_t n, char c) {
     std::ofstream(p, std::ios::binary) << std::string(n, c);
 }
 
-class ErrosTest : public ::testing::Test {
+class ErrosTeste : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
     fs::path pasta = fs::path(tmp.path().toStdString()) / "registros";
     Erros erros;
 };
 
-TEST_F(ErrosTest, AnEntryHoldsTheWholeTextAndTwelveNonBlankStackLines) {
+TEST_F(ErrosTeste, UmaEntradaGuardaOTextoInteiroEDozeLinhasNaoVaziasDaPilha) {
     erros.definirPastaLog(pasta);
     std::string pilha = "\n   \n";
     for (int k = 1; k <= 15; ++k) pilha += "  quadro " + std::to_string(k) + "\t\n\n";
@@ -63,7 +63,7 @@ TEST_F(ErrosTest, AnEntryHoldsTheWholeTextAndTwelveNonBlankStackLines) {
     EXPECT_EQ(erros.ultimoErro(), "[qt] outra");
 }
 
-TEST_F(ErrosTest, BeforeTheFolderIsKnownErrorsOnlyCount) {
+TEST_F(ErrosTeste, AntesDeSeConhecerAPastaOsErrosSoContam) {
     erros.registrar("cedo demais", "pilha", "");
     EXPECT_EQ(erros.contagem(), 1);
     EXPECT_EQ(erros.ultimoErro(), "cedo demais");
@@ -71,7 +71,7 @@ TEST_F(ErrosTest, BeforeTheFolderIsKnownErrorsOnlyCount) {
     EXPECT_FALSE(fs::exists(pasta));
 }
 
-TEST_F(ErrosTest, ALogPastItsSizeBecomesTheOlderOneReplacingThePrevious) {
+TEST_F(ErrosTeste, UmRegistroAlemDoTamanhoViraOAntigoNoLugarDoAnterior) {
     struct Caso {
         std::size_t tamanho;
         bool roda;
@@ -97,7 +97,7 @@ TEST_F(ErrosTest, ALogPastItsSizeBecomesTheOlderOneReplacingThePrevious) {
     }
 }
 
-TEST_F(ErrosTest, AFolderThatCannotBeWrittenNeverRaises) {
+TEST_F(ErrosTeste, UmaPastaSemEscritaNuncaLancaErro) {
     escreverBytes(fs::path(tmp.path().toStdString()) / "arquivo", 1, 'x');
     erros.definirPastaLog(fs::path(tmp.path().toStdString()) / "arquivo" / "registros");
     EXPECT_NO_THROW(erros.registrar("perdido", "", "x"));
@@ -116,7 +116,7 @@ Tarefa<void> falhaSemEspera() {
     co_return;
 }
 
-TEST(ErrosLigar, CriticalMessagesAndUnhandledFailuresAreRecordedAndThePreviousHandlerStillSpeaks) {
+TEST(ErrosLigar, MensagensCriticasEFalhasSemTratamentoSaoGravadasEOTratadorAnteriorAindaFala) {
     QTemporaryDir tmp;
     Erros &erros = Erros::i();
     erros.definirPastaLog(fs::path(tmp.path().toStdString()));

@@ -42,7 +42,7 @@ struct EstadoMidi : ::testing::Test {
 Chamada on(int camada, int nota, int vel) { return {"se_note_on", {double(camada), double(nota), double(vel)}}; }
 Chamada off(int camada, int nota) { return {"se_note_off", {double(camada), double(nota)}}; }
 
-TEST_F(EstadoMidi, RawMessagesInEngineNotesOut) {
+TEST_F(EstadoMidi, MensagensCruasEntramNotasDoMotorSaem) {
     struct Caso {
         const char *nome;
         std::vector<std::pair<const char *, double>> params;
@@ -114,7 +114,7 @@ TEST_F(EstadoMidi, RawMessagesInEngineNotesOut) {
     }
 }
 
-TEST_F(EstadoMidi, HeldKeysCountersAndTheMonitor) {
+TEST_F(EstadoMidi, TeclasPresasContadoresEOMonitor) {
     estado.mensagem({0x92, 61, 100});
     EXPECT_EQ(midi.presas[61], 100);
     EXPECT_EQ(midi.contadorPresas.valor(), 1);
@@ -151,7 +151,7 @@ TEST_F(EstadoMidi, HeldKeysCountersAndTheMonitor) {
     EXPECT_EQ(midi.linhasMonitor.back(), "CC  20 =  69  ch 1");
 }
 
-TEST_F(EstadoMidi, ASplitLearnedFromANoteMakesNoSound) {
+TEST_F(EstadoMidi, UmaDivisaoAprendidaDeUmaNotaNaoSoa) {
     midi.aprendendoSplit = 2;
     estado.noteOn(0, 80, 100);
     EXPECT_EQ(estado.v("split.2"), 80);
@@ -163,7 +163,7 @@ TEST_F(EstadoMidi, ASplitLearnedFromANoteMakesNoSound) {
     EXPECT_EQ(estado.zona(80), 2);
 }
 
-TEST_F(EstadoMidi, CalibrationStoresClearMediansAndRefusesCloseOnes) {
+TEST_F(EstadoMidi, ACalibracaoGuardaMedianasClarasERecusaAsProximasDemais) {
     struct Caso {
         std::vector<int> leves, fortes;
         bool guarda;
@@ -209,7 +209,7 @@ TEST_F(EstadoMidi, CalibrationStoresClearMediansAndRefusesCloseOnes) {
     EXPECT_EQ(midi.msgCalibracao.valor(), "");
 }
 
-TEST_F(EstadoMidi, SustainHalfPedalAndInversion) {
+TEST_F(EstadoMidi, SustainMeioPedalEInversao) {
     struct Caso {
         bool meio, invertido;
         int valor, nivel;
@@ -235,7 +235,7 @@ TEST_F(EstadoMidi, SustainHalfPedalAndInversion) {
     }
 }
 
-TEST_F(EstadoMidi, SostenutoHoldsOnlyTheKeysDownWhenItWentDown) {
+TEST_F(EstadoMidi, OSostenutoSeguraSoAsTeclasPresasQuandoDesceu) {
     estado.noteOn(0, 60, 100);
     estado.controle(0, 66, 127);
     estado.noteOn(0, 64, 100);
@@ -248,7 +248,7 @@ TEST_F(EstadoMidi, SostenutoHoldsOnlyTheKeysDownWhenItWentDown) {
     EXPECT_EQ(estado.presasNoSostenuto(), 0);
 }
 
-TEST_F(EstadoMidi, SoftPedalModWheelVolumeAndControllersToTheLayers) {
+TEST_F(EstadoMidi, PedalSuaveRodaDeModulacaoVolumeEControladoresParaAsCamadas) {
     estado.set("sample.on", 1);
     estado.set("sample.ch", 2);
     estado.controle(0, 67, 100);
@@ -276,7 +276,7 @@ TEST_F(EstadoMidi, SoftPedalModWheelVolumeAndControllersToTheLayers) {
     EXPECT_TRUE(motor.de("se_cc").empty()) << "120..127 never reach the layers";
 }
 
-TEST_F(EstadoMidi, PitchBendFollowsEachLayersRange) {
+TEST_F(EstadoMidi, OPitchBendSegueAFaixaDeCadaCamada) {
     estado.set("synth.bend", 2);
     motor.chamadas.clear();
     estado.mensagem({0xE0, 0x7F, 0x7F});
@@ -292,7 +292,7 @@ TEST_F(EstadoMidi, PitchBendFollowsEachLayersRange) {
     EXPECT_EQ(midi.bendAtual, 0);
 }
 
-TEST_F(EstadoMidi, LearnThenMoveTheController) {
+TEST_F(EstadoMidi, AprenderEDepoisMoverOControlador) {
     EXPECT_EQ(estado.aprender("synth.cutoff"), "synth.cutoff");
     estado.controle(2, 64, 127);  // pedals are never learned
     estado.controle(2, 120, 0);   // nor the channel-mode messages
@@ -321,7 +321,7 @@ TEST_F(EstadoMidi, LearnThenMoveTheController) {
     EXPECT_EQ(estado.aprender("piano.lid"), std::nullopt);
 }
 
-TEST_F(EstadoMidi, SoftTakeoverAndSwitches) {
+TEST_F(EstadoMidi, RetomadaSuaveEBotoes) {
     estado.cfg["pickup"] = true;
     estado.cfg["mapa"] = Json::parse(R"([{"alvo":"synth.res","cc":20,"ch":0},{"alvo":"fx1.on","cc":21,"ch":0}])");
     estado.setNorm("synth.res", 0.5);
@@ -343,7 +343,7 @@ TEST_F(EstadoMidi, SoftTakeoverAndSwitches) {
     EXPECT_FALSE(estado.on("fx1.on"));
 }
 
-TEST_F(EstadoMidi, AnActionFiresOncePerPress) {
+TEST_F(EstadoMidi, UmaAcaoDisparaUmaVezPorToque) {
     ComandosGravados comandos;
     midi.definirComandos(&comandos);
     estado.cfg["mapa"] = Json::parse(
@@ -357,7 +357,7 @@ TEST_F(EstadoMidi, AnActionFiresOncePerPress) {
     EXPECT_EQ(Estado::acoes()[9], (std::pair<std::string, std::string>{"acao:setup10", "CHAMAR SETUP 10"}));
 }
 
-TEST_F(EstadoMidi, ProgramChangeWithBankSelect) {
+TEST_F(EstadoMidi, TrocaDeProgramaComSelecaoDeBanco) {
     ComandosGravados comandos;
     midi.definirComandos(&comandos);
     const std::vector<int> &programas = comandos.programas;
@@ -385,7 +385,7 @@ TEST_F(EstadoMidi, ProgramChangeWithBankSelect) {
     EXPECT_EQ(programas.size(), 2u);
 }
 
-TEST_F(EstadoMidi, ClockAt120BpmGives120) {
+TEST_F(EstadoMidi, RelogioA120BpmDa120) {
     const std::int64_t inicio = relogio.agoraMs();
     const auto tick = [&](int i) {  // tick i at 24 a beat, to the ms
         relogio.avancar(inicio + std::llround(i * 60'000.0 / (120 * 24)) - relogio.agoraMs());
@@ -406,7 +406,7 @@ TEST_F(EstadoMidi, ClockAt120BpmGives120) {
     EXPECT_EQ(e.v("master.tempo"), 124);
 }
 
-TEST_F(EstadoMidi, PanicSilencesEverything) {
+TEST_F(EstadoMidi, OPanicoSilenciaTudo) {
     estado.noteOn(0, 60, 100);
     estado.controle(0, 64, 127);
     estado.pitchBend(16383);

@@ -32,7 +32,7 @@ SlotInfo comRef(std::string ref) {
 
 }  // namespace
 
-TEST(EstadoSet, LimitsStepsAndTheSplitGuard) {
+TEST(EstadoSet, LimitesPassosEAGuardaDaDivisao) {
     struct Caso {
         const char *chave;
         double valor, esperado;
@@ -53,7 +53,7 @@ TEST(EstadoSet, LimitsStepsAndTheSplitGuard) {
     EXPECT_EQ(e.v("split.1"), 48) << "the guard never moves the other split";
 }
 
-TEST(EstadoSet, NaNAndUnknownKeysChangeNothing) {
+TEST(EstadoSet, NaNEChavesDesconhecidasNaoMudamNada) {
     Estado e;
     int avisos = 0;
     QObject dono;
@@ -66,7 +66,7 @@ TEST(EstadoSet, NaNAndUnknownKeysChangeNothing) {
     EXPECT_FALSE(e.salvamentoPendente());
 }
 
-TEST(EstadoSet, OperationsOnTopOfSet) {
+TEST(EstadoSet, OperacoesSobreOSet) {
     Estado e;
     e.setNorm("master.transpose", 0.52);
     EXPECT_EQ(e.v("master.transpose"), 0);
@@ -79,7 +79,7 @@ TEST(EstadoSet, OperationsOnTopOfSet) {
     EXPECT_EQ(e.v("piano.cutoff"), 6000);
 }
 
-TEST_F(EstadoComMotor, SendsConvertedValuesWithTheirIds) {
+TEST_F(EstadoComMotor, EnviaValoresConvertidosComSeusIds) {
     estado.set("piano.release", 900);
     estado.set("synth.la.oct", -1);
     estado.set("master.volume", -2.4);  // unchanged: nothing sent
@@ -95,7 +95,7 @@ TEST_F(EstadoComMotor, SendsConvertedValuesWithTheirIds) {
                                                     {"se_param", {101, 3}}}));
 }
 
-TEST_F(EstadoComMotor, TuningAndWheel) {
+TEST_F(EstadoComMotor, AfinacaoERoda) {
     estado.midi().bendAtual = 1;
     estado.set("synth.bend", 3);
     motor.chamadas.clear();
@@ -117,7 +117,7 @@ TEST_F(EstadoComMotor, TuningAndWheel) {
     EXPECT_EQ(motor.chamadas, (std::vector<Chamada>{{"se_roda", {2, 0.25}}, {"se_roda", {6, 0.25}}}));
 }
 
-TEST_F(EstadoComMotor, SincronizarResendsEverythingInOrder) {
+TEST_F(EstadoComMotor, SincronizarReenviaTudoEmOrdem) {
     estado.cfg["poly"] = 64;
     estado.sincronizar();
     const auto ps = motor.de("se_param");
@@ -133,7 +133,7 @@ TEST_F(EstadoComMotor, SincronizarResendsEverythingInOrder) {
     EXPECT_EQ(motor.chamadas[n - 1], (Chamada{"se_roda", {3, 0}}));
 }
 
-TEST(EstadoMotor, NothingReachesAnEngineThatIsOff) {
+TEST(EstadoMotor, NadaChegaAUmMotorDesligado) {
     MotorFalso motor;
     Estado e;
     e.set("piano.level", 3);
@@ -143,7 +143,7 @@ TEST(EstadoMotor, NothingReachesAnEngineThatIsOff) {
     EXPECT_EQ(e.v("piano.level"), 3);
 }
 
-TEST(EstadoEditado, FollowsTheCurrentProgram) {
+TEST(EstadoEditado, SegueOProgramaAtual) {
     Estado e;
     e.slot(0) = comRef("f:sal4");
     e.slot(1) = comRef("f:strings");
@@ -168,7 +168,7 @@ TEST(EstadoEditado, FollowsTheCurrentProgram) {
     EXPECT_TRUE(e.editado.valor());
 }
 
-TEST(EstadoCapturar, DifferencesFromDefaultsInTableOrder) {
+TEST(EstadoCapturar, DiferencasDosPadroesNaOrdemDaTabela) {
     Estado e;
     EXPECT_TRUE(e.capturar().empty());
     e.set("rev.mix", 30);
@@ -178,7 +178,7 @@ TEST(EstadoCapturar, DifferencesFromDefaultsInTableOrder) {
     EXPECT_EQ(e.capturar(true), (MapaParams{{"piano.level", 5}, {"rev.mix", 30}}));
 }
 
-TEST(EstadoTampa, LidCutOffsLiveWithThePianoInstrument) {
+TEST(EstadoTampa, OsCortesDaTampaVivemComOInstrumentoDoPiano) {
     PreferenciasMemoria prefs;
     Biblioteca bib;
     bib.lerPref = [&](const std::string &k) { return prefs.ler(k); };

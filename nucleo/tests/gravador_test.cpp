@@ -93,7 +93,7 @@ void conferirWav(const std::string &caminho, int taxa, int n) {
     }
 }
 
-class GravadorTest : public apoio::ComSupervisaoFalsa {
+class GravadorTeste : public apoio::ComSupervisaoFalsa {
 protected:
     void SetUp() override {
         ComSupervisaoFalsa::SetUp();
@@ -120,7 +120,7 @@ protected:
     std::vector<std::string> eventos, erros;
 };
 
-TEST_F(GravadorTest, TheFileHoldsTheHeaderAndEveryFrameTheEngineCaptured) {
+TEST_F(GravadorTeste, OArquivoTemOCabecalhoECadaQuadroQueOMotorCapturou) {
     gravador.iniciar(pasta(), 44100);
     EXPECT_TRUE(gravador.gravando());
     EXPECT_EQ(eventos, std::vector<std::string>{"gravacao_iniciada"});
@@ -145,13 +145,13 @@ TEST_F(GravadorTest, TheFileHoldsTheHeaderAndEveryFrameTheEngineCaptured) {
     EXPECT_TRUE(erros.empty());
 }
 
-TEST_F(GravadorTest, ARecordingOfNoFramesIsAValidEmptyWav) {
+TEST_F(GravadorTeste, UmaGravacaoSemQuadrosEUmWavVazioValido) {
     gravador.iniciar(pasta(), 48000);
     pararTudo(gravador);
     conferirWav(*gravador.ultimaGravacao().valor(), 48000, 0);
 }
 
-TEST_F(GravadorTest, TwoRecordingsStartedInTheSameSecondKeepTwoFiles) {
+TEST_F(GravadorTeste, DuasGravacoesIniciadasNoMesmoSegundoGuardamDoisArquivos) {
     gravador.iniciar(pasta(), 48000);
     falso.capturar(quadros(10));
     pararTudo(gravador);
@@ -163,7 +163,7 @@ TEST_F(GravadorTest, TwoRecordingsStartedInTheSameSecondKeepTwoFiles) {
     conferirWav(pasta() + "/REC-20260314-150926-2.wav", 48000, 20);
 }
 
-TEST_F(GravadorTest, ASecondStopWhileTheFirstIsFinishingWaitsForIt) {
+TEST_F(GravadorTeste, UmSegundoPararEnquantoOPrimeiroTerminaEsperaPorEle) {
     gravador.iniciar(pasta(), 48000);
     falso.capturar(quadros(100));
     const auto primeira = gravador.parar();
@@ -184,7 +184,7 @@ TEST_F(GravadorTest, ASecondStopWhileTheFirstIsFinishingWaitsForIt) {
     EXPECT_EQ(falso.recStops, 2);
 }
 
-TEST_F(GravadorTest, ARecordingRunningAtQuitIsFinishedWithItsTail) {
+TEST_F(GravadorTeste, UmaGravacaoAindaRodandoAoSairETerminadaComSuaCauda) {
     gravador.iniciar(pasta(), 48000);
     falso.capturar(quadros(300));
     relogio.avancar(120);
@@ -204,7 +204,7 @@ TEST_F(GravadorTest, ARecordingRunningAtQuitIsFinishedWithItsTail) {
     conferirWav(pasta() + "/REC-20260314-150926-2.wav", 48000, 16);
 }
 
-TEST_F(GravadorTest, TheRecordingStopsCleanlyAtTheSizeLimit) {
+TEST_F(GravadorTeste, AGravacaoParaLimpaNoLimiteDeTamanho) {
     Gravador curto(relogio, 1000);
     ganchar(curto);
     curto.iniciar(pasta(), 48000);
@@ -217,7 +217,7 @@ TEST_F(GravadorTest, TheRecordingStopsCleanlyAtTheSizeLimit) {
     conferirWav(*curto.ultimaGravacao().valor(), 48000, 1000);
 }
 
-TEST(CabecalhoWav, TheLargestRecordingStillFitsTheSizeFields) {
+TEST(CabecalhoWav, AMaiorGravacaoAindaCabeNosCamposDeTamanho) {
     const auto c = cabecalhoWav(48000, Gravador::kQuadrosMaximos);
     EXPECT_EQ(qFromLittleEndian<std::uint32_t>(c.data() + 4),
               36u + 4u * static_cast<std::uint32_t>(Gravador::kQuadrosMaximos));
@@ -244,7 +244,7 @@ private:
     void (*sinalAntes_)(int);
 };
 
-TEST_F(GravadorTest, AWriteErrorStopsTheRecordingOnceWithOneEntryAndAMessage) {
+TEST_F(GravadorTeste, UmErroDeEscritaParaAGravacaoUmaVezComUmaEntradaEUmaMensagem) {
     gravador.iniciar(pasta(), 48000);
     {
         const LimiteDeArquivo limite(44 + 4 * 1000);
@@ -270,7 +270,7 @@ TEST_F(GravadorTest, AWriteErrorStopsTheRecordingOnceWithOneEntryAndAMessage) {
     EXPECT_EQ(falso.recStops, 1);
 }
 
-TEST_F(GravadorTest, AStartThatFailsLeavesNoFile) {
+TEST_F(GravadorTeste, UmInicioQueFalhaNaoDeixaArquivo) {
     falso.resultadoRecStart = 0;
     gravador.iniciar(pasta(), 48000);
     EXPECT_FALSE(gravador.gravando());

@@ -34,7 +34,7 @@ std::pair<std::string, std::string> bordas(const std::string &s) {
 
 }  // namespace
 
-TEST(TabelaDeTraducao, IsCompleteAndConsistent) {
+TEST(TabelaDeTraducao, EstaCompletaECoerente) {
     const auto &tab = idioma::tabela();
     ASSERT_EQ(tab.size(), 303u);
     std::set<std::string> chaves;
@@ -50,7 +50,7 @@ TEST(TabelaDeTraducao, IsCompleteAndConsistent) {
     }
 }
 
-TEST(Idioma, TranslatesAndFillsArguments) {
+TEST(Idioma, TraduzEPreencheArgumentos) {
     struct Caso {
         const char *lingua;
         const char *texto;
@@ -89,11 +89,11 @@ TEST(Idioma, TranslatesAndFillsArguments) {
     }
 }
 
-TEST(Idioma, ArgumentsOfOtherTypes) {
+TEST(Idioma, ArgumentosDeOutrosTipos) {
     EXPECT_EQ(idioma::t("{0} {1} {2} {3}", {3, 2.5, nullptr, true}), "3 2.5 null true");
 }
 
-TEST(Idioma, DefinirFollowsTheSystemForUnknownCodesAndNotifiesOnlyOnChange) {
+TEST(Idioma, DefinirSegueOSistemaParaCodigosDesconhecidosEAvisaSoNaMudanca) {
     ComIdioma inicio("pt");
     int avisos = 0;
     QObject dono;

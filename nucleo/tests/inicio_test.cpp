@@ -69,7 +69,7 @@ struct InicioGravado : ::testing::Test {
     int errosSemTratamento = 0;
 };
 
-TEST_F(InicioGravado, StepsRunInTheirFixedOrderAndOnlyTheLibraryIsAwaited) {
+TEST_F(InicioGravado, OsPassosRodamNaSuaOrdemFixaESoABibliotecaEAguardada) {
     const Tarefa<void> inicio = inicio::iniciar(p);
     EXPECT_EQ(novos(), (Feitos{"erros", "preferencias", "biblioteca"}));
     apoio::rodarPor(20);
@@ -117,7 +117,7 @@ protected:
     Motor motor{estado, relogio};
 };
 
-TEST_F(InicioComMotor, AnEngineThatCannotBeBoundAFailingLogFolderAndKeepAwakeNeverStopStartUp) {
+TEST_F(InicioComMotor, MotorQueNaoLigaPastaDeRegistrosQueFalhaETelaAcesaNuncaParamOInicio) {
     p.ligarMotor = [this] {
         feitos.push_back("motor");
         motor.tentarLigar();

@@ -35,7 +35,7 @@ struct LocalePortugues : ::testing::Test {
 
 }  // namespace
 
-TEST_F(LocalePortugues, NumbersAreWrittenAndReadIdentically) {
+TEST_F(LocalePortugues, NumerosSaoEscritosELidosDoMesmoJeito) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.1f", 1.5);
     ASSERT_STREQ(buf, "1,5") << "the locale really is Portuguese";

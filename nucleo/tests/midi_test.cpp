@@ -54,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(MidiTeste, StartConnectsEveryDeviceWithEightSecondsAndRefreshesEveryThree) {
+TEST_F(MidiTeste, IniciarConectaCadaDispositivoComOitoSegundosEAtualizaACadaTres) {
     servico.lista = {dispositivo("usb:a"), dispositivo("usb:b", TipoDispositivo::outro, Conexao::conectado)};
     cfg["portaVirtual"] = true;
     iniciar();
@@ -72,7 +72,7 @@ TEST_F(MidiTeste, StartConnectsEveryDeviceWithEightSecondsAndRefreshesEveryThree
     EXPECT_EQ(servico.portas.size(), 1u);
 }
 
-TEST_F(MidiTeste, ADeviceAppearingIsConnectedOnTheSetupChange) {
+TEST_F(MidiTeste, UmDispositivoQueApareceEConectadoNaMudancaDeConfiguracao) {
     iniciar();
     servico.lista.push_back(dispositivo("usb:novo"));
     servico.muda();
@@ -82,14 +82,14 @@ TEST_F(MidiTeste, ADeviceAppearingIsConnectedOnTheSetupChange) {
     EXPECT_EQ(mostrado("usb:novo").conexao, Conexao::conectado);
 }
 
-TEST_F(MidiTeste, AnUnavailableServiceLeavesMidiOffWithTheReason) {
+TEST_F(MidiTeste, UmServicoIndisponivelDeixaOMidiDesligadoComOMotivo) {
     servico.falhaAoIniciar = true;
     iniciar();
     EXPECT_EQ(midi->erroMidi.valor(), "MIDI indisponível neste aparelho: sem sequenciador");
     EXPECT_FALSE(midi->timerAtualizar().isActive());
 }
 
-TEST_F(MidiTeste, AFailingListingShowsItsTextUntilTheNextGoodOne) {
+TEST_F(MidiTeste, UmaListagemQueFalhaMostraSeuTextoAteAProximaBoa) {
     iniciar();
     servico.falhaAoListar = true;
     apoio::esperar(midi->atualizar());
@@ -99,7 +99,7 @@ TEST_F(MidiTeste, AFailingListingShowsItsTextUntilTheNextGoodOne) {
     EXPECT_EQ(midi->erroMidi.valor(), std::nullopt);
 }
 
-TEST_F(MidiTeste, AFailedConnectionIsTriedAgainByTheNextRefresh) {
+TEST_F(MidiTeste, UmaConexaoQueFalhouETentadaDeNovoNaProximaAtualizacao) {
     servico.lista = {dispositivo("usb:a")};
     servico.falhas["usb:a"] = ErroConexao::Tipo::tempoEsgotado;
     iniciar();
@@ -110,7 +110,7 @@ TEST_F(MidiTeste, AFailedConnectionIsTriedAgainByTheNextRefresh) {
     EXPECT_EQ(eventos.size(), 1u);
 }
 
-TEST_F(MidiTeste, ASwitchedOffDeviceIsNeitherConnectedNorHeardNorSentTo) {
+TEST_F(MidiTeste, UmDispositivoDesligadoNaoEConectadoNemOuvidoNemRecebeNada) {
     servico.lista = {dispositivo("usb:a", TipoDispositivo::outro, Conexao::conectado), dispositivo("usb:b")};
     cfg["midiDesligados"] = {"usb:b"};
     iniciar();
@@ -134,7 +134,7 @@ TEST_F(MidiTeste, ASwitchedOffDeviceIsNeitherConnectedNorHeardNorSentTo) {
     EXPECT_EQ(cfg["midiDesligados"], Json({"usb:a"}));
 }
 
-TEST_F(MidiTeste, MidiOutGoesToConnectedOutputsNeverIntoOurOwnPort) {
+TEST_F(MidiTeste, MidiOutVaiParaAsSaidasConectadasNuncaParaNossaPropriaPorta) {
     servico.lista = {dispositivo("usb:a", TipoDispositivo::outro, Conexao::conectado),
                      dispositivo("virt", TipoDispositivo::portaPropria, Conexao::conectado),
                      dispositivo("alsa:128:0", TipoDispositivo::outro, Conexao::conectado, "Orvalis"),
@@ -164,14 +164,14 @@ protected:
     void SetUp() override { cfg["bluetooth"] = true; }
 };
 
-TEST_F(MidiBluetooth, StartsTheRadioScansAndHandsTheTransportOver) {
+TEST_F(MidiBluetooth, LigaORadioProcuraEEntregaOTransporte) {
     iniciar();
     ASSERT_TRUE(apoio::rodarAte([&] { return midi->estadoBt.valor() == Bt::procurando; }));
     EXPECT_EQ(servico.transporte, &bt);
     EXPECT_EQ(bt.buscas, std::vector<bool>{true});
 }
 
-TEST_F(MidiBluetooth, RadioStatesAreFollowed) {
+TEST_F(MidiBluetooth, OsEstadosDoRadioSaoSeguidos) {
     iniciar();
     ASSERT_TRUE(apoio::rodarAte([&] { return midi->estadoBt.valor() == Bt::procurando; }));
     const std::vector<std::pair<RadioBluetooth, Bt>> casos = {
@@ -189,7 +189,7 @@ TEST_F(MidiBluetooth, RadioStatesAreFollowed) {
     EXPECT_EQ(midi->msgBt.valor(), "A busca Bluetooth não começou: adaptador ocupado");
 }
 
-TEST_F(MidiBluetooth, ARadioThatNeverAnswersEndsInError) {
+TEST_F(MidiBluetooth, UmRadioQueNuncaRespondeTerminaEmErro) {
     bt.respondeAoIniciar = false;
     criar();
     midi->limiteBluetooth = 30ms;
@@ -199,7 +199,7 @@ TEST_F(MidiBluetooth, ARadioThatNeverAnswersEndsInError) {
               "O Bluetooth do aparelho não respondeu. Confira se ele está ligado e tente de novo.");
 }
 
-TEST_F(MidiBluetooth, OnlyRememberedKeyboardsReconnectByThemselvesAndSilently) {
+TEST_F(MidiBluetooth, SoTecladosLembradosReconectamSozinhosEEmSilencio) {
     cfg["bleConhecidos"] = {{"ble:1", "Piano BLE"}};
     servico.lista = {dispositivo("ble:1", TipoDispositivo::bluetooth),
                      dispositivo("ble:2", TipoDispositivo::bluetooth)};
@@ -218,7 +218,7 @@ TEST_F(MidiBluetooth, OnlyRememberedKeyboardsReconnectByThemselvesAndSilently) {
     EXPECT_EQ(std::get<std::string>(eventos.back().second.at("automatico")), "true");
 }
 
-TEST_F(MidiBluetooth, AManualConnectionIsRememberedOrExplainsItsFailure) {
+TEST_F(MidiBluetooth, UmaConexaoManualELembradaOuExplicaSuaFalha) {
     servico.lista = {dispositivo("ble:1", TipoDispositivo::bluetooth, Conexao::desconectado, "FP-30")};
     servico.segurar = {"ble:1"};
     cfg["midiDesligados"] = {"ble:1"};
@@ -256,7 +256,7 @@ TEST_F(MidiBluetooth, AManualConnectionIsRememberedOrExplainsItsFailure) {
     EXPECT_EQ(mostrado("ble:1").conexao, Conexao::conectado);
 }
 
-TEST_F(MidiBluetooth, SwitchingOffDisconnectsOnlyBluetoothAndKeepsTheRemembered) {
+TEST_F(MidiBluetooth, DesligarDesconectaSoOBluetoothEGuardaOsLembrados) {
     cfg["bleConhecidos"] = {{"ble:1", "FP-30"}};
     servico.lista = {dispositivo("ble:1", TipoDispositivo::bluetooth, Conexao::conectado),
                      dispositivo("usb:a", TipoDispositivo::outro, Conexao::conectado)};

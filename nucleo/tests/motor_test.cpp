@@ -23,7 +23,7 @@ namespace {
 
 const std::int64_t kInicio = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26)).toMSecsSinceEpoch();
 
-class MotorTest : public apoio::ComSupervisaoFalsa {
+class MotorTeste : public apoio::ComSupervisaoFalsa {
 protected:
     void SetUp() override {
         ComSupervisaoFalsa::SetUp();
@@ -43,7 +43,7 @@ protected:
     std::vector<std::string> erros;
 };
 
-TEST_F(MotorTest, AFailedStartIsRetriedEveryTwoSecondsAndTheLaterStartPutsTheInstrumentsBack) {
+TEST_F(MotorTeste, UmaPartidaQueFalhaETentadaACadaDoisSegundosEAQueDaCertoRepoeOsInstrumentos) {
     falso.resultadosInit = {-2, -1};
     EXPECT_FALSE(motor.ligar());
     EXPECT_TRUE(motor.tentou());
@@ -68,7 +68,7 @@ TEST_F(MotorTest, AFailedStartIsRetriedEveryTwoSecondsAndTheLaterStartPutsTheIns
     EXPECT_EQ(falso.rodas, 1);
 }
 
-TEST_F(MotorTest, AFirstStartSendsEveryParameterOnceAndReadsWhatTheDeviceGranted) {
+TEST_F(MotorTeste, APrimeiraPartidaEnviaCadaParametroUmaVezELeOQueODispositivoConcedeu) {
     EXPECT_TRUE(motor.ligar());
     EXPECT_TRUE(motor.ligar());
     EXPECT_EQ(falso.blocosPedidos, std::vector<int>{256});
@@ -84,7 +84,7 @@ TEST_F(MotorTest, AFirstStartSendsEveryParameterOnceAndReadsWhatTheDeviceGranted
     EXPECT_EQ(recolocacoes, 0);
 }
 
-TEST_F(MotorTest, TheConfiguredBlockIsHeldToARangeTheEngineCanUse) {
+TEST_F(MotorTeste, OBlocoConfiguradoFicaNumaFaixaQueOMotorPodeUsar) {
     struct Caso {
         Json buffer;
         int pedido;
@@ -101,7 +101,7 @@ TEST_F(MotorTest, TheConfiguredBlockIsHeldToARangeTheEngineCanUse) {
     }
 }
 
-TEST_F(MotorTest, AnEngineWithAnotherRegionSizeIsShutDownAndNeverRetried) {
+TEST_F(MotorTeste, UmMotorComOutroTamanhoDeRegiaoEDesligadoENuncaTentadoDeNovo) {
     falso.resultadosInit = {-2};
     falso.tamanhoRegiao = 372;
     EXPECT_FALSE(motor.ligar());
@@ -116,7 +116,7 @@ TEST_F(MotorTest, AnEngineWithAnotherRegionSizeIsShutDownAndNeverRetried) {
     EXPECT_EQ(falso.rodas, 0);
 }
 
-TEST_F(MotorTest, ThePollRestartsAStoppedOutputAtMostOnceASecond) {
+TEST_F(MotorTeste, ALeituraPeriodicaReiniciaUmaSaidaParadaNoMaximoUmaVezPorSegundo) {
     ASSERT_TRUE(motor.ligar());
     falso.estado = 2;
     relogio.avancar(2500);  // polls at 50, 100, ... 2500 ms
@@ -129,7 +129,7 @@ TEST_F(MotorTest, ThePollRestartsAStoppedOutputAtMostOnceASecond) {
     EXPECT_EQ(falso.retomadas, 3);
 }
 
-TEST_F(MotorTest, MetersFollowTheEngineWithFallingNeedles) {
+TEST_F(MotorTeste, OsMedidoresSeguemOMotorComPonteirosQueCaem) {
     ASSERT_TRUE(motor.ligar());
     falso.medidores = {1.0f, 0.5f, 3.0f, 1.0f, 2.4f, 3.6f, 0, 7, 0.25f, 12.5f, 9, 9, 2, 0, 0.8f};
     relogio.avancar(50);
@@ -161,7 +161,7 @@ TEST_F(MotorTest, MetersFollowTheEngineWithFallingNeedles) {
     EXPECT_EQ(m.ultimoProblemaMs, kInicio + 200);
 }
 
-TEST_F(MotorTest, ThePollCopiesTheScopeAndCollectsEveryFortiethTick) {
+TEST_F(MotorTeste, ALeituraPeriodicaCopiaOOsciloscopioEColetaACadaQuadragesimoTique) {
     for (int i = 0; i < 300; ++i) falso.escopo.push_back(static_cast<float>(i) / 1000.0f);
     ASSERT_TRUE(motor.ligar());
     EXPECT_EQ(motor.ticks().valor(), 0);
@@ -175,7 +175,7 @@ TEST_F(MotorTest, ThePollCopiesTheScopeAndCollectsEveryFortiethTick) {
     EXPECT_EQ(coletas, 2);
 }
 
-TEST_F(MotorTest, NothingTheBindingThrowsLeavesThePollOrTheReturnToTheForeground) {
+TEST_F(MotorTeste, NadaQueALigacaoLancaEscapaDaLeituraPeriodicaOuDaVoltaAoPrimeiroPlano) {
     ASSERT_TRUE(motor.ligar());
     tabela_.se_meters = nullptr;
     EXPECT_NO_THROW(relogio.avancar(500));
@@ -187,7 +187,7 @@ TEST_F(MotorTest, NothingTheBindingThrowsLeavesThePollOrTheReturnToTheForeground
     EXPECT_EQ(erros.size(), 2u);
 }
 
-TEST_F(MotorTest, TheReturnToTheForegroundStartsAnEngineThatIsOff) {
+TEST_F(MotorTeste, AVoltaAoPrimeiroPlanoLigaUmMotorDesligado) {
     const nativo::Funcoes semMotor;
     nativo::usarTabela(&semMotor);
     EXPECT_NO_THROW(motor.retomar());
@@ -202,7 +202,7 @@ TEST_F(MotorTest, TheReturnToTheForegroundStartsAnEngineThatIsOff) {
     EXPECT_EQ(motor.erroMotor(), std::nullopt);
 }
 
-TEST_F(MotorTest, TheReturnToTheForegroundRestartsAStoppedOutput) {
+TEST_F(MotorTeste, AVoltaAoPrimeiroPlanoReiniciaUmaSaidaParada) {
     ASSERT_TRUE(motor.ligar());
     falso.estado = 2;
     motor.retomar();
@@ -215,10 +215,10 @@ TEST_F(MotorTest, TheReturnToTheForegroundRestartsAStoppedOutput) {
 }
 
 // The user's folders, inside a temporary home.
-class MotorPastasTest : public MotorTest {
+class MotorPastasTeste : public MotorTeste {
 protected:
     void SetUp() override {
-        MotorTest::SetUp();
+        MotorTeste::SetUp();
         for (const char *nome : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
             antes_.emplace_back(nome, qgetenv(nome));
         }
@@ -228,14 +228,14 @@ protected:
     }
     void TearDown() override {
         for (const auto &[nome, valor] : antes_) qputenv(nome, valor);
-        MotorTest::TearDown();
+        MotorTeste::TearDown();
     }
 
     QTemporaryDir casa_;
     std::vector<std::pair<const char *, QByteArray>> antes_;
 };
 
-TEST_F(MotorPastasTest, FoldersAreCreatedUnderDocumentsAndApplicationData) {
+TEST_F(MotorPastasTeste, AsPastasSaoCriadasEmDocumentosEDadosDoAplicativo) {
     const std::string gravacoes = apoio::esperar(motor.pastaGravacoes());
     EXPECT_EQ(gravacoes, (casa_.path() + "/Documents/Orvalis").toStdString());
     EXPECT_TRUE(QFileInfo(QString::fromStdString(gravacoes)).isDir());
@@ -245,7 +245,7 @@ TEST_F(MotorPastasTest, FoldersAreCreatedUnderDocumentsAndApplicationData) {
     EXPECT_TRUE(QFileInfo(QString::fromStdString(registros)).isDir());
 }
 
-TEST_F(MotorPastasTest, TheRecorderRunsOnlyWithTheEngineOn) {
+TEST_F(MotorPastasTeste, OGravadorSoRodaComOMotorLigado) {
     apoio::esperar(motor.alternarGravacao());
     EXPECT_FALSE(motor.gravando());
     EXPECT_EQ(falso.recStarts, 0);

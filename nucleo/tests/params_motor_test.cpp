@@ -35,7 +35,7 @@ std::string chaveDoNome(std::string_view nome, std::string_view prefixo) {
 
 }  // namespace
 
-TEST(ParamsMotor, EveryEngineIdIsRoutedByTheEngine) {
+TEST(ParamsMotor, CadaIdDoMotorERoteadoPeloMotor) {
     for (const Param &p : params()) {
         if (p.motor < 0) continue;
         const float valor = static_cast<float>(p.paraMotor(p.padrao));

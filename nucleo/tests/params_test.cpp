@@ -22,7 +22,7 @@ bool apenasApp(const std::string &chave) {
 
 }  // namespace
 
-TEST(Params, EveryEntryIsConsistent) {
+TEST(Params, CadaEntradaECoerente) {
     const auto &tab = params();
     ASSERT_EQ(tab.size(), 150u);
     EXPECT_EQ(tab.begin()->chave, "master.volume");
@@ -63,12 +63,12 @@ TEST(Params, EveryEntryIsConsistent) {
     }
 }
 
-TEST(Params, UnknownKeysAreErrors) {
+TEST(Params, ChavesDesconhecidasSaoErros) {
     EXPECT_THROW(params().at("piano.volume"), std::out_of_range);
     EXPECT_EQ(params().procurar("master"), nullptr);
 }
 
-TEST(Params, DisplayTexts) {
+TEST(Params, TextosMostrados) {
     struct Caso {
         const char *chave;
         double valor;
@@ -137,7 +137,7 @@ TEST(Params, DisplayTexts) {
     for (const auto &c : casos) EXPECT_EQ(params().at(c.chave).texto(c.valor), c.texto) << c.chave << " " << c.valor;
 }
 
-TEST(Params, ConversionsToTheEngine) {
+TEST(Params, ConversoesParaOMotor) {
     EXPECT_DOUBLE_EQ(params().at("piano.release").paraMotor(450), 0.45);
     EXPECT_DOUBLE_EQ(params().at("sample.offset").paraMotor(250), 0.25);
     EXPECT_DOUBLE_EQ(params().at("synth.la.oct").paraMotor(-1), -12);
@@ -148,7 +148,7 @@ TEST(Params, ConversionsToTheEngine) {
     EXPECT_EQ(convertidos, 6);
 }
 
-TEST(Params, ControlPositions) {
+TEST(Params, PosicoesDosControles) {
     EXPECT_NEAR(params().at("piano.cutoff").deNorm(0.5), std::sqrt(120.0 * 18000.0), 1e-9);
     EXPECT_EQ(params().at("master.transpose").deNorm(0.52), 0);
     EXPECT_EQ(params().at("master.transpose").deNorm(0.55), 1);

@@ -11,7 +11,7 @@ namespace nucleo {
 
 using Bytes = std::vector<std::vector<std::uint8_t>>;
 
-TEST(Presets, FactoryProgramsAreValidAgainstTheParameterTable) {
+TEST(Presets, ProgramasDeFabricaSaoValidosPelaTabelaDeParametros) {
     const auto lista = presets::presetsDeFabrica();
     ASSERT_EQ(lista.size(), 16u);
     for (std::size_t i = 0; i < lista.size(); ++i) {
@@ -34,7 +34,7 @@ TEST(Presets, FactoryProgramsAreValidAgainstTheParameterTable) {
     EXPECT_EQ(presets::presetsDeFabrica()[0].params.at("piano.reson"), 45);
 }
 
-TEST(Presets, JsonKeepsKeyOrderAndRoundTrips) {
+TEST(Presets, JsonGuardaAOrdemDasChavesEVoltaIgual) {
     Preset vazio;
     vazio.id = "u1";
     vazio.nome = "X";
@@ -58,7 +58,7 @@ TEST(Presets, JsonKeepsKeyOrderAndRoundTrips) {
     EXPECT_FALSE(volta.fabrica);
 }
 
-TEST(Presets, FromJsonDefaultsAndFailures) {
+TEST(Presets, FromJsonPadroesEFalhas) {
     const Preset p = Preset::fromJson(Json::parse(R"({"id":"a","nome":"B","params":{}})"));
     EXPECT_EQ(p.refs(), (std::array<std::string, 5>{"f:sal4", "f:strings", "", "", ""}));
     EXPECT_TRUE(p.midiOut.empty());
@@ -91,7 +91,7 @@ TEST(Presets, MigrarTampa) {
     for (auto c : casos) EXPECT_EQ(presets::migrarTampa(c.antes), c.depois);
 }
 
-TEST(Presets, MidiOutBytesClamp) {
+TEST(Presets, BytesDoMidiOutSaoLimitados) {
     struct Caso {
         MensagemMidi msg;
         Bytes bytes;
@@ -113,7 +113,7 @@ TEST(Presets, MidiOutBytesClamp) {
     EXPECT_EQ(dois.bytesMidiOut(), (Bytes{{0xC0, 0x01}, {0xB2, 0x00, 0x02}}));
 }
 
-TEST(Presets, PositionLabelsStayWithinTheAlphabet) {
+TEST(Presets, RotulosDePosicaoFicamDentroDoAlfabeto) {
     EXPECT_EQ(presets::rotuloPosicao(false, 0), "PRESET A:01");
     EXPECT_EQ(presets::rotuloPosicao(false, 8), "PRESET B:01");
     EXPECT_EQ(presets::rotuloPosicao(false, 15), "PRESET B:08");

@@ -33,7 +33,7 @@ struct Salvo : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Salvo, FirstRunStartsFromTheDefaults) {
+TEST_F(Salvo, APrimeiraExecucaoComecaDosPadroes) {
     const Refs refs = estado.restaurarSalvo();
     EXPECT_EQ(refs, (Refs{"f:sal4", "f:strings", "", "", ""}));
     Json esperada = Estado::cfgPadrao();
@@ -49,7 +49,7 @@ TEST_F(Salvo, FirstRunStartsFromTheDefaults) {
     EXPECT_TRUE(prefs.gravacoes.empty()) << "restoring writes nothing";
 }
 
-TEST_F(Salvo, EverythingRoundTrips) {
+TEST_F(Salvo, TudoVaiEVoltaIgual) {
     estado.restaurarSalvo();
     estado.cfg["poly"] = 64;
     estado.cfg["mapa"].push_back(Json{{"alvo", "piano.level"}, {"cc", 7}, {"ch", 1}, {"chA", 1}});
@@ -94,7 +94,7 @@ TEST_F(Salvo, EverythingRoundTrips) {
     EXPECT_EQ(e->presetAtual.valor(), "uabc");
 }
 
-TEST_F(Salvo, DamagedEntriesAreSkippedAndTheTextKept) {
+TEST_F(Salvo, EntradasDanificadasSaoPuladasEOTextoGuardado) {
     const std::string presetsTexto =
         R"([{"id":"u1","nome":"UM","params":{}},{"id":2,"nome":"RUIM"},"lixo",{"id":"u3","nome":"TRES","params":{"rev.mix":9}}])";
     const std::string setupsTexto =
@@ -135,7 +135,7 @@ TEST_F(Salvo, DamagedEntriesAreSkippedAndTheTextKept) {
     EXPECT_EQ(prefs.gravacoes.size(), 6u) << "only backups were written";
 }
 
-TEST_F(Salvo, ConfigurationMergesOverDefaultsAndMigratesTheOldControllerMap) {
+TEST_F(Salvo, AConfiguracaoSeJuntaAosPadroesEMigraOMapaAntigoDeControladores) {
     prefs.dados["cfg"] = R"({"poly":64,"deOutraVersao":[1],"ccMap":{"74":"piano.cutoff","x":"rev.mix","7":5}})";
     estado.restaurarSalvo();
     EXPECT_EQ(estado.cfgInt("poly"), 64);
@@ -151,7 +151,7 @@ TEST_F(Salvo, ConfigurationMergesOverDefaultsAndMigratesTheOldControllerMap) {
     EXPECT_EQ(e->cfg["mapa"].size(), 2u) << "a second restore adds nothing";
 }
 
-TEST_F(Salvo, TypedConfigurationReads) {
+TEST_F(Salvo, LeiturasTipadasDaConfiguracao) {
     struct Caso {
         Json valor;
         int poly;
@@ -175,7 +175,7 @@ TEST_F(Salvo, TypedConfigurationReads) {
     EXPECT_EQ(estado.cfgTexto("idioma"), "auto");
 }
 
-TEST_F(Salvo, UnknownCurrentProgramFallsBackToF01AndCountsAsEdited) {
+TEST_F(Salvo, ProgramaAtualDesconhecidoVoltaAoF01EContaComoEditado) {
     prefs.dados["ultimo"] =
         R"({"v":2,"params":{"piano.reson":45},"piano":"f:sal4","sample":"f:strings","preset":"u-apagado"})";
     estado.restaurarSalvo();
@@ -187,7 +187,7 @@ TEST_F(Salvo, UnknownCurrentProgramFallsBackToF01AndCountsAsEdited) {
     EXPECT_FALSE(estado.editado.valor());
 }
 
-TEST_F(Salvo, OldRecordsGetTheProgramsResonance) {
+TEST_F(Salvo, RegistrosAntigosRecebemARessonanciaDoPrograma) {
     prefs.dados["ultimo"] = R"({"params":{"piano.tone":-1,"piano.lidcut1":3000},"preset":"f02"})";
     estado.restaurarSalvo();
     EXPECT_EQ(estado.v("piano.reson"), 35);
@@ -195,7 +195,7 @@ TEST_F(Salvo, OldRecordsGetTheProgramsResonance) {
     EXPECT_EQ(estado.v("piano.lidcut1"), 2000);
 }
 
-TEST_F(Salvo, SavesAreDebouncedAndFlushedAtQuit) {
+TEST_F(Salvo, SalvamentosSaoAgrupadosEGravadosAoSair) {
     QElapsedTimer relogio;
     relogio.start();
     qint64 ultimaMudanca = 0;
@@ -224,7 +224,7 @@ TEST_F(Salvo, SavesAreDebouncedAndFlushedAtQuit) {
     EXPECT_EQ(prefs.gravacoes["ultimo"], 2) << "nothing pending, nothing written";
 }
 
-TEST_F(Salvo, UnreadableTextNeverStopsASave) {
+TEST_F(Salvo, TextoIlegivelNuncaImpedeUmSalvamento) {
     Preset p;
     p.id = "u1";
     p.nome = std::string("BAD\xff\xfe");
@@ -233,7 +233,7 @@ TEST_F(Salvo, UnreadableTextNeverStopsASave) {
     EXPECT_EQ(Json::parse(prefs.dados.at("presets"))[0]["nome"].get<std::string>().substr(0, 3), "BAD");
 }
 
-TEST_F(Salvo, DefinirIdiomaStoresAppliesAndSaves) {
+TEST_F(Salvo, DefinirIdiomaGuardaAplicaESalva) {
     estado.definirIdioma("es");
     EXPECT_EQ(Idioma::atual().valor(), "es");
     EXPECT_EQ(Json::parse(prefs.dados.at("cfg"))["idioma"], "es");

@@ -12,7 +12,7 @@
 
 namespace nucleo {
 
-TEST(TarefaNoFim, WorkThatOutlivesTheApplicationEndsQuietly) {
+TEST(TarefaNoFim, TrabalhoQueSobreviveAoAplicativoTerminaEmSilencio) {
     int argc = 1;
     char nome[] = "tarefa_fim_tests";
     char *argv[] = {nome, nullptr};

@@ -30,7 +30,7 @@ Tarefa<int> falha() {
 
 }  // namespace
 
-TEST(Tarefa, RunsSynchronouslyUntilItsFirstWaitAndResumesFromTheEventLoop) {
+TEST(Tarefa, RodaSincronaAteSuaPrimeiraEsperaEVoltaPeloLacoDeEventos) {
     std::vector<std::string> passos;
     Promessa<int> p;
     Tarefa<int> t = dobro(p.tarefa(), &passos);
@@ -42,7 +42,7 @@ TEST(Tarefa, RunsSynchronouslyUntilItsFirstWaitAndResumesFromTheEventLoop) {
     EXPECT_EQ(passos.back(), "depois");
 }
 
-TEST(Tarefa, AFinishedTaskIsAwaitedWithoutSuspending) {
+TEST(Tarefa, UmaTarefaProntaEAguardadaSemSuspender) {
     std::vector<std::string> passos;
     Promessa<int> p;
     p.cumprir(5);
@@ -51,7 +51,7 @@ TEST(Tarefa, AFinishedTaskIsAwaitedWithoutSuspending) {
     EXPECT_EQ(t.resultado(), 10);
 }
 
-TEST(Tarefa, EveryWaiterGetsTheResultOrTheFailure) {
+TEST(Tarefa, CadaEsperaRecebeOResultadoOuAFalha) {
     std::vector<std::string> passos;
     Promessa<int> p;
     auto a = dobro(p.tarefa(), &passos);
@@ -70,7 +70,7 @@ TEST(Tarefa, EveryWaiterGetsTheResultOrTheFailure) {
     }
 }
 
-TEST(Tarefa, AnUnobservedFailureReachesTheHandler) {
+TEST(Tarefa, UmaFalhaNaoObservadaChegaAoTratador) {
     std::vector<std::string> vistos;
     definirErroSemEspera([&](std::exception_ptr e) {
         try {
@@ -88,7 +88,7 @@ TEST(Tarefa, AnUnobservedFailureReachesTheHandler) {
     EXPECT_EQ(vistos, std::vector<std::string>{"quebrou"});
 }
 
-TEST(Tarefa, BackgroundWorkIsDeliveredOnTheUiThread) {
+TEST(Tarefa, TrabalhoDeFundoEEntregueNaThreadDaUi) {
     const QThread *ui = QThread::currentThread();
     const QThread *trabalhou = nullptr;
     auto t = noFundo([&] {
@@ -106,7 +106,7 @@ TEST(Tarefa, BackgroundWorkIsDeliveredOnTheUiThread) {
     apoio::esperar(semValor);
 }
 
-TEST(Tarefa, QuandoProntaSkipsADestroyedContextAndContainsFailures) {
+TEST(Tarefa, QuandoProntaPulaUmContextoDestruidoEContemFalhas) {
     Promessa<int> p, q;
     int chamadas = 0;
     auto vivo = std::make_unique<QObject>();
@@ -126,7 +126,7 @@ TEST(Tarefa, QuandoProntaSkipsADestroyedContextAndContainsFailures) {
     EXPECT_EQ(erros, 1) << "a callback's exception never reaches the event loop";
 }
 
-TEST(Observavel, NotifiesOnlyRealChangesAndNotAfterItsContextDies) {
+TEST(Observavel, AvisaSoMudancasReaisENaoDepoisQueSeuContextoMorre) {
     Observavel<double> v(1.0);
     int avisos = 0;
     auto contexto = std::make_unique<QObject>();

@@ -22,7 +22,7 @@ TEST(Util, FmtBytes) {
     for (auto [bytes, texto] : casos) EXPECT_EQ(util::fmtBytes(bytes), texto) << bytes;
 }
 
-TEST(Util, PathsAndFileNames) {
+TEST(Util, CaminhosENomesDeArquivo) {
     EXPECT_EQ(util::normCaminho("a\\b\\..\\c"), "a/c");
     EXPECT_EQ(util::juntar("", "x/./y"), "x/y");
     struct Caso {
@@ -45,7 +45,7 @@ TEST(Util, PathsAndFileNames) {
     }
 }
 
-TEST(Util, NoteNames) {
+TEST(Util, NomesDeNotas) {
     const std::pair<int, const char *> nomes[] = {{60, "C4"},  {61, "C#4"}, {0, "C-1"},
                                                   {127, "G9"}, {-1, "B-2"}, {48, "C3"}};
     for (auto [nota, nome] : nomes) EXPECT_EQ(util::nomeNota(nota), nome);
@@ -58,14 +58,14 @@ TEST(Util, NoteNames) {
     EXPECT_EQ(util::lerNota("c99999999999"), std::numeric_limits<int>::max());
 }
 
-TEST(Util, NumbersAreLenient) {
+TEST(Util, NumerosSaoTolerantes) {
     EXPECT_EQ(util::numero("12.5dB"), 12.5);
     EXPECT_EQ(util::numero(" -3"), -3);
     EXPECT_EQ(util::numero("x1", 7), 7);
     EXPECT_EQ(util::numero(std::nullopt, 4), 4);
 }
 
-TEST(Util, NovoIdIsBase36AndDiffers) {
+TEST(Util, NovoIdEBase36EDifere) {
     const std::string a = util::novoId(), b = util::novoId();
     EXPECT_NE(a, b);
     EXPECT_GE(a.size(), 9u);
@@ -88,7 +88,7 @@ Tarefa<int> atrasado(int valor, int ms, int *ativos, int *pico) {
 
 }  // namespace
 
-TEST(Util, EmLotesBoundsTheWorkAndKeepsItemOrder) {
+TEST(Util, EmLotesLimitaOTrabalhoEGuardaAOrdemDosItens) {
     int ativos = 0, pico = 0;
     std::vector<int> itens{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     auto t = util::emLotes(itens, 3, [&](int item, std::size_t i) {
@@ -99,7 +99,7 @@ TEST(Util, EmLotesBoundsTheWorkAndKeepsItemOrder) {
     EXPECT_EQ(pico, 3);
 }
 
-TEST(Util, EmLotesRaisesTheFirstFailureAfterTheOthersEnd) {
+TEST(Util, EmLotesLancaAPrimeiraFalhaDepoisQueAsOutrasTerminam) {
     int ativos = 0, pico = 0;
     auto t = util::emLotes(std::vector<int>{1, -1, 3, 4, 5}, 2,
                            [&](int item, std::size_t) { return atrasado(item, 2, &ativos, &pico); });

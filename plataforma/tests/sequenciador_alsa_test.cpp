@@ -99,7 +99,7 @@ std::optional<DispositivoMidi> achar(DispositivosMidi &s, const std::string &id)
     return std::nullopt;
 }
 
-TEST(SequenciadorAlsa, TwoClientsTalkThroughTheSequencer) {
+TEST(SequenciadorAlsa, DoisClientesConversamPeloSequenciador) {
     if (access("/dev/snd/seq", R_OK | W_OK) != 0) GTEST_SKIP() << "no ALSA sequencer on this machine";
     auto servico = plataforma::dispositivosMidi();
     EXPECT_TRUE(servico->listar().empty());  // nothing before it starts

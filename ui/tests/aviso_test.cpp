@@ -21,7 +21,7 @@ QRgb fundoDe(const QWidget &janela) {
     return rotulo->grab().toImage().pixel(rotulo->width() / 2, 3);
 }
 
-TEST(Aviso, ANewNoticeSendsTheOneShowingAwayAndABurstWaitsItsTurn) {
+TEST(Aviso, UmAvisoNovoTiraOQueEstaNaTelaEUmaRajadaEsperaSuaVez) {
     QWidget janela;
     janela.resize(600, 400);
     janela.show();
@@ -38,7 +38,7 @@ TEST(Aviso, ANewNoticeSendsTheOneShowingAwayAndABurstWaitsItsTurn) {
     EXPECT_EQ(naTela(janela), QStringList{"dois"});
 }
 
-TEST(Aviso, FloatsAboveTheBottomEdgeOfTheWindow) {
+TEST(Aviso, FlutuaAcimaDaBordaDeBaixoDaJanela) {
     QWidget janela;
     janela.resize(600, 400);
     janela.show();

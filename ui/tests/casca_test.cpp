@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(ClasseLargura, SwitchesAtTheWidthsOfTheLayout) {
+TEST(ClasseLargura, MudaNasLargurasDoLayout) {
     struct Caso {
         int largura;
         ClasseLargura classe;
@@ -32,7 +32,7 @@ TEST(ClasseLargura, SwitchesAtTheWidthsOfTheLayout) {
     }
 }
 
-TEST(CascaState, AnnouncesOnlyARealChangeOfPageAndShowsEveryTime) {
+TEST(CascaState, AnunciaSoUmaMudancaRealDePaginaEMostraTodaVez) {
     CascaState estado;
     estado.irPara(0);
     QSignalSpy novas(&estado, &CascaState::novaTela);
@@ -51,7 +51,7 @@ TEST(CascaState, AnnouncesOnlyARealChangeOfPageAndShowsEveryTime) {
     EXPECT_EQ(estado.tela(), 1);
 }
 
-TEST(CascaState, ANewStateOpensOnTheLastPageOfTheRun) {
+TEST(CascaState, UmEstadoNovoAbreNaUltimaPaginaDaExecucao) {
     CascaState primeiro;
     primeiro.irPara(4);
     CascaState segundo;
@@ -59,7 +59,7 @@ TEST(CascaState, ANewStateOpensOnTheLastPageOfTheRun) {
     segundo.irPara(0);
 }
 
-TEST(Casca, HoldsTheFivePagesAndShowsTheCurrentOne) {
+TEST(Casca, TemAsCincoPaginasEMostraAAtual) {
     CascaState estado;
     estado.irPara(2);
     Casca casca(estado);
@@ -74,7 +74,7 @@ TEST(Casca, HoldsTheFivePagesAndShowsTheCurrentOne) {
     estado.irPara(0);
 }
 
-TEST(Casca, ResizingAcrossTheClassesKeepsThePageAndShowsTabsOnlyWhenNarrow) {
+TEST(Casca, RedimensionarEntreAsClassesGuardaAPaginaEMostraAbasSoQuandoEstreita) {
     CascaState estado;
     estado.irPara(3);
     Casca casca(estado);
@@ -97,7 +97,7 @@ int pixeisDaCor(const QImage &imagem, QRect area, QRgb cor) {
     return n;
 }
 
-TEST(AbasInferiores, ATapGoesToThePageAndOnlyTheCurrentTabIsLit) {
+TEST(AbasInferiores, UmToqueVaiParaAPaginaESoAAbaAtualAcende) {
     CascaState estado;
     estado.irPara(0);
     Casca casca(estado);

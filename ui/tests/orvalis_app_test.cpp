@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(OrvalisApp, ANewLanguageRebuildsTheShellOnTheSamePage) {
+TEST(OrvalisApp, UmIdiomaNovoRefazACascaNaMesmaPagina) {
     nucleo::Idioma::atual() = "pt";
     OrvalisApp raiz;
     raiz.estadoCasca().irPara(2);
@@ -30,7 +30,7 @@ TEST(OrvalisApp, ANewLanguageRebuildsTheShellOnTheSamePage) {
     raiz.estadoCasca().irPara(0);
 }
 
-TEST(OrvalisApp, OnlyTheReturnToTheForegroundWakesTheCore) {
+TEST(OrvalisApp, SoAVoltaAoPrimeiroPlanoAcordaONucleo) {
     int voltas = 0;
     OrvalisApp raiz(nullptr, [&voltas] { ++voltas; });
     for (Qt::ApplicationState s : {Qt::ApplicationInactive, Qt::ApplicationHidden, Qt::ApplicationSuspended})

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(Tema, HasTheColoursAndFamilyOfTheApp) {
+TEST(Tema, TemAsCoresEAFamiliaDoApp) {
     tema::Tema t = tema::temaApp();
     EXPECT_EQ(t.fundo.rgba(), 0xFF121316u);
     EXPECT_EQ(t.primaria.rgba(), 0xFF00E3FDu);
@@ -23,7 +23,7 @@ TEST(Tema, HasTheColoursAndFamilyOfTheApp) {
     EXPECT_LT(t.paleta().color(QPalette::Window).lightness(), 128);  // dark
 }
 
-TEST(Tema, InstalledItDrawsEveryWidget) {
+TEST(Tema, InstaladoDesenhaTodoWidget) {
     tema::instalar(tema::temaApp());
     QScrollArea area;
     area.resize(100, 100);

@@ -15,7 +15,7 @@ namespace {
 
 int avisos(const QWidget &janela) { return int(janela.findChildren<QLabel *>(QStringLiteral("aviso")).size()); }
 
-TEST(Travavel, WhileLockedATapOnlySaysHowToUnlock) {
+TEST(Travavel, TravadoUmToqueSoDizComoDestravar) {
     nucleo::Idioma::atual() = "pt";
     nucleo::Observavel<bool> travada(false);
     QWidget janela;
@@ -47,7 +47,7 @@ TEST(Travavel, WhileLockedATapOnlySaysHowToUnlock) {
     EXPECT_EQ(toques, 2);
 }
 
-TEST(Travavel, TheShellLocksItsPagesButNotItsTabs) {
+TEST(Travavel, ACascaTravaSuasPaginasMasNaoSuasAbas) {
     CascaState estado;
     estado.irPara(1);
     Casca casca(estado);
