@@ -1,5 +1,6 @@
 #include "aplicacao.h"
 
+#include "apoio.h"
 #include "nucleo/tarefa.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,7 @@ protected:
     std::vector<std::string> erros;
 
     void SetUp() override {
-        Aplicacao::definirDestinoErros([this](std::exception_ptr erro) {
-            try {
-                std::rethrow_exception(erro);
-            } catch (const std::exception &e) {
-                erros.emplace_back(e.what());
-            }
-        });
+        Aplicacao::definirDestinoErros([this](std::exception_ptr erro) { erros.push_back(apoio::textoDe(erro)); });
     }
     void TearDown() override { Aplicacao::definirDestinoErros(nullptr); }
 };
@@ -50,13 +45,7 @@ TEST_F(DestinoGravado, UmDestinoQueFalhaTambemNaoEscapa) {
 
 TEST(Aplicacao, PorPadraoAExcecaoDeUmTratadorVaiParaOndeONucleoMandaFalhasSemTratamento) {
     std::vector<std::string> vistos;
-    nucleo::definirErroSemEspera([&vistos](std::exception_ptr erro) {
-        try {
-            std::rethrow_exception(erro);
-        } catch (const std::exception &e) {
-            vistos.emplace_back(e.what());
-        }
-    });
+    nucleo::definirErroSemEspera([&vistos](std::exception_ptr erro) { vistos.push_back(apoio::textoDe(erro)); });
     Explosivo alvo;
     QEvent evento(QEvent::User);
     EXPECT_FALSE(QCoreApplication::sendEvent(&alvo, &evento));

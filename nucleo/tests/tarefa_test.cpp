@@ -72,13 +72,7 @@ TEST(Tarefa, CadaEsperaRecebeOResultadoOuAFalha) {
 
 TEST(Tarefa, UmaFalhaNaoObservadaChegaAoTratador) {
     std::vector<std::string> vistos;
-    definirErroSemEspera([&](std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception &x) {
-            vistos.push_back(x.what());
-        }
-    });
+    definirErroSemEspera([&](std::exception_ptr e) { vistos.push_back(apoio::textoDe(e)); });
     { falha(); }
     {
         auto observada = falha();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,15 @@ inline std::vector<std::string> chavesDe(const nucleo::Json &j) {
     std::vector<std::string> r;
     for (const auto &[k, v] : j.items()) r.push_back(k);
     return r;
+}
+
+// The message of a failure handed to an error hook.
+inline std::string textoDe(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception &x) {
+        return x.what();
+    }
 }
 
 template <class T>

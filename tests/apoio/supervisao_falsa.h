@@ -12,7 +12,6 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -96,15 +95,6 @@ inline nativo::Funcoes tabelaFalsa() {
         return n;
     };
     return t;
-}
-
-// The message of a failure handed to an error hook.
-inline std::string textoDe(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception &x) {
-        return x.what();
-    }
 }
 
 // Routes the engine binding to the fake for one test.
