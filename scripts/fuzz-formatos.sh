@@ -31,13 +31,22 @@ cat >"$corpus/dspreset/semente.dspreset" <<'XML'
 XML
 printf 'Piano_C4_v2_rr3.wav\nStr_A#3_pp.flac\nStr_Bb3_ff.flac\nKick 036.wav\nHarp_E2_E3.wav\nPiano-rel-C4.wav\nPrelude C4.wav\nhit.wav\t-13\nSub_C-2_vel100.wav\n' \
   >"$corpus/automap/semente.txt"
-for alvo in soundfont sfz ncw dspreset automap; do
-  echo "fuzzing the $alvo reader for ${segundos}s"
+fuzz() {
+  local alvo=$1 limites
   case "$alvo" in
   soundfont | sfz) limites=(-max_len=1048576 -timeout=10) ;;
   *) limites=(-timeout=20) ;;
   esac
+  echo "fuzzing the $alvo reader for ${segundos}s"
   ASAN_OPTIONS=detect_leaks=1 "$build/fuzz_$alvo" -max_total_time="$segundos" "${limites[@]}" -rss_limit_mb=2048 \
-    -print_final_stats=0 -artifact_prefix="$build/" "$corpus/$alvo" 2>"$build/fuzz_$alvo.log" ||
-    { tail -60 "$build/fuzz_$alvo.log"; exit 1; }
+    -print_final_stats=0 -artifact_prefix="$build/$alvo-" "$corpus/$alvo" 2>"$build/fuzz_$alvo.log" ||
+    { tail -60 "$build/fuzz_$alvo.log"; touch "$build/falhou"; }
+}
+# The targets run side by side, one per core, so the stage takes minutes on two cores.
+rm -f "$build/falhou"
+for alvo in soundfont sfz ncw dspreset automap; do
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+  fuzz "$alvo" &
 done
+wait
+[ ! -e "$build/falhou" ]
