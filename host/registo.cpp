@@ -4,8 +4,9 @@
 
 void registerHostPlugins(nucleo::Registrador &registrador) {
     registrador.registrar(plataforma::seletorArquivos());
-    registrador.registrar(plataforma::clienteAnalytics());
-    registrador.registrar(plataforma::nucleoAnalytics());
+    plataforma::Analytics analytics = plataforma::analytics();
+    registrador.registrar(std::move(analytics.cliente));
+    registrador.registrar(std::move(analytics.nucleo));
     registrador.registrar(plataforma::dispositivosMidi());
     registrador.registrar(plataforma::infoPacote());
     registrador.registrar(plataforma::preferencias());

@@ -4,6 +4,7 @@
 #include "nucleo/diagnostico.h"
 #include "nucleo/erros.h"
 #include "nucleo/estado.h"
+#include "nucleo/medicao.h"
 #include "nucleo/midi.h"
 #include "nucleo/motor.h"
 #include "nucleo/servicos/servicos.h"
@@ -67,10 +68,10 @@ Passos passosDoApp() {
         Motor::i().ganchos().coletar = [] { Biblioteca::i().coletar(); };
         Motor::i().tentarLigar();
     };
-    // Slots, their preload, analytics and the pad join here as they are built.
+    // Slots, their preload and the pad join here as they are built.
     p.definirInstrumento = [](int, const std::string &) -> Tarefa<void> { co_return; };
     p.preCarregar = [] {};
-    p.iniciarMedicao = [] {};
+    p.iniciarMedicao = [] { Medicao::i().iniciar(); };
     p.restaurarPad = [] {};
     // It reports its own failures in Midi::erroMidi.
     p.iniciarMidi = [] {

@@ -2,6 +2,7 @@
 
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "nucleo/medicao.h"
 #include "nucleo/servicos/servicos.h"
 #include "nucleo/util.h"
 
@@ -53,7 +54,13 @@ Midi::Midi(DispositivosMidi &servico, CentralBluetooth &bluetooth, Ligacoes liga
 Midi &Midi::i() {
     static Midi midi(Servicos::i().dispositivosMidi(), Servicos::i().bluetooth(),
                      Ligacoes{[]() -> Json & { return Estado::i().cfg; }, [] { Estado::i().salvarCfg(); },
-                              [](const BytesMidi &bytes) { Estado::i().mensagem(bytes); }});
+                              [](const BytesMidi &bytes) { Estado::i().mensagem(bytes); },
+                              [](const std::string &nome, const ParametrosAnalytics &parametros) {
+                                  Json j = Json::object();
+                                  for (const auto &[chave, valor] : parametros)
+                                      std::visit([&](const auto &v) { j[chave] = v; }, valor);
+                                  Medicao::i().evento(nome, j);
+                              }});
     return midi;
 }
 

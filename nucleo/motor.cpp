@@ -3,6 +3,7 @@
 #include "nativo/motor_ffi.h"
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "nucleo/medicao.h"
 #include "nucleo/util.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,7 @@ Motor::Motor(Estado &estado, Relogio &relogio, std::int64_t quadrosMaximosGravac
 Motor &Motor::i() {
     static Motor *const motor = [] {
         auto *m = new Motor(Estado::i());
+        m->gravador_.ganchos().evento = [](const std::string &nome) { Medicao::i().evento(nome); };
         if (auto *app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, [m] { m->gravador_.encerrar(); });
         return m;
