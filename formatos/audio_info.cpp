@@ -33,11 +33,11 @@ struct Bloco {
     std::size_t presente;  // bytes of the chunk (header included) inside the data
 };
 
-// Walks RIFF/IFF chunks from offset 12; sizes may lie, so every step is
+// Walks RIFF/IFF chunks from offset inicio; sizes may lie, so every step is
 // computed in 64 bits and the visitor sees how much of the chunk is present.
 template <typename Visita>
-void percorrer(Bytes b, bool bigEndian, Visita &&visita) {
-    std::uint64_t off = 12;
+void percorrer(Bytes b, bool bigEndian, Visita &&visita, std::size_t inicio = 12) {
+    std::uint64_t off = inicio;
     while (off + 8 <= b.size()) {
         const auto o = std::size_t(off);
         const std::uint32_t tam = bigEndian ? be32(b, o + 4) : le32(b, o + 4);
@@ -49,23 +49,67 @@ void percorrer(Bytes b, bool bigEndian, Visita &&visita) {
 
 bool igual(Bytes id, const char *s) { return std::memcmp(id.data(), s, 4) == 0; }
 
-void lerWav(Bytes b, InfoAudio &info) {
-    percorrer(b, false, [&](Bytes id, const Bloco &c) {
-        if (igual(id, "smpl") && c.tam >= 36 && c.presente >= 44) {
-            const std::uint32_t nota = le32(b, c.ini + 20);
-            if (nota <= 127) info.raiz = int(nota);
-            const std::uint32_t n = le32(b, c.ini + 36);
-            for (std::uint64_t i = 0; i < n; ++i) {
-                const std::uint64_t rec = c.ini + 44 + 24 * i;
-                if (rec + 24 > b.size()) break;
-                const auto r = std::size_t(rec);
-                info.loops.push_back({le32(b, r + 8), std::int64_t(le32(b, r + 12)) + 1});
+// The smpl and inst chunks of a RIFF chunk list starting at inicio.
+void lerWav(Bytes b, InfoAudio &info, std::size_t inicio = 12) {
+    percorrer(
+        b, false,
+        [&](Bytes id, const Bloco &c) {
+            if (igual(id, "smpl") && c.tam >= 36 && c.presente >= 44) {
+                const std::uint32_t nota = le32(b, c.ini + 20);
+                if (nota <= 127) info.raiz = int(nota);
+                const std::uint32_t n = le32(b, c.ini + 36);
+                for (std::uint64_t i = 0; i < n; ++i) {
+                    const std::uint64_t rec = c.ini + 44 + 24 * i;
+                    if (rec + 24 > b.size()) break;
+                    const auto r = std::size_t(rec);
+                    info.loops.push_back({le32(b, r + 8), std::int64_t(le32(b, r + 12)) + 1});
+                }
+            } else if (igual(id, "inst") && c.tam > 6 && c.presente >= 10 && !info.raiz) {
+                const int nota = b[c.ini + 8];
+                if (nota <= 127) info.raiz = nota;
             }
-        } else if (igual(id, "inst") && c.tam > 6 && c.presente >= 10 && !info.raiz) {
-            const int nota = b[c.ini + 8];
-            if (nota <= 127) info.raiz = nota;
+        },
+        inicio);
+}
+
+// Whether every chunk from inicio lies whole inside b.
+bool blocosInteiros(Bytes b, std::size_t inicio) {
+    bool inteiros = true;
+    percorrer(
+        b, false, [&](Bytes, const Bloco &c) { inteiros = inteiros && c.presente == 8ull + c.tam; }, inicio);
+    return inteiros;
+}
+
+// One "riff" APPLICATION block of a FLAC: the RIFF header ("RIFF", size,
+// "WAVE") or chunks, as flac --keep-foreign-metadata stores them. A block
+// whose chunks claim more than it holds is left out whole.
+void lerBlocoRiff(Bytes bloco, InfoAudio &info) {
+    const std::size_t inicio = id4(bloco, 0, "RIFF") && id4(bloco, 8, "WAVE") ? 12 : 0;
+    if (!blocosInteiros(bloco, inicio)) {
+        info.avisos.push_back("metadados RIFF do FLAC com tamanhos inválidos: loop e nota ignorados");
+        return;
+    }
+    lerWav(bloco, info, inicio);
+}
+
+// FLAC metadata blocks after "fLaC": a byte of last flag and type, a 24-bit
+// big-endian length. Type 2 is APPLICATION, a 4-byte id before its data.
+void lerFlac(Bytes b, InfoAudio &info) {
+    std::size_t off = 4;
+    while (off + 4 <= b.size()) {
+        const bool ultimo = b[off] & 0x80;
+        const int tipo = b[off] & 0x7F;
+        const std::size_t tam = std::size_t(b[off + 1]) << 16 | std::size_t(b[off + 2]) << 8 | b[off + 3];
+        const std::size_t dados = off + 4;
+        const bool riff = tipo == 2 && tam >= 4 && id4(b, dados, "riff");
+        if (tam > b.size() - dados) {
+            if (riff) info.avisos.push_back("bloco RIFF do FLAC passa do fim do arquivo: loop e nota ignorados");
+            return;
         }
-    });
+        if (riff) lerBlocoRiff(b.subspan(dados + 4, tam - 4), info);
+        if (ultimo) return;
+        off = dados + tam;
+    }
 }
 
 void lerAiff(Bytes b, InfoAudio &info) {
@@ -98,6 +142,7 @@ InfoAudio infoAudio(Bytes b) {
         lerWav(b, info);
     } else if (id4(b, 0, "fLaC")) {
         info.formato = "flac";
+        lerFlac(b, info);
     } else if (id4(b, 0, "OggS")) {
         info.formato = "ogg";
     } else if (id4(b, 0, "FORM") && (id4(b, 8, "AIFF") || id4(b, 8, "AIFC"))) {

@@ -1,8 +1,10 @@
 #pragma once
 
 // What a sampler needs to know of an audio file before decoding it: the
-// container, the root note it stores and its WAV loops. AIFF and AIFF-C are
-// decoded here; every other container goes to the engine's decoder.
+// container, the root note it stores and its loops (from a WAV's chunks, or
+// from the same chunks a FLAC keeps in its "riff" APPLICATION blocks). AIFF
+// and AIFF-C are decoded here; every other container goes to the engine's
+// decoder.
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +24,8 @@ struct InfoAudio {
     std::string formato;      // "wav", "flac", "ogg", "aiff", "mp3" or ""
     std::optional<int> raiz;  // MIDI key 0..127
     std::vector<LoopAudio> loops;
+    // What was found but could not be trusted, and so was left out.
+    std::vector<std::string> avisos;
 };
 
 // Never fails: short data, unknown headers and cut chunks leave fields unset.

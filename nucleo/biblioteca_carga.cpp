@@ -332,6 +332,8 @@ Tarefa<std::map<std::string, SampleNativo>> Biblioteca::decodificarAmostras(cons
                 qDebug().noquote() << "sample não carregado:" << QString::fromStdString(lote[j]);
                 continue;
             }
+            for (const auto &aviso : r[j]->avisos)
+                qDebug().noquote() << QString::fromStdString(lote[j]) << ":" << QString::fromStdString(aviso);
             feitos.samples.insert(r[j]->handle);
             decodificados[lote[j]] = *r[j];
         }
@@ -370,7 +372,7 @@ Biblioteca::Trabalho Biblioteca::repararRegioes(std::vector<Regiao> regioes,
                 const int h = nativo::se_sample_reverso(s.handle);
                 if (h > 0) {
                     feitos.samples.insert(h);
-                    rev = SampleNativo{h, s.frames, s.canais, s.taxa, s.raiz, std::nullopt, std::nullopt};
+                    rev = SampleNativo{h, s.frames, s.canais, s.taxa, s.raiz, std::nullopt, std::nullopt, {}};
                 }
             }
             if (rev) {

@@ -29,7 +29,7 @@ std::optional<SampleNativo> samplePcm16(std::span<const std::int16_t> pcm, int t
     const int n = int(pcm.size());
     const int h = nativo::se_sample_pcm16(pcm.data(), n, 1, taxa);
     if (h <= 0) return std::nullopt;
-    return SampleNativo{h, n, 1, taxa, std::nullopt, std::nullopt, std::nullopt};
+    return SampleNativo{h, n, 1, taxa, std::nullopt, std::nullopt, std::nullopt, {}};
 }
 
 std::optional<SampleNativo> decodificarBytes(std::span<const std::uint8_t> bytes) {
@@ -40,13 +40,13 @@ std::optional<SampleNativo> decodificarBytes(std::span<const std::uint8_t> bytes
         if (frames > std::size_t(INT32_MAX)) return std::nullopt;
         const int h = nativo::se_sample_float(pcm.amostras.data(), int(frames), pcm.canais, pcm.taxa);
         if (h <= 0) return std::nullopt;
-        return SampleNativo{h, int(frames), pcm.canais, pcm.taxa, info.raiz, std::nullopt, std::nullopt};
+        return SampleNativo{h, int(frames), pcm.canais, pcm.taxa, info.raiz, std::nullopt, std::nullopt, {}};
     }
     if (bytes.size() > std::size_t(INT32_MAX)) return std::nullopt;
     SeSampleInfo si{};
     const int h = nativo::se_sample_decode(bytes.data(), int(bytes.size()), &si);
     if (h <= 0) return std::nullopt;
-    SampleNativo s{h, si.frames, si.channels, si.rate, info.raiz, std::nullopt, std::nullopt};
+    SampleNativo s{h, si.frames, si.channels, si.rate, info.raiz, std::nullopt, std::nullopt, info.avisos};
     // A loop the engine cannot hold as an int frame index is no loop.
     if (!info.loops.empty() && info.loops[0].fim <= INT32_MAX) {
         s.loopIni = int(info.loops[0].ini);

@@ -26,9 +26,10 @@ struct SampleNativo {
     int frames = 0;
     int canais = 1;
     int taxa = 0;
-    std::optional<int> raiz;     // from the file's metadata
-    std::optional<int> loopIni;  // the file's first loop
-    std::optional<int> loopFim;  // exclusive
+    std::optional<int> raiz;          // from the file's metadata
+    std::optional<int> loopIni;       // the file's first loop
+    std::optional<int> loopFim;       // exclusive
+    std::vector<std::string> avisos;  // metadata of the file left out, and why
     bool operator==(const SampleNativo &) const = default;
 };
 

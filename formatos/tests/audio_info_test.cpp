@@ -1,25 +1,28 @@
 #include "audio_info.h"
+#include "audio_riff.h"
 #include "erro.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using apoio::Bytes;
+using apoio::chunkSmpl;
 using formatos::decodificarAiff;
 using formatos::ErroFormato;
 using formatos::infoAudio;
 using formatos::LoopAudio;
-using Bytes = std::vector<std::uint8_t>;
+constexpr auto put = apoio::poeTexto;
+constexpr auto le32 = apoio::poeLe32;
 
-void put(Bytes &b, const std::string &s) { b.insert(b.end(), s.begin(), s.end()); }
-void le32(Bytes &b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
-}
 void be32(Bytes &b, std::uint32_t v) {
     for (int i = 3; i >= 0; --i) b.push_back(std::uint8_t(v >> (8 * i)));
 }
@@ -42,25 +45,6 @@ Bytes fmt() {
     put(c, "fmt ");
     le32(c, 16);
     c.resize(c.size() + 16, 0);
-    return c;
-}
-
-Bytes smpl(std::uint32_t nota, std::uint32_t declarados, const std::vector<std::pair<int, int>> &loops) {
-    Bytes c;
-    put(c, "smpl");
-    le32(c, std::uint32_t(36 + 24 * loops.size()));
-    Bytes corpo(36, 0);
-    for (int i = 0; i < 4; ++i) corpo[12 + i] = std::uint8_t(nota >> (8 * i));
-    for (int i = 0; i < 4; ++i) corpo[28 + i] = std::uint8_t(declarados >> (8 * i));
-    c.insert(c.end(), corpo.begin(), corpo.end());
-    for (auto [ini, fim] : loops) {
-        le32(c, 0);
-        le32(c, 0);
-        le32(c, std::uint32_t(ini));
-        le32(c, std::uint32_t(fim));
-        le32(c, 0);
-        le32(c, 0);
-    }
     return c;
 }
 
@@ -95,22 +79,22 @@ TEST(InfoAudio, FormatosPelosPrimeirosBytes) {
 }
 
 TEST(InfoAudio, RaizELoopsDoWav) {
-    EXPECT_EQ(infoAudio(riff({smpl(200, 0, {}), inst(62)})).raiz, 62);
-    EXPECT_EQ(infoAudio(riff({smpl(60, 0, {}), inst(62)})).raiz, 60);
-    EXPECT_EQ(infoAudio(riff({inst(62), smpl(60, 0, {})})).raiz, 60);
+    EXPECT_EQ(infoAudio(riff({chunkSmpl(200, 0, {}), inst(62)})).raiz, 62);
+    EXPECT_EQ(infoAudio(riff({chunkSmpl(60, 0, {}), inst(62)})).raiz, 60);
+    EXPECT_EQ(infoAudio(riff({inst(62), chunkSmpl(60, 0, {})})).raiz, 60);
     EXPECT_FALSE(infoAudio(riff({inst(200)})).raiz);
     EXPECT_FALSE(infoAudio(riff({fmt()})).raiz);
 
-    const auto info = infoAudio(riff({smpl(60, 3, {{1000, 1999}, {5, 9999}})}));
+    const auto info = infoAudio(riff({chunkSmpl(60, 3, {{1000, 1999}, {5, 9999}})}));
     EXPECT_EQ(info.loops, (std::vector<LoopAudio>{{1000, 2000}, {5, 10000}}));
     // Loops of several smpl chunks add up.
-    EXPECT_EQ(infoAudio(riff({smpl(60, 1, {{0, 9}}), smpl(61, 1, {{2, 3}})})).loops.size(), 2u);
+    EXPECT_EQ(infoAudio(riff({chunkSmpl(60, 1, {{0, 9}}), chunkSmpl(61, 1, {{2, 3}})})).loops.size(), 2u);
 }
 
 TEST(InfoAudio, BlocosMentirososNaoPassamDoFim) {
     // A chunk size far beyond the data, a loop count of four billion and a
     // size that wraps 32-bit arithmetic all stop the walk safely.
-    Bytes b = riff({smpl(60, 0xFFFFFFFF, {{1, 2}})});
+    Bytes b = riff({chunkSmpl(60, 0xFFFFFFFF, {{1, 2}})});
     EXPECT_EQ(infoAudio(b).loops.size(), 1u);
     Bytes c = riff({fmt()});
     c[16] = c[17] = c[18] = c[19] = 0xFF;
@@ -120,6 +104,53 @@ TEST(InfoAudio, BlocosMentirososNaoPassamDoFim) {
     EXPECT_EQ(infoAudio(d).raiz, 64);
     d.pop_back();
     EXPECT_FALSE(infoAudio(d).raiz);
+}
+
+// A FLAC made by libsndfile, with chunks added the way flac keeps a WAV's.
+Bytes flac(const std::vector<Bytes> &blocos, std::optional<std::uint32_t> tamanho = {}) {
+    const auto p = std::filesystem::temp_directory_path() / ("orvalis_flac_" + std::to_string(::getpid()) + ".flac");
+    apoio::escreverSeno(p, 440, apoio::kFlac, 4800);
+    const Bytes b = apoio::lerArquivo(p);
+    std::filesystem::remove(p);
+    return apoio::comBlocosRiff(b, blocos, tamanho);
+}
+
+TEST(InfoAudio, LoopERaizDosBlocosRiffDoFlac) {
+    // The header and each chunk in a block of its own, as flac writes them, or all in one block.
+    const Bytes c = chunkSmpl(62, 1, {{1000, 2999}});
+    Bytes junto = apoio::cabecalhoRiff();
+    junto.insert(junto.end(), c.begin(), c.end());
+    for (const Bytes &arquivo : {flac({apoio::cabecalhoRiff(), c, inst(70)}), flac({junto})}) {
+        const auto info = infoAudio(arquivo);
+        EXPECT_EQ(info.formato, "flac");
+        EXPECT_EQ(info.raiz, 62);  // the smpl note wins over the inst one, as in a WAV
+        EXPECT_EQ(info.loops, (std::vector<LoopAudio>{{1000, 3000}}));
+        EXPECT_TRUE(info.avisos.empty());
+    }
+    EXPECT_EQ(infoAudio(flac({apoio::cabecalhoRiff(), inst(70)})).raiz, 70);
+    // Without riff blocks a FLAC has no loop.
+    const auto seco = infoAudio(flac({}));
+    EXPECT_FALSE(seco.raiz);
+    EXPECT_TRUE(seco.loops.empty());
+}
+
+TEST(InfoAudio, BlocoRiffMentirosoDoFlacEIgnoradoComAviso) {
+    // A chunk claiming more than its block holds: nothing of the block is read.
+    Bytes grande = chunkSmpl(62, 1, {{1000, 2999}});
+    grande[4] = grande[5] = grande[6] = 0xF0;
+    const auto info = infoAudio(flac({apoio::cabecalhoRiff(), grande}));
+    EXPECT_EQ(info.formato, "flac");
+    EXPECT_FALSE(info.raiz);
+    EXPECT_TRUE(info.loops.empty());
+    ASSERT_EQ(info.avisos.size(), 1u);
+    EXPECT_NE(info.avisos[0].find("tamanhos inválidos"), std::string::npos);
+    // A block claiming more than the file holds ends the walk.
+    const auto alem = infoAudio(flac({chunkSmpl(62, 1, {{1, 2}})}, 0xFFFFFF));
+    EXPECT_TRUE(alem.loops.empty());
+    ASSERT_EQ(alem.avisos.size(), 1u);
+    EXPECT_NE(alem.avisos[0].find("passa do fim"), std::string::npos);
+    // A loop count beyond the block keeps only the loops it holds.
+    EXPECT_EQ(infoAudio(flac({chunkSmpl(60, 0xFFFFFFFF, {{1, 2}})})).loops.size(), 1u);
 }
 
 // 80-bit extended real of an integer rate.

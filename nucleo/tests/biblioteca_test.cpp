@@ -1,6 +1,7 @@
 #include "nucleo/biblioteca.h"
 
 #include "apoio.h"
+#include "audio_riff.h"
 #include "falta_pacote.h"
 #include "formatos/erro.h"
 #include "motor_contado.h"
@@ -437,8 +438,6 @@ TEST_F(BibliotecaTeste, ListaOrdenaPelaCategoriaSemTraducaoEDepoisPeloId) {
     Idioma::definir(std::string_view("pt"));
 }
 
-std::vector<std::string> *avisosCapturados = nullptr;
-
 // One entry that cannot be read (even by root) is skipped with its reason in
 // the log; the others are still listed.
 TEST_F(BibliotecaTeste, EntradaIlegivelPulaSoElaComMotivo) {
@@ -455,12 +454,11 @@ TEST_F(BibliotecaTeste, EntradaIlegivelPulaSoElaComMotivo) {
     const bool temEnorme = !ec;
 
     std::vector<std::string> avisos;
-    avisosCapturados = &avisos;
-    const auto anterior = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext &, const QString &m) { avisosCapturados->push_back(m.toStdString()); });
-    b.recarregarImportados();
-    qInstallMessageHandler(anterior);
-    avisosCapturados = nullptr;
+    {
+        apoio::CapturaDeLog log;
+        b.recarregarImportados();
+        avisos = log.mensagens;
+    }
 
     std::vector<std::string> ids;
     for (const auto &i : b.importados) ids.push_back(i["id"]);
@@ -479,34 +477,9 @@ TEST_F(BibliotecaTeste, EntradaIlegivelPulaSoElaComMotivo) {
     for (const auto &a : avisos) EXPECT_EQ(a.find("sem_meta"), std::string::npos) << a;
 }
 
-// A mono sine written by libsndfile in the given container, with an
-// optional stored loop (start, exclusive end).
-void escreverSeno(const fs::path &p, double freq, int formato, int quadros = 24000,
-                  std::optional<std::pair<int, int>> loop = {}) {
-    fs::create_directories(p.parent_path());
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = 1;
-    info.format = formato;
-    SNDFILE *f = sf_open(p.c_str(), SFM_WRITE, &info);
-    ASSERT_TRUE(f) << sf_strerror(nullptr);
-    if (loop) {
-        SF_INSTRUMENT inst{};
-        inst.basenote = 60;
-        inst.key_hi = inst.velocity_hi = 127;
-        inst.loop_count = 1;
-        inst.loops[0].mode = SF_LOOP_FORWARD;
-        inst.loops[0].start = unsigned(loop->first);
-        inst.loops[0].end = unsigned(loop->second);
-        ASSERT_TRUE(sf_command(f, SFC_SET_INSTRUMENT, &inst, sizeof inst));
-    }
-    std::vector<short> pcm(std::size_t(quadros), 0);
-    for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = short(12000 * std::sin(2 * M_PI * freq * double(i) / 48000));
-    sf_write_short(f, pcm.data(), quadros);
-    sf_close(f);
-}
-constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+using apoio::escreverSeno;
+using apoio::kFlac;
+using apoio::kWav;
 
 // Whether freq stands well above its neighbours a semitone away.
 bool soaEm(const std::vector<float> &som, double freq) {
@@ -660,6 +633,41 @@ TEST_F(BibliotecaSfzTeste, SfzCompletaLoopsCurvasESoltura) {
     }
     EXPECT_DOUBLE_EQ(i->release, 0.5);  // median of the attack zones; release zones do not count
     EXPECT_EQ(i->indiceCurva, (std::vector<int>{0, 0, -1, -1}));  // equal curves share one
+}
+
+// A FLAC whose loop travels in its "riff" blocks loops as the WAV it came
+// from would; one whose block lies about its sizes plays without a loop, and
+// the log says why.
+TEST_F(BibliotecaSfzTeste, FlacComLoopGuardadoSegura) {
+    // 480 Hz: the 2000-frame loop holds 20 whole periods.
+    apoio::escreverFlacComLoop(pastaSfz / "laco.flac", 480, 9600, 69, {1000, 2999});
+    const fs::path mente = pastaSfz / "mente.flac";
+    escreverSeno(mente, 440, kFlac, 9600);
+    apoio::Bytes smpl = apoio::chunkSmpl(69, 1, {{1000, 2999}});
+    smpl[4] = smpl[5] = smpl[6] = 0xF0;
+    apoio::gravarArquivo(mente, apoio::comBlocosRiff(apoio::lerArquivo(mente), {apoio::cabecalhoRiff(), smpl}));
+    escrever("flac.sfz", "<region> sample=laco.flac key=60\n<region> sample=mente.flac key=62\n");
+    catalogoSfz({{"flac", "teste/flac.sfz"}});
+    apoio::CapturaDeLog log;
+    const auto i = carregar("f:flac");
+    ASSERT_EQ(i->regioes.size(), 2u);
+    EXPECT_EQ(i->amostras[0].raiz, 69);
+    EXPECT_EQ(i->regioes[0].loopMode, "loop_continuous");
+    EXPECT_EQ(i->regioes[0].loopStart, 1000);
+    EXPECT_EQ(i->regioes[0].loopEnd, 3000);
+    EXPECT_EQ(i->regioes[1].loopMode, "no_loop");
+    EXPECT_FALSE(i->amostras[1].raiz);
+    EXPECT_EQ(log.contendo({"mente.flac", "tamanhos inválidos"}), 1u);
+
+    // Held for 3 s: the looped note still sounds at its pitch; the other
+    // sounded and stopped when its 0.2 s sample ended.
+    const auto laco = tocar(i->handle, 60, 3 * 48000);
+    const auto fim = laco.size() - 4800;
+    EXPECT_GT(se_test::rms(laco, fim), 0.5 * se_test::rms(laco, 4800, 9600));
+    EXPECT_TRUE(soaEm(std::vector<float>(laco.begin() + long(fim), laco.end()), 480));
+    const auto seco = tocar(i->handle, 62, 3 * 48000);
+    EXPECT_GT(se_test::rms(seco, 0, 4800), 0.05);
+    EXPECT_LT(se_test::rms(seco, fim), 1e-4);
 }
 
 // Every file an imported instrument opens, its samples and its font, is

@@ -115,7 +115,7 @@ TEST(Carregador, RegistroNovo) {
     a.velcurve = std::vector<float>(128, 0.5f);
     const InstrumentoCarregado i(
         "f:x", "X", {a, b}, {a, b},
-        {SampleNativo{1, 10, 1, 44100, {}, {}, {}}, SampleNativo{2, 10, 1, 44100, {}, {}, {}}});
+        {SampleNativo{1, 10, 1, 44100, {}, {}, {}, {}}, SampleNativo{2, 10, 1, 44100, {}, {}, {}, {}}});
     EXPECT_EQ(i.handle, 0);
     EXPECT_EQ(i.release, 0.3);
     EXPECT_EQ(i.uso, 0);

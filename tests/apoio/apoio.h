@@ -7,11 +7,16 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace apoio {
@@ -50,6 +55,40 @@ inline std::string textoDe(std::exception_ptr e) {
         return x.what();
     }
 }
+
+// Every message the app logs while it lives, in order.
+class CapturaDeLog {
+public:
+    CapturaDeLog() : anterior_(qInstallMessageHandler(&guardar)) { atual() = this; }
+    ~CapturaDeLog() {
+        qInstallMessageHandler(anterior_);
+        atual() = nullptr;
+    }
+    CapturaDeLog(const CapturaDeLog &) = delete;
+    CapturaDeLog &operator=(const CapturaDeLog &) = delete;
+
+    // How many messages hold every one of the texts.
+    std::size_t contendo(std::initializer_list<std::string_view> textos) const {
+        return std::size_t(std::count_if(mensagens.begin(), mensagens.end(), [&](const std::string &m) {
+            return std::all_of(textos.begin(), textos.end(),
+                               [&](std::string_view t) { return m.find(t) != std::string::npos; });
+        }));
+    }
+
+    std::vector<std::string> mensagens;
+
+private:
+    static CapturaDeLog *&atual() {
+        static CapturaDeLog *c = nullptr;
+        return c;
+    }
+    static void guardar(QtMsgType, const QMessageLogContext &, const QString &m) {
+        static std::mutex trava;  // workers log too
+        const std::lock_guard l(trava);
+        if (atual()) atual()->mensagens.push_back(m.toStdString());
+    }
+    QtMessageHandler anterior_;
+};
 
 template <class T>
 T esperar(const nucleo::Tarefa<T> &t) {

@@ -1,0 +1,120 @@
+// Audio fixtures: sines written by libsndfile, RIFF chunks, and FLAC files
+// that carry chunks the way flac --keep-foreign-metadata does, in APPLICATION
+// blocks with the id "riff". No Qt, for the format tests and the library's.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace apoio {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void poeTexto(Bytes &b, const std::string &s) { b.insert(b.end(), s.begin(), s.end()); }
+inline void poeLe32(Bytes &b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+// A smpl chunk with a unity note, a declared loop count and the loops it
+// holds, each (start, end) with the end inclusive as stored.
+inline Bytes chunkSmpl(std::uint32_t nota, std::uint32_t declarados, const std::vector<std::pair<int, int>> &loops) {
+    Bytes c;
+    poeTexto(c, "smpl");
+    poeLe32(c, std::uint32_t(36 + 24 * loops.size()));
+    Bytes corpo(36, 0);
+    for (int i = 0; i < 4; ++i) corpo[std::size_t(12 + i)] = std::uint8_t(nota >> (8 * i));
+    for (int i = 0; i < 4; ++i) corpo[std::size_t(28 + i)] = std::uint8_t(declarados >> (8 * i));
+    c.insert(c.end(), corpo.begin(), corpo.end());
+    for (auto [ini, fim] : loops) {
+        for (std::uint32_t v : {0u, 0u, std::uint32_t(ini), std::uint32_t(fim), 0u, 0u}) poeLe32(c, v);
+    }
+    return c;
+}
+
+// The RIFF header flac keeps in the first of its blocks.
+inline Bytes cabecalhoRiff() {
+    Bytes c;
+    poeTexto(c, "RIFF");
+    poeLe32(c, 4);
+    poeTexto(c, "WAVE");
+    return c;
+}
+
+// flac with one APPLICATION "riff" block per element of blocos, put right
+// after its STREAMINFO; tamanho, when given, is the length the last block
+// declares instead of its own.
+inline Bytes comBlocosRiff(const Bytes &flac, const std::vector<Bytes> &blocos,
+                           std::optional<std::uint32_t> tamanho = {}) {
+    constexpr std::size_t kFimStreaminfo = 4 + 4 + 34;
+    Bytes b(flac.begin(), flac.begin() + kFimStreaminfo);
+    const bool eraUltimo = b[4] & 0x80;
+    b[4] &= 0x7F;
+    for (std::size_t i = 0; i < blocos.size(); ++i) {
+        const bool ultimo = eraUltimo && i + 1 == blocos.size();
+        const std::uint32_t n = i + 1 == blocos.size() && tamanho ? *tamanho : std::uint32_t(4 + blocos[i].size());
+        b.push_back(std::uint8_t(2 | (ultimo ? 0x80 : 0)));
+        for (int s : {16, 8, 0}) b.push_back(std::uint8_t(n >> s));
+        poeTexto(b, "riff");
+        b.insert(b.end(), blocos[i].begin(), blocos[i].end());
+    }
+    b.insert(b.end(), flac.begin() + kFimStreaminfo, flac.end());
+    return b;
+}
+
+constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+
+// A mono sine at 48 kHz written by libsndfile in the given container, with
+// an optional stored loop (start, exclusive end).
+inline void escreverSeno(const std::filesystem::path &p, double freq, int formato, int quadros = 24000,
+                         std::optional<std::pair<int, int>> loop = {}) {
+    std::filesystem::create_directories(p.parent_path());
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = formato;
+    SNDFILE *f = sf_open(p.c_str(), SFM_WRITE, &info);
+    ASSERT_TRUE(f) << sf_strerror(nullptr);
+    if (loop) {
+        SF_INSTRUMENT inst{};
+        inst.basenote = 60;
+        inst.key_hi = inst.velocity_hi = 127;
+        inst.loop_count = 1;
+        inst.loops[0].mode = SF_LOOP_FORWARD;
+        inst.loops[0].start = unsigned(loop->first);
+        inst.loops[0].end = unsigned(loop->second);
+        ASSERT_TRUE(sf_command(f, SFC_SET_INSTRUMENT, &inst, sizeof inst));
+    }
+    std::vector<short> pcm(std::size_t(quadros), 0);
+    for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = short(12000 * std::sin(2 * M_PI * freq * double(i) / 48000));
+    sf_write_short(f, pcm.data(), quadros);
+    sf_close(f);
+}
+
+inline Bytes lerArquivo(const std::filesystem::path &p) {
+    std::ifstream f(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+inline void gravarArquivo(const std::filesystem::path &p, const Bytes &b) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), std::streamsize(b.size()));
+}
+
+// A FLAC sine whose loop (start, inclusive end) and root note travel in a
+// smpl chunk of its "riff" blocks, as a WAV converted by flac keeps them.
+inline void escreverFlacComLoop(const std::filesystem::path &p, double freq, int quadros, int raiz,
+                                std::pair<int, int> loop) {
+    escreverSeno(p, freq, kFlac, quadros);
+    gravarArquivo(p, comBlocosRiff(lerArquivo(p), {cabecalhoRiff(), chunkSmpl(std::uint32_t(raiz), 1, {loop})}));
+}
+
+}  // namespace apoio
