@@ -120,53 +120,6 @@ std::optional<std::string> dentroDaLoja(std::string_view pasta, std::string_view
     return normCaminho(junto);
 }
 
-struct Expansao {
-    const LeitorInclude &leitor;
-    const std::string &base;
-    int lidos = 0;
-    std::size_t tamanho = 0;
-
-    std::string expandir(std::string_view bruto, const std::optional<std::string> &atual, int profundidade) {
-        std::string texto = semComentarios(bruto);
-        if (profundidade > kMaxProfundidade) return texto;
-        std::string saida;
-        std::size_t i = 0;
-        while (const auto inc = proximoInclude(texto, i)) {
-            saida.append(texto, i, inc->inicio - i);
-            i = inc->fim;
-            const std::string nome = semAspas(inc->valor);
-            std::vector<std::string> candidatos;
-            if (auto c = dentroDaLoja(base, nome)) candidatos.push_back(*c);
-            if (atual) {
-                if (auto c = dentroDaLoja(*atual, nome);
-                    c && std::find(candidatos.begin(), candidatos.end(), *c) == candidatos.end()) {
-                    candidatos.push_back(*c);
-                }
-            }
-            std::optional<std::string> incluido;
-            std::optional<std::string> pastaNova = atual;
-            for (const auto &c : candidatos) {
-                try {
-                    incluido = leitor(c);
-                } catch (...) {
-                    continue;  // a missing include is skipped
-                }
-                if (++lidos > kMaxIncludes) throw ErroFormato("SFZ com includes demais");
-                tamanho += incluido->size();
-                conferirTamanho(tamanho);
-                pastaNova = pastaDe(c);
-                break;
-            }
-            saida += '\n';
-            if (incluido) saida += expandir(*incluido, pastaNova, profundidade + 1);
-            saida += '\n';
-            conferirTamanho(saida.size());
-        }
-        saida.append(texto, i);
-        return saida;
-    }
-};
-
 // The definitions in force, in a trie over the characters that follow "$":
 // the longest name defined at a "$" is found in one walk along the text,
 // whatever the number of names, so a name never clobbers a longer one that
@@ -244,6 +197,74 @@ private:
     std::vector<std::uint32_t> valorDe_{kSemValor};
     std::vector<std::string> valores_;
     std::size_t bytesValores_ = 0;
+};
+
+// Comments removed, includes read and defines applied in one walk in text
+// order, so a definition reaches the text after it, in the included files
+// too, and the paths of later includes.
+struct Expansao {
+    const LeitorInclude &leitor;
+    const std::string &base;
+    Definicoes defs;
+    int lidos = 0;
+    std::size_t tamanho = 0;
+
+    // Appends the expanded text to saida. Past the depth limit, includes stay as text.
+    void expandir(std::string_view bruto, const std::optional<std::string> &atual, int profundidade,
+                  std::string &saida) {
+        const std::string texto = semComentarios(bruto);
+        const bool incluir = profundidade <= kMaxProfundidade;
+        std::optional<Diretiva> inc = incluir ? proximoInclude(texto, 0) : std::nullopt;
+        std::optional<Diretiva> def = proximoDefine(texto, 0);
+        std::size_t i = 0;
+        while (inc || def) {
+            const bool define = def && (!inc || def->inicio < inc->inicio);
+            const Diretiva d = define ? *def : *inc;
+            defs.trocar(std::string_view(texto).substr(i, d.inicio - i), saida);
+            i = d.fim;
+            if (define) {
+                defs.definir(d.nome, defs.troca(semAspas(d.valor)));
+            } else {
+                incluirArquivo(defs.troca(semAspas(d.valor)), atual, profundidade, saida);
+            }
+            // A directive that began inside the one just read is none.
+            if (inc && inc->inicio < i) inc = incluir ? proximoInclude(texto, i) : std::nullopt;
+            if (def && def->inicio < i) def = proximoDefine(texto, i);
+        }
+        defs.trocar(std::string_view(texto).substr(i), saida);
+    }
+
+    // The file of an #include, tried beside the main file and then beside the
+    // including file; a missing one is skipped.
+    void incluirArquivo(const std::string &nome, const std::optional<std::string> &atual, int profundidade,
+                        std::string &saida) {
+        std::vector<std::string> candidatos;
+        if (auto c = dentroDaLoja(base, nome)) candidatos.push_back(*c);
+        if (atual) {
+            if (auto c = dentroDaLoja(*atual, nome);
+                c && std::find(candidatos.begin(), candidatos.end(), *c) == candidatos.end()) {
+                candidatos.push_back(*c);
+            }
+        }
+        std::optional<std::string> incluido;
+        std::optional<std::string> pastaNova = atual;
+        for (const auto &c : candidatos) {
+            try {
+                incluido = leitor(c);
+            } catch (...) {
+                continue;
+            }
+            if (++lidos > kMaxIncludes) throw ErroFormato("SFZ com includes demais");
+            tamanho += incluido->size();
+            conferirTamanho(tamanho);
+            pastaNova = pastaDe(c);
+            break;
+        }
+        saida += '\n';
+        if (incluido) expandir(*incluido, pastaNova, profundidade + 1, saida);
+        saida += '\n';
+        conferirTamanho(saida.size());
+    }
 };
 
 // <header> or name= ; the value of an opcode runs to the next token.
@@ -355,21 +376,11 @@ struct Leitura {
 }  // namespace
 
 std::string expandir(std::string_view texto, const LeitorInclude &leitor, const std::string &base) {
-    Expansao e{leitor, base};
+    Expansao e{leitor, base, {}};
     conferirTamanho(texto.size());
-    return e.expandir(texto, std::nullopt, 0);
-}
-
-std::string aplicarDefines(std::string_view texto) {
-    Definicoes defs;
     std::string saida;
-    std::size_t i = 0;
-    while (const auto d = proximoDefine(texto, i)) {
-        defs.trocar(texto.substr(i, d->inicio - i), saida);
-        defs.definir(d->nome, defs.troca(semAspas(d->valor)));
-        i = d->fim;
-    }
-    defs.trocar(texto.substr(i), saida);
+    saida.reserve(texto.size());
+    e.expandir(texto, std::nullopt, 0, saida);
     return saida;
 }
 
@@ -379,7 +390,7 @@ ResultadoParse lerSfz(std::string_view texto, const LeitorInclude &leitor, std::
     l.ctx.padrao[7] = 100.0 / 127;
     l.ctx.padrao[10] = 0.5;
     l.ctx.padrao[11] = 1.0;
-    l.tokenizar(aplicarDefines(expandir(texto, leitor, l.ctx.pasta)));
+    l.tokenizar(expandir(texto, leitor, l.ctx.pasta));
 
     const auto controle = [&](const char *nome) {
         const std::string *v = l.controle.achar(nome);

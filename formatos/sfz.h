@@ -31,8 +31,8 @@ inline constexpr std::size_t kMaxOpcodes = 4u << 20;
 // base of includes and samples). Fails with ErroFormato past the caps above.
 ResultadoParse lerSfz(std::string_view texto, const LeitorInclude &leitor, std::string_view caminho = {});
 
-// The steps of lerSfz, open to tests.
+// The text lerSfz tokenises, open to tests: comments removed, includes read
+// from base (the main file's folder) and defines applied, in text order.
 std::string expandir(std::string_view texto, const LeitorInclude &leitor, const std::string &base);
-std::string aplicarDefines(std::string_view texto);
 
 }  // namespace formatos::sfz

@@ -31,6 +31,9 @@ formatos::ResultadoParse ler(const std::string &texto, std::map<std::string, std
     return sfz::lerSfz(texto, leitorDe(std::move(arquivos)), caminho);
 }
 
+// Comments, includes and defines of a text that includes nothing.
+std::string expandido(const std::string &texto) { return sfz::expandir(texto, leitorDe({}), ""); }
+
 Regiao unica(const std::string &opcodes, const std::string &antes = "") {
     const auto r = ler(antes + "<region> sample=a.wav " + opcodes);
     EXPECT_EQ(r.regioes.size(), 1u) << opcodes;
@@ -317,12 +320,50 @@ TEST(SfzTexto, ProfundidadeDeIncludes) {
 }
 
 TEST(SfzTexto, Defines) {
-    EXPECT_EQ(sfz::aplicarDefines("a=$X #define $X 1\nb=$X $XY\n#define $XY \"dois\"\nc=$XY $X"),
-              "a=$X \nb=1 1Y\n\nc=dois 1");
+    EXPECT_EQ(expandido("a=$X #define $X 1\nb=$X $XY\n#define $XY \"dois\"\nc=$XY $X"), "a=$X \nb=1 1Y\n\nc=dois 1");
     const auto r = ler("#define $KEY 60\n#define $NOTA $KEY\n<region> sample=a.wav key=$NOTA");
     EXPECT_EQ(r.regioes.at(0).lokey, 60);
     EXPECT_EQ(formatos::semAspas("  \"a b\"  "), "a b");
     EXPECT_EQ(formatos::semAspas("\""), "\"");
+}
+
+// Definitions take effect in text order, in included files and in the paths
+// of later includes too.
+TEST(SfzTexto, DefinesChegamAosIncludes) {
+    struct Caso {
+        const char *nome;
+        std::string texto;
+        std::map<std::string, std::string> arquivos;
+        std::vector<std::string> samples;
+    };
+    const std::vector<Caso> casos = {
+        {"caminho do include",
+         "#define $DIR Data\n#define $DYN f\n#include \"$DIR/$DYN.txt\"\n<region> sample=b.wav",
+         {{"inst/Data/f.txt", "<region> sample=a.wav"}},
+         {"inst/a.wav", "inst/b.wav"}},
+        {"definido no incluído, usado depois",
+         "#include \"defs.sfzh\"\n<region> sample=$S.wav",
+         {{"inst/defs.sfzh", "#define $S x"}},
+         {"inst/x.wav"}},
+        {"usado no incluído",
+         "#define $S y\n#include \"r.sfzh\"",
+         {{"inst/r.sfzh", "<region> sample=$S.wav"}},
+         {"inst/y.wav"}},
+        {"redefinido entre dois includes",
+         "#define $V 1\n#include \"v$V.sfzh\"\n#define $V 2\n#include \"v$V.sfzh\"",
+         {{"inst/v1.sfzh", "<region> sample=um.wav"}, {"inst/v2.sfzh", "<region> sample=dois.wav"}},
+         {"inst/um.wav", "inst/dois.wav"}},
+        {"definido depois do include",
+         "#include \"$L.sfzh\"\n#define $L late\n<region> sample=z.wav",
+         {{"inst/late.sfzh", "<region> sample=nao.wav"}},
+         {"inst/z.wav"}},
+    };
+    for (const auto &c : casos) {
+        const auto r = ler(c.texto, c.arquivos, "inst/main.sfz");
+        std::vector<std::string> samples;
+        for (const auto &regiao : r.regioes) samples.push_back(regiao.sample);
+        EXPECT_EQ(samples, c.samples) << c.nome;
+    }
 }
 
 // Tens of thousands of names, each the start of ten longer ones: every use
@@ -364,8 +405,8 @@ TEST(SfzTexto, Limites) {
     // Many names for one large value, and one name longer than any instrument needs.
     std::string copias = "#define $a " + std::string(100000, 'x') + "\n";
     for (int i = 0; i < 400; ++i) copias += "#define $b" + std::to_string(i) + " $a\n";
-    EXPECT_THROW(sfz::aplicarDefines(copias), ErroFormato);
-    EXPECT_THROW(sfz::aplicarDefines("#define $" + std::string(sfz::kMaxNomesDefine + 1, 'n') + " 1"), ErroFormato);
+    EXPECT_THROW(expandido(copias), ErroFormato);
+    EXPECT_THROW(expandido("#define $" + std::string(sfz::kMaxNomesDefine + 1, 'n') + " 1"), ErroFormato);
     // Many regions sharing a large global.
     std::string global = "<global>";
     for (int i = 0; i < 2000; ++i) global += " x" + std::to_string(i) + "=1";
