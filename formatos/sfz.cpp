@@ -300,13 +300,32 @@ std::optional<Token> proximoToken(std::string_view s, std::size_t i) {
     return std::nullopt;
 }
 
+// A controller default a <control> header set, for the regions closed after it.
+struct Padrao {
+    std::size_t depoisDe;  // regions closed before it
+    std::size_t cc;
+    double valor;
+};
+
+// A merged region map and the note offset in force when it closed.
+struct Fechada {
+    Opcodes mapa;
+    std::int64_t notaOffset;
+};
+
 struct Leitura {
     Contexto ctx;
     Opcodes controle;
     Opcodes global, master, grupo;
     std::optional<Opcodes> regiao;
-    std::vector<Opcodes> fechadas;
+    std::vector<Fechada> fechadas;
+    std::vector<Padrao> padroes;
     std::size_t opcodes = 0;
+
+    double numeroDeControle(const char *nome) const {
+        const std::string *v = controle.achar(nome);
+        return v ? numero(*v) : 0.0;
+    }
 
     void fecha() {
         if (!regiao) return;
@@ -319,17 +338,36 @@ struct Leitura {
         m.definir(kChaveCaminho, caminho ? semAspas(*caminho) : std::string());
         opcodes += m.tamanho();
         if (opcodes > kMaxOpcodes) grandeDemais();
-        fechadas.push_back(std::move(m));
+        // Held to the int range like note numbers, so adding it to a key cannot overflow.
+        const auto notaOffset =
+            saturarInt(std::round(numeroDeControle("note_offset") + 12 * numeroDeControle("octave_offset")));
+        fechadas.push_back({std::move(m), notaOffset});
         regiao.reset();
     }
 
     void controlador(const std::string &nome, const std::string &valor) {
         if (const auto n = numeroApos(nome, "set_cc"); n && *n < kControladores) {
-            ctx.padrao[*n] = numero(valor) / 127;
-            ctx.definido[*n] = true;
+            definirPadrao(std::size_t(*n), numero(valor) / 127);
         } else if (const auto h = numeroApos(nome, "set_hdcc"); h && *h < kControladores) {
-            ctx.padrao[*h] = numero(valor);
-            ctx.definido[*h] = true;
+            definirPadrao(std::size_t(*h), numero(valor));
+        }
+    }
+
+    // Counted with the regions' opcodes: a text of nothing but settings is capped too.
+    void definirPadrao(std::size_t cc, double valor) {
+        if (!padroes.empty() && padroes.back().depoisDe == fechadas.size() && padroes.back().cc == cc) {
+            padroes.back().valor = valor;
+            return;
+        }
+        if (++opcodes > kMaxOpcodes) grandeDemais();
+        padroes.push_back({fechadas.size(), cc, valor});
+    }
+
+    // The controller defaults set before region k closed.
+    void aplicarPadroes(std::size_t k, std::size_t &proximo) {
+        for (; proximo < padroes.size() && padroes[proximo].depoisDe <= k; ++proximo) {
+            ctx.padrao[padroes[proximo].cc] = padroes[proximo].valor;
+            ctx.definido[padroes[proximo].cc] = true;
         }
     }
 
@@ -392,23 +430,21 @@ ResultadoParse lerSfz(std::string_view texto, const LeitorInclude &leitor, std::
     l.ctx.padrao[11] = 1.0;
     l.tokenizar(expandir(texto, leitor, l.ctx.pasta));
 
-    const auto controle = [&](const char *nome) {
-        const std::string *v = l.controle.achar(nome);
-        return v ? numero(*v) : 0.0;
-    };
-    // Held to the int range like note numbers, so adding it to a key cannot overflow.
-    l.ctx.notaOffset = saturarInt(std::round(controle("note_offset") + 12 * controle("octave_offset")));
-    for (const auto &m : l.fechadas) {
-        if (const std::string *sw = m.achar("sw_default")) {
+    for (const auto &f : l.fechadas) {
+        if (const std::string *sw = f.mapa.achar("sw_default")) {
             l.ctx.swPadrao = lerNota(*sw);
             break;
         }
     }
 
+    // What a <control> header sets applies to the regions written after it.
     ResultadoParse r;
     r.formato = "SFZ";
-    for (const auto &m : l.fechadas) {
-        if (auto regiao = converter(m, l.ctx)) r.regioes.push_back(std::move(*regiao));
+    std::size_t padrao = 0;
+    for (std::size_t k = 0; k < l.fechadas.size(); ++k) {
+        l.aplicarPadroes(k, padrao);
+        l.ctx.notaOffset = l.fechadas[k].notaOffset;
+        if (auto regiao = converter(l.fechadas[k].mapa, l.ctx)) r.regioes.push_back(std::move(*regiao));
     }
     const std::string *titulo = l.global.achar("global_label");
     r.nome = titulo ? semAspas(*titulo) : std::string();

@@ -219,9 +219,9 @@ TEST(SfzOpcodes, CurvaDeVelocidade) {
 
 TEST(SfzOpcodes, CaminhoDaAmostraEOffsetDeNotas) {
     const auto r =
-        ler("<control> default_path=samples/ <region> sample=a.wav lokey=60 fil_keycenter=60 xfin_lokey=60 "
-            "<control> default_path=\"other/\" <region> sample=\"b c.wav\" lokey=-1 "
-            "<control> note_offset=-2 octave_offset=1.25",
+        ler("<control> default_path=samples/ note_offset=-2 octave_offset=1.25 "
+            "<region> sample=a.wav lokey=60 fil_keycenter=60 xfin_lokey=60 "
+            "<control> default_path=\"other/\" <region> sample=\"b c.wav\" lokey=-1 ",
             {}, "inst/piano.sfz");
     ASSERT_EQ(r.regioes.size(), 2u);
     EXPECT_EQ(r.regioes[0].sample, "inst/samples/a.wav");
@@ -235,6 +235,36 @@ TEST(SfzOpcodes, CaminhoDaAmostraEOffsetDeNotas) {
     const auto longe = ler("<control> note_offset=1e300 <region> sample=a.wav key=99999999999", {}, "x.sfz");
     ASSERT_EQ(longe.regioes.size(), 1u);
     EXPECT_GT(longe.regioes[0].lokey, 127);
+}
+
+// What a <control> header sets applies to the regions after it, not to those
+// before it; later headers add to the earlier ones.
+TEST(SfzTexto, ControleValeParaAFrente) {
+    struct Caso {
+        const char *texto;
+        std::int64_t Regiao::*campo;
+        std::vector<std::int64_t> esperado;
+    };
+    const Caso casos[] = {
+        {"<region> sample=a.wav key=c4 <control> octave_offset=-1 <region> sample=a.wav key=c4",
+         &Regiao::lokey,
+         {60, 48}},
+        {"<control> octave_offset=1 <region> sample=a.wav key=60 <control> note_offset=1 <region> sample=a.wav key=60",
+         &Regiao::keycenter,
+         {72, 73}},
+        {"<region> sample=a.wav amplitude_cc1=80 <control> set_cc1=64 <region> sample=a.wav amplitude_cc1=80 "
+         "<control> set_hdcc1=0.5 set_cc1=32 <region> sample=a.wav amplitude_cc1=80",
+         &Regiao::ccAmpIni,
+         {127, 64, 32}},
+        {"<region> sample=a.wav locc1=64 <control> set_cc1=100 <region> sample=a.wav locc1=64",
+         &Regiao::condIni,
+         {0, 100}},
+    };
+    for (const auto &c : casos) {
+        std::vector<std::int64_t> valores;
+        for (const auto &r : ler(c.texto).regioes) valores.push_back(r.*c.campo);
+        EXPECT_EQ(valores, c.esperado) << c.texto;
+    }
 }
 
 TEST(SfzTexto, CabecalhosSeHerdam) {
