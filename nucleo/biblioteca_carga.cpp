@@ -353,6 +353,50 @@ struct Biblioteca::Trabalho {
     std::vector<SampleNativo> amostras;
 };
 
+namespace {
+
+// The file's loop when the region names none; the whole sample when its loop is empty.
+void completarLoop(Regiao &r, const SampleNativo &s) {
+    if (!r.loopMode) {
+        if (s.loopIni && s.loopFim) {
+            r.loopMode = "loop_continuous";
+            r.loopStart = *s.loopIni;
+            r.loopEnd = *s.loopFim;
+        } else {
+            r.loopMode = "no_loop";
+        }
+    } else if (r.loopMode->rfind("loop", 0) == 0 && !r.loopStart && s.loopIni && s.loopFim) {
+        r.loopStart = *s.loopIni;
+        r.loopEnd = *s.loopFim;
+    }
+    if (r.loopMode->rfind("loop", 0) == 0 && r.loopStart.value_or(0) >= r.loopEnd.value_or(0)) {
+        if (!r.loopStart) r.loopStart = 0;
+        r.loopEnd = s.frames;
+    }
+}
+
+// A loop [ini, fim) of a sample of n frames, as it lies in the reversed copy.
+template <class T>
+void espelharLoop(std::optional<T> &ini, std::optional<T> &fim, T n) {
+    if (!ini || !fim) return;
+    const T i = std::clamp(*ini, T(0), n), f = std::clamp(*fim, T(0), n);
+    ini = n - f;
+    fim = n - i;
+}
+
+// A region played from a reversed copy of its sample: it starts where the
+// original's played part ends, its offset counts backward from there, and
+// its loop covers the same sound.
+void espelhar(Regiao &r, int frames) {
+    const std::int64_t n = frames;
+    const std::int64_t fimTocado = r.end > 0 ? std::min(r.end, n) : n;
+    r.offset = std::min(n - fimTocado + r.offset, n);
+    r.end = 0;
+    if (r.loopMode->rfind("loop", 0) == 0) espelharLoop(r.loopStart, r.loopEnd, n);
+}
+
+}  // namespace
+
 // Pairs each region with its decoded sample (a region without one is
 // dropped), completes its loop and runs the load-time repairs.
 Biblioteca::Trabalho Biblioteca::repararRegioes(std::vector<Regiao> regioes,
@@ -366,39 +410,22 @@ Biblioteca::Trabalho Biblioteca::repararRegioes(std::vector<Regiao> regioes,
         auto d = decodificados.find(r.sample);
         if (d == decodificados.end()) continue;
         SampleNativo s = d->second;
+        completarLoop(r, s);
         if (r.reverso) {
             auto &rev = reversos[s.handle];
             if (!rev) {
                 const int h = nativo::se_sample_reverso(s.handle);
                 if (h > 0) {
                     feitos.samples.insert(h);
-                    rev = SampleNativo{h, s.frames, s.canais, s.taxa, s.raiz, std::nullopt, std::nullopt, {}};
+                    rev = s;
+                    rev->handle = h;
+                    espelharLoop(rev->loopIni, rev->loopFim, s.frames);
                 }
             }
             if (rev) {
+                espelhar(r, s.frames);
                 s = *rev;
-                r.loopMode = "no_loop";
-                r.loopStart.reset();
-                r.loopEnd.reset();
-                r.offset = 0;
-                r.end = 0;
             }
-        }
-        if (!r.loopMode) {
-            if (s.loopIni && s.loopFim) {
-                r.loopMode = "loop_continuous";
-                r.loopStart = *s.loopIni;
-                r.loopEnd = *s.loopFim;
-            } else {
-                r.loopMode = "no_loop";
-            }
-        } else if (r.loopMode->rfind("loop", 0) == 0 && !r.loopStart && s.loopIni && s.loopFim) {
-            r.loopStart = *s.loopIni;
-            r.loopEnd = *s.loopFim;
-        }
-        if (r.loopMode->rfind("loop", 0) == 0 && r.loopStart.value_or(0) >= r.loopEnd.value_or(0)) {
-            if (!r.loopStart) r.loopStart = 0;
-            r.loopEnd = s.frames;
         }
         t.regioes.push_back(std::move(r));
         t.amostras.push_back(s);

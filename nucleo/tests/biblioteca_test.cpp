@@ -670,6 +670,69 @@ TEST_F(BibliotecaSfzTeste, FlacComLoopGuardadoSegura) {
     EXPECT_LT(se_test::rms(seco, fim), 1e-4);
 }
 
+// Two tones one after the other, each for half a second: 300 Hz, then 600 Hz.
+void escreverDoisTons(const fs::path &p) {
+    fs::create_directories(p.parent_path());
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = kWav;
+    SNDFILE *f = sf_open(p.c_str(), SFM_WRITE, &info);
+    ASSERT_TRUE(f);
+    std::vector<short> pcm(48000);
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = short(12000 * std::sin(2 * M_PI * (i < 24000 ? 300 : 600) * double(i) / 48000));
+    sf_write_short(f, pcm.data(), sf_count_t(pcm.size()));
+    sf_close(f);
+}
+
+// A reversed region keeps its offset, counted from the sample's end backward,
+// its end and its loop, which covers the same sound in the reversed copy.
+TEST_F(BibliotecaSfzTeste, ReversoGuardaOffsetFimELoop) {
+    escreverDoisTons(pastaSfz / "tons.wav");
+    escrever("reverso.sfz",
+             "<group> sample=tons.wav direction=reverse\n"
+             "<region> key=60\n"
+             "<region> key=61 offset=30000\n"
+             "<region> key=62 loop_mode=loop_continuous loop_start=4000 loop_end=11999\n"
+             "<region> key=63 end=23999\n");
+    catalogoSfz({{"reverso", "teste/reverso.sfz"}});
+    const auto i = carregar("f:reverso");
+    ASSERT_EQ(i->regioes.size(), 4u);
+    struct Caso {
+        std::int64_t offset, loopIni, loopFim;
+        double primeiro, ultimo;  // the tone heard first and last while held
+        double segundos;          // how long it sounds
+    };
+    const Caso casos[] = {
+        {0, 0, 0, 600, 300, 1},                   // the end of the sample first
+        {30000, 0, 0, 300, 300, 18000 / 48000.},  // 30000 frames from the end, in the low tone
+        {0, 36000, 44000, 600, 300, 0},           // loops in the low tone while held
+        {24000, 0, 0, 300, 300, 0.5},             // only the first half, backward
+    };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const Caso &c = casos[k];
+        const Regiao &r = i->regioes[std::size_t(k)];
+        EXPECT_EQ(r.offset, c.offset);
+        EXPECT_EQ(r.end, 0);
+        EXPECT_EQ(r.loopStart.value_or(0), c.loopIni);
+        EXPECT_EQ(r.loopEnd.value_or(0), c.loopFim);
+        const auto som = tocar(i->handle, 60 + k, 3 * 48000);
+        const auto trecho = [&](double s) {
+            const auto ini = som.begin() + long(s * 48000);
+            return std::vector<float>(ini, ini + 4800);
+        };
+        EXPECT_TRUE(soaEm(trecho(0.01), c.primeiro));
+        if (c.segundos == 0) {
+            EXPECT_TRUE(soaEm(trecho(2.8), c.ultimo));
+        } else {
+            EXPECT_TRUE(soaEm(trecho(c.segundos - 0.12), c.ultimo));
+            EXPECT_LT(se_test::rms(trecho(c.segundos + 0.05)), 1e-3);
+        }
+    }
+}
+
 // Every file an imported instrument opens, its samples and its font, is
 // followed through links only while it stays inside the instrument's folder.
 TEST_F(BibliotecaTeste, ImportadoTocaENaoSegueLinkParaFora) {
