@@ -1,0 +1,112 @@
+#pragma once
+
+// The sources of one import: every input file by a relative key ("Piano/
+// samples/C4.wav") with a way to get its bytes, in the order the import
+// handles them. Archives are replaced by their entries (read only when used,
+// never unpacked to disk), NCW samples by WAV files in a temporary folder,
+// and the resolver finds the source a description names even when its
+// case, extension or folder differ. Everything here is untrusted input:
+// every count and size has a cap, and keys are normalised paths, so nothing
+// a key says can reach outside the import.
+
+#include "nucleo/tarefa.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace nucleo::importador {
+
+using Bytes = std::vector<std::uint8_t>;
+using Progresso = std::function<void(const std::string &)>;
+
+// The caps, deadlines and code-host addresses; tests lower and redirect them.
+struct Config {
+    std::uint64_t maxEntradas = 100000;                     // entries of one archive, sources of one import
+    std::uint64_t maxEntrada = std::uint64_t{2} << 30;      // declared size of one entry or file read whole
+    std::uint64_t razaoMinimaAcima = 1u << 20;              // entries above this size ...
+    std::uint64_t maxRazao = 1000;                          // ... may expand at most this many times
+    std::uint64_t maxImportacao = std::uint64_t{32} << 30;  // bytes stored by one import
+    std::uint64_t maxTexto = 32u << 20;                     // an SFZ or DecentSampler text
+    std::uint64_t maxDownload = std::uint64_t{4} << 30;
+    std::uint64_t maxListagem = 64u << 20;
+    int maxRedirecionamentos = 5;
+    int prazoMs = 300000;  // a whole response, the listing's too
+    std::string apiCodigo = "https://api.github.com";
+    std::string rawCodigo = "https://raw.githubusercontent.com";
+    std::string webCodigo = "github.com";
+};
+Config &config();
+
+// Audio extensions in the order the resolver tries them.
+const std::vector<std::string> &extensoesAudio();
+
+// One import source: a file on disk, or a loader of bytes.
+struct Fonte {
+    std::optional<std::filesystem::path> caminho;
+    std::function<Tarefa<Bytes>()> carregar;
+    std::optional<std::uint64_t> tamanho;  // declared by an archive: a cap refuses it unread
+
+    // The bytes, read on a worker; more than limite is an error.
+    Tarefa<Bytes> bytes(std::uint64_t limite) const;
+};
+
+// Writes bytes to a new file and flushes it; fails with the file's name.
+void gravarArquivo(const std::filesystem::path &destino, const Bytes &bytes);
+
+// A new private folder whose name starts with prefixo, inside pasta.
+std::filesystem::path pastaTemporaria(const std::filesystem::path &pasta, const std::string &prefixo);
+
+// Sources by key in insertion order, with an index. Replacing a key keeps
+// its place; more than config().maxEntradas keys is an error.
+class Fontes {
+public:
+    using Par = std::pair<std::string, Fonte>;
+
+    void por(const std::string &chave, Fonte fonte);
+    void tirar(const std::string &chave);
+    const Fonte *achar(const std::string &chave) const;
+    std::vector<std::string> chaves() const;
+    std::size_t size() const { return pares_.size(); }
+    bool empty() const { return pares_.empty(); }
+    auto begin() const { return pares_.begin(); }
+    auto end() const { return pares_.end(); }
+
+private:
+    std::list<Par> pares_;
+    std::unordered_map<std::string, std::list<Par>::iterator> indice_;
+};
+
+// Replaces every zip and dslibrary source by its entries, keyed by the
+// archive's key without extension, "/" and the entry's normalised name.
+// A damaged archive, or one past a cap, fails naming it.
+Tarefa<void> expandirZips(Fontes &fontes, Progresso progresso);
+
+struct ResultadoNcw {
+    int convertidos = 0;
+    std::vector<std::string> falhas;
+};
+// Decodes every ncw source on a worker into a WAV file of a temporary folder
+// (added to temporarias), which replaces it at the end of the sources under
+// the same key ending in ".wav". A source that fails stays, with its text.
+Tarefa<ResultadoNcw> expandirNcw(Fontes &fontes, Progresso progresso, std::vector<std::filesystem::path> &temporarias);
+
+// Finds the key of a named path: the same path ignoring case, then with
+// another audio extension, then the first key with the same file name.
+class Resolvedor {
+public:
+    explicit Resolvedor(const Fontes &fontes);
+    std::optional<std::string> operator()(const std::string &caminho) const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> ordem_;  // normalised lower-case path, key
+    std::unordered_map<std::string, std::size_t> porCaminho_;
+    std::unordered_map<std::string, std::size_t> porNome_;  // first entry of each file name
+};
+
+}  // namespace nucleo::importador
