@@ -2,12 +2,18 @@
 
 #include "formatos/erro.h"
 #include "formatos/texto.h"
+#include "nucleo/arquivos.h"
 #include "nucleo/idioma.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 namespace nucleo {
@@ -56,6 +62,48 @@ bool idSimples(const std::string &id) {
 // A description is a small text; anything far larger is not one, and is never
 // read into memory whole.
 constexpr std::uintmax_t kMaxMeta = 64u << 20;
+
+// Folders of imports being made start with this; a dot keeps them off the list.
+const std::string kProvisoria = ".importando-";
+
+// Renames a folder to one that must not exist yet. Where the file system
+// cannot refuse to replace, an empty folder made first holds the name.
+void renomearSemSubstituir(const fs::path &de, const fs::path &para) {
+    if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno == EINVAL || errno == ENOSYS) {
+        if (::mkdir(para.c_str(), 0700) == 0 && ::rename(de.c_str(), para.c_str()) == 0) return;
+    }
+    throw std::system_error(errno, std::generic_category(), para.filename().string());
+}
+
+std::vector<std::uint8_t> bytesDoJson(const Json &j) {
+    const std::string t = j.dump();
+    return {t.begin(), t.end()};
+}
+
+void escreverMeta(const fs::path &pastaInst, const Json &meta, const std::optional<fs::path> &provisoria) {
+    if (provisoria) {
+        arquivos::gravar(*provisoria / "meta.json", bytesDoJson(meta));
+        renomearSemSubstituir(*provisoria, pastaInst);
+        return;
+    }
+    if (!fs::is_directory(pastaInst)) throw std::system_error(ENOENT, std::generic_category(), pastaInst.string());
+    // A whole new file takes the old one's place: a reader sees one or the other.
+    const fs::path temp = pastaInst / ".meta.json.novo";
+    arquivos::gravar(temp, bytesDoJson(meta));
+    fs::rename(temp, pastaInst / "meta.json");
+}
+
+// What imports left behind when the program ended in the middle of one.
+void apagarProvisorias(const fs::path &pasta) {
+    std::error_code ec;
+    for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
+        std::error_code ecEntrada;
+        if (it->path().filename().string().rfind(kProvisoria, 0) == 0 && it->is_directory(ecEntrada) &&
+            !it->is_symlink(ecEntrada))
+            fs::remove_all(it->path(), ecEntrada);
+    }
+}
 
 Tarefa<std::vector<std::uint8_t>> lerAssetDe(std::optional<fs::path> pasta, std::string chave) {
     return noFundo([pasta = std::move(pasta), chave = std::move(chave)] {
@@ -118,6 +166,43 @@ Tarefa<void> Biblioteca::init() {
         cat.clear();
     }
     catalogo = std::move(cat);
+    if (pasta) {
+        const auto limpeza = noFundo([p = *pasta] { apagarProvisorias(p); });
+        co_await limpeza;
+    }
+    recarregarImportados();
+}
+
+fs::path Biblioteca::novaPastaProvisoria() const {
+    if (!pasta) throw std::logic_error("biblioteca sem pasta");
+    const fs::path p = arquivos::pastaTemporaria(*pasta, kProvisoria);
+    fs::create_directory(p / "f");
+    return p;
+}
+
+Tarefa<void> Biblioteca::registrar(Json meta, std::optional<fs::path> provisoria) {
+    const std::string id = texto(meta, "id");
+    std::exception_ptr falha;
+    try {
+        if (!pasta) throw std::logic_error("biblioteca sem pasta");
+        if (!idSimples(id) || id.front() == '.') throw ErroFormato("id inválido: " + id);
+        const auto escrita = noFundo([pastaInst = *pasta / id, meta = std::move(meta), provisoria] {
+            escreverMeta(pastaInst, meta, provisoria);
+        });
+        co_await escrita;
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) {
+        if (provisoria) {
+            const auto limpeza = noFundo([p = *provisoria] {
+                std::error_code ec;
+                fs::remove_all(p, ec);
+            });
+            co_await limpeza;
+        }
+        std::rethrow_exception(falha);
+    }
     recarregarImportados();
 }
 

@@ -91,8 +91,17 @@ public:
 
     Biblioteca();
 
+    // Deletes the folders of imports that never finished, then lists.
     Tarefa<void> init();
     void recarregarImportados();
+    // A new hidden folder for an instrument being imported, with its "f"
+    // subfolder, inside the library folder.
+    std::filesystem::path novaPastaProvisoria() const;
+    // Writes meta.json into provisoria and renames that folder to the id,
+    // never over an existing one; any failure deletes provisoria. Without
+    // provisoria it replaces the meta.json of a registered instrument whole.
+    // Then reloads the list.
+    Tarefa<void> registrar(Json meta, std::optional<std::filesystem::path> provisoria = {});
     std::vector<ItemBiblioteca> lista() const;
     std::optional<ItemBiblioteca> item(const std::string &ref) const;
     bool existe(const std::string &ref) const { return item(ref).has_value(); }

@@ -5,9 +5,9 @@
 #include "nucleo/biblioteca.h"
 
 #include "formatos/erro.h"
-#include "formatos/sfz.h"
 #include "nativo/motor_ffi.h"
 #include "nucleo/idioma.h"
+#include "nucleo/leitura_sfz.h"
 #include "nucleo/util.h"
 
 #include <QDebug>
@@ -29,51 +29,15 @@ using LerAsset = std::function<Tarefa<std::vector<std::uint8_t>>(const std::stri
 // Regions a worker read: shared so they are handed over, not copied, on the UI thread.
 using RegioesLidas = std::shared_ptr<std::vector<Regiao>>;
 
-// SFZ text: malformed UTF-8 is replaced, never an error.
-std::string textoSfz(const std::vector<std::uint8_t> &b) {
-    if (b.size() > formatos::sfz::kMaxTexto) throw ErroFormato("SFZ grande demais");
-    return QString::fromUtf8(reinterpret_cast<const char *>(b.data()), qsizetype(b.size())).toStdString();
-}
-
-// The regions of a catalogue SFZ whose includes are assets of its folder.
-// The reader asks for includes synchronously and assets arrive
-// asynchronously, so it parses on a worker with the includes fetched so far,
-// the includes it missed are fetched, and it parses again until it misses
-// none. Include paths reach here normalised and inside the SFZ's folder.
-Tarefa<RegioesLidas> regioesSfz(std::vector<std::uint8_t> bytes, std::string pasta, LerAsset ler) {
-    // Path -> bytes; none for a file that cannot be read. Changed only between
-    // passes, while no worker reads it.
-    using Lidos = std::map<std::string, std::optional<std::vector<std::uint8_t>>>;
-    const auto lidos = std::make_shared<Lidos>();
-    const auto principal = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
-    for (;;) {
-        const std::shared_ptr<const Lidos> vistos = lidos;
-        const auto passo = noFundo([principal, vistos] {
-            std::set<std::string> faltam;
-            // What it cannot give (missing, unreadable, too large) the reader skips.
-            const formatos::sfz::LeitorInclude leitor = [&](const std::string &caminho) -> std::string {
-                const auto it = vistos->find(caminho);
-                if (it == vistos->end()) faltam.insert(caminho);
-                if (it == vistos->end() || !it->second) throw std::out_of_range(caminho);
-                return textoSfz(*it->second);
-            };
-            auto lido = formatos::sfz::lerSfz(textoSfz(*principal), leitor);
-            return std::pair{std::make_shared<std::vector<Regiao>>(std::move(lido.regioes)), std::move(faltam)};
-        });
-        const auto [regioes, faltam] = co_await passo;
-        if (faltam.empty()) co_return regioes;
-        if (lidos->size() + faltam.size() > std::size_t(formatos::sfz::kMaxIncludes))
-            throw ErroFormato("SFZ com includes demais");
-        for (const auto &caminho : faltam) {
-            std::optional<std::vector<std::uint8_t>> b;
-            try {
-                const auto leitura = ler(chaveAsset(util::juntar(pasta, caminho)));
-                b = co_await leitura;
-            } catch (...) {
-                // Missing: the reader tries its next candidate or skips the include.
-            }
-            (*lidos)[caminho] = std::move(b);
-        }
+// An asset include of a catalogue SFZ (paths reach here normalised and
+// inside the SFZ's folder); one that cannot be read is missing.
+Tarefa<std::optional<std::vector<std::uint8_t>>> includeDoCatalogo(LerAsset ler, std::string pasta,
+                                                                   std::string caminho) {
+    try {
+        const auto leitura = ler(chaveAsset(util::juntar(pasta, caminho)));
+        co_return co_await leitura;
+    } catch (...) {
+        co_return std::nullopt;
     }
 }
 
@@ -493,9 +457,11 @@ Tarefa<std::shared_ptr<Biblioteca::Origem>> Biblioteca::acharOrigem(std::string 
             const std::string pastaSfz = util::pastaDe(url);
             const auto leitura = lerAsset(chaveAsset(url));
             auto bytes = co_await leitura;
-            const auto leituraSfz = regioesSfz(std::move(bytes), pastaSfz, lerAsset);
-            const RegioesLidas regioes = co_await leituraSfz;
-            o->regioes = std::move(*regioes);
+            const auto leituraSfz = lerSfzComIncludes(
+                std::move(bytes), "",
+                [ler = lerAsset, pastaSfz](const std::string &c) { return includeDoCatalogo(ler, pastaSfz, c); });
+            const auto lido = co_await leituraSfz;
+            o->regioes = std::move(lido->regioes);
             o->buscar = [ler = lerAsset, pastaSfz](const std::string &k) {
                 return ler(chaveAsset(util::juntar(pastaSfz, k)));
             };

@@ -2,6 +2,7 @@
 
 #include "formatos/erro.h"
 #include "formatos/ncw.h"
+#include "nucleo/arquivos.h"
 #include "nucleo/carregador.h"
 #include "nucleo/idioma.h"
 #include "nucleo/util.h"
@@ -13,9 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -169,6 +168,26 @@ std::pair<std::shared_ptr<Arquivo>, std::vector<Entrada>> abrirArquivo(std::opti
     return {a, std::move(entradas)};
 }
 
+void coletarEm(Fontes &fontes, const fs::path &pasta) {
+    std::string raiz = pasta.string();
+    while (raiz.size() > 1 && (raiz.back() == '/' || raiz.back() == '\\')) raiz.pop_back();
+    const std::string nome = util::nomeArquivo(raiz);
+    std::vector<std::pair<std::string, fs::path>> achados;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(raiz, fs::directory_options::skip_permission_denied, ec), fim;
+         !ec && it != fim; it.increment(ec)) {
+        std::error_code ecEntrada;
+        if (it->is_symlink(ecEntrada) || !it->is_regular_file(ecEntrada)) continue;
+        if (it->path().filename().string().rfind('.', 0) == 0) continue;
+        achados.emplace_back(nome + "/" + it->path().lexically_relative(raiz).generic_string(), it->path());
+        if (achados.size() > config().maxEntradas)
+            throw ErroFormato(idioma::t("arquivos demais numa importação (o limite é {0})", {config().maxEntradas}));
+    }
+    if (ec) throw std::system_error(ec, nome);
+    std::sort(achados.begin(), achados.end());
+    for (auto &[chave, caminho] : achados) fontes.por(chave, Fonte::doDisco(std::move(caminho)));
+}
+
 bool assinaturaNcw(const Bytes &b) {
     static constexpr std::uint8_t a[] = {0x01, 0xA8, 0x9E, 0xD6, 0x31, 0x01, 0x00, 0x00};
     static constexpr std::uint8_t c[] = {0x01, 0xA8, 0x9E, 0xD6, 0x30, 0x01, 0x00, 0x00};
@@ -187,17 +206,17 @@ const std::vector<std::string> &extensoesAudio() {
     return e;
 }
 
-void gravarArquivo(const fs::path &destino, const Bytes &bytes) {
-    std::ofstream f(destino, std::ios::binary | std::ios::trunc);
-    if (f) f.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    if (f) f.flush();
-    if (!f) throw std::system_error(errno ? errno : EIO, std::generic_category(), destino.filename().string());
+Fonte Fonte::doDisco(fs::path caminho) {
+    Fonte f;
+    f.caminho = std::move(caminho);
+    return f;
 }
 
-fs::path pastaTemporaria(const fs::path &pasta, const std::string &prefixo) {
-    std::string molde = (pasta / (prefixo + "XXXXXX")).string();
-    if (!::mkdtemp(molde.data())) throw std::system_error(errno, std::generic_category(), molde);
-    return molde;
+Fonte Fonte::carregada(std::function<Tarefa<Bytes>()> carregar, std::optional<std::uint64_t> tamanho) {
+    Fonte f;
+    f.carregar = std::move(carregar);
+    f.tamanho = tamanho;
+    return f;
 }
 
 Tarefa<Bytes> Fonte::bytes(std::uint64_t limite) const {
@@ -248,6 +267,29 @@ std::vector<std::string> Fontes::chaves() const {
     return r;
 }
 
+Tarefa<std::shared_ptr<Fontes>> coletarPasta(fs::path pasta) {
+    return noFundo([pasta] {
+        auto f = std::make_shared<Fontes>();
+        coletarEm(*f, pasta);
+        return f;
+    });
+}
+
+Tarefa<std::shared_ptr<Fontes>> coletarArquivos(std::vector<fs::path> caminhos) {
+    return noFundo([caminhos] {
+        auto f = std::make_shared<Fontes>();
+        for (const auto &c : caminhos) {
+            std::error_code ec;
+            if (fs::is_directory(c, ec)) {
+                coletarEm(*f, c);
+                continue;
+            }
+            f->por(util::nomeArquivo(c.string()), Fonte::doDisco(c));
+        }
+        return f;
+    });
+}
+
 Tarefa<void> expandirZips(Fontes &fontes, Progresso progresso) {
     for (const auto &chave : fontes.chaves()) {
         if (!ehArquivoCompactado(chave)) continue;
@@ -269,12 +311,10 @@ Tarefa<void> expandirZips(Fontes &fontes, Progresso progresso) {
         for (const auto &e : entradas) {
             const std::string relativo = util::normCaminho(e.nome);
             if (relativo.empty()) continue;
-            Fonte f;
-            f.tamanho = e.tamanho;
-            f.carregar = [arquivo, e] {
+            const auto ler = [arquivo, e] {
                 return noFundo([arquivo, e] { return arquivo->ler(e.indice, e.tamanho, e.nome); });
             };
-            fontes.por(prefixo + relativo, std::move(f));
+            fontes.por(prefixo + relativo, Fonte::carregada(ler, e.tamanho));
         }
     }
 }
@@ -297,17 +337,15 @@ Tarefa<ResultadoNcw> expandirNcw(Fontes &fontes, Progresso progresso, std::vecto
                 continue;
             }
             if (!pasta) {
-                pasta = pastaTemporaria(fs::temp_directory_path(), "orvalis_ncw_");
+                pasta = arquivos::pastaTemporaria(fs::temp_directory_path(), "orvalis_ncw_");
                 temporarias.push_back(*pasta);
             }
             const fs::path wav = *pasta / (std::to_string(r.convertidos) + ".wav");
             const auto conversao =
-                noFundo([b = std::move(b), wav] { gravarArquivo(wav, formatos::ncw::ncwParaWav(b)); });
+                noFundo([b = std::move(b), wav] { arquivos::gravar(wav, formatos::ncw::ncwParaWav(b)); });
             co_await conversao;
             fontes.tirar(chave);
-            Fonte f;
-            f.caminho = wav;
-            fontes.por(semUltimaExtensao(chave) + ".wav", std::move(f));
+            fontes.por(semUltimaExtensao(chave) + ".wav", Fonte::doDisco(wav));
             ++r.convertidos;
         } catch (const std::exception &e) {
             r.falhas.push_back(nome + ": " + e.what());

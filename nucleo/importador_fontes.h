@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -52,21 +53,24 @@ struct Fonte {
     std::function<Tarefa<Bytes>()> carregar;
     std::optional<std::uint64_t> tamanho;  // declared by an archive: a cap refuses it unread
 
+    static Fonte doDisco(std::filesystem::path caminho);
+    static Fonte carregada(std::function<Tarefa<Bytes>()> carregar, std::optional<std::uint64_t> tamanho = {});
+
     // The bytes, read on a worker; more than limite is an error.
     Tarefa<Bytes> bytes(std::uint64_t limite) const;
 };
-
-// Writes bytes to a new file and flushes it; fails with the file's name.
-void gravarArquivo(const std::filesystem::path &destino, const Bytes &bytes);
-
-// A new private folder whose name starts with prefixo, inside pasta.
-std::filesystem::path pastaTemporaria(const std::filesystem::path &pasta, const std::string &prefixo);
 
 // Sources by key in insertion order, with an index. Replacing a key keeps
 // its place; more than config().maxEntradas keys is an error.
 class Fontes {
 public:
     using Par = std::pair<std::string, Fonte>;
+
+    Fontes() = default;
+    Fontes(Fontes &&) = default;  // a moved list keeps the iterators the index holds
+    Fontes &operator=(Fontes &&) = default;
+    Fontes(const Fontes &) = delete;
+    Fontes &operator=(const Fontes &) = delete;
 
     void por(const std::string &chave, Fonte fonte);
     void tirar(const std::string &chave);
@@ -81,6 +85,14 @@ private:
     std::list<Par> pares_;
     std::unordered_map<std::string, std::list<Par>::iterator> indice_;
 };
+
+// Every file under a folder, by the folder's own name, "/" and its path
+// inside it, listed on a worker in path order. Links and files whose name
+// starts with "." are left out.
+Tarefa<std::shared_ptr<Fontes>> coletarPasta(std::filesystem::path pasta);
+// Chosen files by their names, and chosen folders as coletarPasta; a later
+// path replaces an earlier one with the same key.
+Tarefa<std::shared_ptr<Fontes>> coletarArquivos(std::vector<std::filesystem::path> caminhos);
 
 // Replaces every zip and dslibrary source by its entries, keyed by the
 // archive's key without extension, "/" and the entry's normalised name.

@@ -22,15 +22,7 @@ using apoio::EntradaZip;
 Tarefa<Bytes> pronto(Bytes b) { co_return b; }
 
 Fonte naMemoria(Bytes b) {
-    Fonte f;
-    f.carregar = [b] { return pronto(b); };
-    return f;
-}
-
-Fonte noDisco(const fs::path &p) {
-    Fonte f;
-    f.caminho = p;
-    return f;
+    return Fonte::carregada([b] { return pronto(b); });
 }
 
 Bytes repetido(std::size_t n) {
@@ -92,7 +84,7 @@ TEST_F(FontesTeste, ZipViraEntradasComPrefixoSemDetritosLinksNemSaidaDaImportaca
                                               });
     Fontes f;
     f.por("solto.wav", naMemoria(repetido(4)));
-    f.por("Packs/Piano.zip", noDisco(dir / "Packs/Piano.zip"));
+    f.por("Packs/Piano.zip", Fonte::doDisco(dir / "Packs/Piano.zip"));
     f.por("Lib.dslibrary", naMemoria(apoio::bytesDeZip({{"Lib.dspreset", apoio::bytesDeTexto("<DecentSampler/>")}})));
     apoio::esperar(expandirZips(f, anotar));
 

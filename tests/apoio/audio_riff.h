@@ -74,30 +74,34 @@ inline Bytes comBlocosRiff(const Bytes &flac, const std::vector<Bytes> &blocos,
 constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
 
-// A mono sine at 48 kHz written by libsndfile in the given container, with
-// an optional stored loop (start, exclusive end).
+// A sine at 48 kHz on every channel written by libsndfile in the given
+// container, with an optional stored loop (start, exclusive end) and root
+// note (60 with a loop alone).
 inline void escreverSeno(const std::filesystem::path &p, double freq, int formato, int quadros = 24000,
-                         std::optional<std::pair<int, int>> loop = {}) {
+                         std::optional<std::pair<int, int>> loop = {}, std::optional<int> raiz = {}, int canais = 1) {
     std::filesystem::create_directories(p.parent_path());
     SF_INFO info{};
     info.samplerate = 48000;
-    info.channels = 1;
+    info.channels = canais;
     info.format = formato;
     SNDFILE *f = sf_open(p.c_str(), SFM_WRITE, &info);
     ASSERT_TRUE(f) << sf_strerror(nullptr);
-    if (loop) {
+    if (loop || raiz) {
         SF_INSTRUMENT inst{};
-        inst.basenote = 60;
+        inst.basenote = char(raiz.value_or(60));
         inst.key_hi = inst.velocity_hi = 127;
-        inst.loop_count = 1;
-        inst.loops[0].mode = SF_LOOP_FORWARD;
-        inst.loops[0].start = unsigned(loop->first);
-        inst.loops[0].end = unsigned(loop->second);
+        if (loop) {
+            inst.loop_count = 1;
+            inst.loops[0].mode = SF_LOOP_FORWARD;
+            inst.loops[0].start = unsigned(loop->first);
+            inst.loops[0].end = unsigned(loop->second);
+        }
         ASSERT_TRUE(sf_command(f, SFC_SET_INSTRUMENT, &inst, sizeof inst));
     }
-    std::vector<short> pcm(std::size_t(quadros), 0);
-    for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = short(12000 * std::sin(2 * M_PI * freq * double(i) / 48000));
-    sf_write_short(f, pcm.data(), quadros);
+    std::vector<short> pcm(std::size_t(quadros) * std::size_t(canais), 0);
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = short(12000 * std::sin(2 * M_PI * freq * double(i / std::size_t(canais)) / 48000));
+    sf_writef_short(f, pcm.data(), quadros);
     sf_close(f);
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+// Files the app writes itself: whole files and private folders.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace nucleo::arquivos {
+
+// Writes bytes to a file (replacing one) and flushes it; fails with the
+// file's name.
+void gravar(const std::filesystem::path &destino, std::span<const std::uint8_t> bytes);
+
+// A new folder only this process uses, named prefixo and six random
+// characters, inside pasta.
+std::filesystem::path pastaTemporaria(const std::filesystem::path &pasta, const std::string &prefixo);
+
+}  // namespace nucleo::arquivos

@@ -1,0 +1,49 @@
+#pragma once
+
+// The importer: import sources become instruments of the sound library.
+// SoundFonts are stored whole, SFZ and DecentSampler descriptions with the
+// samples they name, and loose audio files mapped by their names; Kontakt
+// packages get a notice of what can be used from them. Each instrument is
+// made in a hidden folder of the library and appears only once whole.
+
+#include "formatos/regiao.h"
+#include "nucleo/importador_fontes.h"
+#include "nucleo/json.h"
+#include "nucleo/servicos/analytics.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nucleo::importador {
+
+struct ResultadoImport {
+    std::vector<Json> instrumentos;  // the meta maps, in the order registered
+    std::vector<std::string> avisos;
+};
+
+struct Opcoes {
+    std::string licenca;
+    std::string origem = "importado";
+    bool separarGrupos = false;
+    std::optional<std::vector<std::string>> soSfz;  // only descriptions whose key holds one of these
+    bool soltos = true;                             // map loose audio files
+};
+
+// Runs on the UI thread; reading, writing and parsing go to workers. Fails
+// on a damaged or capped archive and on any failure while storing loose
+// samples; instruments made before stay, temporary folders go.
+Tarefa<ResultadoImport> importar(Fontes fontes, Progresso progresso, Opcoes opcoes = {});
+
+// Receives the usage event of every import that ends well ("importacao").
+using EventoUso = std::function<void(const std::string &nome, const ParametrosAnalytics &parametros)>;
+void definirEventoUso(EventoUso evento);
+
+// Whether a SoundFont's name says nothing ("Untitled", "User Bank", ...).
+bool nomeGenerico(const std::string &nome);
+
+// Puts each group's loudest region at 0 dB with full velocity tracking.
+void nivelarGrupos(std::vector<std::vector<formatos::Regiao>> &grupos);
+
+}  // namespace nucleo::importador

@@ -1,0 +1,416 @@
+#include "nucleo/importador.h"
+
+#include "apoio.h"
+#include "audio_riff.h"
+#include "formatos/tests/sf2_fixture.h"
+#include "motor_contado.h"
+#include "nucleo/biblioteca.h"
+#include "render_harness.h"
+#include "zip_teste.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace nucleo::importador {
+
+namespace {
+
+namespace fs = std::filesystem;
+using apoio::escreverSeno;
+
+using apoio::kWav;
+using apoio::lerArquivo;
+
+void escrever(const fs::path &p, const Bytes &b) {
+    fs::create_directories(p.parent_path());
+    apoio::gravarArquivo(p, b);
+}
+
+void escrever(const fs::path &p, const std::string &texto) { escrever(p, Bytes(texto.begin(), texto.end())); }
+
+Bytes sf2(const std::string &nome) {
+    auto f = teste::fonteSimples({});
+    f.nome = nome;
+    return f.bytes();
+}
+
+// Imports run on a throwaway library folder of the library the app uses.
+struct ImportadorTeste : ::testing::Test {
+    apoio::MotorContado motor;
+    Biblioteca &b = Biblioteca::i();
+    fs::path dir = fs::temp_directory_path() / ("orvalis_importador_" + std::to_string(::getpid()));
+    fs::path lib = dir / "lib";
+    Config original = config();
+    std::vector<std::string> progresso;
+    Progresso anotar = [this](const std::string &t) { progresso.push_back(t); };
+
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(lib);
+        b.limpar();
+        b.pasta = lib;
+    }
+    void TearDown() override {
+        for (auto &[k, i] : std::map(b.carregados)) b.esquecer(k);
+        b.coletar();
+        b.limpar();
+        b.pasta.reset();
+        apoio::MotorContado::liberarTudo();
+        config() = original;
+        definirEventoUso({});
+        fs::remove_all(dir);
+    }
+
+    ResultadoImport importarDe(std::vector<fs::path> escolhidos, Opcoes opcoes = {}) {
+        const auto fontes = apoio::esperar(coletarArquivos(std::move(escolhidos)));
+        return apoio::esperar(importar(std::move(*fontes), anotar, std::move(opcoes)));
+    }
+    // The folders of the library, hidden ones too.
+    std::vector<std::string> pastas() const {
+        std::vector<std::string> r;
+        for (const auto &e : fs::directory_iterator(lib)) r.push_back(e.path().filename().string());
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+    Json meta(const std::string &id) const {
+        const Bytes b = lerArquivo(lib / id / "meta.json");
+        return Json::parse(b.begin(), b.end());
+    }
+};
+
+std::vector<std::string> nomes(const ResultadoImport &r) {
+    std::vector<std::string> n;
+    for (const auto &m : r.instrumentos) n.push_back(m["nome"]);
+    return n;
+}
+
+TEST_F(ImportadorTeste, CasosDoImportador) {
+    const std::string kNada =
+        "Nada reconhecido. Formatos aceitos: SFZ, SF2/SF3, DecentSampler (.dspreset/.dslibrary), ZIP e samples "
+        "WAV/AIFF/FLAC/OGG/MP3.";
+    struct Caso {
+        const char *nome;
+        std::function<std::vector<fs::path>(const fs::path &)> montar;  // gives the chosen paths
+        std::function<void(Opcoes &)> opcoes;
+        std::vector<std::string> instrumentos;
+        std::vector<std::string> avisos;  // each the start of one warning
+    };
+    const auto wav = [](const fs::path &p) { escreverSeno(p, 440, kWav, 480); };
+    const std::vector<Caso> casos = {
+        {"SFZ e samples a mais",
+         [&](const fs::path &d) {
+             escrever(d / "Piano/piano.sfz", "<region> sample=s/C4.wav key=60\n<region> sample=s/D4.wav key=62\n");
+             wav(d / "Piano/s/C4.wav");
+             wav(d / "Piano/s/D4.wav");
+             wav(d / "Piano/Extra_E4.wav");
+             wav(d / "Piano/Extra_F4.wav");
+             return std::vector{d / "Piano"};
+         },
+         {},
+         {"piano", "Piano"},
+         {}},
+        {"grupos separados",
+         [&](const fs::path &d) {
+             escrever(d / "G/g.sfz",
+                      "<global> global_label=T\n<group> group_label=a\n<region> sample=a.wav key=60 volume=-3\n"
+                      "<group> group_label=b\n<region> sample=b.wav key=62\n<group>\n<region> sample=c.wav key=64\n");
+             for (const char *s : {"a", "b", "c"}) wav(d / "G" / (std::string(s) + ".wav"));
+             return std::vector{d / "G"};
+         },
+         [](Opcoes &o) { o.separarGrupos = true; },
+         {"T · a", "T · b", "T · T"},
+         {}},
+        {"SFZ sem nenhum sample",
+         [&](const fs::path &d) {
+             escrever(d / "x.sfz", "<region> sample=um.wav\n<region> sample=dois.wav\n");
+             return std::vector{d / "x.sfz"};
+         },
+         {},
+         {},
+         {"x.sfz: nenhum sample encontrado (o instrumento referencia 2 arquivos — importe a pasta inteira ou o "
+          ".zip)."}},
+        {"SoundFont sem nome",
+         [&](const fs::path &d) {
+             escrever(d / "Meu Banco.sf2", sf2("Untitled"));
+             return std::vector{d / "Meu Banco.sf2"};
+         },
+         {},
+         {"Meu Banco"},
+         {}},
+        {"cinco NCW que não são",
+         [&](const fs::path &d) {
+             for (const char *n : {"a", "b", "c", "d", "e"}) escrever(d / "K" / (std::string(n) + ".ncw"), "lixo");
+             return std::vector{d / "K"};
+         },
+         {},
+         {},
+         {"5 sample(s) em NCW não puderam ser descomprimidos e ficaram de fora: a.ncw: não é um NCW válido · b.ncw: "
+          "não é um NCW válido · c.ncw: não é um NCW válido · …",
+          "Pacote Kontakt detectado: o .nki não é lido (o formato é fechado). O pacote não tem áudio aberto"}},
+        {"pacote Kontakt com WAV",
+         [&](const fs::path &d) {
+             escrever(d / "P/inst.nki", "fechado");
+             wav(d / "P/Samples/Piano_C4.wav");
+             wav(d / "P/Samples/Piano_D4.wav");
+             return std::vector{d / "P"};
+         },
+         {},
+         {"Samples"},
+         {"Pacote Kontakt detectado: o .nki não é lido (o formato é fechado). O áudio aberto do pacote entrou"}},
+        {"duas pastas escolhidas",
+         [&](const fs::path &d) {
+             wav(d / "A/x_C4.wav");
+             wav(d / "B/y_D4.wav");
+             return std::vector{d / "A", d / "B"};
+         },
+         {},
+         {"Samples importados"},
+         {}},
+        {"subpastas de dinâmica",
+         [&](const fs::path &d) {
+             wav(d / "Piano/pp/Piano_C4_pp.wav");
+             wav(d / "Piano/ff/Piano_C4_ff.wav");
+             return std::vector{d / "Piano/"};
+         },
+         {},
+         {"Piano"},
+         {}},
+        {"um arquivo sem nota",
+         [&](const fs::path &d) {
+             wav(d / "Batida.wav");
+             return std::vector{d / "Batida.wav"};
+         },
+         {},
+         {"Batida"},
+         {}},
+        {"só texto",
+         [&](const fs::path &d) {
+             escrever(d / "leia.txt", "oi");
+             return std::vector{d / "leia.txt"};
+         },
+         {},
+         {},
+         {kNada}},
+        {"DecentSampler, SoundFont e SFZ num zip",
+         [&](const fs::path &d) {
+             escreverSeno(d / "c4.wav", 440, kWav, 480);
+             const Bytes c4 = lerArquivo(d / "c4.wav");
+             apoio::gravarZip(d / "Pack.zip",
+                              {{"Inst/inst.sfz", apoio::bytesDeTexto("<region> sample=C4.wav key=60\n")},
+                               {"Inst/C4.wav", c4},
+                               {"DS/ds.dspreset", apoio::bytesDeTexto("<DecentSampler><groups><group><sample "
+                                                                      "path=\"s/c4.WAV\" rootNote=\"60\"/></group>"
+                                                                      "</groups></DecentSampler>")},
+                               {"DS/s/C4.wav", c4},
+                               {"Fonte.sf2", sf2("Teste")}});
+             return std::vector{d / "Pack.zip"};
+         },
+         {},
+         {"Teste", "inst", "ds"},
+         {}},
+        {"só os SFZ pedidos",
+         [&](const fs::path &d) {
+             escrever(d / "S/a.sfz", "<region> sample=a.wav\n");
+             escrever(d / "S/b.sfz", "<region> sample=b.wav\n");
+             wav(d / "S/a.wav");
+             wav(d / "S/b.wav");
+             return std::vector{d / "S"};
+         },
+         [](Opcoes &o) {
+             o.soSfz = std::vector<std::string>{"S/B.SFZ"};
+             o.soltos = false;
+         },
+         {"b"},
+         {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const fs::path d = dir / "casos" / c.nome;
+        Opcoes opcoes;
+        if (c.opcoes) c.opcoes(opcoes);
+        const ResultadoImport r = importarDe(c.montar(d), opcoes);
+        EXPECT_EQ(nomes(r), c.instrumentos);
+        ASSERT_EQ(r.avisos.size(), c.avisos.size()) << (r.avisos.empty() ? "" : r.avisos[0]);
+        for (std::size_t i = 0; i < c.avisos.size(); ++i)
+            EXPECT_EQ(r.avisos[i].rfind(c.avisos[i], 0), 0u) << r.avisos[i];
+    }
+}
+
+TEST_F(ImportadorTeste, MetaNaOrdemComBytesEArquivosIntactos) {
+    escreverSeno(dir / "Som/Piano_C4.wav", 261.6, kWav, 4800);
+    escreverSeno(dir / "Som/Piano_E4.wav", 329.6, kWav, 2400);
+    escrever(dir / "Som/Banco.sf2", sf2("Banco Bom"));
+    escrever(dir / "Som/g.sfz", "<region> sample=Piano_C4.wav key=60\n");
+    Opcoes opcoes;
+    opcoes.licenca = "CC0";
+    opcoes.origem = "exemplo.org";
+    const ResultadoImport r = importarDe({dir / "Som"}, opcoes);
+    ASSERT_EQ(nomes(r), (std::vector<std::string>{"Banco Bom", "g", "Piano_E4"}));
+
+    const Json sf = meta(r.instrumentos[0]["id"]);
+    EXPECT_EQ(apoio::chavesDe(sf), (std::vector<std::string>{"id", "nome", "formato", "tipo", "presets", "detalhe",
+                                                             "bytes", "origem", "licenca", "criado"}));
+    EXPECT_EQ(sf["formato"], "sf2");
+    EXPECT_EQ(sf["detalhe"], "1 timbres");
+    EXPECT_EQ(sf["bytes"], fs::file_size(dir / "Som/Banco.sf2"));
+    EXPECT_EQ(sf["presets"], Json::parse(R"([{"banco":0,"programa":0,"nome":"Piano"}])"));
+    EXPECT_EQ(lerArquivo(lib / sf["id"].get<std::string>() / "font.sf2"), lerArquivo(dir / "Som/Banco.sf2"));
+
+    const Json sfz = meta(r.instrumentos[1]["id"]);
+    EXPECT_EQ(apoio::chavesDe(sfz), (std::vector<std::string>{"id", "nome", "formato", "tipo", "regioes", "arquivos",
+                                                              "detalhe", "bytes", "origem", "licenca", "criado"}));
+    EXPECT_EQ(sfz["formato"], "SFZ");
+    EXPECT_EQ(sfz["arquivos"], Json::parse(R"({"Som/Piano_C4.wav":"f/0.bin"})"));
+    EXPECT_EQ(sfz["bytes"], fs::file_size(dir / "Som/Piano_C4.wav"));
+    EXPECT_EQ(sfz["detalhe"], "1 zonas");
+
+    // The sample the SFZ used is not mapped again; the other one is.
+    const Json solto = meta(r.instrumentos[2]["id"]);
+    EXPECT_EQ(apoio::chavesDe(solto),
+              (std::vector<std::string>{"id", "nome", "formato", "tipo", "regioes", "arquivos", "detalhe", "auto",
+                                        "bytes", "origem", "licenca", "criado"}));
+    EXPECT_EQ(solto["arquivos"], Json::parse(R"({"Som/Piano_E4.wav":"f/0.bin"})"));
+    EXPECT_EQ(solto["bytes"], fs::file_size(dir / "Som/Piano_E4.wav"));
+    EXPECT_EQ(solto["origem"], "exemplo.org");
+    EXPECT_EQ(solto["licenca"], "CC0");
+    EXPECT_EQ(lerArquivo(lib / solto["id"].get<std::string>() / "f/0.bin"), lerArquivo(dir / "Som/Piano_E4.wav"));
+    // Listed by the library as they were registered, nothing else left.
+    EXPECT_EQ(b.importados.size(), 3u);
+    EXPECT_EQ(pastas().size(), 3u);
+}
+
+TEST_F(ImportadorTeste, FalhaAoGuardarSamplesSoltosDeixaSoInstrumentosInteiros) {
+    for (int i = 0; i < 4; ++i) escreverSeno(dir / ("s" + std::to_string(i) + ".wav"), 440, kWav, 480);
+    // Room for the font and two samples, not for the third.
+    const std::uint64_t cabem = sf2("Banco").size() + 2 * fs::file_size(dir / "s0.wav");
+    struct Caso {
+        const char *nome;
+        std::function<void()> limite;
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {"leitura", [] {}, "disco sumiu"},
+        {"limite da importação", [&] { config().maxImportacao = cabem; },
+         "a importação passa de " + std::to_string(cabem) + " bytes guardados"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        config() = original;
+        c.limite();
+        fs::remove_all(lib);
+        fs::create_directories(lib);
+        Fontes f;
+        f.por("Banco.sf2", Fonte::carregada([] { return noFundo([] { return sf2("Banco"); }); }));
+        for (int i = 0; i < 4; ++i)
+            f.por("Pasta/S_C" + std::to_string(i + 2) + ".wav",
+                  Fonte::doDisco(dir / ("s" + std::to_string(i) + ".wav")));
+        if (c.erro == "disco sumiu")
+            f.por("Pasta/S_C4.wav",
+                  Fonte::carregada([] { return noFundo([]() -> Bytes { throw std::runtime_error("disco sumiu"); }); }));
+        const auto t = importar(std::move(f), anotar);
+        ASSERT_TRUE(apoio::rodarAte([&] { return t.pronta(); }));
+        try {
+            t.resultado();
+            ADD_FAILURE() << "importou";
+        } catch (const std::exception &e) {
+            EXPECT_EQ(std::string(e.what()), c.erro);
+        }
+        // The font made before stays, whole; nothing half made is left.
+        ASSERT_EQ(pastas().size(), 1u);
+        EXPECT_TRUE(fs::exists(lib / pastas()[0] / "meta.json"));
+        EXPECT_EQ(b.importados.size(), 1u);
+    }
+}
+
+TEST_F(ImportadorTeste, SfzQueApontaParaForaNuncaLeOArquivoAoLado) {
+    escreverSeno(dir / "fora.wav", 440, kWav, 480);
+    escreverSeno(dir / "Inst/dentro.wav", 440, kWav, 480);
+    escrever(dir / "Inst/inst.sfz", "<region> sample=../../fora.wav\n<region> sample=/tmp/../fora.wav\n");
+    Opcoes soDescricoes;
+    soDescricoes.soltos = false;
+    const ResultadoImport r = importarDe({dir / "Inst"}, soDescricoes);
+    EXPECT_TRUE(r.instrumentos.empty());
+    ASSERT_EQ(r.avisos.size(), 1u);
+    EXPECT_EQ(r.avisos[0].rfind("inst.sfz: nenhum sample encontrado (o instrumento referencia 2 arquivos", 0), 0u);
+    EXPECT_TRUE(pastas().empty());
+}
+
+// Whether freq stands well above its neighbours a semitone away.
+bool soaEm(const std::vector<float> &som, double freq) {
+    const double f = se_test::toneMagnitude(som, freq, 48000);
+    return f > 4 * se_test::toneMagnitude(som, freq * 1.0595, 48000) &&
+           f > 4 * se_test::toneMagnitude(som, freq / 1.0595, 48000);
+}
+
+TEST_F(ImportadorTeste, ImportadoTocaNaAlturaDoNomeOuDaNotaGuardada) {
+    // A4 by its name; the other has no note in its name, A3 in its smpl chunk.
+    escreverSeno(dir / "Som/Piano_A4.wav", 440, kWav, 24000, std::nullopt, std::nullopt, 2);
+    escreverSeno(dir / "Som/Grave.wav", 220, kWav, 24000, std::nullopt, 57);
+    std::vector<std::pair<std::string, ParametrosAnalytics>> eventos;
+    definirEventoUso([&](const std::string &n, const ParametrosAnalytics &p) { eventos.emplace_back(n, p); });
+    const ResultadoImport r = importarDe({dir / "Som"});
+    ASSERT_EQ(r.instrumentos.size(), 1u);
+    ASSERT_EQ(eventos.size(), 1u);
+    EXPECT_EQ(eventos[0].first, "importacao");
+    EXPECT_EQ(eventos[0].second,
+              (ParametrosAnalytics{{"origem", std::string("importado")}, {"instrumentos", 1.0}, {"avisos", 0.0}}));
+
+    const auto inst = apoio::esperar(b.carregar("u:" + r.instrumentos[0]["id"].get<std::string>()));
+    se_param(400, 1);  // sample layer on
+    se_slot(1, inst->handle);
+    for (const auto &[nota, freq] :
+         {std::pair{57, 220.0}, std::pair{60, 261.6}, std::pair{69, 440.0}, std::pair{72, 523.3}}) {
+        SCOPED_TRACE(nota);
+        se_test::render(256);
+        se_note_on(3, nota, 100);
+        const auto som = se_test::channel(se_test::render(9600), 0);
+        se_note_off(3, nota);
+        se_test::render(9600);
+        EXPECT_TRUE(soaEm(som, freq));
+    }
+    se_slot(1, 0);
+    se_test::render(256);
+}
+
+TEST_F(ImportadorTeste, RegistrarSoTornaVisivelOInstrumentoInteiro) {
+    // A folder left by an import that never ended goes at start-up; others stay.
+    fs::create_directories(lib / ".importando-abc123/f");
+    fs::create_directories(lib / ".outra");
+    apoio::esperar(b.init());
+    EXPECT_EQ(pastas(), std::vector<std::string>{".outra"});
+
+    const fs::path p = b.novaPastaProvisoria();
+    EXPECT_EQ(p.parent_path(), lib);
+    EXPECT_TRUE(fs::is_directory(p / "f"));
+    Json m = Json::parse(R"({"id":"x1","nome":"Um","tipo":"regioes","regioes":[],"arquivos":{}})");
+    apoio::esperar(b.registrar(m, p));
+    EXPECT_FALSE(fs::exists(p));
+    ASSERT_EQ(b.importados.size(), 1u);
+    EXPECT_EQ(b.nome("u:x1"), "Um");
+
+    // Never over a registered one: the new folder goes, the old one stays.
+    const fs::path outra = b.novaPastaProvisoria();
+    Json m2 = m;
+    m2["nome"] = "Dois";
+    const auto t = b.registrar(m2, outra);
+    ASSERT_TRUE(apoio::rodarAte([&] { return t.pronta(); }));
+    EXPECT_THROW(t.resultado(), std::system_error);
+    EXPECT_FALSE(fs::exists(outra));
+    EXPECT_EQ(b.nome("u:x1"), "Um");
+
+    // Registered again without a folder: its description is replaced whole.
+    apoio::esperar(b.registrar(m2));
+    EXPECT_EQ(b.nome("u:x1"), "Dois");
+    EXPECT_EQ(pastas(), (std::vector<std::string>{".outra", "x1"}));
+    EXPECT_EQ(meta("x1")["nome"], "Dois");
+}
+
+}  // namespace
+
+}  // namespace nucleo::importador
