@@ -12,4 +12,5 @@ void registerHostPlugins(nucleo::Registrador &registrador) {
     registrador.registrar(plataforma::preferencias());
     registrador.registrar(plataforma::bluetooth());
     registrador.registrar(plataforma::telaAcesa());
+    registrador.registrar(plataforma::downloadsHttp());
 }

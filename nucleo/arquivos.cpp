@@ -20,4 +20,13 @@ std::filesystem::path pastaTemporaria(const std::filesystem::path &pasta, const 
     return molde;
 }
 
+Tarefa<void> apagarPastas(std::vector<std::filesystem::path> pastas) {
+    return noFundo([pastas = std::move(pastas)] {
+        for (const auto &p : pastas) {
+            std::error_code ec;
+            std::filesystem::remove_all(p, ec);
+        }
+    });
+}
+
 }  // namespace nucleo::arquivos

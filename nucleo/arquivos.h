@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "nucleo/tarefa.h"
 
 namespace nucleo::arquivos {
 
@@ -16,5 +19,8 @@ void gravar(const std::filesystem::path &destino, std::span<const std::uint8_t> 
 // A new folder only this process uses, named prefixo and six random
 // characters, inside pasta.
 std::filesystem::path pastaTemporaria(const std::filesystem::path &pasta, const std::string &prefixo);
+
+// Deletes folders with all they hold on a worker, ignoring failures.
+Tarefa<void> apagarPastas(std::vector<std::filesystem::path> pastas);
 
 }  // namespace nucleo::arquivos

@@ -96,16 +96,6 @@ Tarefa<void> registrar(Importacao &im, Json meta, fs::path provisoria) {
     im.r.instrumentos.push_back(std::move(meta));
 }
 
-Tarefa<void> apagar(std::vector<fs::path> pastas) {
-    const auto apagando = noFundo([pastas = std::move(pastas)] {
-        for (const auto &p : pastas) {
-            std::error_code ec;
-            fs::remove_all(p, ec);
-        }
-    });
-    co_await apagando;
-}
-
 void contarGuardados(Importacao &im, std::uint64_t n) {
     im.guardados += n;
     if (im.guardados > config().maxImportacao)
@@ -194,7 +184,7 @@ Tarefa<void> importarSoundFont(Importacao &im, std::string chave) {
     if (!falha) co_return;
     im.r.avisos.push_back(arquivo + ": " + util::textoDoErro(falha));
     if (!provisoria) co_return;
-    const auto limpeza = apagar({*provisoria});
+    const auto limpeza = arquivos::apagarPastas({*provisoria});
     co_await limpeza;
 }
 
@@ -270,7 +260,7 @@ Tarefa<void> montarInstrumento(Importacao &im, std::string chave, std::string fo
                 "{0}: nenhum sample encontrado (o instrumento referencia {1} arquivos — importe a pasta inteira ou o "
                 ".zip).",
                 {arquivo, amostras.size()}));
-            const auto limpeza = apagar({provisoria});
+            const auto limpeza = arquivos::apagarPastas({provisoria});
             co_await limpeza;
             co_return;
         }
@@ -287,7 +277,7 @@ Tarefa<void> montarInstrumento(Importacao &im, std::string chave, std::string fo
         falha = std::current_exception();
     }
     if (!falha) co_return;
-    const auto limpeza = apagar({provisoria});
+    const auto limpeza = arquivos::apagarPastas({provisoria});
     co_await limpeza;
     std::rethrow_exception(falha);
 }
@@ -325,6 +315,8 @@ Tarefa<void> importarDescricao(Importacao &im, std::string chave) {
         const auto leitura = lerDescricao(im, chave);
         const auto lido = co_await leitura;
         im.usadas.insert(chave);
+        // Not an instrument: a file of defines or headers for others to include.
+        if (lido->regioes.empty()) co_return;
         const std::string titulo = lido->nome.empty() ? util::semExtensao(chave) : lido->nome;
         auto grupos = agrupar(std::move(lido->regioes), titulo, im.opcoes.separarGrupos);
         for (auto &[grupo, regioes] : grupos) {
@@ -397,7 +389,7 @@ Tarefa<void> importarSoltos(Importacao &im, std::string pasta, std::vector<std::
         falha = std::current_exception();
     }
     if (!falha) co_return;
-    const auto limpeza = apagar({provisoria});
+    const auto limpeza = arquivos::apagarPastas({provisoria});
     co_await limpeza;
     std::rethrow_exception(falha);
 }
@@ -453,7 +445,8 @@ Tarefa<void> importarTudo(Importacao &im) {
         co_await sf;
     }
     for (const auto &k : im.chaves) {
-        if (!temExtensao(k, {"sfz", "dspreset"}) || !querPatch(im, k)) continue;
+        // An include another description already read is part of that instrument.
+        if (!temExtensao(k, {"sfz", "dspreset"}) || !querPatch(im, k) || im.usadas.count(k)) continue;
         const auto d = importarDescricao(im, k);
         co_await d;
     }
@@ -488,7 +481,7 @@ Tarefa<ResultadoImport> importar(Fontes fontes, Progresso progresso, Opcoes opco
     } catch (...) {
         falha = std::current_exception();
     }
-    const auto limpeza = apagar(im->temporarias);
+    const auto limpeza = arquivos::apagarPastas(im->temporarias);
     co_await limpeza;
     if (falha) std::rethrow_exception(falha);
     if (eventoUso())

@@ -12,6 +12,7 @@
 #include "nucleo/servicos/analytics.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,22 @@ struct Opcoes {
 // on a damaged or capped archive and on any failure while storing loose
 // samples; instruments made before stay, temporary folders go.
 Tarefa<ResultadoImport> importar(Fontes fontes, Progresso progresso, Opcoes opcoes = {});
+
+// Downloads one file (http or https) and imports it under the last segment of
+// its address ("download" without one), from the address's host.
+Tarefa<ResultadoImport> importarDeUrl(std::string url, Progresso progresso, std::string licenca = {});
+
+// A branch ("ramo") of a public code-host repository ("repo", owner/name):
+// with "sfz", that SFZ with its includes and the samples it names (from
+// "ramoSamples" when given); else the files of the folder "pasta" whose path
+// the case-insensitive expression "filtro" finds a match in. Refused before
+// any request when one of them is malformed. When it makes exactly one
+// instrument, that one is named nome.
+using Repositorio = std::map<std::string, std::string>;
+Tarefa<ResultadoImport> importarDoGitHub(Repositorio espec, std::string licenca, std::string nome, Progresso progresso);
+
+// Each "/"-separated segment percent-encoded as an address component.
+std::string cod(const std::string &caminho);
 
 // Receives the usage event of every import that ends well ("importacao").
 using EventoUso = std::function<void(const std::string &nome, const ParametrosAnalytics &parametros)>;

@@ -48,5 +48,7 @@ std::unique_ptr<nucleo::CentralBluetooth> bluetooth();
 std::unique_ptr<nucleo::TelaAcesa> telaAcesa();
 // The switch on the bus at a given D-Bus address instead of the session bus.
 std::unique_ptr<nucleo::TelaAcesa> telaAcesaEm(const std::string &endereco);
+// Downloads: http and https, redirects checked hop by hop, large bodies to files.
+std::unique_ptr<nucleo::ClienteHttp> downloadsHttp();
 
 }  // namespace plataforma

@@ -10,6 +10,7 @@ namespace {
 using nucleo::ArmazemPreferencias;
 using nucleo::CentralBluetooth;
 using nucleo::ClienteAnalytics;
+using nucleo::ClienteHttp;
 using nucleo::DispositivosMidi;
 using nucleo::InfoPacote;
 using nucleo::NucleoAnalytics;
@@ -32,6 +33,7 @@ public:
     void registrar(std::unique_ptr<ArmazemPreferencias> s) override { anotar("preferences", s.get()); }
     void registrar(std::unique_ptr<CentralBluetooth> s) override { anotar("Bluetooth LE", s.get()); }
     void registrar(std::unique_ptr<TelaAcesa> s) override { anotar("keep-awake", s.get()); }
+    void registrar(std::unique_ptr<ClienteHttp> s) override { anotar("HTTP client", s.get()); }
 
 private:
     void anotar(const char *nome, const void *servico) {
@@ -43,8 +45,8 @@ TEST(RegisterHostPlugins, RegistraCadaServicoNaOrdemFixa) {
     RegistradorGravador gravador;
     registerHostPlugins(gravador);
     const std::vector<std::string> esperada = {
-        "file dialogs", "analytics client", "analytics core", "MIDI devices",
-        "package info", "preferences",      "Bluetooth LE",   "keep-awake",
+        "file dialogs", "analytics client", "analytics core", "MIDI devices", "package info",
+        "preferences",  "Bluetooth LE",     "keep-awake",     "HTTP client",
     };
     EXPECT_EQ(gravador.ordem, esperada);
 }
@@ -53,7 +55,9 @@ TEST(Servicos, EntregaOQueFoiRegistradoERecusaOQueNaoFoi) {
     Servicos servicos;
     EXPECT_THROW(servicos.preferencias(), std::logic_error);
     EXPECT_THROW(servicos.telaAcesa(), std::logic_error);
+    EXPECT_THROW(servicos.clienteHttp(), std::logic_error);
     registerHostPlugins(servicos);
+    EXPECT_NO_THROW(servicos.clienteHttp());
     EXPECT_NO_THROW(servicos.preferencias());
     EXPECT_NO_THROW(servicos.telaAcesa());
     EXPECT_EQ(servicos.infoPacote().nome(), "Orvalis");

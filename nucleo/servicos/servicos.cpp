@@ -28,6 +28,7 @@ void Servicos::registrar(std::unique_ptr<InfoPacote> servico) { infoPacote_ = st
 void Servicos::registrar(std::unique_ptr<ArmazemPreferencias> servico) { preferencias_ = std::move(servico); }
 void Servicos::registrar(std::unique_ptr<CentralBluetooth> servico) { bluetooth_ = std::move(servico); }
 void Servicos::registrar(std::unique_ptr<TelaAcesa> servico) { telaAcesa_ = std::move(servico); }
+void Servicos::registrar(std::unique_ptr<ClienteHttp> servico) { clienteHttp_ = std::move(servico); }
 
 SeletorArquivos &Servicos::seletorArquivos() const { return registado(seletorArquivos_, "file dialogs"); }
 ClienteAnalytics &Servicos::clienteAnalytics() const { return registado(clienteAnalytics_, "analytics client"); }
@@ -37,5 +38,6 @@ InfoPacote &Servicos::infoPacote() const { return registado(infoPacote_, "packag
 ArmazemPreferencias &Servicos::preferencias() const { return registado(preferencias_, "preferences store"); }
 CentralBluetooth &Servicos::bluetooth() const { return registado(bluetooth_, "Bluetooth LE"); }
 TelaAcesa &Servicos::telaAcesa() const { return registado(telaAcesa_, "keep-awake"); }
+ClienteHttp &Servicos::clienteHttp() const { return registado(clienteHttp_, "HTTP client"); }
 
 }  // namespace nucleo

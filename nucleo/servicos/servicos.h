@@ -7,6 +7,7 @@
 #include "nucleo/servicos/analytics.h"
 #include "nucleo/servicos/bluetooth.h"
 #include "nucleo/servicos/dispositivos_midi.h"
+#include "nucleo/servicos/http.h"
 #include "nucleo/servicos/info_pacote.h"
 #include "nucleo/servicos/preferencias.h"
 #include "nucleo/servicos/seletor_arquivos.h"
@@ -25,6 +26,7 @@ public:
     virtual void registrar(std::unique_ptr<ArmazemPreferencias> servico) = 0;
     virtual void registrar(std::unique_ptr<CentralBluetooth> servico) = 0;
     virtual void registrar(std::unique_ptr<TelaAcesa> servico) = 0;
+    virtual void registrar(std::unique_ptr<ClienteHttp> servico) = 0;
 };
 
 // The one registry of the run. Asking for a service that was never
@@ -41,6 +43,7 @@ public:
     void registrar(std::unique_ptr<ArmazemPreferencias> servico) override;
     void registrar(std::unique_ptr<CentralBluetooth> servico) override;
     void registrar(std::unique_ptr<TelaAcesa> servico) override;
+    void registrar(std::unique_ptr<ClienteHttp> servico) override;
 
     SeletorArquivos &seletorArquivos() const;
     ClienteAnalytics &clienteAnalytics() const;
@@ -50,6 +53,7 @@ public:
     ArmazemPreferencias &preferencias() const;
     CentralBluetooth &bluetooth() const;
     TelaAcesa &telaAcesa() const;
+    ClienteHttp &clienteHttp() const;
 
 private:
     std::unique_ptr<SeletorArquivos> seletorArquivos_;
@@ -60,6 +64,7 @@ private:
     std::unique_ptr<ArmazemPreferencias> preferencias_;
     std::unique_ptr<CentralBluetooth> bluetooth_;
     std::unique_ptr<TelaAcesa> telaAcesa_;
+    std::unique_ptr<ClienteHttp> clienteHttp_;
 };
 
 }  // namespace nucleo

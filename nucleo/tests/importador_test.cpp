@@ -105,7 +105,10 @@ TEST_F(ImportadorTeste, CasosDoImportador) {
     const std::vector<Caso> casos = {
         {"SFZ e samples a mais",
          [&](const fs::path &d) {
-             escrever(d / "Piano/piano.sfz", "<region> sample=s/C4.wav key=60\n<region> sample=s/D4.wav key=62\n");
+             // An include is part of the instrument, not one of its own.
+             escrever(d / "Piano/comum.sfz", "<control> default_path=s/\n");
+             escrever(d / "Piano/piano.sfz",
+                      "#include \"comum.sfz\"\n<region> sample=C4.wav key=60\n<region> sample=D4.wav key=62\n");
              wav(d / "Piano/s/C4.wav");
              wav(d / "Piano/s/D4.wav");
              wav(d / "Piano/Extra_E4.wav");
