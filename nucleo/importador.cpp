@@ -41,7 +41,7 @@ struct Importacao {
     std::vector<fs::path> temporarias;
     std::vector<std::string> chaves;  // the sources once prepared
     std::set<std::string> usadas;     // consumed by some instrument
-    std::optional<Resolvedor> resolver;
+    std::shared_ptr<const Resolvedor> resolver;
     std::vector<std::string> soSfz;  // normalised, lower case
     std::uint64_t guardados = 0;     // bytes stored so far
     ResultadoImport r;
@@ -252,9 +252,13 @@ Tarefa<void> montarInstrumento(Importacao &im, std::string chave, std::string fo
         Json arquivos = Json::object();
         for (std::size_t n = 0; n < amostras.size(); ++n)
             if (guardadas[n]) arquivos[amostras[n]] = *guardadas[n];
-        Json zonas = Json::array();
-        for (const auto &r : regioes)
-            if (arquivos.contains(r.sample)) zonas.push_back(r.toJson());
+        const auto escrita = noFundo([regioes = std::move(regioes), arquivos] {
+            Json zonas = Json::array();
+            for (const auto &r : regioes)
+                if (arquivos.contains(r.sample)) zonas.push_back(r.toJson());
+            return zonas;
+        });
+        Json zonas = co_await escrita;
         if (zonas.empty()) {
             im.r.avisos.push_back(idioma::t(
                 "{0}: nenhum sample encontrado (o instrumento referencia {1} arquivos — importe a pasta inteira ou o "
@@ -356,7 +360,11 @@ Tarefa<void> importarSoltos(Importacao &im, std::string pasta, std::vector<std::
         std::vector<Guardado> guardados(chaves.size());
         auto trabalho = [&](const std::string &chave, std::size_t n) -> Tarefa<int> {
             const auto guarda = guardar(im, chave, provisoria / "f" / (std::to_string(n) + ".bin"));
-            guardados[n] = co_await guarda;
+            try {
+                guardados[n] = co_await guarda;
+            } catch (const std::exception &e) {
+                throw ErroFormato(util::nomeArquivo(chave) + ": " + e.what());
+            }
             co_return 0;
         };
         const auto lotes = util::emLotes(chaves, 2, trabalho);
@@ -429,7 +437,10 @@ Tarefa<int> preparar(Importacao &im) {
         im.r.avisos.push_back(idioma::t("{0} sample(s) em NCW não puderam ser descomprimidos e ficaram de fora: {1}{2}",
                                         {ncw.falhas.size(), lista, ncw.falhas.size() >= 4 ? " · …" : ""}));
     }
-    im.resolver.emplace(im.fontes);
+    // Built on a worker: an import may hold a hundred thousand keys. The
+    // sources stay untouched until it is done.
+    const auto indice = noFundo([&f = im.fontes] { return std::make_shared<const Resolvedor>(f); });
+    im.resolver = co_await indice;
     im.chaves = im.fontes.chaves();
     if (im.opcoes.soSfz)
         for (const auto &s : *im.opcoes.soSfz) im.soSfz.push_back(minusculasUnicode(util::normCaminho(s)));

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace nucleo::importador {
@@ -209,6 +210,25 @@ TEST_F(FontesTeste, NcwViraWavNoFimEOQueFalhaFica) {
     EXPECT_EQ(f.achar("Strings/A3.wav")->caminho, temporarias[0] / "0.wav");
     EXPECT_EQ(apoio::esperar(f.achar("Strings/A3.wav")->bytes(1 << 20)), formatos::ncw::ncwParaWav(ncw));
     for (const auto &p : temporarias) fs::remove_all(p);
+}
+
+TEST_F(FontesTeste, PastaPeloProprioNomeSemOcultosNemLinks) {
+    for (const char *f : {"Piano/b.wav", "Piano/a/c.wav", "Piano/.oculto.wav", "Piano/.git/x.wav", "fora.wav"}) {
+        fs::create_directories((dir / f).parent_path());
+        std::ofstream(dir / f) << f;
+    }
+    fs::create_symlink(dir / "fora.wav", dir / "Piano/link.wav");
+    fs::create_directory_symlink(dir, dir / "Piano/volta");
+    const auto f = apoio::esperar(coletarPasta(dir / "Piano//"));
+    EXPECT_EQ(f->chaves(), (std::vector<std::string>{"Piano/.git/x.wav", "Piano/a/c.wav", "Piano/b.wav"}));
+    EXPECT_EQ(f->achar("Piano/b.wav")->caminho, dir / "Piano/b.wav");
+
+    // Files by their names, folders by theirs; a later one replaces an earlier.
+    fs::create_directories(dir / "Outra");
+    std::ofstream(dir / "Outra/b.wav") << "outro";
+    const auto g = apoio::esperar(coletarArquivos({dir / "Piano/b.wav", dir / "Piano/a", dir / "Outra/b.wav"}));
+    EXPECT_EQ(g->chaves(), (std::vector<std::string>{"b.wav", "a/c.wav"}));
+    EXPECT_EQ(g->achar("b.wav")->caminho, dir / "Outra/b.wav");
 }
 
 TEST(Fontes, TrocarMantemOLugarETirarApaga) {

@@ -288,24 +288,36 @@ TEST_F(ImportadorTeste, MetaNaOrdemComBytesEArquivosIntactos) {
     EXPECT_EQ(pastas().size(), 3u);
 }
 
-TEST_F(ImportadorTeste, FalhaAoGuardarSamplesSoltosDeixaSoInstrumentosInteiros) {
+TEST_F(ImportadorTeste, FalhaAoGuardarSamplesSoltosDeixaSoInstrumentosInteirosENomeiaOArquivo) {
     for (int i = 0; i < 4; ++i) escreverSeno(dir / ("s" + std::to_string(i) + ".wav"), 440, kWav, 480);
     // Room for the font and two samples, not for the third.
     const std::uint64_t cabem = sf2("Banco").size() + 2 * fs::file_size(dir / "s0.wav");
+    // The third sample's bytes arrive after its file was made unwritable.
+    const auto emPastaTravada = [this] {
+        for (const auto &e : fs::directory_iterator(lib))
+            if (e.path().filename().string().rfind(".importando-", 0) == 0)
+                fs::create_directories(e.path() / "f/2.bin");
+        return noFundo([this] { return lerArquivo(dir / "s2.wav"); });
+    };
     struct Caso {
         const char *nome;
-        std::function<void()> limite;
-        std::string erro;
+        std::function<Tarefa<Bytes>()> terceiro;  // none: from the disk
+        std::uint64_t limite;
+        std::string inicio, fim;
     };
     const std::vector<Caso> casos = {
-        {"leitura", [] {}, "disco sumiu"},
-        {"limite da importação", [&] { config().maxImportacao = cabem; },
-         "a importação passa de " + std::to_string(cabem) + " bytes guardados"},
+        {"escrita", emPastaTravada, original.maxImportacao, "S_C4.wav: 2.bin: ", ""},
+        {"leitura", [] { return noFundo([]() -> Bytes { throw std::runtime_error("disco sumiu"); }); },
+         original.maxImportacao, "S_C4.wav: disco sumiu", ""},
+        {"limite da importação",
+         {},
+         cabem,
+         "S_C",
+         ".wav: a importação passa de " + std::to_string(cabem) + " bytes guardados"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
-        config() = original;
-        c.limite();
+        config().maxImportacao = c.limite;
         fs::remove_all(lib);
         fs::create_directories(lib);
         Fontes f;
@@ -313,16 +325,16 @@ TEST_F(ImportadorTeste, FalhaAoGuardarSamplesSoltosDeixaSoInstrumentosInteiros) 
         for (int i = 0; i < 4; ++i)
             f.por("Pasta/S_C" + std::to_string(i + 2) + ".wav",
                   Fonte::doDisco(dir / ("s" + std::to_string(i) + ".wav")));
-        if (c.erro == "disco sumiu")
-            f.por("Pasta/S_C4.wav",
-                  Fonte::carregada([] { return noFundo([]() -> Bytes { throw std::runtime_error("disco sumiu"); }); }));
+        if (c.terceiro) f.por("Pasta/S_C4.wav", Fonte::carregada(c.terceiro));
         const auto t = importar(std::move(f), anotar);
         ASSERT_TRUE(apoio::rodarAte([&] { return t.pronta(); }));
         try {
             t.resultado();
             ADD_FAILURE() << "importou";
         } catch (const std::exception &e) {
-            EXPECT_EQ(std::string(e.what()), c.erro);
+            const std::string erro = e.what();
+            EXPECT_EQ(erro.rfind(c.inicio, 0), 0u) << erro;
+            EXPECT_TRUE(erro.ends_with(c.fim)) << erro;
         }
         // The font made before stays, whole; nothing half made is left.
         ASSERT_EQ(pastas().size(), 1u);

@@ -1,0 +1,135 @@
+// Importing a sampled piano of loose files: 88 notes × 3 velocity layers
+// (Piano_A0_v1.wav …), each 1 s of 24-bit stereo, mapped by their names
+// into a fresh library, from the folder and from one zip of them; beside
+// it, std::filesystem::copy_file of the same files, the floor any import
+// stands on. Goals: the folder import within twice the copy, and the peak
+// memory of each case (pico_MiB: the resident peak, reset before the case,
+// above what was resident then) under 64 MiB.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "audio_riff.h"
+#include "nucleo/biblioteca.h"
+#include "nucleo/importador.h"
+#include "nucleo/util.h"
+#include "zip_teste.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace nucleo;
+
+template <class T>
+T esperar(const Tarefa<T> &t) {
+    while (!t.pronta()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    return t.resultado();
+}
+
+const fs::path &raiz() {
+    static const fs::path r = fs::temp_directory_path() / ("orvalis_importador_bench_" + std::to_string(::getpid()));
+    return r;
+}
+
+// The piano's files, written once: Piano/Piano_<note>_v<layer>.wav, and Piano.zip of them.
+const fs::path &piano() {
+    static const fs::path p = [] {
+        const fs::path pasta = raiz() / "Piano";
+        std::vector<apoio::EntradaZip> entradas;
+        for (int nota = 21; nota <= 108; ++nota) {
+            for (int camada = 1; camada <= 3; ++camada) {
+                const std::string nome = "Piano_" + util::nomeNota(nota) + "_v" + std::to_string(camada) + ".wav";
+                apoio::escreverSeno(pasta / nome, 440 * std::pow(2.0, (nota - 69) / 12.0),
+                                    SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, std::nullopt, std::nullopt, 2);
+                entradas.push_back({"Piano/" + nome, apoio::lerArquivo(pasta / nome)});
+            }
+        }
+        apoio::gravarZip(raiz() / "Piano.zip", entradas);
+        return pasta;
+    }();
+    return p;
+}
+
+// Resident memory in KiB: "VmRSS" now, or "VmHWM", the peak since the last reset.
+long kib(const std::string &campo) {
+    std::ifstream f("/proc/self/status");
+    std::string linha;
+    while (std::getline(f, linha))
+        if (linha.rfind(campo + ":", 0) == 0) return std::stol(linha.substr(campo.size() + 1));
+    return 0;
+}
+
+// Starts counting the resident peak from here.
+long zerarPico() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return kib("VmRSS");
+}
+
+// A fresh library folder for each run.
+fs::path novaBiblioteca(int n) {
+    const fs::path lib = raiz() / ("lib" + std::to_string(n));
+    fs::remove_all(lib);
+    fs::create_directories(lib);
+    Biblioteca::i().pasta = lib;
+    return lib;
+}
+
+template <class F>
+void medir(benchmark::State &state, F rodada) {
+    piano();
+    const long antes = zerarPico();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path destino = novaBiblioteca(n++);
+        state.ResumeTiming();
+        rodada(destino);
+        state.PauseTiming();
+        fs::remove_all(destino);
+        state.ResumeTiming();
+    }
+    state.counters["pico_MiB"] = double(kib("VmHWM") - antes) / 1024;
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * 264 * 288044);
+}
+
+void BM_CopiarArquivos(benchmark::State &state) {
+    medir(state, [](const fs::path &destino) {
+        for (const auto &e : fs::directory_iterator(piano())) fs::copy_file(e.path(), destino / e.path().filename());
+    });
+}
+
+void importarDe(std::vector<fs::path> escolhidos) {
+    const auto fontes = esperar(importador::coletarArquivos(std::move(escolhidos)));
+    const auto r = esperar(importador::importar(std::move(*fontes), {}));
+    if (r.instrumentos.size() != 1) throw std::runtime_error("a importação não fez o piano");
+}
+
+void BM_ImportarPasta(benchmark::State &state) {
+    medir(state, [](const fs::path &) { importarDe({piano()}); });
+}
+
+void BM_ImportarZip(benchmark::State &state) {
+    medir(state, [](const fs::path &) { importarDe({raiz() / "Piano.zip"}); });
+}
+
+BENCHMARK(BM_CopiarArquivos)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportarPasta)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportarZip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Biblioteca::i().limpar();
+    fs::remove_all(raiz());
+    return 0;
+}
