@@ -97,6 +97,12 @@ bool paisExigeConsentimento(std::string_view pais) {
     return paises.contains(pais);
 }
 
+Json parametrosJson(const ParametrosAnalytics &parametros) {
+    Json j = Json::object();
+    for (const auto &[chave, valor] : parametros) std::visit([&](const auto &v) { j[chave] = v; }, valor);
+    return j;
+}
+
 Medicao::Medicao(Ligacoes ligacoes) : lig_(std::move(ligacoes)) {}
 
 Medicao &Medicao::i() {

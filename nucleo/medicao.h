@@ -23,6 +23,8 @@ namespace nucleo {
 std::optional<std::string> paisDoTraco(std::string_view corpo);
 // Whether a country asks for consent before collection.
 bool paisExigeConsentimento(std::string_view pais);
+// An event's parameters from a hook that speaks the client's form.
+Json parametrosJson(const ParametrosAnalytics &parametros);
 
 class Medicao {
 public:

@@ -56,10 +56,7 @@ Midi &Midi::i() {
                      Ligacoes{[]() -> Json & { return Estado::i().cfg; }, [] { Estado::i().salvarCfg(); },
                               [](const BytesMidi &bytes) { Estado::i().mensagem(bytes); },
                               [](const std::string &nome, const ParametrosAnalytics &parametros) {
-                                  Json j = Json::object();
-                                  for (const auto &[chave, valor] : parametros)
-                                      std::visit([&](const auto &v) { j[chave] = v; }, valor);
-                                  Medicao::i().evento(nome, j);
+                                  Medicao::i().evento(nome, parametrosJson(parametros));
                               }});
     return midi;
 }

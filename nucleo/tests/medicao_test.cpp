@@ -229,7 +229,7 @@ TEST_F(MedicaoTeste, ParametrosConvertidosEForaDaTabelaDescartados) {
     EXPECT_EQ(cortado.size(), 128u);
     EXPECT_EQ(QString::fromStdString(cortado).size(), 64);
 
-    med.evento("pad_ligado", {{"tom", "3"}, {"voz", "160"}});
+    med.evento("pad_ligado", parametrosJson({{"tom", std::string("3")}, {"voz", std::string("160")}}));
     EXPECT_EQ(ultimo("pad_ligado"), (ParametrosAnalytics{{"tom", std::string("3")}}));
 
     med.evento("gravacao_iniciada", {{"arquivo", "/home/eu/Orvalis/a.wav"}});
