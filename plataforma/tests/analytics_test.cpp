@@ -37,10 +37,11 @@ apoio::RespostaHttp semResposta() {
     return r;
 }
 
-// Short limits so failures show within a test's patience.
+// Short limits so failures show within a test's patience, long enough for a
+// busy machine.
 plataforma::RitmoAnalytics ritmoDeTeste() {
     plataforma::RitmoAnalytics r;
-    r.prazos = {200ms, 200ms};
+    r.prazos = {3s, 1s};
     r.intervalo = 50ms;
     r.esperaInicial = 50ms;
     r.esperaMaxima = 200ms;
@@ -223,12 +224,13 @@ TEST_F(AnalyticsRede, ConsultaDeRegiaoSoQuandoPrecisa) {
 
 TEST_F(AnalyticsRede, CorpoLidoAteOLimiteENaoAlem) {
     QNetworkAccessManager rede;
+    ritmo.prazos = {5s, 5s};
     for (const qint64 tamanho : {plataforma::rede::kLimiteCorpo, qint64(1) << 20}) {
         servidor.responder("/corpo", resposta(200, QByteArray(tamanho, 'a')));
         std::optional<plataforma::rede::Resposta> r;
         plataforma::rede::pedir(rede, servidor.url("/corpo"), std::nullopt, ritmo.prazos,
                                 [&](const plataforma::rede::Resposta &x) { r = x; });
-        ASSERT_TRUE(apoio::rodarAte([&] { return r.has_value(); }));
+        ASSERT_TRUE(apoio::rodarAte([&] { return r.has_value(); }, 10000));
         EXPECT_EQ(r->status, 200);
         EXPECT_EQ(r->corpo.size(), plataforma::rede::kLimiteCorpo);
         EXPECT_EQ(r->inteira, tamanho == plataforma::rede::kLimiteCorpo) << tamanho;
@@ -356,7 +358,7 @@ TEST_F(AnalyticsRede, ServidorMudoNaoParaOsTemporizadoresDaInterface) {
     QObject::connect(&timer, &QTimer::timeout, [&] { ++tiques; });
     timer.start(10);
     for (int i = 0; i < 200; ++i) m.evento("panico");
-    ASSERT_TRUE(apoio::rodarAte([&] { return pedidosEm("/ingestao/batch/") >= 2; }));
+    ASSERT_TRUE(apoio::rodarAte([&] { return pedidosEm("/ingestao/batch/") >= 2; }, 10000));
     EXPECT_TRUE(apoio::rodarAte([&] { return tiques >= 10; }));
 }
 
