@@ -496,7 +496,7 @@ Tarefa<ResultadoImport> importar(Fontes fontes, Progresso progresso, Opcoes opco
     co_await limpeza;
     if (falha) std::rethrow_exception(falha);
     if (eventoUso())
-        eventoUso()("importacao", {{"origem", im->opcoes.origem},
+        eventoUso()("importacao", {{"origem", im->opcoes.tipo},
                                    {"instrumentos", double(im->r.instrumentos.size())},
                                    {"avisos", double(im->r.avisos.size())}});
     co_return im->r;

@@ -27,6 +27,9 @@ struct ResultadoImport {
 struct Opcoes {
     std::string licenca;
     std::string origem = "importado";
+    // What the usage event names as the origin: "importado", "url" or
+    // "repositorio"; never a host or a repository.
+    std::string tipo = "importado";
     bool separarGrupos = false;
     std::optional<std::vector<std::string>> soSfz;  // only descriptions whose key holds one of these
     bool soltos = true;                             // map loose audio files

@@ -250,6 +250,7 @@ Tarefa<ResultadoImport> importarDeUrl(std::string texto, Progresso progresso, st
         fontes.por(nome, Fonte::doDisco(arquivo));
         Opcoes opcoes;
         opcoes.origem = url.host().toStdString();
+        opcoes.tipo = "url";
         opcoes.licenca = licenca;
         const auto importacao = importar(std::move(fontes), progresso, opcoes);
         r = co_await importacao;
@@ -304,6 +305,7 @@ Tarefa<ResultadoImport> importarDoGitHub(Repositorio espec, std::string licenca,
         }
         Opcoes opcoes;
         opcoes.origem = config().webCodigo + "/" + r.repo;
+        opcoes.tipo = "repositorio";
         opcoes.licenca = licenca;
         // The sources of an SFZ are the samples it names: one that could not
         // be fetched is not tried again as a loose sample.

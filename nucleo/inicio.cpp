@@ -4,6 +4,7 @@
 #include "nucleo/diagnostico.h"
 #include "nucleo/erros.h"
 #include "nucleo/estado.h"
+#include "nucleo/importador.h"
 #include "nucleo/medicao.h"
 #include "nucleo/midi.h"
 #include "nucleo/motor.h"
@@ -71,7 +72,13 @@ Passos passosDoApp() {
     // Slots, their preload and the pad join here as they are built.
     p.definirInstrumento = [](int, const std::string &) -> Tarefa<void> { co_return; };
     p.preCarregar = [] {};
-    p.iniciarMedicao = [] { Medicao::i().iniciar(); };
+    // What other parts log goes through the allow-list of Medicao.
+    p.iniciarMedicao = [] {
+        importador::definirEventoUso([](const std::string &nome, const ParametrosAnalytics &parametros) {
+            Medicao::i().evento(nome, parametrosJson(parametros));
+        });
+        Medicao::i().iniciar();
+    };
     p.restaurarPad = [] {};
     // It reports its own failures in Midi::erroMidi.
     p.iniciarMidi = [] {

@@ -46,8 +46,13 @@ struct ImportadorRedeTeste : ::testing::Test {
     Config original = config();
     std::vector<std::string> progresso;
     Progresso anotar = [this](const std::string &t) { progresso.push_back(t); };
+    // The origins the usage events name.
+    std::vector<std::string> origens;
 
     void SetUp() override {
+        definirEventoUso([this](const std::string &, const ParametrosAnalytics &p) {
+            origens.push_back(std::get<std::string>(p.at("origem")));
+        });
         fs::remove_all(dir);
         fs::create_directories(dir / "lib");
         b.limpar();
@@ -58,6 +63,7 @@ struct ImportadorRedeTeste : ::testing::Test {
         config().prazoMs = 2000;
     }
     void TearDown() override {
+        definirEventoUso({});
         b.limpar();
         b.pasta.reset();
         config() = original;
@@ -102,6 +108,7 @@ TEST_F(ImportadorRedeTeste, PorEndereco) {
     EXPECT_EQ(piano->instrumentos[0]["origem"], "127.0.0.1");
     EXPECT_EQ(piano->instrumentos[0]["licenca"], "CC0");
     EXPECT_EQ(progresso.front(), "baixando…");
+    EXPECT_EQ(origens, std::vector<std::string>{"url"});  // the kind, never the host
 
     const auto [semNome, erro2] = resultadoDe(importarDeUrl(base + "/f/", anotar));
     ASSERT_TRUE(semNome) << erro2;
@@ -155,6 +162,7 @@ TEST_F(ImportadorRedeTeste, PastaDoRepositorio) {
     const Repositorio espec = {{"repo", "dono/sons"}, {"ramo", "main ramo"}, {"pasta", "Inst"}, {"filtro", "\\.WAV$"}};
     const auto [r, erro] = resultadoDe(importarDoGitHub(espec, "CC0", "Meu Piano", anotar));
     ASSERT_TRUE(r) << erro;
+    EXPECT_EQ(origens, std::vector<std::string>{"repositorio"});
     // One instrument: it takes the given name, in its description too.
     ASSERT_EQ(nomes(*r), std::vector<std::string>{"Meu Piano"});
     EXPECT_EQ(b.nome("u:" + r->instrumentos[0]["id"].get<std::string>()), "Meu Piano");
