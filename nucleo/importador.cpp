@@ -8,6 +8,7 @@
 #include "formatos/texto.h"
 #include "nucleo/arquivos.h"
 #include "nucleo/biblioteca.h"
+#include "nucleo/carregador.h"
 #include "nucleo/idioma.h"
 #include "nucleo/leitura_sfz.h"
 #include "nucleo/util.h"
@@ -96,10 +97,13 @@ Tarefa<void> registrar(Importacao &im, Json meta, fs::path provisoria) {
     im.r.instrumentos.push_back(std::move(meta));
 }
 
+[[noreturn]] void passouDoLimite() {
+    throw ErroFormato(idioma::t("a importação passa de {0} bytes guardados", {config().maxImportacao}));
+}
+
 void contarGuardados(Importacao &im, std::uint64_t n) {
     im.guardados += n;
-    if (im.guardados > config().maxImportacao)
-        throw ErroFormato(idioma::t("a importação passa de {0} bytes guardados", {config().maxImportacao}));
+    if (im.guardados > config().maxImportacao) passouDoLimite();
 }
 
 struct Guardado {
@@ -107,15 +111,30 @@ struct Guardado {
     std::optional<int> raiz;  // the root note the audio data stores
 };
 
-// Stores a source's bytes unchanged in destino.
+Guardado gravarGuardado(const fs::path &destino, const Bytes &b) {
+    arquivos::gravar(destino, b);
+    return Guardado{b.size(), formatos::infoAudio(b).raiz};
+}
+
+// Stores a source's bytes unchanged in destino. A file on disk is read and
+// written by one worker, refused there when it would pass the import's cap.
 Tarefa<Guardado> guardar(Importacao &im, const std::string &chave, fs::path destino) {
-    const auto leitura = im.fontes.achar(chave)->bytes(config().maxEntrada);
+    const Fonte &f = *im.fontes.achar(chave);
+    if (f.caminho) {
+        const auto copia = noFundo([origem = *f.caminho, destino, resta = config().maxImportacao - im.guardados] {
+            const Bytes b = lerTudo(origem, config().maxEntrada);
+            if (b.size() > resta) passouDoLimite();
+            return gravarGuardado(destino, b);
+        });
+        const Guardado g = co_await copia;
+        // Another store may have come in meanwhile.
+        contarGuardados(im, g.tamanho);
+        co_return g;
+    }
+    const auto leitura = f.bytes(config().maxEntrada);
     Bytes b = co_await leitura;
     contarGuardados(im, b.size());
-    const auto escrita = noFundo([b = std::move(b), destino] {
-        arquivos::gravar(destino, b);
-        return Guardado{b.size(), formatos::infoAudio(b).raiz};
-    });
+    const auto escrita = noFundo([b = std::move(b), destino] { return gravarGuardado(destino, b); });
     co_return co_await escrita;
 }
 
