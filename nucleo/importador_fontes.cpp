@@ -68,28 +68,30 @@ struct Arquivo {
         std::lock_guard lock(trava);
         zip_file_t *f = zip_fopen_index(zip, indice, 0);
         if (!f) danificado(entrada + ": " + zip_strerror(zip));
-        Bytes b(static_cast<std::size_t>(tamanho));
-        std::uint64_t lidos = 0;
+        // The memory grows with what really comes out, not with what the
+        // entry declares; one byte past the declared end proves a lying size.
+        constexpr std::uint64_t kPasso = 1u << 20;
+        Bytes b;
+        b.reserve(static_cast<std::size_t>(std::min(tamanho, 16 * kPasso)));
         std::string erro;
         for (;;) {
-            // One byte past the declared end proves a lying size.
-            char sobra;
-            void *destino = lidos < tamanho ? static_cast<void *>(b.data() + lidos) : &sobra;
-            const zip_uint64_t pedir = lidos < tamanho ? std::min<std::uint64_t>(tamanho - lidos, 1u << 20) : 1;
-            const zip_int64_t n = zip_fread(f, destino, pedir);
+            const std::size_t antes = b.size();
+            const std::uint64_t pedir = antes < tamanho ? std::min(tamanho - antes, kPasso) : 1;
+            b.resize(antes + static_cast<std::size_t>(pedir));
+            const zip_int64_t n = zip_fread(f, b.data() + antes, pedir);
+            b.resize(antes + static_cast<std::size_t>(std::max<zip_int64_t>(n, 0)));
             if (n < 0) {
                 erro = zip_file_strerror(f);
                 break;
             }
             if (n == 0) break;
-            if (lidos >= tamanho) {
+            if (b.size() > tamanho) {
                 erro = idioma::t("maior que o tamanho declarado");
                 break;
             }
-            lidos += std::uint64_t(n);
         }
         zip_fclose(f);
-        if (erro.empty() && lidos != tamanho) erro = idioma::t("menor que o tamanho declarado");
+        if (erro.empty() && b.size() != tamanho) erro = idioma::t("menor que o tamanho declarado");
         if (!erro.empty()) danificado(entrada + ": " + erro);
         return b;
     }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace nucleo::importador {
 
@@ -157,29 +158,39 @@ TEST_F(FontesTeste, CadaLimiteRecusaOArquivoInteiro) {
     EXPECT_EQ(falhaDe(expandirZips(lixo, anotar)).rfind("Lixo.zip: ZIP danificado (", 0), 0u);
 }
 
-// Rewrites the uncompressed size of the only entry, in its local header and
-// in the central directory.
-Bytes comTamanhoDeclarado(Bytes zip, std::uint32_t tamanho) {
+// Rewrites the sizes of the only entry, in its local header and in the
+// central directory; the compressed size only when given.
+Bytes comTamanhos(Bytes zip, std::uint32_t tamanho, std::optional<std::uint32_t> comprimido = {}) {
     const auto achar = [&](std::uint32_t assinatura) {
         for (std::size_t i = 0; i + 4 <= zip.size(); ++i)
             if (teste::de32(zip, i) == assinatura) return i;
         ADD_FAILURE() << "sem assinatura";
         return std::size_t(0);
     };
-    teste::poe32(zip, achar(0x04034b50) + 22, tamanho);
-    teste::poe32(zip, achar(0x02014b50) + 24, tamanho);
+    const std::size_t local = achar(0x04034b50), central = achar(0x02014b50);
+    teste::poe32(zip, local + 22, tamanho);
+    teste::poe32(zip, central + 24, tamanho);
+    if (comprimido) {
+        teste::poe32(zip, local + 18, *comprimido);
+        teste::poe32(zip, central + 20, *comprimido);
+    }
     return zip;
 }
 
 TEST_F(FontesTeste, TamanhoMentidoNuncaELidoAlemDoDeclarado) {
     const Bytes zip = apoio::bytesDeZip({{"s.wav", repetido(5000)}});
-    for (const std::uint32_t declarado : {100u, 9000u}) {
+    // The last claims 1.5 GiB out of 3 MiB: refused as it is read, its
+    // memory never taken on the claim's word.
+    const std::vector<std::pair<std::uint32_t, std::optional<std::uint32_t>>> casos = {
+        {100u, {}}, {9000u, {}}, {3u << 29, 3u << 20}};
+    for (const auto &[declarado, comprimido] : casos) {
         SCOPED_TRACE(declarado);
         Fontes f;
-        f.por("M.zip", naMemoria(comTamanhoDeclarado(zip, declarado)));
+        f.por("M.zip", naMemoria(comTamanhos(zip, declarado, comprimido)));
         apoio::esperar(expandirZips(f, anotar));
         ASSERT_EQ(*f.achar("M/s.wav")->tamanho, declarado);
-        EXPECT_EQ(falhaDe(f.achar("M/s.wav")->bytes(1 << 20)).rfind("M.zip: ZIP danificado (s.wav: ", 0), 0u);
+        EXPECT_EQ(falhaDe(f.achar("M/s.wav")->bytes(config().maxEntrada)).rfind("M.zip: ZIP danificado (s.wav: ", 0),
+                  0u);
     }
 }
 
