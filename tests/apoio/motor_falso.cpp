@@ -1,5 +1,7 @@
 #include "motor_falso.h"
 
+#include <atomic>
+#include <charconv>
 #include <ostream>
 
 namespace apoio {
@@ -23,6 +25,47 @@ void cc(int32_t camada, int32_t controle, int32_t valor, int32_t anterior) {
 void pedal(int32_t camada, int32_t baixo) { registrar("se_pedal", {double(camada), double(baixo)}); }
 void pedalNivel(int32_t camada, float nivel) { registrar("se_pedal_nivel", {double(camada), double(nivel)}); }
 void panico(int32_t modo) { registrar("se_panic", {double(modo)}); }
+int32_t slot(int32_t parte, int32_t inst) {
+    registrar("se_slot", {double(parte), double(inst)});
+    return 1;
+}
+
+// Samples are made on decoding workers too: only counted, never recorded.
+std::atomic<int32_t> amostras{0};
+int32_t instrumentos = 0;
+int vivos = 0;
+
+int32_t decodificar(const void *dados, int32_t n, SeSampleInfo *info) {
+    const char *c = static_cast<const char *>(dados);
+    int32_t quadros = 0;
+    const auto r = std::from_chars(c, c + n, quadros);
+    if (r.ec != std::errc() || r.ptr != c + n || quadros <= 0) quadros = 1000;
+    if (info) *info = SeSampleInfo{quadros, 1, 48000};
+    return ++amostras;
+}
+int32_t pcm16(const int16_t *, int32_t, int32_t, int32_t) { return ++amostras; }
+int32_t pcmFloat(const float *, int32_t, int32_t, int32_t) { return ++amostras; }
+int32_t reverso(int32_t) { return ++amostras; }
+int32_t cruzar(int32_t id, int32_t, int32_t, int32_t, int32_t) { return id; }
+int32_t liberarAmostra(int32_t) { return 1; }
+float altura(int32_t) { return 0; }
+int32_t laco(int32_t, int32_t *lp) {
+    lp[0] = 10;
+    lp[1] = 900;
+    return 1;
+}
+int32_t criar(const SeRegion *, int32_t n, const float *, int32_t) {
+    registrar("se_inst_create", {double(n)});
+    ++vivos;
+    return ++instrumentos;
+}
+int32_t regiao(int32_t, int32_t, const SeRegion *) { return 1; }
+void global(int32_t, int32_t, float, float, float) {}
+int32_t liberarInstrumento(int32_t id) {
+    registrar("se_inst_free", {double(id)});
+    --vivos;
+    return 1;
+}
 
 }  // namespace
 
@@ -36,6 +79,22 @@ MotorFalso::MotorFalso() {
     tabela_.se_pedal = &pedal;
     tabela_.se_pedal_nivel = &pedalNivel;
     tabela_.se_panic = &panico;
+    tabela_.se_slot = &slot;
+    tabela_.se_sample_decode = &decodificar;
+    tabela_.se_sample_pcm16 = &pcm16;
+    tabela_.se_sample_float = &pcmFloat;
+    tabela_.se_sample_reverso = &reverso;
+    tabela_.se_sample_loopxf = &cruzar;
+    tabela_.se_sample_free = &liberarAmostra;
+    tabela_.se_sample_pitch = &altura;
+    tabela_.se_sample_autoloop = &laco;
+    tabela_.se_inst_create = &criar;
+    tabela_.se_inst_regiao = &regiao;
+    tabela_.se_inst_global = &global;
+    tabela_.se_inst_free = &liberarInstrumento;
+    amostras = 0;
+    instrumentos = 0;
+    vivos = 0;
     ativo = this;
     nativo::usarTabela(&tabela_);
 }
@@ -44,6 +103,8 @@ MotorFalso::~MotorFalso() {
     nativo::usarTabela(nullptr);
     ativo = nullptr;
 }
+
+int MotorFalso::instrumentosVivos() const { return vivos; }
 
 std::vector<Chamada> MotorFalso::de(const std::string &nome) const {
     std::vector<Chamada> r;

@@ -1,7 +1,10 @@
 #pragma once
 
 // A recording fake engine: installs itself as the binding's function table
-// while alive and records the playing calls the core makes.
+// while alive and records the playing calls the core makes, and the slot and
+// instrument calls. Samples and instruments get handles counting up from 1
+// and hold no sound: a sample "file" is the decimal text of its frame count
+// (any other bytes make 1000 frames), so the sound library loads through it.
 
 #include "nativo/motor_ffi.h"
 
@@ -27,6 +30,8 @@ public:
     std::vector<Chamada> de(const std::string &nome) const;
 
     std::vector<Chamada> chamadas;
+    // Instruments made and not freed.
+    int instrumentosVivos() const;
 
 private:
     nativo::Funcoes tabela_;
