@@ -141,6 +141,12 @@ std::string chaveAsset(const std::string &caminho) {
 
 Biblioteca &Biblioteca::i() {
     static Biblioteca b;
+    static const bool aoSair = [] {
+        if (auto *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, &b, [] { b.encerrar(); });
+        return true;
+    }();
+    (void)aoSair;
     return b;
 }
 
@@ -437,6 +443,7 @@ void Biblioteca::limpar() {
     pendentes_.clear();
     fontes_.clear();
     carregados.clear();
+    avulsos_.clear();
     lixeira.clear();
     catalogo.clear();
     importados.clear();

@@ -117,6 +117,13 @@ public:
     Tarefa<Instrumento> carregar(const std::string &ref, std::set<std::string> emUso = {},
                                  std::function<void(double, const std::string &)> progresso = {});
     Instrumento carregado(const std::string &ref) const;
+    // An instance of ref for one holder alone, loaded anew (the SoundFont is
+    // still shared) and never handed to anyone else, so changing it (a loop
+    // for a drone) leaves the shared one alone. Counts in the budget until
+    // handed back with descartar.
+    Tarefa<Instrumento> carregarAvulso(std::string ref, std::set<std::string> emUso = {},
+                                       std::function<void(double, const std::string &)> progresso = {});
+    void descartar(const Instrumento &inst);
     void garantirLoop(const Instrumento &inst);
 
     // Edits, budget and freeing.
@@ -129,6 +136,11 @@ public:
 
     // Drops every load, SoundFont and record (tests and shutdown); frees nothing.
     void limpar();
+    // At quit: loads under way stop at their next step and new ones fail, and
+    // this waits (up to a few seconds) until they have ended, so no load is
+    // left half-way when the program's objects go.
+    void encerrar();
+    static constexpr int kEsperaAoEncerrarMs = 5000;
 
 private:
     struct Pendente {
@@ -163,6 +175,10 @@ private:
     void paraLixeira(Instrumento inst);
 
     std::map<std::string, Pendente> pendentes_;
+    std::set<Instrumento> avulsos_;
+    void pararSeEncerrando() const;
+    bool encerrando_ = false;
+    int montagens_ = 0;
     std::map<std::string, Tarefa<std::shared_ptr<FonteAberta>>> fontes_;
     std::uint64_t geracoes_ = 0;
     // Done when the last load to publish has published.

@@ -10,7 +10,9 @@
 #include "nucleo/leitura_sfz.h"
 #include "nucleo/util.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 
@@ -155,6 +157,17 @@ struct PassarAVez {
     }
 };
 
+// Counts a running load for as long as it lives.
+struct Contagem {
+    explicit Contagem(int &n) : n_(n) { ++n_; }
+    ~Contagem() { --n_; }
+    Contagem(const Contagem &) = delete;
+    Contagem &operator=(const Contagem &) = delete;
+
+private:
+    int &n_;
+};
+
 // The regions of a stored description, read on a worker; one unreadable zone
 // is left out, not the whole instrument.
 RegioesLidas regioesDeJson(const Json &zonas, const std::string &id) {
@@ -191,6 +204,36 @@ Tarefa<Instrumento> Biblioteca::carregar(const std::string &ref, std::set<std::s
     Instrumento inst = co_await *t;
     inst->uso = ++contadorUso;
     co_return inst;
+}
+
+void Biblioteca::pararSeEncerrando() const {
+    if (encerrando_) throw ErroFormato("o programa está fechando");
+}
+
+void Biblioteca::encerrar() {
+    encerrando_ = true;
+    QElapsedTimer relogio;
+    relogio.start();
+    while (montagens_ > 0 && relogio.elapsed() < kEsperaAoEncerrarMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    // Whoever waited on those loads hears of their end, one turn of the loop each.
+    relogio.restart();
+    while (relogio.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+Tarefa<Instrumento> Biblioteca::carregarAvulso(std::string ref, std::set<std::string> emUso, Progresso progresso) {
+    if (!progresso) progresso = [](double, const std::string &) {};
+    const auto montagem = montar(ref, progresso);
+    Instrumento inst = co_await montagem;
+    avulsos_.insert(inst);
+    inst->uso = ++contadorUso;
+    for (const auto &r : referenciasEmUso()) emUso.insert(r);
+    despejar(emUso);
+    co_return inst;
+}
+
+void Biblioteca::descartar(const Instrumento &inst) {
+    if (inst && avulsos_.erase(inst)) paraLixeira(inst);
 }
 
 Tarefa<Instrumento> Biblioteca::concluir(std::string ref, std::uint64_t geracao, std::set<std::string> emUso,
@@ -412,8 +455,16 @@ Biblioteca::Trabalho Biblioteca::repararRegioes(std::vector<Regiao> regioes,
 }
 
 Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
+    pararSeEncerrando();
+    const Contagem emCurso(montagens_);
+    // At quit a load stops at its next step (each batch of samples reports progress).
+    progresso = [this, p = std::move(progresso)](double f, const std::string &t) {
+        pararSeEncerrando();
+        p(f, t);
+    };
     const auto busca = acharOrigem(ref, progresso);
     const std::shared_ptr<Origem> origem = co_await busca;
+    pararSeEncerrando();
     Feitos feitos;
     try {
         const auto decodificacao = decodificarAmostras(*origem, progresso, feitos);

@@ -227,6 +227,7 @@ void Biblioteca::aplicarEdicoes(InstrumentoCarregado &inst) const {
 std::int64_t Biblioteca::ramUsada() const {
     std::int64_t r = 0;
     for (const auto &[k, i] : carregados) r += i->bytes;
+    for (const auto &i : avulsos_) r += i->bytes;
     return r;
 }
 

@@ -1,7 +1,6 @@
 #include "nucleo/diagnostico.h"
 
 #include "nativo/motor_ffi.h"
-#include "nucleo/biblioteca.h"
 #include "nucleo/erros.h"
 #include "nucleo/estado.h"
 #include "nucleo/motor.h"
@@ -104,9 +103,7 @@ std::string linhaSetups(const Fontes &f) {
     for (std::size_t n = 0; n < f.estado.setups.size(); ++n) {
         const auto &setup = f.estado.setups[n];
         if (!setup) continue;
-        bool pronto = true;
-        for (const std::string &ref : setup->refs())
-            pronto = pronto && (ref.empty() || (f.carregado && f.carregado(ref)));
+        const bool pronto = f.estado.setupPronto(int(n));
         partes.push_back(std::to_string(n + 1) + "=" + setup->nome + (pronto ? "" : "(nao carregado)"));
     }
     return "setups: " + juntar(partes, kPonto);
@@ -227,8 +224,7 @@ std::string diagnostico() {
              midi.dispositivos.valor(),
              midi.erroMidi.valor(),
              midi.estadoBt.valor(),
-             midi.msgBt.valor(),
-             [](const std::string &ref) { return Biblioteca::i().carregado(ref) != nullptr; }};
+             midi.msgBt.valor()};
     return texto(f);
 }
 

@@ -42,8 +42,6 @@ struct Fontes {
     std::optional<std::string> erroMidi;
     Bt estadoBt = Bt::desligado;
     std::optional<std::string> msgBt;
-    // Whether the library holds this instrument loaded.
-    std::function<bool(const std::string &ref)> carregado;
 };
 std::string texto(const Fontes &f);
 

@@ -4,6 +4,7 @@
 #include "nativo/motor_ffi.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/midi.h"
+#include "nucleo/pad.h"
 
 #include <orvalis_engine.h>
 
@@ -39,7 +40,8 @@ Estado &Estado::i() {
     return estado;
 }
 
-Estado::Estado(Relogio &relogio) : midi_(*this, relogio) {
+Estado::Estado(Relogio &relogio) : relogio_(relogio), midi_(*this, relogio) {
+    midi_.definirComandos(&comandos_);
     for (const Param &p : params()) valores_.emplace_back(p.padrao);
     timerSalvar_.setSingleShot(true);
     timerSalvar_.setTimerType(Qt::PreciseTimer);
@@ -110,6 +112,18 @@ void Estado::_afinar() {
 int Estado::zona(int nota) const {
     if (nota < v("split.1")) return 0;
     return nota >= v("split.2") ? 2 : 1;
+}
+
+void Estado::panico() {
+    uso.evento("panico", Json::object());
+    midi_.silenciar();
+    if (pad_) pad_->parar();
+}
+
+void Estado::silenciar() {
+    midi_.silenciar();
+    // The engine's panic released the pad's notes too.
+    if (pad_) pad_->reatacar();
 }
 
 void Estado::enviarMidi(const std::vector<std::uint8_t> &bytes) const {

@@ -6,7 +6,8 @@
 // change the engine must know, and saves what must survive a restart.
 //
 // MIDI input is interpreted by its own class (InterpreteMidi, owned here);
-// slot loading and program operations build on this class in their own files.
+// slot loading (estado_slots.cpp) and program operations
+// (estado_programas.cpp) build on this class in their own files.
 
 #include "nucleo/interprete_midi.h"
 #include "nucleo/json.h"
@@ -14,6 +15,7 @@
 #include "nucleo/params.h"
 #include "nucleo/presets.h"
 #include "nucleo/relogio.h"
+#include "nucleo/tarefa.h"
 
 #include <QTimer>
 
@@ -21,7 +23,10 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +37,8 @@ namespace nucleo {
 class ArmazemPreferencias;
 class Biblioteca;
 class Midi;
+class Pad;
+struct InstrumentoCarregado;
 
 // What a slot shows.
 struct SlotInfo {
@@ -77,6 +84,47 @@ public:
     MapaParams capturar(bool programa = false) const;
     // The program or setup with this id, or null.
     const Preset *preset(std::string_view id) const;
+
+    // ---- Instrument slots ----
+    // Loads ref into slot 0..4; a newer call for the slot supersedes this one.
+    // Finishes when the load has ended (loaded, failed or superseded); never fails.
+    Tarefa<void> definirInstrumento(int slot, std::string ref, bool ajustarRelease = false);
+    // Every slot again into an engine that came up late, then the pad.
+    void recolocarInstrumentos();
+    // The references the library must keep loaded: the slots', the pad's and
+    // whatever the engine's slots still play.
+    std::set<std::string> _refsEmUso() const;
+    // Loads the instruments of the setups and the setlist into the library, one at a time.
+    Tarefa<void> preCarregar();
+    // Setup 0..9 exists and each of its instruments is loaded.
+    bool setupPronto(int indice) const;
+
+    // ---- Programs, setlist, setups and A/B ----
+    static std::optional<int> indiceSetup(std::string_view id);  // "s1".."s10" -> 0..9
+    static std::string idSetup(int indice);
+    // The programs stepping walks: the setlist's, or all when it is empty.
+    std::vector<Preset> ativos() const;
+    std::string rotuloPreset() const;
+    Tarefa<void> aplicarPreset(std::string id, bool midiOut = true);
+    Tarefa<void> voltarAoSalvo();
+    void passo(int delta);
+    Tarefa<void> chamarSetup(int indice);
+    Tarefa<void> alternarAB();
+    Preset salvarComo(const std::string &nome, bool naSetlist = false);
+    void sobrescrever(const std::string &id, const std::optional<std::string> &nome = std::nullopt);
+    void apagarPreset(const std::string &id);
+    void renomear(const std::string &id, const std::string &nome);
+    void definirNotas(const std::string &id, const std::string &texto);
+    void definirMidiOut(const std::string &id, const std::vector<MensagemMidi> &mensagens);
+    void naSetlist(const std::string &id, bool sim);
+    void moverNaSetlist(int de, int para);
+    // None for a place outside 0..9.
+    std::optional<Preset> salvarSetup(int indice, const std::string &nome);
+    void limparSetup(int indice);
+    void renomearSetup(int indice, const std::string &nome);
+    std::vector<std::string> favoritos() const;
+    bool favorito(const std::string &ref) const;
+    void alternarFavorito(const std::string &ref);
 
     // ---- Lid cut-offs follow the piano instrument ----
     void aplicarTampaDoTimbre(const std::string &ref);
@@ -128,7 +176,11 @@ public:
     void tickRelogio() { midi_.tickRelogio(); }
     // Whether an external MIDI clock drives the tempo: a tick less than 1 s ago.
     bool relogioAtivo() const { return midi_.relogioAtivo(); }
-    void panico() { midi_.panico(); }
+    // All sound off: the panic button, its action and CC 120. Stops the pad.
+    void panico();
+    // The layers silenced (all notes off, a program change without seamless
+    // switching): the pad stays on and strikes its chord again.
+    void silenciar();
     std::optional<std::string> aprender(const std::string &alvo) { return midi_.aprender(alvo); }
     void esquecerAlvo(const std::string &alvo) { midi_.esquecerAlvo(alvo); }
     const Json &mapa() const { return midi_.mapa(); }
@@ -144,6 +196,17 @@ public:
     // The library keeps the piano instrument's lid cut-offs with its edits; without it they are not kept.
     void definirBiblioteca(Biblioteca *biblioteca) { biblioteca_ = biblioteca; }
     void definirSaidaMidi(Midi *midi) { saidaMidi_ = midi; }
+    // The pad registers itself; null when it goes.
+    void definirPad(Pad *pad) { pad_ = pad; }
+
+    // Usage events for analytics (start-up wires them in; none before).
+    struct Uso {
+        std::function<void(const std::string &nome, const Json &parametros)> evento = [](const std::string &,
+                                                                                         const Json &) {};
+        // The user chose ref for a slot.
+        std::function<void(int slot, const std::string &ref)> timbre = [](int, const std::string &) {};
+    };
+    Uso uso;
 
     // ---- Members ----
     bool motorLigado = false;
@@ -156,6 +219,15 @@ public:
     std::array<std::optional<Preset>, 10> setups;
     Observavel<std::string> presetAtual{"f01"};
     Observavel<bool> editado{false};
+    Observavel<bool> comparando{false};
+    // While comparing: the edited sound put aside.
+    struct SomGuardado {
+        MapaParams params;
+        std::array<std::string, 5> refs;
+    };
+    std::optional<SomGuardado> guardadoAB;
+    // Load requests per slot; only the newest may change its slot.
+    std::array<std::uint64_t, 5> geracoes{};
     bool aplicando = false;
     bool seamlessAtivo = false;
     Contador contadorCfg;
@@ -167,6 +239,8 @@ public:
     void _afinar();
     // Recomputes the edited flag against the current program.
     void _conferir();
+    Tarefa<void> _aplicarEstado(MapaParams valores, std::array<std::string, 5> refs, bool seamless);
+    void _enviarMidiOut(const Preset &p);
 
 private:
     void _paraNucleo(const Param &p, double valor);
@@ -179,6 +253,9 @@ private:
     void restaurarExtras();
     void restaurarSetups();
     std::array<std::string, 5> restaurarUltimo();
+    std::array<std::string, 5> refsDosSlots() const;
+    void _porNoSlot(int slot, const std::shared_ptr<InstrumentoCarregado> &inst);
+    void _esvaziarNoMotor(int slot);
     // Keeps stored text that could not be read fully before anything overwrites it.
     void guardarDanificado(const std::string &chave, const std::string &texto) const;
 
@@ -187,6 +264,22 @@ private:
     ArmazemPreferencias *prefs_ = nullptr;
     Biblioteca *biblioteca_ = nullptr;
     Midi *saidaMidi_ = nullptr;
+    Pad *pad_ = nullptr;
+    Relogio &relogio_;
+    // What each engine slot plays: a failed load leaves the earlier one there.
+    std::array<std::shared_ptr<InstrumentoCarregado>, 5> noMotor_;
+    // MIDI's program commands, into the operations here.
+    class Comandos final : public ComandosDePrograma {
+    public:
+        explicit Comandos(Estado &e) : e_(e) {}
+        void carregarProgramaMidi(int numero) override;
+        void passo(int delta) override { e_.passo(delta); }
+        void chamarSetup(int indice) override;
+
+    private:
+        Estado &e_;
+    };
+    Comandos comandos_{*this};
     QTimer timerSalvar_;
     bool aplicandoTampa = false;
     InterpreteMidi midi_;

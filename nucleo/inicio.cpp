@@ -8,6 +8,7 @@
 #include "nucleo/medicao.h"
 #include "nucleo/midi.h"
 #include "nucleo/motor.h"
+#include "nucleo/pad.h"
 #include "nucleo/servicos/servicos.h"
 
 #include <QStandardPaths>
@@ -52,6 +53,7 @@ Passos passosDoApp() {
         bib.gravarPref = [&estado](const std::string &k, const std::string &v) { estado.gravarPref(k, v); };
         // The piano's edits live with the library's.
         estado.definirBiblioteca(&bib);
+        bib.referenciasEmUso = [&estado] { return estado._refsEmUso(); };
     };
     p.prepararBiblioteca = [] {
         Biblioteca &bib = Biblioteca::i();
@@ -67,19 +69,21 @@ Passos passosDoApp() {
     p.restaurarSalvo = [] { return Estado::i().restaurarSalvo(); };
     p.ligarMotor = [] {
         Motor::i().ganchos().coletar = [] { Biblioteca::i().coletar(); };
+        Motor::i().ganchos().recolocarInstrumentos = [] { Estado::i().recolocarInstrumentos(); };
         Motor::i().tentarLigar();
     };
-    // Slots, their preload and the pad join here as they are built.
-    p.definirInstrumento = [](int, const std::string &) -> Tarefa<void> { co_return; };
-    p.preCarregar = [] {};
+    p.definirInstrumento = [](int slot, const std::string &ref) { return Estado::i().definirInstrumento(slot, ref); };
+    p.preCarregar = [] { Estado::i().preCarregar(); };
     // What other parts log goes through the allow-list of Medicao.
     p.iniciarMedicao = [] {
         importador::definirEventoUso([](const std::string &nome, const ParametrosAnalytics &parametros) {
             Medicao::i().evento(nome, parametrosJson(parametros));
         });
+        Estado::i().uso = {[](const std::string &nome, const Json &ps) { Medicao::i().evento(nome, ps); },
+                           [](int slot, const std::string &ref) { Medicao::i().timbre(slot, ref); }};
         Medicao::i().iniciar();
     };
-    p.restaurarPad = [] {};
+    p.restaurarPad = [] { Pad::i().restaurar(); };
     // It reports its own failures in Midi::erroMidi.
     p.iniciarMidi = [] {
         Midi &midi = Midi::i();

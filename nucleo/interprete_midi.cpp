@@ -310,8 +310,9 @@ void InterpreteMidi::controle(int canal, int cc, int valor) {
         estado_.set("piano.soft", valor < 64 ? 0 : 1);
         estado_.set("sample.soft", valor < 64 ? 0 : 1);
         break;
-    case 120:
-    case 123: panico(); break;
+    case 120: estado_.panico(); break;
+    // Some keyboards send it whenever every key is up: it must not stop the pad.
+    case 123: estado_.silenciar(); break;
     default: break;
     }
 }
@@ -427,7 +428,7 @@ std::vector<std::pair<std::string, std::string>> InterpreteMidi::acoes() {
 }
 
 void InterpreteMidi::executarAcao(const std::string &acao) {
-    if (acao == "acao:panico") return panico();
+    if (acao == "acao:panico") return estado_.panico();
     if (!comandos_) return;
     if (acao == "acao:proximo") return comandos_->passo(1);
     if (acao == "acao:anterior") return comandos_->passo(-1);
@@ -472,7 +473,7 @@ bool InterpreteMidi::relogioAtivo() const {
     return desde >= 0 && desde < 1'000'000;
 }
 
-void InterpreteMidi::panico() {
+void InterpreteMidi::silenciar() {
     soando.clear();
     sostenutoAtivo = false;
     presasSostenuto.clear();

@@ -70,7 +70,8 @@ public:
     void tickRelogio();
     // Whether an external MIDI clock drives the tempo: a tick less than 1 s ago.
     bool relogioAtivo() const;
-    void panico();
+    // Every layer note off, pedals and bend back to rest (the engine's panic).
+    void silenciar();
     int presasNoSostenuto() const { return static_cast<int>(adiadasSostenuto.size()); }
 
     // ---- Controller map and MIDI learn ----

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -57,6 +58,12 @@ TEST(OrvalisProcesso, TocaNumaSaidaNulaSaiNoSigtermComCodigoZeroENaoRegistraErro
     EXPECT_TRUE(visto.contains("\nmotor: LIGADO · estado 1 (1=tocando 2=parado) · tocando=true\n"))
         << visto.toStdString();
     EXPECT_FALSE(visto.contains("\nsaida: —\n")) << visto.toStdString();
+    // The saved (here: first-run) piano and sample instruments load into their slots.
+    const QRegularExpression carregados(
+        QStringLiteral("\nslot PIANO: f:sal4 \"[^\"\n]+\" KMV · \\d+ ZONAS · [^\n]+\n"
+                       "slot SAMPLE: f:strings \"[^\"\n]+\" KMV · \\d+ ZONAS · [^\n]+\n"));
+    EXPECT_TRUE(waitFor([&] { return carregados.match(ler(diagnostico)).hasMatch(); }, 40s))
+        << ler(diagnostico).toStdString();
 
     orvalis.terminate();
     if (!orvalis.waitForFinished(20000)) {

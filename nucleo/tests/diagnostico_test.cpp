@@ -1,5 +1,6 @@
 #include "nucleo/diagnostico.h"
 #include "apoio.h"
+#include "nucleo/biblioteca.h"
 #include "nucleo/erros.h"
 #include "nucleo/estado.h"
 #include "nucleo/motor.h"
@@ -32,9 +33,7 @@ std::vector<std::string> linhasDe(const std::string &texto) {
 
 class DiagnosticoTeste : public apoio::ComSupervisaoFalsa {
 protected:
-    diagnostico::Fontes fontes() {
-        return {estado, motor, erros, "Null Output", {}, std::nullopt, Bt::desligado, {}, {}};
-    }
+    diagnostico::Fontes fontes() { return {estado, motor, erros, "Null Output", {}, std::nullopt, Bt::desligado, {}}; }
 
     apoio::RelogioFalso relogio{1'000'000};
     Estado estado{relogio};
@@ -67,7 +66,11 @@ TEST_F(DiagnosticoTeste, OTextoContaOSistemaInteiroLinhaALinha) {
                       {"b", "Piano BLE", TipoDispositivo::bluetooth, Conexao::desconectado}};
     f.estadoBt = Bt::procurando;
     f.msgBt = "Teclado: não conectou (x).";
-    f.carregado = [](const std::string &ref) { return ref == "f:sal4" || ref == "f:strings"; };
+    Biblioteca bib;
+    for (const char *ref : {"f:sal4", "f:strings"})
+        bib.carregados[ref] = std::make_shared<InstrumentoCarregado>(
+            ref, ref, std::vector<formatos::Regiao>{}, std::vector<formatos::Regiao>{}, std::vector<SampleNativo>{});
+    estado.definirBiblioteca(&bib);
     const std::vector<std::string> linhas = linhasDe(diagnostico::texto(f));
 
     ASSERT_FALSE(linhas.empty());

@@ -1,0 +1,352 @@
+// Estado: programs, the setlist, the ten setups, favourite instruments and
+// the A/B comparison of an edited sound with its stored program.
+#include "nucleo/estado.h"
+
+#include "nucleo/idioma.h"
+#include "nucleo/util.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace nucleo {
+
+namespace {
+
+constexpr int kSetups = 10;
+
+// How a name is stored: without surrounding blanks, in upper case (any script).
+std::string nomeGuardado(const std::string &nome) {
+    return QString::fromStdString(nome).trimmed().toUpper().toStdString();
+}
+
+std::string semBrancos(const std::string &texto) { return QString::fromStdString(texto).trimmed().toStdString(); }
+
+std::string doisDigitos(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+bool lugarValido(int indice) { return indice >= 0 && indice < kSetups; }
+
+void definirRefs(Preset &p, const std::array<std::string, 5> &refs) {
+    p.piano = refs[0];
+    p.sample = refs[1];
+    p.camadaA = refs[2];
+    p.camadaB = refs[3];
+    p.orgao = refs[4];
+}
+
+// The program or setup with this id, to change it.
+Preset *achar(Estado &e, const std::string &id) {
+    for (Preset &p : e.presets)
+        if (p.id == id) return &p;
+    if (const auto lugar = Estado::indiceSetup(id); lugar && e.setups[std::size_t(*lugar)])
+        return &*e.setups[std::size_t(*lugar)];
+    return nullptr;
+}
+
+// A user program or a setup: factory programs keep their sound and name.
+Preset *editavel(Estado &e, const std::string &id) {
+    Preset *p = achar(e, id);
+    return p && !p->fabrica ? p : nullptr;
+}
+
+// A user program only.
+Preset *doUsuario(Estado &e, const std::string &id) { return Estado::indiceSetup(id) ? nullptr : editavel(e, id); }
+
+std::string tipoDoId(const std::string &id) {
+    if (id.starts_with("s")) return "setup";
+    return id.starts_with("f") ? "fabrica" : "usuario";
+}
+
+}  // namespace
+
+// ---- Lookup ----
+
+std::optional<int> Estado::indiceSetup(std::string_view id) {
+    if (id.size() < 2 || id.size() > 3 || id[0] != 's' || id[1] == '0') return std::nullopt;
+    int n = 0;
+    for (char c : id.substr(1)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n < 1 || n > kSetups) return std::nullopt;
+    return n - 1;
+}
+
+std::string Estado::idSetup(int indice) { return "s" + std::to_string(indice + 1); }
+
+std::vector<Preset> Estado::ativos() const {
+    if (setlist.empty()) return presets;
+    std::vector<Preset> r;
+    for (const std::string &id : setlist)
+        for (const Preset &p : presets)
+            if (p.id == id) r.push_back(p);
+    return r;
+}
+
+std::string Estado::rotuloPreset() const {
+    const std::string &id = presetAtual.valor();
+    if (const auto lugar = indiceSetup(id)) return "SETUP " + doisDigitos(*lugar + 1);
+    const std::vector<Preset> lista = ativos();
+    const auto it = std::find_if(lista.begin(), lista.end(), [&](const Preset &p) { return p.id == id; });
+    if (it == lista.end()) return "PRESET —";
+    return presets::rotuloPosicao(!setlist.empty(), std::size_t(it - lista.begin()));
+}
+
+// ---- Applying ----
+
+Tarefa<void> Estado::aplicarPreset(std::string id, bool midiOut) {
+    const Preset *achado = preset(id);
+    if (!achado) co_return;
+    const Preset p = *achado;  // the list may change while the instruments load
+    if (midiOut) uso.evento("programa_carregado", {{"tipo", tipoDoId(id)}});
+    const bool seamless = cfgBool("seamless");
+    if (!seamless) silenciar();
+    guardadoAB.reset();
+    comparando = false;
+    presetAtual = id;
+    if (midiOut) _enviarMidiOut(p);
+    const auto aplicacao = _aplicarEstado(p.params, p.refs(), seamless);
+    co_await aplicacao;
+}
+
+Tarefa<void> Estado::voltarAoSalvo() {
+    const auto aplicacao = aplicarPreset(presetAtual.valor(), false);
+    co_await aplicacao;
+}
+
+Tarefa<void> Estado::_aplicarEstado(MapaParams valores, std::array<std::string, 5> refs, bool seamless) {
+    aplicando = true;
+    seamlessAtivo = seamless;
+    const bool relogio = relogioAtivo();
+    try {
+        for (const Param &p : params()) {
+            if (ehGlobal(p.chave) || (relogio && p.chave == "master.tempo")) continue;
+            const auto it = valores.find(p.chave);
+            set(p.chave, it == valores.end() ? p.padrao : it->second, false);
+        }
+        sincronizar();
+    } catch (...) {
+        aplicando = false;
+        seamlessAtivo = false;
+        throw;
+    }
+    aplicando = false;
+    seamlessAtivo = false;
+    _agendarSalvar();
+    std::vector<Tarefa<void>> cargas;
+    for (int i = 0; i < 5; ++i) cargas.push_back(definirInstrumento(i, refs[std::size_t(i)]));
+    _conferir();
+    for (const auto &c : cargas) co_await c;
+}
+
+void Estado::_enviarMidiOut(const Preset &p) {
+    if (!cfgBool("midiOut") || p.midiOut.empty()) return;
+    for (const auto &bytes : p.bytesMidiOut()) enviarMidi(bytes);
+    midi_.ultimaSaidaMidi = relogio_.cronometroUs();
+    midi_.contadorSaida.incrementar();
+}
+
+void Estado::passo(int delta) {
+    if (const auto lugar = indiceSetup(presetAtual.valor())) {
+        for (int i = 1; i <= kSetups; ++i) {
+            const int alvo = (((*lugar + delta * i) % kSetups) + kSetups) % kSetups;
+            if (setups[std::size_t(alvo)]) {
+                chamarSetup(alvo);
+                return;
+            }
+        }
+        return;
+    }
+    const std::vector<Preset> lista = ativos();
+    if (lista.empty()) return;
+    const auto it =
+        std::find_if(lista.begin(), lista.end(), [&](const Preset &p) { return p.id == presetAtual.valor(); });
+    const long n = long(lista.size());
+    const long alvo = it == lista.end() ? 0 : (((it - lista.begin() + delta) % n) + n) % n;
+    aplicarPreset(lista[std::size_t(alvo)].id);
+}
+
+Tarefa<void> Estado::chamarSetup(int indice) {
+    if (!lugarValido(indice) || !setups[std::size_t(indice)]) co_return;
+    uso.evento("setup_chamado", {{"setup", std::to_string(indice + 1)}});
+    const auto aplicacao = aplicarPreset(idSetup(indice));
+    co_await aplicacao;
+}
+
+Tarefa<void> Estado::alternarAB() {
+    const Preset *atual = preset(presetAtual.valor());
+    if (!atual) co_return;
+    const bool seamless = cfgBool("seamless");
+    if (comparando.valor()) {
+        std::optional<SomGuardado> guardado = std::move(guardadoAB);
+        guardadoAB.reset();
+        comparando = false;
+        if (!guardado) co_return;
+        const auto aplicacao = _aplicarEstado(std::move(guardado->params), guardado->refs, seamless);
+        co_await aplicacao;
+    } else if (editado.valor()) {
+        guardadoAB = SomGuardado{capturar(true), refsDosSlots()};
+        comparando = true;
+        const Preset p = *atual;
+        const auto aplicacao = _aplicarEstado(p.params, p.refs(), seamless);
+        co_await aplicacao;
+    }
+}
+
+void Estado::Comandos::carregarProgramaMidi(int numero) {
+    const std::vector<Preset> lista = e_.ativos();
+    if (numero >= 0 && std::size_t(numero) < lista.size()) e_.aplicarPreset(lista[std::size_t(numero)].id);
+}
+
+void Estado::Comandos::chamarSetup(int indice) { e_.chamarSetup(indice); }
+
+// ---- Changing programs ----
+
+Preset Estado::salvarComo(const std::string &nome, bool naSetlist) {
+    const auto posicao = std::find(setlist.begin(), setlist.end(), presetAtual.valor());
+    const Preset *atual = preset(presetAtual.valor());
+    Preset novo;
+    do {
+        novo.id = "u" + util::novoId();
+    } while (preset(novo.id));
+    novo.nome = nomeGuardado(nome);
+    if (novo.nome.empty()) novo.nome = idioma::t("SEM NOME");
+    novo.params = capturar(true);
+    definirRefs(novo, refsDosSlots());
+    if (atual) {
+        novo.notas = atual->notas;
+        novo.midiOut = atual->midiOut;
+    }
+    if (naSetlist) {
+        const auto depois = posicao == setlist.end() ? setlist.end() : posicao + 1;
+        setlist.insert(depois, novo.id);
+    }
+    std::vector<Preset> lista = presets;
+    lista.push_back(novo);
+    presets = std::move(lista);
+    presetAtual = novo.id;
+    _salvarPresets();
+    _conferir();
+    return novo;
+}
+
+void Estado::sobrescrever(const std::string &id, const std::optional<std::string> &nome) {
+    Preset *p = editavel(*this, id);
+    if (!p) return;
+    p->params = capturar(true);
+    definirRefs(*p, refsDosSlots());
+    if (nome && !nomeGuardado(*nome).empty()) p->nome = nomeGuardado(*nome);
+    presetAtual = id;
+    _salvarPresets();
+    _conferir();
+}
+
+void Estado::apagarPreset(const std::string &id) {
+    if (!doUsuario(*this, id)) return;
+    std::erase_if(presets, [&](const Preset &p) { return p.id == id; });
+    std::erase(setlist, id);
+    _salvarPresets();
+    _conferir();
+}
+
+void Estado::renomear(const std::string &id, const std::string &nome) {
+    Preset *p = doUsuario(*this, id);
+    if (!p || nomeGuardado(nome).empty()) return;
+    p->nome = nomeGuardado(nome);
+    _salvarPresets();
+}
+
+void Estado::definirNotas(const std::string &id, const std::string &texto) {
+    Preset *p = achar(*this, id);
+    if (!p) return;
+    p->notas = semBrancos(texto);
+    _salvarPresets();
+}
+
+void Estado::definirMidiOut(const std::string &id, const std::vector<MensagemMidi> &mensagens) {
+    Preset *p = achar(*this, id);
+    if (!p) return;
+    p->midiOut = mensagens;
+    _salvarPresets();
+}
+
+void Estado::naSetlist(const std::string &id, bool sim) {
+    const auto it = std::find(setlist.begin(), setlist.end(), id);
+    if (sim && it == setlist.end()) setlist.push_back(id);
+    if (!sim && it != setlist.end()) setlist.erase(it);
+    _salvarPresets();
+}
+
+void Estado::moverNaSetlist(int de, int para) {
+    const int n = int(setlist.size());
+    if (de < 0 || de >= n || para < 0 || para >= n) return;
+    std::string id = setlist[std::size_t(de)];
+    setlist.erase(setlist.begin() + de);
+    setlist.insert(setlist.begin() + para, std::move(id));
+    _salvarPresets();
+}
+
+// ---- Setups ----
+
+std::optional<Preset> Estado::salvarSetup(int indice, const std::string &nome) {
+    if (!lugarValido(indice)) return std::nullopt;
+    Preset novo;
+    novo.id = idSetup(indice);
+    novo.nome = nomeGuardado(nome);
+    if (novo.nome.empty()) novo.nome = "SETUP " + doisDigitos(indice + 1);
+    novo.params = capturar(true);
+    definirRefs(novo, refsDosSlots());
+    if (const auto &anterior = setups[std::size_t(indice)]) {
+        novo.notas = anterior->notas;
+        novo.midiOut = anterior->midiOut;
+    }
+    setups[std::size_t(indice)] = novo;
+    presetAtual = novo.id;
+    _salvarPresets();
+    uso.evento("setup_salvo", {{"setup", std::to_string(indice + 1)}});
+    _conferir();
+    preCarregar();
+    return novo;
+}
+
+void Estado::limparSetup(int indice) {
+    if (!lugarValido(indice)) return;
+    setups[std::size_t(indice)].reset();
+    _salvarPresets();
+    _conferir();
+}
+
+void Estado::renomearSetup(int indice, const std::string &nome) {
+    if (!lugarValido(indice) || !setups[std::size_t(indice)] || nomeGuardado(nome).empty()) return;
+    setups[std::size_t(indice)]->nome = nomeGuardado(nome);
+    _salvarPresets();
+}
+
+// ---- Favourite instruments ----
+
+std::vector<std::string> Estado::favoritos() const {
+    std::vector<std::string> r;
+    const auto it = cfg.find("favoritos");
+    if (it == cfg.end() || !it->is_array()) return r;
+    for (const auto &e : *it)
+        if (e.is_string()) r.push_back(e.get<std::string>());
+    return r;
+}
+
+bool Estado::favorito(const std::string &ref) const {
+    const auto lista = favoritos();
+    return std::find(lista.begin(), lista.end(), ref) != lista.end();
+}
+
+void Estado::alternarFavorito(const std::string &ref) {
+    if (ref.empty()) return;
+    std::vector<std::string> lista = favoritos();
+    if (const auto it = std::find(lista.begin(), lista.end(), ref); it != lista.end())
+        lista.erase(it);
+    else
+        lista.push_back(ref);
+    cfg["favoritos"] = lista;
+    salvarCfg();
+}
+
+}  // namespace nucleo

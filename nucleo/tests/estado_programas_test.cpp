@@ -1,0 +1,385 @@
+#include "apoio.h"
+#include "biblioteca_teste.h"
+#include "bluetooth_falso.h"
+#include "dispositivos_midi_falsos.h"
+#include "motor_falso.h"
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "nucleo/midi.h"
+#include "nucleo/pad.h"
+#include "preferencias_memoria.h"
+#include "relogio_falso.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace nucleo;
+using apoio::Chamada;
+using apoio::MotorFalso;
+
+namespace {
+
+struct ProgramasTeste : ::testing::Test {
+    MotorFalso motor;
+    apoio::RelogioFalso relogio{1'000'000};
+    apoio::PreferenciasMemoria prefs;
+    apoio::BibliotecaDeTeste lib{{{"a", "Piano A"}, {"b", "Piano B"}, {"c", "Cordas"}}};
+    Estado estado{relogio};
+    std::vector<std::pair<std::string, Json>> eventos;
+
+    void SetUp() override {
+        Idioma::definir(std::string_view("pt"));  // texts as written, whatever ran before
+        estado.definirPreferencias(&prefs);
+        estado.definirBiblioteca(&lib.b);
+        estado.uso.evento = [this](const std::string &n, const Json &p) { eventos.emplace_back(n, p); };
+        estado.motorLigado = true;
+    }
+    void TearDown() override {
+        for (const char *id : {"a", "b", "c"}) lib.terminar(id);
+        apoio::rodarPor(30);
+    }
+
+    // A user program of that name with this piano instrument and sustain level.
+    std::string programa(const std::string &nome, const std::string &piano = "f:a", double nivel = 5) {
+        apoio::esperar(estado.definirInstrumento(0, piano));
+        estado.set("piano.level", nivel);
+        return estado.salvarComo(nome).id;
+    }
+    void aplicar(const std::string &id, bool midiOut = true) { apoio::esperar(estado.aplicarPreset(id, midiOut)); }
+    std::vector<std::string> nomesDosEventos() const {
+        std::vector<std::string> r;
+        for (const auto &[n, p] : eventos) r.push_back(n);
+        return r;
+    }
+    int panicos() const { return int(motor.de("se_panic").size()); }
+};
+
+}  // namespace
+
+TEST_F(ProgramasTeste, SeamlessLigadoSemPanicoECamadasNaTrocaSuave) {
+    const int ligaPiano = params().at("piano.on").motor;
+    aplicar("f02");
+    EXPECT_EQ(panicos(), 0);
+    bool suave = false, direto = false;
+    for (const Chamada &c : motor.de("se_param")) {
+        suave |= c.args[0] == ligaPiano + SE_STRIP_ON_TAIL;
+        direto |= c.args[0] == ligaPiano;
+    }
+    EXPECT_TRUE(suave);
+    EXPECT_FALSE(direto);
+    EXPECT_FALSE(estado.seamlessAtivo);
+
+    // Without seamless switching the layers go silent first; the pad sounds on.
+    Pad pad(estado, lib.b, relogio);
+    estado.cfg["pad"] = {{"ref", "f:c"}};
+    pad.ligar();
+    apoio::rodarAte([&] { return !pad.notasSoando().empty() && motor.de("se_note_on").size() == 3; });
+    estado.cfg["seamless"] = false;
+    motor.chamadas.clear();
+    aplicar("f03");
+    EXPECT_EQ(panicos(), 1);
+    EXPECT_TRUE(pad.ligado());
+    EXPECT_EQ(
+        motor.de("se_note_on"),
+        (std::vector<Chamada>{{"se_note_on", {4, 48, 96}}, {"se_note_on", {4, 55, 96}}, {"se_note_on", {4, 60, 96}}}));
+    const auto nomes = nomesDosEventos();
+    EXPECT_EQ(std::count(nomes.begin(), nomes.end(), "panico"), 0);
+}
+
+TEST_F(ProgramasTeste, ProgramaNaoMexeNasGlobaisEDizOTipo) {
+    const std::string u = programa("meu");
+    estado.set("master.volume", 3);
+    estado.set("eq.low", 4);
+    estado.salvarSetup(4, "");
+    eventos.clear();
+    for (const auto &[id, tipo] :
+         std::vector<std::pair<std::string, std::string>>{{"f05", "fabrica"}, {u, "usuario"}, {"s5", "setup"}}) {
+        aplicar(id);
+        ASSERT_FALSE(eventos.empty());
+        EXPECT_EQ(eventos.back().first, "programa_carregado");
+        EXPECT_EQ(eventos.back().second.at("tipo"), tipo);
+    }
+    aplicar("f05", false);
+    EXPECT_EQ(eventos.size(), 3u);
+    EXPECT_EQ(estado.v("master.volume"), 3);
+    EXPECT_EQ(estado.v("eq.low"), 4);
+    EXPECT_EQ(estado.presetAtual.valor(), "f05");
+}
+
+TEST_F(ProgramasTeste, MidiOutSaiEOEcoDoTecladoEIgnorado) {
+    apoio::DispositivosMidiFalsos servico;
+    apoio::BluetoothFalso bt;
+    servico.lista = {{"usb:a", "Teclado", TipoDispositivo::outro, Conexao::conectado}};
+    Midi midi(servico, bt,
+              Midi::Ligacoes{[this]() -> Json & { return estado.cfg; }, [this] { estado.salvarCfg(); },
+                             [this](const BytesMidi &b) { estado.mensagem(b); }});
+    apoio::esperar(midi.iniciar());
+    estado.definirSaidaMidi(&midi);
+    const std::string u = programa("com midi");
+    estado.definirMidiOut(u, {MensagemMidi{{"ch", 2}, {"msb", 0}, {"lsb", 1}, {"pc", 5}}});
+    const auto saidas = estado.midi().contadorSaida.valor();
+    aplicar(u);
+    EXPECT_EQ(servico.enviados, (std::vector<std::pair<std::string, BytesMidi>>{
+                                    {"usb:a", {0xB1, 0, 0}}, {"usb:a", {0xB1, 32, 1}}, {"usb:a", {0xC1, 5}}}));
+    EXPECT_EQ(estado.midi().contadorSaida.valor(), saidas + 1);
+    // The keyboard answers with the same program change: ignored within 300 ms.
+    relogio.avancar(250);
+    estado.mensagem({0xC1, 2});
+    apoio::rodarPor(20);
+    EXPECT_EQ(estado.presetAtual.valor(), u);
+    relogio.avancar(50);
+    estado.mensagem({0xC1, 2});
+    apoio::rodarAte([&] { return estado.presetAtual.valor() == "f03"; });
+    EXPECT_EQ(estado.presetAtual.valor(), "f03");
+    // Switched off: nothing goes out.
+    servico.enviados.clear();
+    estado.cfg["midiOut"] = false;
+    aplicar(u);
+    EXPECT_TRUE(servico.enviados.empty());
+    estado.definirSaidaMidi(nullptr);
+}
+
+TEST_F(ProgramasTeste, PassoDaVoltaEPulaSetupsVazios) {
+    const std::string u1 = programa("um"), u2 = programa("dois"), u3 = programa("tres");
+    estado.setlist = {u1, u2, u3};
+    struct Caso {
+        std::string de;
+        int delta;
+        std::string para;
+    };
+    const Caso casos[] = {{u3, 1, u1}, {u1, -1, u3}, {u1, 1, u2}, {"f05", 1, u1}, {"f05", -1, u1}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.de + " " + std::to_string(c.delta));
+        aplicar(c.de);
+        estado.passo(c.delta);
+        apoio::rodarAte([&] { return estado.presetAtual.valor() == c.para; });
+        EXPECT_EQ(estado.presetAtual.valor(), c.para);
+    }
+    estado.salvarSetup(1, "dois");
+    estado.salvarSetup(6, "sete");
+    estado.presetAtual = "s3";
+    estado.passo(1);
+    apoio::rodarAte([&] { return estado.presetAtual.valor() == "s7"; });
+    EXPECT_EQ(estado.presetAtual.valor(), "s7");
+    estado.presetAtual = "s3";
+    estado.passo(-1);
+    apoio::rodarAte([&] { return estado.presetAtual.valor() == "s2"; });
+    EXPECT_EQ(estado.presetAtual.valor(), "s2");
+    EXPECT_EQ(eventos.back().second.at("tipo"), "setup");
+}
+
+TEST_F(ProgramasTeste, RotuloDoProgramaAtual) {
+    const std::string u1 = programa("um"), u2 = programa("dois"), u3 = programa("tres");
+    struct Caso {
+        std::vector<std::string> setlist;
+        std::string atual;
+        std::string rotulo;
+    };
+    const Caso casos[] = {
+        {{}, "f01", "PRESET A:01"},     {{}, "f09", "PRESET B:01"}, {{}, "f16", "PRESET B:08"},
+        {{u1, u2, u3}, u2, "SET A:02"}, {{u1, u3}, u2, "PRESET —"}, {{}, "s1", "SETUP 01"},
+        {{}, "s10", "SETUP 10"},        {{}, "zz", "PRESET —"},
+    };
+    for (const Caso &c : casos) {
+        estado.setlist = c.setlist;
+        estado.presetAtual = c.atual;
+        EXPECT_EQ(estado.rotuloPreset(), c.rotulo) << c.atual;
+    }
+}
+
+TEST_F(ProgramasTeste, IdsDeSetup) {
+    const std::pair<std::string, std::optional<int>> casos[] = {{"s1", 0},
+                                                                {"s10", 9},
+                                                                {"s01", std::nullopt},
+                                                                {"s 3", std::nullopt},
+                                                                {"s11", std::nullopt},
+                                                                {"s0", std::nullopt},
+                                                                {"s", std::nullopt},
+                                                                {"x1", std::nullopt},
+                                                                {"s1a", std::nullopt}};
+    for (const auto &[id, indice] : casos) EXPECT_EQ(Estado::indiceSetup(id), indice) << id;
+    EXPECT_EQ(Estado::idSetup(9), "s10");
+}
+
+TEST_F(ProgramasTeste, NomesEProgramasDeFabricaProtegidos) {
+    const Preset p = estado.salvarComo("  órgão de igreja ");
+    EXPECT_EQ(p.nome, "ÓRGÃO DE IGREJA");
+    EXPECT_EQ(estado.salvarComo("   ").nome, "SEM NOME");
+    const Preset f01 = *estado.preset("f01");
+    estado.renomear("f01", "x");
+    estado.apagarPreset("f01");
+    estado.set("piano.level", 2);
+    estado.sobrescrever("f01");
+    EXPECT_EQ(estado.preset("f01")->nome, f01.nome);
+    EXPECT_EQ(estado.preset("f01")->params, f01.params);
+    // Notes and MIDI out belong to any program.
+    estado.definirNotas("f01", "  tom de Ré  ");
+    EXPECT_EQ(estado.preset("f01")->notas, "tom de Ré");
+    // A setup is renamed and cleared only as a setup; blank names change nothing.
+    estado.salvarSetup(0, "");
+    EXPECT_EQ(estado.setups[0]->nome, "SETUP 01");
+    estado.renomear("s1", "outro");
+    estado.apagarPreset("s1");
+    estado.renomearSetup(0, "  ");
+    EXPECT_EQ(estado.setups[0]->nome, "SETUP 01");
+    estado.renomearSetup(0, "baile");
+    EXPECT_EQ(estado.setups[0]->nome, "BAILE");
+    estado.renomear(p.id, " ");
+    estado.renomear(p.id, "novo");
+    EXPECT_EQ(estado.preset(p.id)->nome, "NOVO");
+    // Places outside 0..9 and unknown ids: nothing, no throw.
+    EXPECT_FALSE(estado.salvarSetup(10, "x"));
+    estado.limparSetup(-1);
+    estado.renomearSetup(10, "x");
+    estado.definirNotas("u-nada", "x");
+    apoio::esperar(estado.chamarSetup(12));
+    apoio::esperar(estado.aplicarPreset("u-nada"));
+    EXPECT_EQ(estado.presetAtual.valor(), "s1");
+}
+
+TEST_F(ProgramasTeste, Setlist) {
+    const std::string u1 = programa("um"), u2 = programa("dois");
+    estado.naSetlist(u1, true);
+    estado.naSetlist(u2, true);
+    estado.naSetlist(u1, true);
+    EXPECT_EQ(estado.setlist, (std::vector<std::string>{u1, u2}));
+    // Saved beside the current one, the second of the setlist: third.
+    aplicar(u2);
+    estado.naSetlist("f03", true);
+    estado.moverNaSetlist(2, 0);
+    EXPECT_EQ(estado.setlist, (std::vector<std::string>{"f03", u1, u2}));
+    const Preset novo = estado.salvarComo("depois", true);
+    EXPECT_EQ(estado.setlist, (std::vector<std::string>{"f03", u1, u2, novo.id}));
+    aplicar(u1);
+    const Preset meio = estado.salvarComo("meio", true);
+    EXPECT_EQ(estado.setlist[2], meio.id);
+    for (const auto &[de, para] : std::vector<std::pair<int, int>>{{-1, 0}, {0, 5}, {5, 0}, {0, -1}}) {
+        const auto antes = estado.setlist;
+        estado.moverNaSetlist(de, para);
+        EXPECT_EQ(estado.setlist, antes);
+    }
+    // Deleting a program takes every occurrence out of the setlist.
+    estado.setlist.push_back(u1);
+    estado.apagarPreset(u1);
+    EXPECT_EQ(std::count(estado.setlist.begin(), estado.setlist.end(), u1), 0);
+    EXPECT_EQ(estado.preset(u1), nullptr);
+    EXPECT_EQ(estado.presetAtual.valor(), meio.id);
+}
+
+TEST_F(ProgramasTeste, CompararAB) {
+    const std::string u = programa("base", "f:a", 5);
+    estado.set("piano.level", 8);
+    apoio::esperar(estado.definirInstrumento(0, "f:b"));
+    EXPECT_TRUE(estado.editado.valor());
+    apoio::esperar(estado.alternarAB());
+    EXPECT_TRUE(estado.comparando.valor());
+    EXPECT_EQ(estado.v("piano.level"), 5);
+    EXPECT_EQ(estado.slot(0).valor().ref, "f:a");
+    apoio::esperar(estado.alternarAB());
+    EXPECT_FALSE(estado.comparando.valor());
+    EXPECT_EQ(estado.v("piano.level"), 8);
+    EXPECT_EQ(estado.slot(0).valor().ref, "f:b");
+    EXPECT_TRUE(estado.editado.valor());
+    // A program change drops the kept sound.
+    apoio::esperar(estado.alternarAB());
+    aplicar(u);
+    EXPECT_FALSE(estado.comparando.valor());
+    EXPECT_FALSE(estado.guardadoAB);
+    apoio::esperar(estado.alternarAB());
+    EXPECT_EQ(estado.v("piano.level"), 5);
+    EXPECT_FALSE(estado.comparando.valor());
+}
+
+// Two program changes in a row: the parameters follow call order, the slots the supersede rule.
+TEST_F(ProgramasTeste, AUltimaTrocaVence) {
+    const std::string pa = programa("a", "f:a", 3), pb = programa("b", "f:b", 7);
+    lib.b.esquecer("f:a");
+    lib.b.esquecer("f:b");
+    lib.segurar("a");
+    lib.segurar("b");
+    auto ta = estado.aplicarPreset(pa);
+    auto tb = estado.aplicarPreset(pb);
+    lib.terminar("b");
+    apoio::esperar(tb);
+    lib.terminar("a");
+    apoio::esperar(ta);
+    EXPECT_EQ(estado.presetAtual.valor(), pb);
+    EXPECT_EQ(estado.v("piano.level"), 7);
+    EXPECT_EQ(estado.slot(0).valor().ref, "f:b");
+    EXPECT_EQ(motor.de("se_slot").back(), (Chamada{"se_slot", {0, double(lib.b.carregado("f:b")->handle)}}));
+    EXPECT_FALSE(estado.editado.valor());
+}
+
+TEST_F(ProgramasTeste, ProgramasSetlistESetupsVoltamDoArmazem) {
+    const std::string u = programa("guardado", "f:c", 4);
+    estado.definirNotas(u, "notas");
+    estado.definirMidiOut("f02", {MensagemMidi{{"ch", 1}, {"pc", 9}}});
+    estado.naSetlist(u, true);
+    estado.salvarSetup(3, "palco");
+    estado.cfg["idioma"] = "pt";  // restoring applies the stored language to the whole process
+    estado.salvarCfg();
+    Estado outro{relogio};
+    outro.definirPreferencias(&prefs);
+    outro.restaurarSalvo();
+    ASSERT_NE(outro.preset(u), nullptr);
+    EXPECT_EQ(outro.preset(u)->toJson(), estado.preset(u)->toJson());
+    EXPECT_EQ(outro.preset("f02")->toJson(), estado.preset("f02")->toJson());
+    EXPECT_EQ(outro.setlist, estado.setlist);
+    ASSERT_TRUE(outro.setups[3]);
+    EXPECT_EQ(outro.setups[3]->toJson(), estado.setups[3]->toJson());
+}
+
+TEST_F(ProgramasTeste, MidiChegaAsOperacoes) {
+    Pad pad(estado, lib.b, relogio);
+    estado.cfg["pad"] = {{"ref", "f:c"}};
+    const std::string u = programa("um");
+    // Program change: a program of the active list; past its end, nothing.
+    estado.mensagem({0xC0, 1});
+    apoio::rodarAte([&] { return estado.presetAtual.valor() == "f02"; });
+    EXPECT_EQ(estado.presetAtual.valor(), "f02");
+    estado.mensagem({0xC0, 17});
+    apoio::rodarPor(20);
+    EXPECT_EQ(estado.presetAtual.valor(), "f02");
+    estado.setlist = {u};
+    estado.mensagem({0xC0, 0});
+    apoio::rodarAte([&] { return estado.presetAtual.valor() == u; });
+    estado.mensagem({0xC0, 1});
+    apoio::rodarPor(20);
+    EXPECT_EQ(estado.presetAtual.valor(), u);
+    // Actions.
+    estado.salvarSetup(2, "tres");
+    estado.executarAcao("acao:setup3");
+    apoio::rodarAte([&] { return estado.presetAtual.valor() == "s3"; });
+    EXPECT_EQ(estado.presetAtual.valor(), "s3");
+    estado.setlist.clear();
+    apoio::esperar(estado.aplicarPreset("f04"));
+    estado.executarAcao("acao:proximo");
+    apoio::rodarAte([&] { return estado.presetAtual.valor() == "f05"; });
+    EXPECT_EQ(estado.presetAtual.valor(), "f05");
+    // All notes off leaves the pad on; all sound off and the panic action stop it.
+    for (const auto &[mensagem, continua] :
+         std::vector<std::pair<BytesMidi, bool>>{{{0xB0, 123, 0}, true}, {{0xB0, 120, 0}, false}}) {
+        pad.ligar();
+        eventos.clear();
+        estado.mensagem(mensagem);
+        EXPECT_EQ(pad.ligado(), continua);
+        EXPECT_EQ(nomesDosEventos(), continua ? std::vector<std::string>{} : std::vector<std::string>{"panico"});
+    }
+    pad.ligar();
+    estado.executarAcao("acao:panico");
+    EXPECT_FALSE(pad.ligado());
+    apoio::rodarPor(20);
+}
+
+TEST_F(ProgramasTeste, Favoritos) {
+    estado.alternarFavorito("f:a");
+    estado.alternarFavorito("f:b");
+    estado.alternarFavorito("");
+    EXPECT_EQ(estado.favoritos(), (std::vector<std::string>{"f:a", "f:b"}));
+    estado.alternarFavorito("f:a");
+    EXPECT_FALSE(estado.favorito("f:a"));
+    EXPECT_TRUE(estado.favorito("f:b"));
+    EXPECT_EQ(Json::parse(prefs.dados.at("cfg"))["favoritos"], Json::array({"f:b"}));
+}

@@ -1,0 +1,220 @@
+#include "apoio.h"
+#include "biblioteca_teste.h"
+#include "motor_falso.h"
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "nucleo/pad.h"
+#include "preferencias_memoria.h"
+#include "relogio_falso.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace nucleo;
+using apoio::Chamada;
+using apoio::MotorFalso;
+
+namespace {
+
+// Instruments of the test library: a piano of 12 zones and 5 MB with a very
+// short release, one with a very long release and a small one.
+std::vector<apoio::BibliotecaDeTeste::Instrumento> instrumentos() {
+    return {{"a", "Piano A", 12, 0.01, 2'500'000}, {"b", "Piano B", 3, 8.0}, {"c", "Cordas", 1, 0.5}};
+}
+
+struct SlotsTeste : ::testing::Test {
+    MotorFalso motor;
+    apoio::RelogioFalso relogio{1'000'000};
+    apoio::PreferenciasMemoria prefs;
+    apoio::BibliotecaDeTeste lib{instrumentos()};
+    Estado estado{relogio};
+
+    void SetUp() override {
+        Idioma::definir(std::string_view("pt"));  // texts as written, whatever ran before
+        estado.definirPreferencias(&prefs);
+        estado.definirBiblioteca(&lib.b);
+        lib.b.referenciasEmUso = [this] { return estado._refsEmUso(); };
+        estado.motorLigado = true;
+    }
+    void TearDown() override {
+        for (const char *id : {"a", "b", "c"}) lib.terminar(id);
+        apoio::rodarPor(30);
+    }
+
+    int handle(const std::string &ref) const { return lib.b.carregado(ref)->handle; }
+    std::vector<Chamada> slotsNoMotor() const { return motor.de("se_slot"); }
+    void carregar(int slot, const std::string &ref, bool ajustar = false) {
+        apoio::esperar(estado.definirInstrumento(slot, ref, ajustar));
+    }
+};
+
+SlotInfo carregando(const std::string &ref, const std::string &nome) {
+    return SlotInfo{ref, nome, "", true, 0, std::nullopt};
+}
+
+}  // namespace
+
+// A newer request owns the slot whatever the older one's load does, and the
+// older instrument stays in the library.
+TEST_F(SlotsTeste, OPedidoMaisNovoFicaComOSlot) {
+    enum Fim { aAntes, aDepois, aFalhaDepois };
+    for (Fim fim : {aAntes, aDepois, aFalhaDepois}) {
+        SCOPED_TRACE(fim);
+        motor.chamadas.clear();
+        lib.b.esquecer("f:a");
+        lib.b.esquecer("f:b");
+        lib.segurar("a");
+        lib.segurar("b");
+        auto ta = estado.definirInstrumento(2, "f:a");
+        EXPECT_EQ(estado.slot(2).valor(), carregando("f:a", "Piano A"));  // before any wait
+        auto tb = estado.definirInstrumento(2, "f:b");
+        EXPECT_EQ(estado.slot(2).valor(), carregando("f:b", "Piano B"));
+        if (fim == aAntes) lib.terminar("a");
+        apoio::rodarPor(20);
+        lib.terminar("b");
+        apoio::esperar(tb);
+        if (fim == aDepois) lib.terminar("a");
+        if (fim == aFalhaDepois) lib.falhar("a", "arquivo ruim");
+        apoio::esperar(ta);
+        EXPECT_EQ(estado.slot(2).valor().ref, "f:b");
+        EXPECT_EQ(estado.slot(2).valor().nome, "Piano B");
+        EXPECT_FALSE(estado.slot(2).valor().erro);
+        EXPECT_EQ(slotsNoMotor(), (std::vector<Chamada>{{"se_slot", {2, double(handle("f:b"))}}}));
+        EXPECT_EQ(lib.b.carregado("f:a") != nullptr, fim != aFalhaDepois);
+    }
+}
+
+TEST_F(SlotsTeste, DoisSlotsDividemUmaCarga) {
+    lib.segurar("c");
+    auto t0 = estado.definirInstrumento(0, "f:c");
+    auto t1 = estado.definirInstrumento(1, "f:c");
+    lib.terminar("c");
+    apoio::esperar(t0);
+    apoio::esperar(t1);
+    EXPECT_EQ(lib.leituras("c"), 1);
+    const double h = handle("f:c");
+    EXPECT_EQ(slotsNoMotor(), (std::vector<Chamada>{{"se_slot", {0, h}}, {"se_slot", {1, h}}}));
+    EXPECT_EQ(estado.slot(1).valor().nome, "Cordas");
+}
+
+TEST_F(SlotsTeste, SlotCarregadoMostraSeloZonasETamanho) {
+    carregar(3, "f:a");
+    EXPECT_EQ(estado.slot(3).valor(), (SlotInfo{"f:a", "Piano A", "KMV · 12 ZONAS · 5 MB", false, 0, std::nullopt}));
+}
+
+// The engine slot each case leaves: emptied for no instrument or one the
+// library does not know, unchanged for a load that fails.
+TEST_F(SlotsTeste, VazioAusenteEFalha) {
+    struct Caso {
+        std::string ref;
+        SlotInfo mostra;
+        bool esvazia;
+    };
+    const Caso casos[] = {
+        {"", SlotInfo{}, true},
+        {"f:zz", SlotInfo{"f:zz", "INSTRUMENTO AUSENTE", "", false, 0, "não está mais na biblioteca"}, true},
+        {"f:b#x", SlotInfo{"f:b#x", "Piano B", "", false, 0, "referência de instrumento inválida: f:b#x"}, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.ref);
+        carregar(4, "f:c");
+        motor.chamadas.clear();
+        carregar(4, c.ref);
+        EXPECT_EQ(estado.slot(4).valor(), c.mostra);
+        const std::vector<Chamada> esvaziar{{"se_slot", {4, 0}}};
+        EXPECT_EQ(slotsNoMotor(), c.esvazia ? esvaziar : std::vector<Chamada>());
+    }
+    // A file that cannot be read: the library's own message, the engine keeps the instrument it plays.
+    carregar(4, "f:c");
+    motor.chamadas.clear();
+    lib.segurar("a");
+    auto t = estado.definirInstrumento(4, "f:a");
+    lib.falhar("a", "arquivo ruim");
+    apoio::esperar(t);
+    EXPECT_EQ(estado.slot(4).valor(), (SlotInfo{"f:a", "Piano A", "", false, 0, "arquivo ruim"}));
+    EXPECT_TRUE(slotsNoMotor().empty());
+    EXPECT_EQ(estado._refsEmUso(), (std::set<std::string>{"f:a", "f:c"}));  // f:c still plays: never evicted
+}
+
+TEST_F(SlotsTeste, SemInstrumentoNoPianoATampaVoltaAoPadrao) {
+    carregar(0, "f:c");
+    estado.set("piano.lidcut1", 3000);
+    carregar(0, "");
+    EXPECT_EQ(estado.v("piano.lidcut1"), params().at("piano.lidcut1").padrao);
+}
+
+// Where an instrument's own release goes.
+TEST_F(SlotsTeste, ReleaseDoInstrumento) {
+    struct Caso {
+        int slot;
+        std::string ref;
+        bool escolhido;
+        std::vector<Chamada> releases;  // engine ids 335, 336, 227
+        double pianoRelease, sampleRelease;
+    };
+    const double piano = params().at("piano.release").padrao, sample = params().at("sample.release").padrao;
+    const Caso casos[] = {
+        {2, "f:b", false, {{"se_param", {335, 6.0}}}, piano, sample},
+        {3, "f:c", false, {{"se_param", {336, 0.5}}}, piano, sample},
+        {4, "f:a", false, {{"se_param", {227, 0.05}}}, piano, sample},
+        {0, "f:a", false, {}, piano, sample},
+        {0, "f:a", true, {}, 20, sample},
+        {1, "f:c", true, {}, piano, 500},
+        {1, "f:b", true, {}, piano, 6000},
+    };
+    std::vector<std::pair<int, std::string>> escolhas;
+    estado.uso.timbre = [&](int s, const std::string &ref) { escolhas.emplace_back(s, ref); };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.slot);
+        estado.restaurar("piano.release");
+        estado.restaurar("sample.release");
+        carregar(c.slot, "");
+        motor.chamadas.clear();
+        escolhas.clear();
+        carregar(c.slot, c.ref, c.escolhido);
+        std::vector<Chamada> releases;
+        for (const Chamada &ch : motor.de("se_param"))
+            if (ch.args[0] == 335 || ch.args[0] == 336 || ch.args[0] == 227) releases.push_back(ch);
+        EXPECT_EQ(releases.size(), c.releases.size());
+        for (std::size_t i = 0; i < releases.size() && i < c.releases.size(); ++i) {
+            EXPECT_EQ(releases[i].args[0], c.releases[i].args[0]);
+            EXPECT_NEAR(releases[i].args[1], c.releases[i].args[1], 1e-6);
+        }
+        EXPECT_NEAR(estado.v("piano.release"), c.pianoRelease, 1e-9);
+        EXPECT_NEAR(estado.v("sample.release"), c.sampleRelease, 1e-9);
+        EXPECT_EQ(escolhas.size(), c.escolhido ? 1u : 0u);
+    }
+}
+
+TEST_F(SlotsTeste, MotorQueLigaDepoisRecebeOsInstrumentos) {
+    estado.motorLigado = false;
+    carregar(0, "f:a");
+    carregar(2, "f:b");
+    EXPECT_TRUE(slotsNoMotor().empty());
+    EXPECT_EQ(estado.slot(2).valor().detalhe, "KMV · 3 ZONAS · 2 KB");
+    estado.motorLigado = true;
+    estado.recolocarInstrumentos();
+    apoio::rodarAte([&] { return slotsNoMotor().size() == 2; });
+    EXPECT_EQ(slotsNoMotor(),
+              (std::vector<Chamada>{{"se_slot", {0, double(handle("f:a"))}}, {"se_slot", {2, double(handle("f:b"))}}}));
+}
+
+// Restored references reach the slot holders before any load ends, so a
+// save meanwhile keeps all five.
+TEST_F(SlotsTeste, SalvarDuranteCargasGuardaAsCincoReferencias) {
+    for (const char *id : {"a", "b", "c"}) lib.segurar(id);
+    const std::array<std::string, 5> refs{"f:a", "f:b", "f:c", "f:zz", "f:a"};
+    std::vector<Tarefa<void>> cargas;
+    for (int s = 0; s < 5; ++s) cargas.push_back(estado.definirInstrumento(s, refs[std::size_t(s)]));
+    estado.salvarAgora();
+    const Json ultimo = Json::parse(prefs.dados.at("ultimo"));
+    EXPECT_EQ(ultimo["piano"], "f:a");
+    EXPECT_EQ(ultimo["sample"], "f:b");
+    EXPECT_EQ(ultimo["camadaA"], "f:c");
+    EXPECT_EQ(ultimo["camadaB"], "f:zz");
+    EXPECT_EQ(ultimo["orgao"], "f:a");
+    for (const char *id : {"a", "b", "c"}) lib.terminar(id);
+    for (auto &c : cargas) apoio::esperar(c);
+}
