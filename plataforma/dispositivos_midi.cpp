@@ -5,7 +5,9 @@
 //
 // A reader thread waits on the sequencer and hands every event to the UI
 // thread; all other calls happen on the UI thread. Both share the one
-// sequencer handle under a lock.
+// sequencer handle under a lock. The UI thread keeps a table of the ports,
+// rebuilt on the sequencer's announcements, on Bluetooth changes and at each
+// listing, so a message in or out costs no walk of the sequencer.
 //
 // Bluetooth LE keyboards, while a transport is handed over, are listed by
 // the address the transport found them at. BlueZ's MIDI driver shows a
@@ -22,7 +24,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -44,6 +48,10 @@ using nucleo::Tarefa;
 using nucleo::TipoDispositivo;
 
 constexpr const char *prefixoBle = "ble:";
+// A message from a port the table does not know rebuilds it at most this often.
+constexpr std::chrono::milliseconds intervaloDesconhecida{500};
+
+std::atomic<std::uint64_t> varreduras{0};
 
 struct PortaAlsa {
     int cliente = 0;
@@ -87,12 +95,15 @@ public:
         snd_midi_event_no_status(decodificador_, 1);
         snd_seq_connect_from(seq_, entrada_, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
         acordar_ = eventfd(0, EFD_CLOEXEC);
+        reconstruir();
         leitor_ = std::thread([this] { ler(); });
     }
 
     std::vector<DispositivoMidi> listar() override {
         if (!seq_) return {};
-        const std::vector<PortaAlsa> portas = listarPortas();
+        // The periodic rescan also heals a table that missed an announcement.
+        reconstruir();
+        const std::vector<PortaAlsa> &portas = tabela_.portas;
         std::vector<DispositivoMidi> r;
         if (virtual_ >= 0) r.push_back({idVirtual(), "Orvalis", TipoDispositivo::portaPropria, Conexao::conectado});
         std::vector<std::string> clientesBle;
@@ -109,7 +120,7 @@ public:
         }
         for (const PortaAlsa &p : portas) {
             if (std::count(clientesBle.begin(), clientesBle.end(), p.nomeCliente)) continue;
-            r.push_back({idDe(p, portas), p.nomePorta, TipoDispositivo::outro,
+            r.push_back({tabela_.ids.at({p.cliente, p.porta}), p.nomePorta, TipoDispositivo::outro,
                          assinada(p) ? Conexao::conectado : Conexao::desconectado});
         }
         return r;
@@ -121,7 +132,7 @@ public:
             co_await conectarBle(id, limite);
             co_return;
         }
-        const std::optional<PortaAlsa> p = portaDoId(id);
+        const std::optional<PortaAlsa> p = portaDoId(id, true);
         if (!p) throw ErroConexao(ErroConexao::Tipo::outro, id + ": gone");
         assinar(*p);
     }
@@ -129,7 +140,7 @@ public:
     void desconectar(const std::string &id) override {
         if (!seq_) return;
         if (id.starts_with(prefixoBle) && ble_) ble_->desconectar(id.substr(std::strlen(prefixoBle)));
-        if (const std::optional<PortaAlsa> p = portaDoId(id)) {
+        if (const std::optional<PortaAlsa> p = portaDoId(id, true)) {
             std::lock_guard lock(trava_);
             if (p->entrada) snd_seq_disconnect_from(seq_, entrada_, p->cliente, p->porta);
             if (p->saida) snd_seq_disconnect_to(seq_, saida_, p->cliente, p->porta);
@@ -138,7 +149,7 @@ public:
 
     void enviar(const std::string &id, const BytesMidi &bytes) override {
         if (!seq_ || bytes.empty() || bytes.size() > tamanhoMensagem) return;
-        const std::optional<PortaAlsa> p = portaDoId(id);
+        const std::optional<PortaAlsa> p = portaDoId(id, false);
         if (!p || !p->saida) throw std::runtime_error(id + ": no output");
         snd_seq_event_t ev;
         snd_seq_ev_clear(&ev);
@@ -168,6 +179,7 @@ public:
         if (ble_ && ble_ != transporte) ble_->aoMudarAparelhos({});
         ble_ = transporte;
         if (ble_) ble_->aoMudarAparelhos([this] { avisarMudanca(); });
+        reconstruir();
     }
 
     void aoReceber(std::function<void(const std::string &, const BytesMidi &)> f) override { recebe_ = std::move(f); }
@@ -175,6 +187,14 @@ public:
 
 private:
     static constexpr std::size_t tamanhoMensagem = 256;
+
+    // The ports as last walked, with their ids, and the Bluetooth keyboards'
+    // client names with their addresses. UI thread only.
+    struct Tabela {
+        std::vector<PortaAlsa> portas;
+        std::map<std::pair<int, int>, std::string> ids;
+        std::map<std::string, std::string> enderecosBle;
+    };
 
     void fechar() {
         if (leitor_.joinable()) {
@@ -202,7 +222,40 @@ private:
         return base + " [" + std::to_string(p.cliente) + ":" + std::to_string(p.porta) + "]";
     }
 
+    void reconstruir() {
+        if (!seq_) return;
+        Tabela t;
+        t.portas = listarPortas();
+        for (const PortaAlsa &p : t.portas) t.ids[{p.cliente, p.porta}] = idDe(p, t.portas);
+        if (ble_)
+            for (const AparelhoBle &a : ble_->aparelhos())
+                if (!a.nome.empty()) t.enderecosBle.emplace(a.nome, a.endereco);
+        tabela_ = std::move(t);
+        reconstruidaEm_ = std::chrono::steady_clock::now();
+    }
+
+    const PortaAlsa *portaEm(int cliente, int porta) const {
+        const auto it = std::find_if(tabela_.portas.begin(), tabela_.portas.end(),
+                                     [&](const PortaAlsa &p) { return p.cliente == cliente && p.porta == porta; });
+        return it == tabela_.portas.end() ? nullptr : &*it;
+    }
+
+    // The id a message from client:port comes from; none for a port still unknown
+    // after at most one rate-limited rebuild.
+    std::optional<std::string> origemDe(int cliente, int porta) {
+        const PortaAlsa *p = portaEm(cliente, porta);
+        if (!p && std::chrono::steady_clock::now() - reconstruidaEm_ >= intervaloDesconhecida) {
+            reconstruir();
+            p = portaEm(cliente, porta);
+        }
+        if (!p) return std::nullopt;
+        if (const auto ble = tabela_.enderecosBle.find(p->nomeCliente); ble != tabela_.enderecosBle.end())
+            return prefixoBle + ble->second;
+        return tabela_.ids.at({cliente, porta});
+    }
+
     std::vector<PortaAlsa> listarPortas() {
+        ++varreduras;
         std::vector<PortaAlsa> r;
         snd_seq_client_info_t *ci;
         snd_seq_port_info_t *pi;
@@ -232,18 +285,23 @@ private:
         return r;
     }
 
-    std::optional<PortaAlsa> portaDoId(const std::string &id) {
-        const std::vector<PortaAlsa> portas = listarPortas();
-        if (id.starts_with(prefixoBle)) {
-            if (!ble_) return std::nullopt;
-            for (const AparelhoBle &a : ble_->aparelhos())
-                if (prefixoBle + a.endereco == id)
-                    if (const PortaAlsa *p = portaDoAparelho(portas, a.nome)) return *p;
+    // From the table; refazer: a port not in it rebuilds the table once (connecting, not sending).
+    std::optional<PortaAlsa> portaDoId(const std::string &id, bool refazer) {
+        const auto achar = [&]() -> std::optional<PortaAlsa> {
+            for (const PortaAlsa &p : tabela_.portas) {
+                const auto ble = tabela_.enderecosBle.find(p.nomeCliente);
+                const std::string pid =
+                    ble != tabela_.enderecosBle.end() ? prefixoBle + ble->second : tabela_.ids.at({p.cliente, p.porta});
+                if (pid == id) return p;
+            }
             return std::nullopt;
+        };
+        std::optional<PortaAlsa> p = achar();
+        if (!p && refazer) {
+            reconstruir();
+            p = achar();
         }
-        for (const PortaAlsa &p : portas)
-            if (idDe(p, portas) == id) return p;
-        return std::nullopt;
+        return p;
     }
 
     static const PortaAlsa *portaDoAparelho(const std::vector<PortaAlsa> &portas, const std::string &nome) {
@@ -287,7 +345,7 @@ private:
         try {
             co_await ble_->conectar(id.substr(std::strlen(prefixoBle)), limite);
             std::optional<PortaAlsa> p;
-            while (!(p = portaDoId(id))) {
+            while (!(p = portaDoId(id, true))) {
                 if (std::chrono::steady_clock::now() >= fim)
                     throw ErroConexao(ErroConexao::Tipo::tempoEsgotado, "no MIDI port");
                 co_await pausa(std::chrono::milliseconds(100), this);
@@ -307,6 +365,7 @@ private:
             this,
             [this] {
                 mudancaPendente_ = false;
+                reconstruir();
                 if (muda_) muda_();
             },
             Qt::QueuedConnection);
@@ -317,19 +376,8 @@ private:
             this,
             [this, cliente, porta, paraVirtual, bytes = std::move(bytes)] {
                 if (!recebe_) return;
-                std::string origem = idVirtual();
-                if (!paraVirtual) {
-                    const std::vector<PortaAlsa> portas = listarPortas();
-                    const auto it = std::find_if(portas.begin(), portas.end(), [&](const PortaAlsa &p) {
-                        return p.cliente == cliente && p.porta == porta;
-                    });
-                    if (it == portas.end()) return;
-                    origem = idDe(*it, portas);
-                    if (ble_)
-                        for (const AparelhoBle &a : ble_->aparelhos())
-                            if (a.nome == it->nomeCliente) origem = prefixoBle + a.endereco;
-                }
-                recebe_(origem, bytes);
+                const std::optional<std::string> origem = paraVirtual ? idVirtual() : origemDe(cliente, porta);
+                if (origem) recebe_(*origem, bytes);
             },
             Qt::QueuedConnection);
     }
@@ -370,6 +418,8 @@ private:
     std::atomic<bool> mudancaPendente_{false};
     CentralBluetooth *ble_ = nullptr;
     std::set<std::string> bleEmCurso_;
+    Tabela tabela_;
+    std::chrono::steady_clock::time_point reconstruidaEm_{};
     std::function<void(const std::string &, const BytesMidi &)> recebe_;
     std::function<void()> muda_;
 };
@@ -377,3 +427,5 @@ private:
 }  // namespace
 
 std::unique_ptr<DispositivosMidi> plataforma::dispositivosMidi() { return std::make_unique<SequenciadorAlsa>(); }
+
+std::uint64_t plataforma::varredurasMidi() { return varreduras; }

@@ -3,6 +3,7 @@
 // the host creates them and registers them with the app.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +41,8 @@ Analytics analytics(LerConfiguracao ler = {}, RitmoAnalytics ritmo = {});
 
 std::unique_ptr<nucleo::SeletorArquivos> seletorArquivos();
 std::unique_ptr<nucleo::DispositivosMidi> dispositivosMidi();
+// How many times the MIDI layer has walked the sequencer's clients and ports.
+std::uint64_t varredurasMidi();
 std::unique_ptr<nucleo::InfoPacote> infoPacote();
 std::unique_ptr<nucleo::ArmazemPreferencias> preferencias();
 // The store kept in a given INI file.

@@ -23,12 +23,12 @@ using nucleo::TipoDispositivo;
 // The other end: a client with one port that reads and writes.
 class Teclado {
 public:
-    Teclado() {
+    explicit Teclado(const char *nome = "Teclado Teste") {
         if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) {
             seq_ = nullptr;
             return;
         }
-        snd_seq_set_client_name(seq_, "Teclado Teste");
+        snd_seq_set_client_name(seq_, nome);
         porta_ = snd_seq_create_simple_port(
             seq_, "porta",
             SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
@@ -156,6 +156,40 @@ TEST(SequenciadorAlsa, DoisClientesConversamPeloSequenciador) {
     ASSERT_TRUE(apoio::rodarAte([&] { return mudancas > 0; }));
     EXPECT_FALSE(achar(*servico, id));
     EXPECT_THROW(servico->enviar(id, {0xC0, 1}), std::runtime_error);
+}
+
+// Messages are named from the port table: none walks the sequencer's clients.
+TEST(SequenciadorAlsa, MensagensNaoVarremOSequenciador) {
+    if (access("/dev/snd/seq", R_OK | W_OK) != 0) GTEST_SKIP() << "no ALSA sequencer on this machine";
+    auto servico = plataforma::dispositivosMidi();
+    servico->iniciar();
+    std::vector<std::pair<std::string, BytesMidi>> recebidos;
+    servico->aoReceber([&](const std::string &id, const BytesMidi &b) { recebidos.emplace_back(id, b); });
+    Teclado teclado;
+    ASSERT_TRUE(teclado.aberto());
+    const std::string id = "Teclado Teste:porta";
+    apoio::esperar(servico->conectar(id, std::chrono::seconds(8)));
+    apoio::rodarPor(50);  // the announcement of the new client comes and goes
+
+    const std::uint64_t antes = plataforma::varredurasMidi();
+    // In rounds the sequencer's input pool can hold.
+    for (int rodada = 1; rodada <= 10; ++rodada) {
+        for (int i = 0; i < 100; ++i) teclado.tocar({0x90, std::uint8_t(i), 100});
+        ASSERT_TRUE(apoio::rodarAte([&] { return recebidos.size() == std::size_t(rodada) * 100; }));
+    }
+    EXPECT_EQ(plataforma::varredurasMidi(), antes);
+    for (const auto &[origem, bytes] : recebidos) EXPECT_EQ(origem, id);
+    for (int i = 0; i < 5; ++i) servico->enviar(id, {0xC0, std::uint8_t(i)});
+    EXPECT_EQ(plataforma::varredurasMidi(), antes);
+
+    // A keyboard plugged in now is named right from its first message.
+    Teclado outro("Outro Teclado");
+    ASSERT_TRUE(outro.aberto());
+    apoio::esperar(servico->conectar("Outro Teclado:porta", std::chrono::seconds(8)));
+    recebidos.clear();
+    outro.tocar({0x90, 64, 1});
+    ASSERT_TRUE(apoio::rodarAte([&] { return recebidos.size() == 1; }));
+    EXPECT_EQ(recebidos[0], std::make_pair(std::string("Outro Teclado:porta"), BytesMidi{0x90, 64, 1}));
 }
 
 }  // namespace
