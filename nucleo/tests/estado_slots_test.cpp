@@ -218,3 +218,78 @@ TEST_F(SlotsTeste, SalvarDuranteCargasGuardaAsCincoReferencias) {
     for (const char *id : {"a", "b", "c"}) lib.terminar(id);
     for (auto &c : cargas) apoio::esperar(c);
 }
+
+// Preloading: the setups' instruments in place order, each once, then the
+// setlist's first 99 programs; never a slot.
+TEST_F(SlotsTeste, PreCarregaSetupsESetlistSemTocarNosSlots) {
+    Preset s1, s3, p;
+    s1.piano = "f:b";
+    s1.sample = "f:a";
+    s3.piano = "f:a";
+    s3.camadaA = "f:zz";  // not in the library: skipped
+    s3.orgao = "f:b";
+    p.id = "u1";
+    p.piano = "f:c";
+    p.sample = "";
+    estado.setups[0] = s1;
+    estado.setups[2] = s3;
+    estado.presets.push_back(p);
+    apoio::esperar(estado.preCarregar());
+    EXPECT_EQ(lib.lidos(), (std::vector<std::string>{"b", "a"}));  // no setlist: no program
+    EXPECT_TRUE(estado.setupPronto(0));
+    EXPECT_FALSE(estado.setupPronto(2));  // f:zz never loads
+    EXPECT_FALSE(estado.setupPronto(1));  // empty
+    EXPECT_FALSE(estado.setupPronto(10));
+    estado.setlist = {"u1"};
+    apoio::esperar(estado.preCarregar());
+    EXPECT_EQ(lib.lidos(), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_TRUE(slotsNoMotor().empty());
+    for (std::size_t s = 0; s < 5; ++s) EXPECT_EQ(estado.slot(s).valor(), SlotInfo{});
+}
+
+TEST_F(SlotsTeste, PreCargaParaNoOrcamentoEMaisDoQue99Programas) {
+    std::vector<apoio::BibliotecaDeTeste::Instrumento> muitos;
+    for (int i = 0; i < 150; ++i) muitos.push_back({"p" + std::to_string(i), "P", 1, 0.3, 10});
+    apoio::BibliotecaDeTeste grande(muitos);
+    estado.definirBiblioteca(&grande.b);
+    for (int i = 0; i < 150; ++i) {
+        Preset p;
+        p.id = "u" + std::to_string(i);
+        p.piano = "f:p" + std::to_string(i);
+        p.sample = "";
+        estado.presets.push_back(p);
+        estado.setlist.push_back(p.id);
+    }
+    apoio::esperar(estado.preCarregar());
+    EXPECT_EQ(grande.lidos().size(), 99u);
+    EXPECT_EQ(grande.lidos().back(), "p98");
+    estado.definirBiblioteca(&lib.b);
+
+    // Past 75% of the budget the rest waits; a slot's own load still runs.
+    lib.b.orcamentoRam = 6e6;
+    Preset s;
+    s.piano = "f:a";  // 5 MB
+    s.sample = "f:b";
+    s.orgao = "f:c";
+    estado.setups[0] = s;
+    estado.setlist.clear();
+    apoio::esperar(estado.preCarregar());
+    EXPECT_EQ(lib.lidos(), (std::vector<std::string>{"a"}));
+    carregar(1, "f:b");
+    EXPECT_EQ(lib.lidos(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(SlotsTeste, PreCargasSobrepostasNaoCarregamDuasVezes) {
+    Preset s;
+    s.piano = "f:a";
+    s.sample = "f:b";
+    estado.setups[4] = s;
+    lib.segurar("a");
+    auto t1 = estado.preCarregar();
+    auto t2 = estado.preCarregar();
+    lib.terminar("a");
+    apoio::esperar(t1);
+    apoio::esperar(t2);
+    EXPECT_EQ(lib.leituras("a"), 1);
+    EXPECT_EQ(lib.leituras("b"), 1);
+}
