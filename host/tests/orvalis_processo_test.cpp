@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -37,6 +38,11 @@ TEST(OrvalisProcesso, TocaNumaSaidaNulaSaiNoSigtermComCodigoZeroENaoRegistraErro
     ambiente.insert("PULSE_SERVER", QString::fromStdString(pulse.address()));
     for (const char *fora : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "ORVALIS_JANELA"})
         ambiente.remove(fora);
+    {
+        // A stored setup of a catalogue instrument no slot plays: ready once preloaded.
+        QSettings preferencias(casa.filePath("config/Orvalis/Orvalis.ini"), QSettings::IniFormat);
+        preferencias.setValue("setups", R"([{"id":"s1","nome":"PALCO","params":{},"piano":"f:cp80","sample":""}])");
+    }
     const QString saida = casa.filePath("saida.txt");
     QProcess orvalis;
     orvalis.setProcessEnvironment(ambiente);
@@ -63,6 +69,8 @@ TEST(OrvalisProcesso, TocaNumaSaidaNulaSaiNoSigtermComCodigoZeroENaoRegistraErro
         QStringLiteral("\nslot PIANO: f:sal4 \"[^\"\n]+\" KMV · \\d+ ZONAS · [^\n]+\n"
                        "slot SAMPLE: f:strings \"[^\"\n]+\" KMV · \\d+ ZONAS · [^\n]+\n"));
     EXPECT_TRUE(waitFor([&] { return carregados.match(ler(diagnostico)).hasMatch(); }, 40s))
+        << ler(diagnostico).toStdString();
+    EXPECT_TRUE(waitFor([&] { return ler(diagnostico).contains("\nsetups: 1=PALCO\n"); }, 40s))
         << ler(diagnostico).toStdString();
 
     orvalis.terminate();

@@ -1,9 +1,13 @@
 #include "nucleo/diagnostico.h"
 #include "apoio.h"
+#include "biblioteca_teste.h"
+#include "motor_falso.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/erros.h"
 #include "nucleo/estado.h"
+#include "nucleo/idioma.h"
 #include "nucleo/motor.h"
+#include "preferencias_memoria.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
 
@@ -171,6 +175,84 @@ TEST(DiagnosticoEscritor, EscreveSoQuandoAlgoAlemDaHoraMudou) {
     std::ifstream segundo(arquivo);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(segundo), {}), "hora 4\nmotor: DESLIGADO\n");
     EXPECT_EQ(leituras, 4);
+}
+
+// The program, slot and setup lines as the player's own steps leave them:
+// loads held, ended and failed, a program saved, edited and loaded again,
+// setups whose instruments are in the library or not yet.
+class DiagnosticoDoUso : public ::testing::Test {
+protected:
+    apoio::MotorFalso motorFalso;
+    apoio::RelogioFalso relogio{1'000'000};
+    apoio::PreferenciasMemoria prefs;
+    apoio::BibliotecaDeTeste lib{{{"a", "Piano A", 12}, {"b", "Cordas", 3}, {"c", "Orgao", 1}}};
+    Estado estado{relogio};
+    Motor motor{estado, relogio};
+    Erros erros;
+
+    void SetUp() override {
+        Idioma::definir(std::string_view("pt"));
+        estado.definirPreferencias(&prefs);
+        estado.definirBiblioteca(&lib.b);
+        lib.b.referenciasEmUso = [this] { return estado._refsEmUso(); };
+        lib.b.orcamentoRam = 2e9;
+        estado.motorLigado = true;
+    }
+    void TearDown() override {
+        for (const char *id : {"a", "b", "c"}) lib.terminar(id);
+        apoio::rodarPor(30);
+    }
+
+    // From the program line to the last slot line, then the setups line.
+    std::vector<std::string> linhas() {
+        const diagnostico::Fontes f{estado, motor, erros, "—", {}, std::nullopt, Bt::desligado, {}};
+        std::vector<std::string> r;
+        for (const std::string &l : linhasDe(diagnostico::texto(f)))
+            if (l.starts_with("master ") || l.starts_with("slot ") || l.starts_with("setups:")) r.push_back(l);
+        return r;
+    }
+};
+
+TEST_F(DiagnosticoDoUso, ProgramaSlotsESetupsComoOUsoOsDeixa) {
+    lib.segurar("a");
+    lib.segurar("b");
+    const Tarefa<void> piano = estado.definirInstrumento(0, "f:a");
+    const Tarefa<void> sample = estado.definirInstrumento(1, "f:b");
+    // An instrument chosen away from the program edits it.
+    EXPECT_EQ(linhas(), (std::vector<std::string>{
+                            "master -2.4 dB · programa f01 (editado)",
+                            "slot PIANO: f:a \"Piano A\" CARREGANDO 0% ",
+                            "slot SAMPLE: f:b \"Cordas\" CARREGANDO 0% ",
+                            "setups: ",
+                        }));
+
+    lib.terminar("a");
+    lib.falhar("b", "arquivo ruim");
+    apoio::esperar(piano);
+    apoio::esperar(sample);
+    ASSERT_TRUE(estado.salvarSetup(0, "Palco"));
+    const Preset ensaio = estado.salvarComo("Ensaio");
+    Preset outro;
+    outro.nome = "Igreja";
+    outro.piano = "";
+    outro.sample = "";
+    outro.orgao = "f:c";
+    estado.setups[3] = outro;
+    estado.set("organ.on", 1);
+    EXPECT_EQ(linhas(), (std::vector<std::string>{
+                            "master -2.4 dB · programa " + ensaio.id + " (editado)",
+                            "slot PIANO: f:a \"Piano A\" KMV · 12 ZONAS · 2 KB",
+                            "slot SAMPLE: f:b \"Cordas\" ERRO: arquivo ruim ",
+                            "setups: 1=PALCO(nao carregado) · 4=Igreja(nao carregado)",
+                        }));
+
+    // The program again: no longer edited; the setups' instruments preloaded.
+    apoio::esperar(estado.aplicarPreset(ensaio.id));
+    apoio::esperar(estado.preCarregar());
+    const std::vector<std::string> depois = linhas();
+    ASSERT_EQ(depois.size(), 4u);
+    EXPECT_EQ(depois[0], "master -2.4 dB · programa " + ensaio.id);
+    EXPECT_EQ(depois[3], "setups: 1=PALCO · 4=Igreja");
 }
 
 }  // namespace
