@@ -40,9 +40,31 @@ const Tabela &dados() {
     return tab;
 }
 
-void substituirTodos(std::string &s, std::string_view de, std::string_view por) {
-    for (std::size_t pos = s.find(de); pos != std::string::npos; pos = s.find(de, pos + por.size()))
-        s.replace(pos, de.size(), por);
+// Fills "{i}" with the i-th argument in one pass over the text, so an
+// argument that itself holds "{1}" (a program named so) is shown as typed.
+std::string preencher(std::string_view s, std::initializer_list<Arg> args) {
+    std::string r;
+    r.reserve(s.size());
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const std::size_t abre = s.find('{', pos);
+        if (abre == std::string_view::npos) break;
+        const std::size_t fecha = s.find('}', abre + 1);
+        if (fecha == std::string_view::npos) break;
+        std::size_t i = 0;
+        const auto [fim, erro] = std::from_chars(s.data() + abre + 1, s.data() + fecha, i);
+        const bool marca = erro == std::errc() && fim == s.data() + fecha && fecha > abre + 1 && i < args.size();
+        r.append(s.substr(pos, abre - pos));
+        if (!marca) {
+            r.push_back('{');
+            pos = abre + 1;
+            continue;
+        }
+        r.append(std::data(args)[i].texto());
+        pos = fecha + 1;
+    }
+    r.append(s.substr(pos));
+    return r;
 }
 
 }  // namespace
@@ -56,15 +78,13 @@ Arg::Arg(double v) {
 const std::vector<Entrada> &tabela() { return dados().entradas; }
 
 std::string t(std::string_view texto, std::initializer_list<Arg> args) {
-    std::string s(texto);
+    std::string_view s = texto;
     const std::string &lingua = Idioma::atual().valor();
     if (lingua != "pt") {
         const auto &mapa = dados().porChave;
         if (auto it = mapa.find(texto); it != mapa.end()) s = lingua == "en" ? it->second->en : it->second->es;
     }
-    int i = 0;
-    for (const Arg &a : args) substituirTodos(s, "{" + std::to_string(i++) + "}", a.texto());
-    return s;
+    return preencher(s, args);
 }
 
 }  // namespace idioma

@@ -73,9 +73,11 @@ TEST(Idioma, TraduzEPreencheArgumentos) {
         {"es", "falha ao iniciar o motor: {0}", {"sem áudio"}, "falha ao iniciar o motor: sem áudio"},
         {"en", "EDITADO ", {}, "EDITADO "},
         {"en", "editado  ", {}, "editado  "},
-        // Plain replacement in argument order: an inserted "{1}" is filled too.
-        {"pt", "{1}-{0}-{1}", {"<{1}>", "x"}, "x-<x>-x"},
+        // One pass: an argument holding "{1}" stays as typed.
+        {"pt", "{1}-{0}-{1}", {"<{1}>", "x"}, "x-<{1}>-x"},
+        {"en", "MIDI OUT de \"{0}\" apagado.", {"A {1}"}, "MIDI OUT of \"A {1}\" deleted."},
         {"pt", "{0} e {2}", {"a"}, "a e {2}"},
+        {"pt", "{} {x} {{0}} {0", {"a"}, "{} {x} {a} {0"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(std::string(c.lingua) + " " + c.texto);
