@@ -88,7 +88,7 @@ bool Motor::ligar() {
     }
     const bool depoisDeFalhas = retentativa_ != nullptr;
     retentativa_.reset();
-    erroMotor_.reset();
+    erroMotor_ = std::nullopt;
     std::array<float, 8> info{};
     nativo::se_info(info.data());
     const int taxa = inteiro(info[0]);

@@ -90,8 +90,11 @@ public:
     int taxa() const { return taxa_; }
     int blocoAudio() const { return blocoAudio_; }
     double latenciaMs() const { return latenciaMs_; }
-    const std::optional<std::string> &erroMotor() const { return erroMotor_; }
-    bool tentou() const { return tentou_; }
+    const std::optional<std::string> &erroMotor() const { return erroMotor_.valor(); }
+    bool tentou() const { return tentou_.valor(); }
+    // The same two as holders, for the no-audio banner.
+    const Observavel<std::optional<std::string>> &erroMotorObs() const { return erroMotor_; }
+    const Observavel<bool> &tentouObs() const { return tentou_; }
     const Medidores &medidores() const { return medidores_; }
     const std::array<float, kTamanhoEscopo> &escopo() const { return escopo_; }
 
@@ -118,8 +121,8 @@ private:
     int taxa_ = 48000;
     int blocoAudio_ = 0;
     double latenciaMs_ = 0;
-    std::optional<std::string> erroMotor_;
-    bool tentou_ = false;
+    Observavel<std::optional<std::string>> erroMotor_;
+    Observavel<bool> tentou_{false};
     Medidores medidores_;
     std::array<float, kTamanhoEscopo> escopo_{};
     Contador ticks_;

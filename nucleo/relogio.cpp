@@ -10,8 +10,11 @@ namespace {
 
 class TemporizadorQt final : public Temporizador {
 public:
-    TemporizadorQt(int intervaloMs, std::function<void()> f) : timer_(new QTimer) {
+    TemporizadorQt(int intervaloMs, bool umaVez, std::function<void()> f) : timer_(new QTimer) {
         QObject::connect(timer_, &QTimer::timeout, std::move(f));
+        // Frame callbacks of the screens run every 16 ms and must not drift to 20.
+        timer_->setTimerType(Qt::PreciseTimer);
+        timer_->setSingleShot(umaVez);
         timer_->start(intervaloMs);
     }
     // Deleted later: the timer may be dropped from inside its own timeout.
@@ -32,7 +35,10 @@ public:
     std::int64_t cronometroUs() const override { return cronometro_.nsecsElapsed() / 1000; }
 
     std::unique_ptr<Temporizador> repetir(int intervaloMs, std::function<void()> f) override {
-        return std::make_unique<TemporizadorQt>(intervaloMs, std::move(f));
+        return std::make_unique<TemporizadorQt>(intervaloMs, false, std::move(f));
+    }
+    std::unique_ptr<Temporizador> depois(int ms, std::function<void()> f) override {
+        return std::make_unique<TemporizadorQt>(ms, true, std::move(f));
     }
 
     Tarefa<void> esperar(int ms) override {

@@ -29,6 +29,8 @@ public:
     virtual std::int64_t cronometroUs() const = 0;
     // Calls f every intervaloMs on the UI thread while the result lives.
     virtual std::unique_ptr<Temporizador> repetir(int intervaloMs, std::function<void()> f) = 0;
+    // Calls f once after ms unless the result is dropped first.
+    virtual std::unique_ptr<Temporizador> depois(int ms, std::function<void()> f) = 0;
     // Finishes after ms.
     virtual Tarefa<void> esperar(int ms) = 0;
 

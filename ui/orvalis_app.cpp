@@ -8,7 +8,7 @@
 
 #include "nucleo/idioma.h"
 #include "nucleo/inicio.h"
-#include "ui/tema.h"
+#include "ui/tema/tema.h"
 
 OrvalisApp::OrvalisApp(QWidget *parent, std::function<void()> aoVoltar)
     : QWidget(parent), layout_(new QVBoxLayout(this)) {

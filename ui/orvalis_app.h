@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ui/casca.h"
+#include "ui/casca/casca.h"
 
 class QVBoxLayout;
 

@@ -28,6 +28,12 @@ public:
         return std::make_unique<Marca>(e);
     }
 
+    std::unique_ptr<nucleo::Temporizador> depois(int ms, std::function<void()> f) override {
+        auto e = std::make_shared<Entrada>(Entrada{agora_ + ms, 0, std::move(f)});
+        entradas_.push_back(e);
+        return std::make_unique<Marca>(e);
+    }
+
     nucleo::Tarefa<void> esperar(int ms) override {
         nucleo::Promessa<void> p;
         entradas_.push_back(std::make_shared<Entrada>(Entrada{agora_ + ms, 0, [p] { p.cumprir(); }}));

@@ -1,10 +1,10 @@
-#include "ui/aviso.h"
+#include "ui/controles/aviso.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QTest>
 
-#include "ui/tema.h"
+#include "ui/tema/tema.h"
 
 namespace {
 
@@ -36,6 +36,32 @@ TEST(Aviso, UmAvisoNovoTiraOQueEstaNaTelaEUmaRajadaEsperaSuaVez) {
     EXPECT_EQ(fundoDe(janela), 0xFF93000Au);
     QTest::qWait(500);  // "dois" runs its full time, "três" waits
     EXPECT_EQ(naTela(janela), QStringList{"dois"});
+}
+
+TEST(Aviso, UmNomeComMarcacaoApareceComoFoiEscrito) {
+    QWidget janela;
+    janela.resize(600, 400);
+    janela.show();
+    aviso(&janela, QStringLiteral("\"<b>A</b> {1}\" salvo."));
+    auto *rotulo = janela.findChild<QLabel *>(QStringLiteral("aviso"));
+    ASSERT_NE(rotulo, nullptr);
+    EXPECT_EQ(rotulo->textFormat(), Qt::PlainText);
+    EXPECT_EQ(rotulo->text(), QStringLiteral("\"<b>A</b> {1}\" salvo."));
+}
+
+TEST(Aviso, VinteToquesNaoEnfileiramOMesmoAvisoVinteVezes) {
+    QWidget janela;
+    janela.resize(600, 400);
+    janela.show();
+    for (int i = 0; i < 20; ++i) aviso(&janela, QStringLiteral("Tela travada."));
+    EXPECT_EQ(naTela(janela), QStringList{"Tela travada."});
+    EXPECT_EQ(avisosEsperando(&janela), 1);  // the first leaves, one more follows it
+    aviso(&janela, QStringLiteral("outro"));
+    aviso(&janela, QStringLiteral("Tela travada."));  // equal to one waiting, but not to the last
+    aviso(&janela, QStringLiteral("Tela travada."));
+    EXPECT_EQ(avisosEsperando(&janela), 3);
+    aviso(&janela, QStringLiteral("Tela travada."), true);  // the error form is another notice
+    EXPECT_EQ(avisosEsperando(&janela), 4);
 }
 
 TEST(Aviso, FlutuaAcimaDaBordaDeBaixoDaJanela) {

@@ -1,4 +1,4 @@
-#include "ui/casca.h"
+#include "ui/casca/casca.h"
 
 #include <gtest/gtest.h>
 #include <QImage>
@@ -6,8 +6,16 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include "ui/abas_inferiores.h"
-#include "ui/tema.h"
+#include "nucleo/estado.h"
+#include "nucleo/motor.h"
+#include "relogio_falso.h"
+#include "supervisao_falsa.h"
+#include "telas.h"
+#include "toques.h"
+#include "ui/casca/abas_inferiores.h"
+#include "ui/casca/aviso_sem_som.h"
+#include "ui/servicos.h"
+#include "ui/tema/tema.h"
 
 namespace {
 
@@ -89,14 +97,6 @@ TEST(Casca, RedimensionarEntreAsClassesGuardaAPaginaEMostraAbasSoQuandoEstreita)
     estado.irPara(0);
 }
 
-// How many pixels of a colour a region of an image holds.
-int pixeisDaCor(const QImage &imagem, QRect area, QRgb cor) {
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) n += imagem.pixel(x, y) == cor;
-    return n;
-}
-
 TEST(AbasInferiores, UmToqueVaiParaAPaginaESoAAbaAtualAcende) {
     CascaState estado;
     estado.irPara(0);
@@ -114,13 +114,52 @@ TEST(AbasInferiores, UmToqueVaiParaAPaginaESoAAbaAtualAcende) {
     EXPECT_EQ(imagem.pixel(1, 1), tema::superficie);
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
-        const int ciano = pixeisDaCor(imagem, abas.areaDaAba(i), tema::ciano);
+        const int ciano = apoio::pixeisDaCor(imagem, abas.areaDaAba(i), tema::ciano);
         if (i == 3)
             EXPECT_GT(ciano, 20);
         else
             EXPECT_EQ(ciano, 0);
     }
     estado.irPara(0);
+}
+
+}  // namespace
+
+namespace {
+
+using apoio::falso;
+
+class CascaComMotor : public apoio::ComSupervisaoFalsa {
+protected:
+    apoio::RelogioFalso relogio{0};
+    nucleo::Estado estado{relogio};
+    nucleo::Motor motor{estado, relogio};
+    ui::Troca troca{{.estado = &estado, .motor = &motor, .relogio = &relogio}};
+};
+
+TEST_F(CascaComMotor, AvisoSemSomSoDepoisDaPrimeiraTentativaEOToqueReliga) {
+    CascaState estadoCasca;
+    Casca casca(estadoCasca);
+    casca.resize(900, 600);
+    casca.show();
+    AvisoSemSom &aviso = casca.avisoSemSom();
+    EXPECT_FALSE(aviso.isVisible());  // the output is off, but nobody tried to start it yet
+
+    falso.resultadosInit = {-2};
+    EXPECT_FALSE(motor.tentarLigar());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(aviso.isVisible());
+    EXPECT_EQ(aviso.texto(), QStringLiteral("SEM SAÍDA DE ÁUDIO — TOQUE AQUI PARA RELIGAR  ·  ") +
+                                 QString::fromStdString(*motor.erroMotor()));
+    EXPECT_GE(aviso.height(), aviso.heightForWidth(aviso.width()));
+    EXPECT_EQ(apoio::imagemDe(aviso).pixel(2, 2), tema::vermelho);
+    EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("casca_sem_som")).isEmpty());
+
+    apoio::tocar(aviso);
+    EXPECT_EQ(falso.blocosPedidos.size(), 2u);  // Motor::retomar tried again
+    EXPECT_TRUE(motor.ligado());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(aviso.isVisible());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-#include "ui/tema.h"
+#include "ui/tema/tema.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include "ui/tema/fontes.h"
 
 namespace {
 
@@ -17,8 +20,12 @@ TEST(Tema, TemAsCoresEAFamiliaDoApp) {
     EXPECT_EQ(t.superficie.rgba(), 0xFF1B1B1Fu);
     EXPECT_EQ(t.textoPrimaria, QColor(Qt::black));
     EXPECT_EQ(t.textoSuperficie, QColor(Qt::white));
+    EXPECT_EQ(t.cursor.rgba(), 0xFF00E3FDu);
+    EXPECT_EQ(t.selecao.rgba(), 0x5500E3FDu);
     EXPECT_EQ(t.polegarRolagem.rgba(), 0xFF343538u);
     EXPECT_EQ(t.espessuraRolagem, 5);
+    EXPECT_EQ(t.fundoDialogo.rgba(), 0xFF1B1B1Fu);
+    EXPECT_EQ(t.raioDialogo, 4);
     EXPECT_EQ(t.familia, QStringLiteral("Inter"));
     EXPECT_LT(t.paleta().color(QPalette::Window).lightness(), 128);  // dark
 }
@@ -35,6 +42,77 @@ TEST(Tema, InstaladoDesenhaTodoWidget) {
     EXPECT_EQ(area.horizontalScrollBar()->sizeHint().height(), 5);
     EXPECT_EQ(area.palette().color(QPalette::Window).rgba(), 0xFF121316u);
     EXPECT_EQ(QFontInfo(area.font()).family(), QStringLiteral("Inter"));
+}
+
+TEST(Tema, AsDuasFamiliasVemComOPrograma) {
+    EXPECT_EQ(tema::registrarFontes(), QStringList());
+    EXPECT_EQ(QFontInfo(tema::fonteMono(12)).family(), QString::fromLatin1(tema::familiaMono));
+    EXPECT_EQ(QFontInfo(tema::fonteSans(12)).family(), QString::fromLatin1(tema::familiaSans));
+    // The weights the screens use are real faces, not synthesised.
+    for (int peso : {500, 600, 700, 800}) {
+        SCOPED_TRACE(peso);
+        EXPECT_EQ(QFontInfo(tema::fonteMono(12, peso)).weight(), peso);
+        EXPECT_EQ(QFontInfo(tema::fonteSans(12, peso)).weight(), peso);
+    }
+}
+
+TEST(Tema, EstilosDeTexto) {
+    struct Caso {
+        const char *nome;
+        tema::Estilo estilo;
+        double tamanho;
+        int peso;
+        double espaco;
+        QRgb cor;
+        double alturaLinha;
+    };
+    const Caso casos[] = {
+        {"mono", tema::mono(10), 10, 500, 0.06, 0xFFE3E2E6, 12.5},
+        {"mono com tudo", tema::mono(12, {.cor = tema::ambar, .espaco = 0.1, .peso = 700}), 12, 700, 0.1, 0xFFFFBA38,
+         15},
+        {"sans", tema::sans(13), 13, 600, 0.02, 0xFFE3E2E6, 16.9},
+        {"sans de espaço negativo", tema::sans(15, {.espaco = -0.01, .peso = 800}), 15, 800, -0.01, 0xFFE3E2E6, 19.5},
+        {"rot", tema::rot(), 9.5, 500, 0.08, 0xFFAB8985, 11.875},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_DOUBLE_EQ(c.estilo.fonte.pointSizeF() * 96 / 72, c.tamanho);
+        EXPECT_EQ(c.estilo.fonte.weight(), c.peso);
+        EXPECT_NEAR(c.estilo.fonte.letterSpacing(), c.espaco * c.tamanho, 1.0 / 64);  // Qt keeps 26.6 fixed point
+        EXPECT_EQ(c.estilo.cor.rgba(), c.cor);
+        EXPECT_DOUBLE_EQ(c.estilo.alturaLinha, c.alturaLinha);
+    }
+}
+
+TEST(Tema, NumerosEmMonoTemLarguraFixa) {
+    const QFontMetricsF m(tema::fonteMono(11));
+    for (const char *numero : {"111.1", "888.8", "-12.5", "+47.0"})
+        EXPECT_DOUBLE_EQ(m.horizontalAdvance(QString::fromLatin1(numero)), m.horizontalAdvance(QStringLiteral("000.0")))
+            << numero;
+}
+
+TEST(Tema, BrilhoEUmaSombraDaCorSemDeslocamento) {
+    const auto sombras = tema::brilho(tema::ciano, 0.45);
+    ASSERT_EQ(sombras.size(), 1u);
+    EXPECT_EQ(sombras[0].cor.rgb(), QColor::fromRgba(tema::ciano).rgb());
+    EXPECT_NEAR(sombras[0].cor.alphaF(), 0.45, 1e-3);
+    EXPECT_EQ(sombras[0].raio, 8);
+    EXPECT_EQ(sombras[0].deslocamento, QPointF(0, 0));
+    EXPECT_EQ(sombras[0].espalhamento, 0);
+    EXPECT_NEAR(tema::brilho(tema::verde)[0].cor.alphaF(), 0.5, 1e-3);
+}
+
+TEST(Tema, MotoresNaOrdemComCorETag) {
+    const char *palavras[] = {"piano", "organ", "synth", "sample"};
+    const char *tags[] = {"PNO", "B3", "SYN", "SMP"};
+    const QRgb cores[] = {0xFFD32F2F, 0xFFFFBA38, 0xFF00E3FD, 0xFFFFDEAC};
+    const QRgb textos[] = {0xFFFFF2F0, 0xFF432C00, 0xFF432C00, 0xFF432C00};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_STREQ(tema::motores[i].palavra, palavras[i]);
+        EXPECT_STREQ(tema::motores[i].tag, tags[i]);
+        EXPECT_EQ(tema::motores[i].cor, cores[i]);
+        EXPECT_EQ(tema::motores[i].textoSobre, textos[i]);
+    }
 }
 
 }  // namespace

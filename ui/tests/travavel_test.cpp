@@ -1,4 +1,4 @@
-#include "ui/travavel.h"
+#include "ui/casca/travavel.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
@@ -8,8 +8,8 @@
 
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
-#include "ui/abas_inferiores.h"
-#include "ui/casca.h"
+#include "ui/casca/abas_inferiores.h"
+#include "ui/casca/casca.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "ui/travavel.h"
+#include "ui/casca/travavel.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "nucleo/idioma.h"
-#include "ui/aviso.h"
+#include "ui/controles/aviso.h"
 
 namespace {
 

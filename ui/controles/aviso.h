@@ -9,3 +9,6 @@ class QWidget;
 
 // Texts come already translated. The notice belongs to contexto's window.
 void aviso(QWidget *contexto, const QString &texto, bool erro = false);
+
+// How many notices of contexto's window wait for the one on screen to leave.
+int avisosEsperando(QWidget *contexto);

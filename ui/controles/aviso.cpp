@@ -1,4 +1,4 @@
-#include "ui/aviso.h"
+#include "ui/controles/aviso.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <deque>
 
-#include "ui/tema.h"
+#include "ui/tema/tema.h"
 
 namespace {
 
@@ -18,6 +18,7 @@ constexpr int margem = 16;       // from the window's sides and bottom
 struct Pedido {
     QString texto;
     bool erro;
+    bool operator==(const Pedido &) const = default;
 };
 
 // The queue of one window's notices, a child of that window.
@@ -29,7 +30,11 @@ public:
         return fila ? *fila : *new FilaAvisos(janela);
     }
 
+    int esperando() const { return int(fila_.size()); }
+
     void pedir(Pedido pedido) {
+        // Taps in a row on a locked page would queue the same notice for a minute.
+        if (!fila_.empty() && fila_.back() == pedido) return;
         fila_.push_back(std::move(pedido));
         if (!atual_)
             mostrarProximo();
@@ -46,10 +51,12 @@ private:
         if (fila_.empty()) return;
         Pedido pedido = std::move(fila_.front());
         fila_.pop_front();
-        auto *rotulo = new QLabel(pedido.texto, janela_);
+        auto *rotulo = new QLabel(janela_);
         rotulo->setObjectName(QStringLiteral("aviso"));
+        rotulo->setTextFormat(Qt::PlainText);  // names in it may hold markup
+        rotulo->setText(pedido.texto);
         rotulo->setWordWrap(true);
-        rotulo->setFont(tema::mono(11));
+        rotulo->setFont(tema::fonteMono(11));
         rotulo->setStyleSheet(
             QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 14px 16px; }")
                 .arg(QColor::fromRgba(pedido.erro ? 0xFF93000A : tema::contorno).name(),
@@ -94,3 +101,5 @@ void aviso(QWidget *contexto, const QString &texto, bool erro) {
     if (!contexto) return;
     FilaAvisos::de(contexto->window()).pedir({texto, erro});
 }
+
+int avisosEsperando(QWidget *contexto) { return contexto ? FilaAvisos::de(contexto->window()).esperando() : 0; }

@@ -1,4 +1,4 @@
-#include "ui/abas_inferiores.h"
+#include "ui/casca/abas_inferiores.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -6,15 +6,15 @@
 #include <cmath>
 #include <numbers>
 
-#include "ui/casca.h"
-#include "ui/tema.h"
+#include "ui/casca/casca.h"
+#include "ui/tema/tema.h"
 
 namespace {
 
 constexpr int margem = 6;  // above the icon and below the label
 constexpr int icone = 20;
 
-QFont fonteRotulo(bool atual) { return tema::mono(8.5, atual ? 700 : 500, 0.04); }
+QFont fonteRotulo(bool atual) { return tema::fonteMono(8.5, atual ? 700 : 500, 0.04); }
 
 // The page icons, drawn with strokes in a 20 x 20 box.
 void desenharIcone(QPainter &p, int pagina, const QColor &cor) {

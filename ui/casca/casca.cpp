@@ -1,12 +1,14 @@
-#include "ui/casca.h"
+#include "ui/casca/casca.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "nucleo/estado.h"
-#include "ui/abas_inferiores.h"
-#include "ui/tema.h"
-#include "ui/travavel.h"
+#include "ui/casca/abas_inferiores.h"
+#include "ui/casca/aviso_sem_som.h"
+#include "ui/casca/travavel.h"
+#include "ui/servicos.h"
+#include "ui/tema/tema.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ void CascaState::irPara(int i) {
 }
 
 Casca::Casca(CascaState &estado, QWidget *parent)
-    : QWidget(parent), pilha_(new QStackedWidget), abas_(new AbasInferiores(estado)) {
+    : QWidget(parent), avisoSemSom_(new AvisoSemSom), pilha_(new QStackedWidget), abas_(new AbasInferiores(estado)) {
     // Column, top to bottom: header, setups bar, pad bar, no-audio banner,
     // the pages, footer, bottom tab bar (narrow), on-screen keyboard; the side
     // panel stands at its left in a wide window. Each piece takes its place
@@ -50,7 +52,14 @@ Casca::Casca(CascaState &estado, QWidget *parent)
         pilha_->addWidget(pagina);
     }
     pilha_->setCurrentIndex(estado.tela());
-    coluna->addWidget(new Travavel(pilha_, nucleo::Estado::i().telaTravada), 1);
+    auto &travada = ui::estado().telaTravada;
+    coluna->addWidget(avisoSemSom_);
+    coluna->addWidget(new Travavel(pilha_, travada), 1);
+    // The footer's place: locked with the pages.
+    auto *rodape = new QWidget;
+    rodape->setObjectName(QStringLiteral("rodape"));
+    rodape->setFixedHeight(0);
+    coluna->addWidget(new Travavel(rodape, travada));
     coluna->addWidget(abas_);
     abas_->setVisible(classe().estreita);
 

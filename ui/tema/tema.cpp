@@ -1,10 +1,48 @@
-#include "ui/tema.h"
+#include "ui/tema/tema.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QStyleFactory>
 
+#include "ui/tema/fontes.h"
+
 namespace tema {
+namespace {
+
+QFont fonte(const QStringList &familias, double tamanho, int peso, double espaco) {
+    QFont f;
+    f.setFamilies(familias);
+    f.setPointSizeF(tamanho * 72.0 / 96.0);  // logical pixels at Qt's reference 96 dpi
+    f.setWeight(QFont::Weight(peso));
+    f.setLetterSpacing(QFont::AbsoluteSpacing, espaco * tamanho);
+    f.setKerning(true);
+    return f;
+}
+
+}  // namespace
+
+QFont fonteMono(double tamanho, int peso, double espaco) {
+    return fonte({QString::fromLatin1(familiaMono), QStringLiteral("JetBrainsMono")}, tamanho, peso, espaco);
+}
+
+QFont fonteSans(double tamanho, int peso, double espaco) {
+    return fonte({QString::fromLatin1(familiaSans)}, tamanho, peso, espaco);
+}
+
+Estilo mono(double tamanho, OpcoesTexto o) {
+    return {fonteMono(tamanho, o.peso.value_or(500), o.espaco.value_or(0.06)), QColor::fromRgba(o.cor), 1.25 * tamanho};
+}
+
+Estilo sans(double tamanho, OpcoesTexto o) {
+    return {fonteSans(tamanho, o.peso.value_or(600), o.espaco.value_or(0.02)), QColor::fromRgba(o.cor), 1.3 * tamanho};
+}
+
+Estilo rot(QRgb cor) { return mono(9.5, {.cor = cor, .espaco = 0.08, .peso = 500}); }
+
+std::vector<Sombra> brilho(QRgb cor, double alfa) {
+    QColor c = QColor::fromRgba(cor);
+    c.setAlphaF(float(alfa));
+    return {Sombra{c, 8, {0, 0}, 0}};
+}
 
 Tema temaApp() {
     return Tema{
@@ -17,11 +55,13 @@ Tema temaApp() {
         .textoErro = Qt::black,
         .superficie = QColor::fromRgba(superficie),
         .textoSuperficie = Qt::white,
+        .cursor = QColor::fromRgba(ciano),
         .selecao = QColor::fromRgba(0x5500E3FD),
-        .familia = QStringLiteral("Inter"),
+        .familia = QString::fromLatin1(familiaSans),
         .espessuraRolagem = 5,
         .polegarRolagem = QColor::fromRgba(contorno),
         .fundoDialogo = QColor::fromRgba(superficie),
+        .raioDialogo = 4,
     };
 }
 
@@ -29,9 +69,10 @@ QPalette Tema::paleta() const {
     QPalette p;
     p.setColor(QPalette::Window, fundo);
     p.setColor(QPalette::WindowText, textoSuperficie);
-    p.setColor(QPalette::Base, superficie);
+    p.setColor(QPalette::Base, QColor::fromRgba(poco));
     p.setColor(QPalette::AlternateBase, superficie);
     p.setColor(QPalette::Text, textoSuperficie);
+    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(textoRotulo));
     p.setColor(QPalette::Button, superficie);
     p.setColor(QPalette::ButtonText, textoSuperficie);
     p.setColor(QPalette::Highlight, selecao);
@@ -50,28 +91,22 @@ QString Tema::folhaEstilo() const {
                "QScrollBar::handle { background: %2; border: none; }"
                "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
                "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
-               "QDialog { background: %3; border: none; }")
+               "QDialog { background: %3; border: none; border-radius: %4px; }"
+               "QLineEdit, QPlainTextEdit { selection-background-color: %5; }")
         .arg(espessuraRolagem)
-        .arg(polegarRolagem.name(), fundoDialogo.name());
-}
-
-QFont mono(double tamanho, int peso, double espaco) {
-    QFont fonte;
-    // Debian names the family with a blank.
-    fonte.setFamilies({QStringLiteral("JetBrainsMono"), QStringLiteral("JetBrains Mono")});
-    fonte.setPointSizeF(tamanho * 72.0 / 96.0);  // logical pixels at Qt's reference 96 dpi
-    fonte.setWeight(QFont::Weight(peso));
-    fonte.setLetterSpacing(QFont::AbsoluteSpacing, espaco * tamanho);
-    return fonte;
+        .arg(polegarRolagem.name(), fundoDialogo.name())
+        .arg(raioDialogo)
+        .arg(selecao.name(QColor::HexArgb));
 }
 
 void instalar(const Tema &tema) {
+    registrarFontes();
     // Fusion draws from the palette alone, whatever the desktop's theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(tema.paleta());
-    QFont fonte = QApplication::font();
-    fonte.setFamilies({tema.familia});
-    QApplication::setFont(fonte);
+    QFont f = QApplication::font();
+    f.setFamilies({tema.familia});
+    QApplication::setFont(f);
     qApp->setStyleSheet(tema.folhaEstilo());
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 
 class AbasInferiores;
+class AvisoSemSom;
 class QStackedWidget;
 
 struct Pagina {
@@ -64,11 +65,13 @@ public:
     ClasseLargura classe() const { return classeLargura(width()); }
     QStackedWidget &pilha() const { return *pilha_; }
     AbasInferiores &abas() const { return *abas_; }
+    AvisoSemSom &avisoSemSom() const { return *avisoSemSom_; }
 
 protected:
     void resizeEvent(QResizeEvent *evento) override;
 
 private:
+    AvisoSemSom *avisoSemSom_;
     QStackedWidget *pilha_;
     AbasInferiores *abas_;
 };

@@ -1,0 +1,62 @@
+#pragma once
+// The flat button of every screen. It keeps no state of its own: whoever
+// builds it decides what active means. Without an action it ignores taps,
+// but an active flag still draws it active.
+#include <QMargins>
+#include <QWidget>
+#include <functional>
+
+#include "ui/tema/tema.h"
+#include "ui/transicao.h"
+
+namespace tema {
+class Halo;
+}
+
+class Botao : public QWidget {
+public:
+    static constexpr int alturaMinima = 24;
+    static constexpr int transicaoMs = 80;  // fill and glow; the label changes at once
+    static constexpr double alfaBrilho = 0.45;
+
+    struct Opcoes {
+        QRgb cor = tema::ciano;
+        QRgb corTextoAtivo = tema::textoCiano;
+        QMargins margem{7, 4, 7, 4};
+        double tamanho = 9.5;
+        bool centrado = false;
+    };
+
+    Botao(QString rotulo, bool ativo, std::function<void()> acao, Opcoes opcoes, QWidget *parent = nullptr);
+    Botao(QString rotulo, bool ativo = false, std::function<void()> acao = {}, QWidget *parent = nullptr)
+        : Botao(std::move(rotulo), ativo, std::move(acao), Opcoes{}, parent) {}
+
+    const QString &rotulo() const { return rotulo_; }
+    bool ativo() const { return ativo_; }
+    bool temAcao() const { return bool(acao_); }
+    const Opcoes &opcoes() const { return opcoes_; }
+
+    void definirRotulo(const QString &rotulo);
+    void definirAtivo(bool ativo);
+    void definirAcao(std::function<void()> acao);
+    void definirCores(QRgb cor, QRgb corTextoAtivo);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *evento) override;
+
+private:
+    double nivel() const;  // 0 inactive .. 1 active, moving during the transition
+    void pintarBrilho(QPainter &p) const;
+    QColor corTexto() const;
+
+    QString rotulo_;
+    bool ativo_;
+    std::function<void()> acao_;
+    Opcoes opcoes_;
+    double nivelInicial_;
+    ui::Transicao transicao_;
+    tema::Halo *halo_;
+};

@@ -1,0 +1,21 @@
+#include "ui/servicos.h"
+
+#include "nucleo/estado.h"
+#include "nucleo/motor.h"
+#include "nucleo/relogio.h"
+
+namespace ui {
+namespace {
+
+Servicos atuais;
+
+}  // namespace
+
+nucleo::Estado &estado() { return atuais.estado ? *atuais.estado : nucleo::Estado::i(); }
+nucleo::Motor &motor() { return atuais.motor ? *atuais.motor : nucleo::Motor::i(); }
+nucleo::Relogio &relogio() { return atuais.relogio ? *atuais.relogio : nucleo::Relogio::doSistema(); }
+
+Troca::Troca(Servicos s) : anterior_(atuais) { atuais = s; }
+Troca::~Troca() { atuais = anterior_; }
+
+}  // namespace ui

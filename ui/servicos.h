@@ -1,0 +1,36 @@
+#pragma once
+// Where the screens take the core's objects from: the run's single instances
+// by default; a test hands in its own (a Motor on the fake clock and engine)
+// for as long as a Troca lives.
+namespace nucleo {
+class Estado;
+class Motor;
+class Relogio;
+}  // namespace nucleo
+
+namespace ui {
+
+struct Servicos {
+    nucleo::Estado *estado = nullptr;  // null: the run's instance
+    nucleo::Motor *motor = nullptr;
+    nucleo::Relogio *relogio = nullptr;
+};
+
+nucleo::Estado &estado();
+nucleo::Motor &motor();
+// Times gestures, transitions and frame callbacks.
+nucleo::Relogio &relogio();
+
+// Puts s in place (its null members keep the run's instances) until destroyed.
+class Troca {
+public:
+    explicit Troca(Servicos s);
+    ~Troca();
+    Troca(const Troca &) = delete;
+    Troca &operator=(const Troca &) = delete;
+
+private:
+    Servicos anterior_;
+};
+
+}  // namespace ui

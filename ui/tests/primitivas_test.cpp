@@ -1,0 +1,214 @@
+// The display pieces: glow, button, panel, display face, light, group,
+// fraction bar and brand mark.
+#include <gtest/gtest.h>
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "relogio_falso.h"
+#include "telas.h"
+#include "toques.h"
+#include "ui/controles/botao.h"
+#include "ui/controles/grupo.h"
+#include "ui/controles/led.h"
+#include "ui/controles/painel.h"
+#include "ui/controles/texto_linha.h"
+#include "ui/servicos.h"
+#include "ui/tema/brilho.h"
+
+namespace {
+
+using apoio::imagemDe;
+
+// A widget on a window-coloured background, so glows show against it.
+struct Palco {
+    QWidget janela;
+    explicit Palco(QSize tamanho = {200, 120}) {
+        janela.setAutoFillBackground(true);
+        QPalette p = janela.palette();
+        p.setColor(QPalette::Window, QColor::fromRgba(tema::fundo));
+        janela.setPalette(p);
+        janela.resize(tamanho);
+    }
+    template <class W>
+    W *por(W *w, QPoint onde) {
+        w->setParent(&janela);
+        w->move(onde);
+        w->show();
+        return w;
+    }
+};
+
+TEST(Desfoque, GuardaAImagemESomaOQueOFormatoCobre) {
+    const tema::Forma disco{.tipo = tema::Forma::Tipo::elipse, .tamanho = {20, 20}};
+    const QImage a = tema::desfocado(disco, Qt::white, 3);
+    const QImage b = tema::desfocado(disco, Qt::white, 3);
+    EXPECT_EQ(a.cacheKey(), b.cacheKey());  // the cached image, not a second blur
+    EXPECT_NE(tema::desfocado(disco, Qt::white, 2).cacheKey(), a.cacheKey());
+    EXPECT_EQ(a.size(), QSize(20 + 2 * 9, 20 + 2 * 9));
+
+    // A blur moves coverage around without adding any: the disc's area stays.
+    double soma = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) soma += qAlpha(a.pixel(x, y)) / 255.0;
+    EXPECT_NEAR(soma, 3.14159 * 100, 12);
+    // Softer at the edge than in the middle, nothing at the far corner.
+    EXPECT_GT(qAlpha(a.pixel(19, 19)), 240);
+    EXPECT_GT(qAlpha(a.pixel(19, 8)), 0);
+    EXPECT_LT(qAlpha(a.pixel(19, 8)), 128);
+    EXPECT_EQ(qAlpha(a.pixel(0, 0)), 0);
+}
+
+TEST(Botao, DesativadoEAtivoNasCoresDoTema) {
+    struct Caso {
+        const char *nome;
+        bool ativo, comAcao;
+        QRgb fundo, texto;
+    };
+    const Caso casos[] = {
+        {"inativo", false, true, tema::corpo, tema::textoRotulo},
+        {"sem ação", false, false, tema::corpo, tema::textoDesativado},
+        {"ativo sem ação", true, false, tema::ciano, tema::textoCiano},
+        {"ativo", true, true, tema::ciano, tema::textoCiano},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Botao b(QStringLiteral("MMMMMMMM"), c.ativo, c.comAcao ? std::function<void()>([] {}) : nullptr);
+        b.resize(b.sizeHint());
+        const QImage imagem = imagemDe(b);
+        EXPECT_EQ(imagem.pixel(b.width() - 3, b.height() / 2), c.fundo);
+        EXPECT_GT(apoio::pixeisPerto(imagem, imagem.rect(), c.texto), 10);
+    }
+    Botao b(QStringLiteral("X"));
+    EXPECT_GE(b.sizeHint().height(), 24);
+}
+
+TEST(Botao, OToqueChamaAAcaoEDoisToquesRapidosSaoDois) {
+    int toques = 0;
+    Botao b(QStringLiteral("SALVAR"), false, [&] { ++toques; });
+    b.resize(b.sizeHint());
+    apoio::tocar(b);
+    apoio::tocar(b);
+    EXPECT_EQ(toques, 2);
+    apoio::apertar(b, {2, 2});
+    apoio::soltar(b, {-20, 2});  // let go outside: no tap
+    EXPECT_EQ(toques, 2);
+    Botao semAcao(QStringLiteral("NADA"), true);
+    semAcao.resize(semAcao.sizeHint());
+    apoio::tocar(semAcao);  // nothing to call, nothing breaks
+}
+
+TEST(Botao, AcenderDesbotaEm80msMasOTextoMudaDeUmaVez) {
+    apoio::RelogioFalso relogio(0);
+    ui::Troca troca({.relogio = &relogio});
+    Botao b(QStringLiteral("MMMMMMMM"), false, [] {});
+    b.resize(b.sizeHint());
+    b.show();  // hidden, it would change at once
+    b.definirAtivo(true);
+    const QPoint fundo(b.width() - 3, b.height() / 2);
+    QImage imagem = imagemDe(b);
+    EXPECT_EQ(imagem.pixel(fundo), tema::corpo);
+    EXPECT_GT(apoio::pixeisPerto(imagem, imagem.rect(), tema::textoCiano), 10);  // the label at once
+    relogio.avancar(40);
+    const QColor meio = QColor::fromRgba(imagemDe(b).pixel(fundo));
+    EXPECT_GT(meio.blue(), 0x2D + 40);
+    EXPECT_LT(meio.blue(), 0xFD - 40);
+    relogio.avancar(48);
+    EXPECT_EQ(imagemDe(b).pixel(fundo), tema::ciano);
+    EXPECT_EQ(relogio.timersAtivos(), 0);  // no frames once it stands still
+}
+
+TEST(Botao, ApresentadoComoBotaoComEstadoMarcado) {
+    Botao b(QStringLiteral("A/B"), true, [] {});
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&b);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("A/B"));
+    EXPECT_TRUE(a->state().checkable);
+    EXPECT_TRUE(a->state().checked);
+    b.definirAtivo(false);
+    EXPECT_FALSE(a->state().checked);
+}
+
+TEST(Led, ApagadoECinzaDeQualquerCorEAcesoBrilhaForaDoDisco) {
+    Palco palco;
+    auto *apagado = palco.por(new Led(tema::verde, false, 10), {20, 20});
+    auto *aceso = palco.por(new Led(tema::verde, true, 10), {100, 20});
+    palco.janela.show();
+    const QImage imagem = imagemDe(palco.janela);
+    EXPECT_EQ(imagem.pixel(apagado->geometry().center()), 0xFF343538u);
+    EXPECT_EQ(imagem.pixel(apagado->geometry().center() + QPoint(0, 9)), tema::fundo);  // no glow
+    EXPECT_EQ(imagem.pixel(aceso->geometry().center()), tema::verde);
+    const QColor fora = QColor::fromRgba(imagem.pixel(aceso->geometry().center() + QPoint(0, 9)));
+    EXPECT_GT(fora.green(), QColor::fromRgba(tema::fundo).green() + 20);  // the glow spills past the light's box
+    aceso->definir(tema::verde, false);
+    EXPECT_EQ(imagemDe(palco.janela).pixel(aceso->geometry().center() + QPoint(0, 9)), tema::fundo);
+}
+
+TEST(Barra, AFracaoFicaEntreZeroEUm) {
+    for (double fracao : {-0.5, 0.0, 0.5, 1.0, 3.0}) {
+        SCOPED_TRACE(fracao);
+        Barra b(fracao, tema::ciano, 6);
+        b.resize(100, 6);
+        const QImage imagem = imagemDe(b);
+        const int cheios = apoio::pixeisDaCor(imagem, QRect(0, 3, 100, 1), tema::ciano);
+        const double esperado = std::clamp(fracao, 0.0, 1.0) * 100;
+        EXPECT_NEAR(cheios, esperado, 4);
+        if (fracao <= 0) {
+            EXPECT_EQ(imagem.pixel(50, 3), tema::contorno);
+        }
+    }
+}
+
+TEST(Painel, PainelEVisorNasSuasCores) {
+    Palco palco;
+    auto *painel = palco.por(new Painel(nullptr, {8, 8, 8, 8}, tema::elevado), {10, 10});
+    painel->resize(60, 40);
+    auto *oled = palco.por(new Oled(nullptr), {100, 10});
+    oled->resize(80, 40);
+    palco.janela.show();
+    const QImage imagem = imagemDe(palco.janela);
+    EXPECT_EQ(imagem.pixel(painel->geometry().center()), tema::elevado);
+    EXPECT_EQ(imagem.pixel(oled->geometry().center()), tema::visor);
+    // The face is recessed: darker just under its top edge than in the middle, lit as usual at the bottom.
+    const QColor topo = QColor::fromRgba(imagem.pixel(oled->geometry().center().x(), oled->y() + 2));
+    EXPECT_LT(topo.lightness(), QColor::fromRgba(tema::visor).lightness());
+}
+
+TEST(Galeria, PrimitivasNumaTela) {
+    apoio::RelogioFalso relogio(0);
+    ui::Troca troca({.relogio = &relogio});
+    QWidget janela;
+    janela.setAutoFillBackground(true);
+    auto *coluna = new QVBoxLayout(&janela);
+    coluna->setContentsMargins(16, 16, 16, 16);
+    coluna->setSpacing(12);
+    coluna->addWidget(new Marca(13, 0.04));
+    coluna->addWidget(new Marca(15, -0.01));
+    auto *botoes = new QHBoxLayout;
+    botoes->setSpacing(8);
+    botoes->addWidget(new Botao(QStringLiteral("INATIVO"), false, [] {}));
+    botoes->addWidget(new Botao(QStringLiteral("ATIVO"), true, [] {}));
+    botoes->addWidget(
+        new Botao(QStringLiteral("ÂMBAR"), true, [] {}, {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar}));
+    botoes->addWidget(new Botao(QStringLiteral("SEM AÇÃO"), false));
+    botoes->addWidget(new Botao(QStringLiteral("CENTRADO"), false, [] {}, {.centrado = true}));
+    botoes->addStretch();
+    coluna->addLayout(botoes);
+    auto *luzes = new QHBoxLayout;
+    luzes->setSpacing(14);
+    for (QRgb cor : {tema::verde, tema::ciano, tema::ambar, tema::vermelho}) luzes->addWidget(new Led(cor, true));
+    luzes->addWidget(new Led(tema::verde, false));
+    luzes->addStretch();
+    coluna->addLayout(luzes);
+    coluna->addWidget(new Grupo(QStringLiteral("MEMÓRIA"), new Barra(0.62, tema::ciano, 4)));
+    coluna->addWidget(new Painel(new TextoLinha(QStringLiteral("Painel <b>sem marcação</b>"), tema::sans(13))));
+    coluna->addWidget(new Oled(
+        new TextoLinha(QStringLiteral("GRAND PIANO · 88 ZONAS · 412 MB"), tema::mono(11, {.cor = tema::ambar}))));
+    janela.resize(480, 300);
+    janela.show();
+    EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("primitivas")).isEmpty());
+}
+
+}  // namespace
