@@ -17,6 +17,8 @@ class Modal;
 
 // A flat button of coloured text (outlined when asked), as dialogs use them.
 class BotaoTexto final : public QWidget {
+    Q_OBJECT
+
 public:
     struct Opcoes {
         QRgb cor = tema::texto;
@@ -44,6 +46,8 @@ private:
 };
 
 class Dialogo final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit Dialogo(const QString &titulo, QWidget *parent = nullptr);
 

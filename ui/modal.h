@@ -20,6 +20,8 @@ struct OpcoesModal {
 };
 
 class Modal final : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int cancelado = -1;  // closed without one of its buttons
     static constexpr QRgb corScrim = 0x8A000000;

@@ -1,6 +1,7 @@
 #include "ui/servicos.h"
 
 #include "nucleo/estado.h"
+#include "nucleo/medicao.h"
 #include "nucleo/motor.h"
 #include "nucleo/relogio.h"
 
@@ -13,6 +14,7 @@ Servicos atuais;
 
 nucleo::Estado &estado() { return atuais.estado ? *atuais.estado : nucleo::Estado::i(); }
 nucleo::Motor &motor() { return atuais.motor ? *atuais.motor : nucleo::Motor::i(); }
+nucleo::Medicao &medicao() { return atuais.medicao ? *atuais.medicao : nucleo::Medicao::i(); }
 nucleo::Relogio &relogio() { return atuais.relogio ? *atuais.relogio : nucleo::Relogio::doSistema(); }
 
 Troca::Troca(Servicos s) : anterior_(atuais) { atuais = s; }

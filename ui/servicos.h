@@ -4,6 +4,7 @@
 // for as long as a Troca lives.
 namespace nucleo {
 class Estado;
+class Medicao;
 class Motor;
 class Relogio;
 }  // namespace nucleo
@@ -13,11 +14,13 @@ namespace ui {
 struct Servicos {
     nucleo::Estado *estado = nullptr;  // null: the run's instance
     nucleo::Motor *motor = nullptr;
+    nucleo::Medicao *medicao = nullptr;
     nucleo::Relogio *relogio = nullptr;
 };
 
 nucleo::Estado &estado();
 nucleo::Motor &motor();
+nucleo::Medicao &medicao();
 // Times gestures, transitions and frame callbacks.
 nucleo::Relogio &relogio();
 

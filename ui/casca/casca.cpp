@@ -1,11 +1,14 @@
 #include "ui/casca/casca.h"
 
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "nucleo/estado.h"
+#include "nucleo/medicao.h"
 #include "ui/casca/abas_inferiores.h"
 #include "ui/casca/aviso_sem_som.h"
+#include "ui/casca/consentimento.h"
 #include "ui/casca/travavel.h"
 #include "ui/servicos.h"
 #include "ui/tema/tema.h"
@@ -21,7 +24,26 @@ ClasseLargura classeLargura(int largura) {
     return {.larga = largura >= 1100, .estreita = largura < 600, .rodapeCompacto = largura < 760};
 }
 
-CascaState::CascaState(QObject *parent) : QObject(parent), tela_(ultimaTela) {}
+CascaState::CascaState(QObject *parent) : QObject(parent), tela_(ultimaTela) {
+    connect(this, &CascaState::novaTela, this, [](int i) { ui::medicao().tela(i); });
+}
+
+void CascaState::logarPrimeiraTela() {
+    if (primeiraTelaLogada_ || !ui::medicao().ativa.valor()) return;
+    primeiraTelaLogada_ = true;
+    ui::medicao().tela(tela_);
+}
+
+void CascaState::talvezPedirConsentimento(QWidget *contexto) {
+    if (!contexto->isVisible() || consentimentoAberto_ || !ui::medicao().pedirConsentimento.valor()) return;
+    consentimentoAberto_ = true;
+    // The answer is taken even if the shell is rebuilt meanwhile: the prompt
+    // belongs to the window, and this state lives on.
+    perguntarConsentimento(contexto).quandoPronta(this, [this](const nucleo::Tarefa<std::optional<bool>> &t) {
+        consentimentoAberto_ = false;
+        if (const std::optional<bool> resposta = t.resultado()) ui::medicao().responder(*resposta);
+    });
+}
 
 void CascaState::irPara(int i) {
     if (i < 0 || i >= int(paginas.size())) return;
@@ -32,7 +54,11 @@ void CascaState::irPara(int i) {
 }
 
 Casca::Casca(CascaState &estado, QWidget *parent)
-    : QWidget(parent), avisoSemSom_(new AvisoSemSom), pilha_(new QStackedWidget), abas_(new AbasInferiores(estado)) {
+    : QWidget(parent),
+      estado_(estado),
+      avisoSemSom_(new AvisoSemSom),
+      pilha_(new QStackedWidget),
+      abas_(new AbasInferiores(estado)) {
     // Column, top to bottom: header, setups bar, pad bar, no-audio banner,
     // the pages, footer, bottom tab bar (narrow), on-screen keyboard; the side
     // panel stands at its left in a wide window. Each piece takes its place
@@ -64,6 +90,19 @@ Casca::Casca(CascaState &estado, QWidget *parent)
     abas_->setVisible(classe().estreita);
 
     connect(&estado, &CascaState::mostrar, pilha_, &QStackedWidget::setCurrentIndex);
+
+    nucleo::Medicao &medicao = ui::medicao();
+    medicao.ativa.observar(this, [this] { estado_.logarPrimeiraTela(); });
+    medicao.pedirConsentimento.observar(this, [this] { estado_.talvezPedirConsentimento(this); });
+    estado_.logarPrimeiraTela();
+}
+
+void Casca::showEvent(QShowEvent *evento) {
+    QWidget::showEvent(evento);
+    if (mostrada_) return;
+    mostrada_ = true;
+    // After the first frame: the prompt goes over a window that is already drawn.
+    QTimer::singleShot(0, this, [this] { estado_.talvezPedirConsentimento(this); });
 }
 
 void Casca::resizeEvent(QResizeEvent *evento) {

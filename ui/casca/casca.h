@@ -50,12 +50,21 @@ public:
     // shown again without that.
     void irPara(int i);
 
+    // Logs the page showing once analytics is active; once for this state.
+    void logarPrimeiraTela();
+    // Shows the consent prompt over contexto when analytics asks for it and
+    // this state has none open; the answer goes to analytics.
+    void talvezPedirConsentimento(QWidget *contexto);
+    bool consentimentoAberto() const { return consentimentoAberto_; }
+
 signals:
     void novaTela(int i);
     void mostrar(int i);
 
 private:
     int tela_;
+    bool primeiraTelaLogada_ = false;
+    bool consentimentoAberto_ = false;
 };
 
 class Casca final : public QWidget {
@@ -69,9 +78,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *evento) override;
+    void showEvent(QShowEvent *evento) override;
 
 private:
+    CascaState &estado_;
     AvisoSemSom *avisoSemSom_;
     QStackedWidget *pilha_;
     AbasInferiores *abas_;
+    bool mostrada_ = false;
 };

@@ -14,6 +14,8 @@ class Halo;
 }
 
 class Botao : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int alturaMinima = 24;
     static constexpr int transicaoMs = 80;  // fill and glow; the label changes at once

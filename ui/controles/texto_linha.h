@@ -6,6 +6,8 @@
 #include "ui/tema/tema.h"
 
 class TextoLinha : public QWidget {
+    Q_OBJECT
+
 public:
     TextoLinha(QString texto, tema::Estilo estilo, Qt::Alignment alinhamento = Qt::AlignLeft | Qt::AlignVCenter,
                QWidget *parent = nullptr);

@@ -1,12 +1,17 @@
 #include "ui/casca/casca.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QImage>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 
+#include "analytics_falso.h"
+#include "apoio.h"
 #include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "nucleo/medicao.h"
 #include "nucleo/motor.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
@@ -14,6 +19,8 @@
 #include "toques.h"
 #include "ui/casca/abas_inferiores.h"
 #include "ui/casca/aviso_sem_som.h"
+#include "ui/dialogo.h"
+#include "ui/modal.h"
 #include "ui/servicos.h"
 #include "ui/tema/tema.h"
 
@@ -160,6 +167,130 @@ TEST_F(CascaComMotor, AvisoSemSomSoDepoisDaPrimeiraTentativaEOToqueReliga) {
     EXPECT_TRUE(motor.ligado());
     QCoreApplication::processEvents();
     EXPECT_FALSE(aviso.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+class CascaComMedicao : public testing::Test {
+protected:
+    nucleo::Json cfg = nucleo::Json::object();
+    apoio::NucleoAnalyticsFalso nucleoFalso;
+    apoio::ClienteAnalyticsFalso cliente;
+    nucleo::Medicao medicao{{
+        [this]() -> nucleo::Json & { return cfg; },
+        [] {},
+        [this]() -> nucleo::NucleoAnalytics & { return nucleoFalso; },
+        [this]() -> nucleo::ClienteAnalytics & { return cliente; },
+        [](const std::string &) -> std::optional<nucleo::ItemBiblioteca> { return std::nullopt; },
+    }};
+    ui::Troca troca{{.medicao = &medicao}};
+
+    CascaComMedicao() {
+        nucleo::Idioma::atual() = "pt";
+        medicao.cliente = &cliente;
+    }
+    ~CascaComMedicao() override { CascaState().irPara(0); }
+    std::vector<std::string> telas() const {
+        std::vector<std::string> r;
+        for (const auto &n : cliente.nomes())
+            if (n.starts_with("tela:")) r.push_back(n);
+        return r;
+    }
+};
+
+TEST_F(CascaComMedicao, IrParaLogaUmaMudancaUmaVez) {
+    medicao.ativa = true;
+    CascaState estado;
+    estado.irPara(0);
+    cliente.registros.clear();
+    estado.irPara(3);
+    estado.irPara(3);
+    estado.irPara(1);
+    EXPECT_EQ(telas(), (std::vector<std::string>{"tela:setlist", "tela:layers"}));
+}
+
+TEST_F(CascaComMedicao, APaginaMostradaQuandoAMedicaoLigaELogadaUmaVez) {
+    CascaState estado;
+    estado.irPara(2);
+    cliente.registros.clear();
+    Casca casca(estado);
+    EXPECT_TRUE(telas().empty());  // not active yet
+    medicao.ativa = true;
+    medicao.ativa = false;
+    medicao.ativa = true;
+    EXPECT_EQ(telas(), std::vector<std::string>{"tela:library"});
+}
+
+TEST_F(CascaComMedicao, UmPedidoDeConsentimentoSoFechaPelosSeusBotoes) {
+    medicao.pedirConsentimento = true;
+    CascaState estado;
+    Casca casca(estado);
+    casca.resize(900, 640);
+    casca.show();
+    EXPECT_TRUE(ui::Modal::abertos(&casca).empty());  // after the first frame, not before
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ui::Modal::abertos(&casca).size(), 1u);
+    ui::Modal *m = ui::Modal::abertos(&casca).front();
+    EXPECT_TRUE(estado.consentimentoAberto());
+
+    medicao.pedirConsentimento = false;
+    medicao.pedirConsentimento = true;  // asked again while open: no second prompt
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    apoio::tocar(*m, {3, 3});  // outside the card
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui::Modal::abertos(&casca).size(), 1u);
+    EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("casca_consentimento")).isEmpty());
+
+    ui::BotaoTexto *permitir = nullptr;
+    for (auto *b : m->findChildren<ui::BotaoTexto *>())
+        if (b->rotulo() == QStringLiteral("PERMITIR")) permitir = b;
+    ASSERT_NE(permitir, nullptr);
+    apoio::tocar(*permitir);
+    EXPECT_TRUE(apoio::rodarAte([&] { return !estado.consentimentoAberto(); }));
+    EXPECT_EQ(cfg["medir"], true);  // the answer reached Medicao::responder
+    EXPECT_FALSE(medicao.pedirConsentimento.valor());
+    EXPECT_TRUE(ui::Modal::abertos(&casca).empty());
+}
+
+TEST_F(CascaComMedicao, NaoPermitirTambemResponde) {
+    CascaState estado;
+    Casca casca(estado);
+    casca.resize(500, 640);
+    casca.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui::Modal::abertos(&casca).empty());  // nothing asked
+    medicao.pedirConsentimento = true;
+    ASSERT_EQ(ui::Modal::abertos(&casca).size(), 1u);
+    for (auto *b : ui::Modal::abertos(&casca).front()->findChildren<ui::BotaoTexto *>())
+        if (b->rotulo() == QStringLiteral("NÃO PERMITIR")) apoio::tocar(*b);
+    EXPECT_TRUE(apoio::rodarAte([&] { return !estado.consentimentoAberto(); }));
+    EXPECT_EQ(cfg["medir"], false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CascaTelas, NasQuatroLargurasETravada) {
+    CascaState estado;
+    estado.irPara(0);
+    Casca casca(estado);
+    for (int largura : {1440, 900, 700, 500}) {
+        casca.resize(largura, 900);
+        casca.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(casca.abas().isVisible(), largura < 600);
+        EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("casca_%1").arg(largura)).isEmpty());
+    }
+    casca.resize(900, 700);
+    nucleo::Estado::i().telaTravada = true;
+    QWidget *pagina = casca.pilha().currentWidget();
+    const QPoint centro = pagina->mapTo(&casca, pagina->rect().center());
+    QTest::mouseClick(casca.childAt(centro), Qt::LeftButton);
+    EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("casca_travada")).isEmpty());
+    nucleo::Estado::i().telaTravada = false;
 }
 
 }  // namespace
