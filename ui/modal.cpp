@@ -43,6 +43,7 @@ Modal::Modal(QWidget *janela, QWidget *conteudo, OpcoesModal opcoes)
     : QWidget(janela), opcoes_(opcoes), cartao_(new Cartao(opcoes.folha)) {
     setObjectName(QStringLiteral("modal"));
     setFocusPolicy(Qt::StrongFocus);
+    QWidget *pedido = conteudo->focusWidget();  // the field the content wants focused; lost on reparenting
     cartao_->setParent(this);
     auto *layout = new QVBoxLayout(cartao_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -61,8 +62,10 @@ Modal::Modal(QWidget *janela, QWidget *conteudo, OpcoesModal opcoes)
     posicionar();
     show();
     raise();
-    setFocus();
-    if (QWidget *primeiro = conteudo->focusWidget()) primeiro->setFocus();
+    if (pedido)
+        pedido->setFocus();
+    else
+        setFocus();
 }
 
 Modal::~Modal() {

@@ -1,5 +1,6 @@
 #include "ui/casca/casca.h"
 
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -10,6 +11,8 @@
 #include "ui/casca/aviso_sem_som.h"
 #include "ui/casca/consentimento.h"
 #include "ui/casca/travavel.h"
+#include "ui/modal.h"
+#include "ui/programas/dialogos.h"
 #include "ui/servicos.h"
 #include "ui/tema/tema.h"
 
@@ -91,6 +94,16 @@ Casca::Casca(CascaState &estado, QWidget *parent)
 
     connect(&estado, &CascaState::mostrar, pilha_, &QStackedWidget::setCurrentIndex);
 
+    // The save shortcut works from anywhere in the window, also while the screen is locked.
+    for (const QKeySequence &teclas : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::META | Qt::Key_S)}) {
+        auto *atalho = new QShortcut(teclas, this);
+        atalho->setContext(Qt::WindowShortcut);
+        connect(atalho, &QShortcut::activated, this, [this] {
+            if (ui::Modal::abertos(window()).empty()) dialogoSalvar(this);
+        });
+    }
+    setFocusPolicy(Qt::StrongFocus);
+
     nucleo::Medicao &medicao = ui::medicao();
     medicao.ativa.observar(this, [this] { estado_.logarPrimeiraTela(); });
     medicao.pedirConsentimento.observar(this, [this] { estado_.talvezPedirConsentimento(this); });
@@ -101,6 +114,7 @@ void Casca::showEvent(QShowEvent *evento) {
     QWidget::showEvent(evento);
     if (mostrada_) return;
     mostrada_ = true;
+    setFocus();  // keys reach the window without a click first
     // After the first frame: the prompt goes over a window that is already drawn.
     QTimer::singleShot(0, this, [this] { estado_.talvezPedirConsentimento(this); });
 }

@@ -294,3 +294,35 @@ TEST(CascaTelas, NasQuatroLargurasETravada) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CascaAtalho, CtrlSAbreOSalvarSemCliqueETambemTravada) {
+    nucleo::Idioma::atual() = "pt";
+    for (bool travada : {false, true}) {
+        SCOPED_TRACE(travada);
+        nucleo::Estado::i().telaTravada = travada;
+        CascaState estado;
+        Casca casca(estado);
+        casca.resize(900, 640);
+        casca.show();
+        casca.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&casca));
+        QTest::keyClick(&casca, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(ui::Modal::abertos(&casca).size(), 1u);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);  // the dialog blocks a second
+        EXPECT_EQ(ui::Modal::abertos(&casca).size(), 1u);
+        if (!travada) {
+            EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("casca_salvar")).isEmpty());
+        }
+        ui::Modal::abertos(&casca).front()->fechar(ui::Modal::cancelado);
+        QCoreApplication::processEvents();  // the dialog's task finishes
+        QTest::keyClick(&casca, Qt::Key_S, Qt::MetaModifier);
+        EXPECT_EQ(ui::Modal::abertos(&casca).size(), 1u);
+        ui::Modal::abertos(&casca).front()->fechar(ui::Modal::cancelado);
+        QCoreApplication::processEvents();  // the dialog's task finishes
+    }
+    nucleo::Estado::i().telaTravada = false;
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "ui/dialogo.h"
+#include "ui/modal.h"
+#include "ui/programas/dialogos.h"
+#include "ui/servicos.h"
+
+namespace {
+
+using nucleo::idioma::t;
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+constexpr int largura = 420;
+constexpr int linhasMinimas = 4, linhasMaximas = 8;
+constexpr int salvar = 1, apagar = 2;
+
+}  // namespace
+
+nucleo::Tarefa<void> dialogoNotas(QWidget *contexto, std::string id) {
+    nucleo::Estado &estado = ui::estado();
+    const nucleo::Preset *programa = estado.preset(id);
+    if (!programa) co_return;
+    const bool temNotas = !programa->notas.empty();
+
+    auto *d = new ui::Dialogo(q(t("ANOTAÇÕES · {0}", {programa->nome})));
+    d->texto(q(t("Tom, forma da música, a deixa de entrada… Aparece em letra grande no topo da tela STAGE enquanto "
+                 "este som estiver carregado.")),
+             ui::Dialogo::estiloTexto());
+    auto *campo = new QPlainTextEdit;
+    campo->setObjectName(QStringLiteral("notas"));
+    campo->setPlainText(q(programa->notas));
+    campo->setPlaceholderText(q(t("ex.: Dm · intro 4 compassos · solo depois do 2º refrão")));
+    campo->setFont(tema::fonteSans(14, 500));
+    const int linha = QFontMetrics(campo->font()).lineSpacing();
+    campo->setMinimumHeight(linhasMinimas * linha + 12);
+    campo->setMaximumHeight(linhasMaximas * linha + 12);
+    d->corpo()->addWidget(campo);
+    QString texto;  // what the dialog closes with
+    d->botao(q(t("CANCELAR")), ui::Modal::cancelado);
+    if (temNotas) d->botao(q(t("APAGAR")), apagar, {.cor = tema::vermelho});
+    d->acao(q(t("SALVAR")),
+            [d, campo, &texto] {
+                texto = campo->toPlainText();
+                d->fechar(salvar);
+            },
+            {.cor = tema::ciano, .negrito = true});
+    campo->setFocus();
+    campo->moveCursor(QTextCursor::End);
+
+    const int r = co_await ui::Modal::abrir(contexto, d, {.largura = largura})->resultado();
+    // Notes are kept even when the screen that asked has gone meanwhile.
+    if (r == salvar || r == apagar) estado.definirNotas(id, r == salvar ? texto.toStdString() : std::string());
+}

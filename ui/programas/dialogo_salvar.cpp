@@ -1,0 +1,107 @@
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "ui/controles/aviso.h"
+#include "ui/controles/texto_linha.h"
+#include "ui/dialogo.h"
+#include "ui/modal.h"
+#include "ui/programas/dialogos.h"
+#include "ui/servicos.h"
+
+namespace {
+
+using nucleo::idioma::t;
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+constexpr int largura = 380;
+enum Resultado { desfazer = 1, sobrescrever, salvarNovo };
+
+QString status(const std::optional<nucleo::Preset> &carregado, bool editado) {
+    if (!carregado) return q(t("O programa carregado não existe mais."));
+    QString s = QStringLiteral("Carregado: ") + q(carregado->nome);
+    if (carregado->fabrica) s += q(t("  ·  de fábrica (não pode ser sobrescrito)"));
+    return s + q(editado ? t("\nCom edições ainda não salvas.") : t("\nSem edições."));
+}
+
+// The name of a new program: a number when blank, " 2" after the loaded one's own name.
+std::string nomeNovo(const QString &texto, const std::optional<nucleo::Preset> &carregado) {
+    const QString limpo = texto.trimmed();
+    if (limpo.isEmpty()) {
+        const auto &todos = ui::estado().presets;
+        const auto doUsuario = std::count_if(todos.begin(), todos.end(), [](const auto &p) { return !p.fabrica; });
+        return t("PROGRAMA {0}", {doUsuario + 1});
+    }
+    if (carregado && limpo.toUpper() == q(carregado->nome)) return (limpo + QStringLiteral(" 2")).toStdString();
+    return texto.toStdString();
+}
+
+}  // namespace
+
+bool aindaNaTela(const QWidget *abridor) { return abridor && abridor->isVisible(); }
+
+nucleo::Tarefa<void> dialogoSalvar(QWidget *contexto) {
+    QPointer<QWidget> abridor(contexto);
+    nucleo::Estado &estado = ui::estado();
+    std::optional<nucleo::Preset> carregado;
+    if (const nucleo::Preset *p = estado.preset(estado.presetAtual.valor())) carregado = *p;
+    const bool podeSobrescrever = carregado && !carregado->fabrica;  // a setup may be overwritten too
+    const bool editado = estado.editado.valor();
+
+    auto *d = new ui::Dialogo(q(t("SALVAR PROGRAMA")));
+    d->texto(status(carregado, editado), ui::Dialogo::estiloTexto())->setObjectName(QStringLiteral("status"));
+    d->corpo()->addWidget(new TextoLinha(q(t("NOME")), tema::rot()));
+    auto *nome = new QLineEdit(carregado ? q(carregado->nome) : QString());
+    nome->setObjectName(QStringLiteral("nome"));
+    nome->setInputMethodHints(Qt::ImhUppercaseOnly);
+    nome->setFont(tema::fonteMono(13, 600));
+    nome->selectAll();  // typing replaces the name
+    d->corpo()->addWidget(nome);
+    QCheckBox *naSetlist = nullptr;
+    if (!estado.setlist.empty()) {
+        naSetlist = new QCheckBox(q(t("Programa novo entra na setlist, logo depois do atual")));
+        naSetlist->setChecked(true);
+        naSetlist->setFont(tema::fonteSans(12, 500));
+        d->corpo()->addWidget(naSetlist);
+    }
+
+    QString texto;
+    bool escolhaSetlist = false;
+    const auto fecharCom = [d, nome, naSetlist, &texto, &escolhaSetlist](int r) {
+        texto = nome->text();
+        escolhaSetlist = naSetlist && naSetlist->isChecked();
+        d->fechar(r);
+    };
+    if (editado && carregado) d->acao(q(t("DESFAZER EDIÇÕES")), [=] { fecharCom(desfazer); });
+    d->botao(q(t("CANCELAR")), ui::Modal::cancelado);
+    if (podeSobrescrever)
+        d->acao(q(t("SOBRESCREVER")), [=] { fecharCom(sobrescrever); }, {.cor = tema::ambar, .negrito = true});
+    d->acao(q(t("SALVAR COMO NOVO")), [=] { fecharCom(salvarNovo); }, {.cor = tema::ciano, .negrito = true});
+    QObject::connect(nome, &QLineEdit::returnPressed, d,
+                     [=] { fecharCom(podeSobrescrever ? sobrescrever : salvarNovo); });
+    nome->setFocus();
+
+    const int r = co_await ui::Modal::abrir(contexto, d, {.largura = largura})->resultado();
+    if (r == ui::Modal::cancelado || !aindaNaTela(abridor)) co_return;
+    switch (r) {
+    case desfazer: co_await estado.voltarAoSalvo(); break;
+    case sobrescrever: {
+        estado.sobrescrever(carregado->id, texto.toStdString());
+        const nucleo::Preset *salvo = estado.preset(carregado->id);
+        if (aindaNaTela(abridor) && salvo) aviso(abridor, q(t("\"{0}\" salvo.", {salvo->nome})));
+        break;
+    }
+    case salvarNovo: {
+        const nucleo::Preset novo = estado.salvarComo(nomeNovo(texto, carregado), escolhaSetlist);
+        aviso(abridor,
+              q(t("Programa \"{0}\" salvo{1}.", {novo.nome, escolhaSetlist ? t(" e colocado na setlist") : ""})));
+        break;
+    }
+    default: break;
+    }
+}

@@ -1,0 +1,367 @@
+// The program dialogs on a state of their own, opened from a screen that may
+// go away before they close.
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "apoio.h"
+#include "bluetooth_falso.h"
+#include "dispositivos_midi_falsos.h"
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "nucleo/midi.h"
+#include "relogio_falso.h"
+#include "telas.h"
+#include "toques.h"
+#include "ui/controles/aviso.h"
+#include "ui/controles/texto_linha.h"
+#include "ui/dialogo.h"
+#include "ui/modal.h"
+#include "ui/programas/dialogos.h"
+#include "ui/servicos.h"
+
+namespace {
+
+using nucleo::Preset;
+
+class Dialogos : public testing::Test {
+protected:
+    apoio::RelogioFalso relogio{0};
+    nucleo::Estado estado{relogio};
+    ui::Troca troca{{.estado = &estado, .relogio = &relogio}};
+    std::unique_ptr<QWidget> janela;
+    QPointer<QWidget> tela;  // the screen that opens the dialogs
+
+    Dialogos() {
+        nucleo::Idioma::atual() = "pt";
+        novaJanela();
+    }
+    // A window of its own, so each notice is the first of its window.
+    void novaJanela() {
+        janela = std::make_unique<QWidget>();
+        janela->setAutoFillBackground(true);
+        janela->resize(700, 560);
+        tela = new QWidget(janela.get());
+        tela->resize(janela->size());
+        janela->show();
+    }
+
+    ui::Modal *aberto() {
+        const auto m = ui::Modal::abertos(janela.get());
+        return m.empty() ? nullptr : m.back();
+    }
+    template <class W>
+    W *no(const QString &nome = {}) {
+        return aberto() ? aberto()->findChild<W *>(nome) : nullptr;
+    }
+    ui::BotaoTexto *botao(const QString &rotulo) {
+        if (aberto())
+            for (auto *b : aberto()->findChildren<ui::BotaoTexto *>())
+                if (b->rotulo() == rotulo) return b;
+        ADD_FAILURE() << "no button " << rotulo.toStdString();
+        return nullptr;
+    }
+    void tocar(const QString &rotulo) {
+        if (ui::BotaoTexto *b = botao(rotulo)) apoio::tocar(*b);
+    }
+    // The dialog's own buttons, in order (not the rows' ✕ nor the add button).
+    QStringList botoes() {
+        QStringList r;
+        if (aberto())
+            for (auto *b : aberto()->findChildren<ui::BotaoTexto *>())
+                if (b->rotulo() != QStringLiteral("✕") && !b->rotulo().startsWith(QLatin1Char('+'))) r << b->rotulo();
+        return r;
+    }
+    QString titulo() { return no<TextoLinha>(QStringLiteral("titulo"))->texto(); }
+    QString avisoMostrado() {
+        auto *l = janela->findChild<QLabel *>(QStringLiteral("aviso"));
+        return l ? l->text() : QString();
+    }
+    void terminar(const nucleo::Tarefa<void> &t) {
+        ASSERT_TRUE(apoio::rodarAte([&] { return t.pronta(); }));
+        t.resultado();
+    }
+    std::size_t doUsuario() const {
+        return std::count_if(estado.presets.begin(), estado.presets.end(), [](const Preset &p) { return !p.fabrica; });
+    }
+};
+
+TEST_F(Dialogos, SalvarComoNovoSobrescreverEEnter) {
+    Preset meu;
+    meu.id = "u1";
+    meu.nome = "MEU <b>{1}</b>";
+    meu.notas = "Dm";
+    estado.presets.push_back(meu);
+    Preset setup;
+    setup.id = "s1";
+    setup.nome = "SETUP 01";
+    estado.setups[0] = setup;
+    const std::string fabrica = estado.presets.front().nome;
+
+    struct Caso {
+        const char *nome;
+        std::string atual;
+        bool editado;
+        std::vector<std::string> setlist;
+        QString digitar;   // empty: keep the field as it opened
+        const char *acao;  // a button, or "Enter"
+        QStringList botoes;
+        QString status;
+        bool caixa;
+        std::string salvoComo;  // the stored name of the new or overwritten program
+        std::string id;         // of the program that took the sound ("" = a new one)
+        QString aviso;
+    };
+    const Caso casos[] = {
+        {"fábrica com o mesmo nome",
+         "f01",
+         true,
+         {},
+         {},
+         "SALVAR COMO NOVO",
+         {"DESFAZER EDIÇÕES", "CANCELAR", "SALVAR COMO NOVO"},
+         QStringLiteral("Carregado: %1  ·  de fábrica (não pode ser sobrescrito)\nCom edições ainda não salvas.")
+             .arg(QString::fromStdString(fabrica)),
+         false,
+         fabrica + " 2",
+         "",
+         QStringLiteral("Programa \"%1 2\" salvo.").arg(QString::fromStdString(fabrica))},
+        {"nenhum programa: Enter salva como novo",
+         "zzz",
+         true,
+         {},
+         {},
+         "Enter",
+         {"CANCELAR", "SALVAR COMO NOVO"},
+         QStringLiteral("O programa carregado não existe mais."),
+         false,
+         "PROGRAMA 3",
+         "",
+         QStringLiteral("Programa \"PROGRAMA 3\" salvo.")},  // two user programs before it
+        {"setup: Enter sobrescreve",
+         "s1",
+         false,
+         {},
+         QStringLiteral("  balada  "),
+         "Enter",
+         {"CANCELAR", "SOBRESCREVER", "SALVAR COMO NOVO"},
+         QStringLiteral("Carregado: SETUP 01\nSem edições."),
+         false,
+         "BALADA",
+         "s1",
+         QStringLiteral("\"BALADA\" salvo.")},
+        {"com setlist: entra logo depois",
+         "u1",
+         false,
+         {"f02", "u1", "f03"},
+         QStringLiteral("nova"),
+         "SALVAR COMO NOVO",
+         {"CANCELAR", "SOBRESCREVER", "SALVAR COMO NOVO"},
+         QStringLiteral("Carregado: MEU <b>{1}</b>\nSem edições."),
+         true,
+         "NOVA",
+         "",
+         QStringLiteral("Programa \"NOVA\" salvo e colocado na setlist.")},
+        {"cancelar",
+         "u1",
+         true,
+         {},
+         QStringLiteral("outro"),
+         "CANCELAR",
+         {"DESFAZER EDIÇÕES", "CANCELAR", "SOBRESCREVER", "SALVAR COMO NOVO"},
+         QStringLiteral("Carregado: MEU <b>{1}</b>\nCom edições ainda não salvas."),
+         false,
+         "",
+         "",
+         {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        estado.presetAtual = c.atual;
+        estado.setlist = c.setlist;
+        estado.editado = c.editado;
+        const std::size_t antes = estado.presets.size();
+        const auto t = dialogoSalvar(tela);
+        ASSERT_NE(aberto(), nullptr);
+        EXPECT_EQ(titulo(), QStringLiteral("SALVAR PROGRAMA"));
+        EXPECT_EQ(botoes(), c.botoes);
+        EXPECT_EQ(no<QLabel>(QStringLiteral("status"))->text(), c.status);
+        EXPECT_EQ(no<QCheckBox>() != nullptr, c.caixa);
+        if (c.caixa) {
+            EXPECT_TRUE(no<QCheckBox>()->isChecked());
+        }
+        auto *nome = no<QLineEdit>(QStringLiteral("nome"));
+        const Preset *carregado = estado.preset(c.atual);
+        EXPECT_EQ(nome->text(), carregado ? QString::fromStdString(carregado->nome) : QString());
+        EXPECT_EQ(nome->selectedText(), nome->text());  // typing replaces it
+        EXPECT_EQ(janela->focusWidget(), nome);
+        if (!c.digitar.isEmpty()) nome->setText(c.digitar);
+        if (std::string_view(c.acao) == "Enter")
+            QTest::keyClick(nome, Qt::Key_Return);
+        else
+            tocar(QString::fromUtf8(c.acao));
+        terminar(t);
+        EXPECT_EQ(avisoMostrado(), c.aviso);
+        if (c.salvoComo.empty()) {
+            EXPECT_EQ(estado.presets.size(), antes);
+        } else if (c.id.empty()) {
+            ASSERT_EQ(estado.presets.size(), antes + 1);
+            EXPECT_EQ(estado.presets.back().nome, c.salvoComo);
+            EXPECT_EQ(estado.presetAtual.valor(), estado.presets.back().id);
+            if (c.caixa) {
+                EXPECT_EQ(estado.setlist[2], estado.presets.back().id);
+            }
+        } else {
+            EXPECT_EQ(estado.preset(c.id)->nome, c.salvoComo);
+        }
+        novaJanela();
+    }
+}
+
+TEST_F(Dialogos, SalvarComATelaQueAbriuJaFechadaNaoFazNada) {
+    estado.presetAtual = "f01";
+    const std::size_t antes = estado.presets.size();
+    const auto t = dialogoSalvar(tela);
+    delete tela.data();
+    tocar(QStringLiteral("SALVAR COMO NOVO"));
+    terminar(t);
+    EXPECT_EQ(estado.presets.size(), antes);
+}
+
+TEST_F(Dialogos, NotasApagarSoComNotasEGuardadasMesmoSemATela) {
+    Preset p;
+    p.id = "u7";
+    p.nome = "A {1} <i>x</i>";
+    estado.presets.push_back(p);
+
+    auto t = dialogoNotas(tela, "u7");
+    EXPECT_EQ(titulo(), QStringLiteral("ANOTAÇÕES · A {1} <i>x</i>"));  // as typed
+    EXPECT_EQ(botoes(), (QStringList{"CANCELAR", "SALVAR"}));
+    auto *campo = no<QPlainTextEdit>(QStringLiteral("notas"));
+    EXPECT_EQ(janela->focusWidget(), campo);
+    EXPECT_EQ(campo->placeholderText(), QStringLiteral("ex.: Dm · intro 4 compassos · solo depois do 2º refrão"));
+    campo->setPlainText(QStringLiteral("  Dm · <b>intro</b>  "));
+    EXPECT_FALSE(apoio::salvarTela(*janela, QStringLiteral("dialogo_notas")).isEmpty());
+    delete tela.data();  // the notes are kept all the same
+    tocar(QStringLiteral("SALVAR"));
+    terminar(t);
+    EXPECT_EQ(estado.preset("u7")->notas, "Dm · <b>intro</b>");
+
+    tela = new QWidget(janela.get());
+    t = dialogoNotas(tela, "u7");
+    EXPECT_EQ(botoes(), (QStringList{"CANCELAR", "APAGAR", "SALVAR"}));
+    tocar(QStringLiteral("APAGAR"));
+    terminar(t);
+    EXPECT_EQ(estado.preset("u7")->notas, "");
+
+    t = dialogoNotas(tela, "nada");  // names nothing: nothing opens
+    EXPECT_TRUE(t.pronta());
+    EXPECT_EQ(aberto(), nullptr);
+}
+
+class DialogoMidiOut : public Dialogos {
+protected:
+    nucleo::Json cfg = {{"midiDesligados", nucleo::Json::array()},
+                        {"bluetooth", false},
+                        {"bleConhecidos", nucleo::Json::object()},
+                        {"midiOutDev", ""}};
+    apoio::DispositivosMidiFalsos servico;
+    apoio::BluetoothFalso bt;
+    nucleo::Midi midi{servico, bt, {[this]() -> nucleo::Json & { return cfg; }, [] {}, [](const auto &) {}}};
+
+    DialogoMidiOut() {
+        servico.lista = {{"usb:a", "Teclado", nucleo::TipoDispositivo::outro, nucleo::Conexao::conectado}};
+        apoio::esperar(midi.iniciar());
+        estado.definirSaidaMidi(&midi);
+        Preset p;
+        p.id = "u3";
+        p.nome = "ÓRGÃO";
+        p.midiOut = {{{"ch", 2}, {"pc", 9}, {"msb", 0}, {"lsb", -1}}};
+        estado.presets.push_back(p);
+    }
+    ~DialogoMidiOut() override { estado.definirSaidaMidi(nullptr); }
+
+    QList<QLineEdit *> campos() { return aberto()->findChildren<QLineEdit *>(); }
+    void preencher(const std::vector<QStringList> &linhas) {
+        while (int(campos().size()) / 4 < int(linhas.size())) tocar(QStringLiteral("+ OUTRA MENSAGEM (outro canal)"));
+        const auto c = campos();
+        for (std::size_t r = 0; r < linhas.size(); ++r)
+            for (int i = 0; i < 4; ++i) c[r * 4 + i]->setText(linhas[r][i]);
+    }
+};
+
+TEST_F(DialogoMidiOut, AbreComAsMensagensETestarMandaSeisEmOrdem) {
+    auto t = dialogoMidiOut(tela, "u3");
+    EXPECT_EQ(titulo(), QStringLiteral("MIDI OUT · ÓRGÃO"));
+    EXPECT_EQ(botoes(), (QStringList{"CANCELAR", "TESTAR AGORA", "SALVAR"}));
+    QStringList abertos;
+    for (auto *c : campos()) abertos << c->text();
+    EXPECT_EQ(abertos, (QStringList{"2", "10", "0", ""}));
+    preencher({{"1", "5", "1", "2"}, {"2", "7", "3", "4"}});
+    const auto saidas = estado.midi().contadorSaida.valor();
+    tocar(QStringLiteral("TESTAR AGORA"));
+    using B = nucleo::BytesMidi;
+    const std::vector<B> esperados{{0xB0, 0, 1}, {0xB0, 32, 2}, {0xC0, 4}, {0xB1, 0, 3}, {0xB1, 32, 4}, {0xC1, 6}};
+    std::vector<B> enviados;
+    for (const auto &[id, bytes] : servico.enviados) enviados.push_back(bytes);
+    EXPECT_EQ(enviados, esperados);
+    EXPECT_EQ(estado.midi().contadorSaida.valor(), saidas + 1);
+    EXPECT_NE(aberto(), nullptr);                        // testing leaves the dialog open
+    EXPECT_EQ(estado.preset("u3")->midiOut.size(), 1u);  // and stores nothing
+    EXPECT_FALSE(apoio::salvarTela(*janela, QStringLiteral("dialogo_midi_out")).isEmpty());
+    tocar(QStringLiteral("SALVAR"));
+    terminar(t);
+    EXPECT_EQ(estado.preset("u3")->midiOut.size(), 2u);
+    // The stored text adds "s" to "mensagem", as its English and Spanish forms need.
+    EXPECT_EQ(avisoMostrado().toStdString(), "MIDI OUT de \"ÓRGÃO\" salvo (2 mensagems).");
+}
+
+TEST_F(DialogoMidiOut, QuatroLinhasNoMaximoESemProgramaApaga) {
+    auto t = dialogoMidiOut(tela, "u3");
+    preencher({{"1", "1", "", ""}, {"2", "1", "", ""}, {"3", "1", "", ""}, {"4", "1", "", ""}});
+    EXPECT_EQ(campos().size(), 16u);
+    EXPECT_FALSE(botao(QStringLiteral("+ OUTRA MENSAGEM (outro canal)"))->isVisible());
+    for (auto *c : campos())
+        if (c->text() == QStringLiteral("1") && c->width() == 84) c->clear();  // every PROGRAMA empty
+    tocar(QStringLiteral("SALVAR"));
+    terminar(t);
+    EXPECT_TRUE(estado.preset("u3")->midiOut.empty());
+    EXPECT_EQ(avisoMostrado(), QStringLiteral("MIDI OUT de \"ÓRGÃO\" apagado."));
+
+    estado.definirMidiOut("u3", {});
+    t = dialogoMidiOut(tela, "u3");  // no messages: one new row
+    QStringList abertos;
+    for (auto *c : campos()) abertos << c->text();
+    EXPECT_EQ(abertos, (QStringList{"1", "1", "", ""}));
+    for (auto *x : aberto()->findChildren<ui::BotaoTexto *>())
+        if (x->rotulo() == QStringLiteral("✕")) apoio::tocar(*x);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(campos().empty());
+    tocar(QStringLiteral("CANCELAR"));
+    terminar(t);
+}
+
+TEST_F(DialogoMidiOut, ComATelaFechadaOResultadoSePerde) {
+    auto t = dialogoMidiOut(tela, "u3");
+    preencher({{"5", "9", "", ""}});
+    delete tela.data();
+    tocar(QStringLiteral("SALVAR"));
+    terminar(t);
+    EXPECT_EQ(estado.preset("u3")->midiOut.front().at("ch"), 2);
+    EXPECT_EQ(avisoMostrado(), QString());
+}
+
+TEST_F(Dialogos, SalvarNaGaleria) {
+    estado.presetAtual = estado.presets.front().id;
+    estado.setlist = {estado.presets.front().id};
+    estado.editado = true;
+    const auto t = dialogoSalvar(tela);
+    EXPECT_FALSE(apoio::salvarTela(*janela, QStringLiteral("dialogo_salvar")).isEmpty());
+    tocar(QStringLiteral("CANCELAR"));
+    terminar(t);
+}
+
+}  // namespace
