@@ -14,7 +14,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace nucleo::importador {
 
@@ -48,13 +50,19 @@ struct ImportadorRedeTeste : ::testing::Test {
     Progresso anotar = [this](const std::string &t) { progresso.push_back(t); };
     // The origins the usage events name.
     std::vector<std::string> origens;
+    // Downloads go to a temporary folder of this test's own, so the check for leftovers never sees
+    // another process's downloads.
+    std::optional<std::string> tmpdirOriginal;
 
     void SetUp() override {
+        if (const char *t = std::getenv("TMPDIR")) tmpdirOriginal = t;
         definirEventoUso([this](const std::string &, const ParametrosAnalytics &p) {
             origens.push_back(std::get<std::string>(p.at("origem")));
         });
         fs::remove_all(dir);
         fs::create_directories(dir / "lib");
+        fs::create_directories(dir / "tmp");
+        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
         b.limpar();
         b.pasta = dir / "lib";
         Servicos::i().registrar(plataforma::downloadsHttp());
@@ -67,6 +75,10 @@ struct ImportadorRedeTeste : ::testing::Test {
         b.limpar();
         b.pasta.reset();
         config() = original;
+        if (tmpdirOriginal)
+            ::setenv("TMPDIR", tmpdirOriginal->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
         fs::remove_all(dir);
     }
 
