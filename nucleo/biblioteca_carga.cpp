@@ -312,6 +312,20 @@ double nivelDe(const Json &meta, const Referencia &rf) {
 
 }  // namespace
 
+namespace {
+
+// No sample could be made: the first files that failed are named, so the
+// player knows what to look for.
+std::string semAmostras(const std::vector<std::string> &chaves) {
+    std::string texto = idioma::t("nenhum sample pôde ser carregado");
+    if (chaves.empty()) return texto;
+    texto += " (";
+    for (std::size_t i = 0; i < std::min<std::size_t>(chaves.size(), 3); ++i) texto += (i ? ", " : "") + chaves[i];
+    return texto + (chaves.size() > 3 ? ", …)" : ")");
+}
+
+}  // namespace
+
 // Makes the engine sample of every distinct sample key of the regions, once
 // each, in chunks of 6 with three on workers at once; returns the sample of
 // each key that could be made.
@@ -350,7 +364,7 @@ Tarefa<std::map<std::string, SampleNativo>> Biblioteca::decodificarAmostras(cons
     };
     const auto todos = util::emLotes(lotes, 3, trabalho);
     co_await todos;
-    if (decodificados.empty()) throw ErroFormato(idioma::t("nenhum sample pôde ser carregado"));
+    if (decodificados.empty()) throw ErroFormato(semAmostras(chaves));
     co_return decodificados;
 }
 

@@ -4,6 +4,7 @@
 #include "audio_riff.h"
 #include "falta_pacote.h"
 #include "formatos/erro.h"
+#include "formatos/sfz.h"
 #include "motor_contado.h"
 #include "nativo/motor_ffi.h"
 #include "nucleo/idioma.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 namespace nucleo {
@@ -572,9 +574,13 @@ TEST_F(BibliotecaSfzTeste, SfzComSampleAusenteRuimOuForaDaPastaFalhaSemVazar) {
                  {"semArquivo", "teste/nada.sfz"},
                  {"meio", "teste/meio.sfz"}});
 
-    for (const char *ref : {"f:fora", "f:ausente", "f:quebrado", "f:vazio"}) {
-        EXPECT_EQ(erroAo(ref), "nenhum sample pôde ser carregado") << ref;
-    }
+    // The files that failed are named.
+    const std::pair<const char *, const char *> erros[] = {
+        {"f:fora", "nenhum sample pôde ser carregado (segredo.wav)"},
+        {"f:ausente", "nenhum sample pôde ser carregado (falta.wav)"},
+        {"f:quebrado", "nenhum sample pôde ser carregado (quebrado.wav)"},
+        {"f:vazio", "nenhum sample pôde ser carregado"}};
+    for (const auto &[ref, erro] : erros) EXPECT_EQ(erroAo(ref), erro) << ref;
     EXPECT_NE(erroAo("f:semArquivo").find("nada.sfz"), std::string::npos);
     EXPECT_EQ(MotorContado::instrumentosVivos(), 0);
     EXPECT_EQ(MotorContado::samplesVivos(), 0);
@@ -733,6 +739,256 @@ TEST_F(BibliotecaSfzTeste, ReversoGuardaOffsetFimELoop) {
     }
 }
 
+#ifdef ORVALIS_CORPUS
+// A program of the SFZ regression suite and what its comments ask for, as numbers.
+struct ProgramaSuite {
+    const char *arquivo;                // under "sfz2 basic tests/"
+    std::vector<const char *> regioes;  // each loaded region: keys, velocities, loop mode and points
+    int nota = 0;                       // the key played, 0 for none
+    double freq = 0;                    // the pitch heard, 0 where the sample has none
+    bool segura = false;                // a held note still sounds after 3 s
+    const char *falta = nullptr;        // a sample the suite does not ship: the load names it
+    const char *fora = nullptr;         // what the system leaves out by design
+};
+
+std::string descrever(const Regiao &r) {
+    std::string s = std::to_string(r.lokey) + "-" + std::to_string(r.hikey) + " v" + std::to_string(r.lovel) + "-" +
+                    std::to_string(r.hivel) + " " + r.loopMode.value_or("");
+    if (r.loopMode && r.loopMode->rfind("loop", 0) == 0)
+        s += " " + std::to_string(r.loopStart.value_or(0)) + "-" + std::to_string(r.loopEnd.value_or(0));
+    if (r.offset) s += " offset " + std::to_string(r.offset);
+    return s;
+}
+
+// The suite's own folder beside the project; absent on a machine without it.
+const fs::path kSuiteSfz = fs::path(ORVALIS_CORPUS) / "sfz-tests";
+
+// A program stored as the importer stores an SFZ: its regions read with the
+// program's path in the suite, each sample file put into the instrument's folder.
+void importarPrograma(BibliotecaTeste &t, const std::string &id, const std::string &programa) {
+    std::ifstream f(kSuiteSfz / programa, std::ios::binary);
+    const std::string texto((std::istreambuf_iterator<char>(f)), {});
+    const auto lido = formatos::sfz::lerSfz(
+        texto, [](const std::string &) -> std::string { throw std::out_of_range("sem includes"); }, programa);
+    Json regioes = Json::array(), arquivos = Json::object();
+    fs::create_directories(t.dir / "lib" / id / "f");
+    for (const auto &r : lido.regioes) {
+        regioes.push_back(r.toJson());
+        if (arquivos.contains(r.sample)) continue;
+        const std::string nome = "f/" + std::to_string(arquivos.size()) + ".wav";
+        arquivos[r.sample] = nome;
+        if (fs::exists(kSuiteSfz / r.sample)) porNaPasta(kSuiteSfz / r.sample, t.dir / "lib" / id / nome);
+    }
+    t.importar(
+        id,
+        {{"nome", programa}, {"formato", "SFZ"}, {"tipo", "regioes"}, {"regioes", regioes}, {"arquivos", arquivos}});
+}
+
+TEST_F(BibliotecaTeste, SuiteDeRegressaoSfz) {
+    if (!fs::exists(kSuiteSfz)) GTEST_SKIP() << "sem " << kSuiteSfz;
+    const std::vector<ProgramaSuite> programas = {
+        {"00 - syntax/00 - syntax introduction.sfz", {"0-127 v0-127 no_loop"}, 60, 440},
+        {"00 - syntax/01 - syntax note names.sfz",
+         {"60-61 v0-127 loop_continuous 12629-56729", "62-63 v0-127 loop_continuous 12629-56729"},
+         62,
+         493.88,
+         true},
+        {"00 - syntax/01a - octave offset.sfz",
+         {"48-49 v0-127 loop_continuous 12629-56729", "50-51 v0-127 loop_continuous 12629-56729"},
+         48,
+         440,
+         true},
+        {"00 - syntax/01b - control header.sfz", {"60-60 v0-127 no_loop", "48-48 v0-127 no_loop"}, 48, 440},
+        {"00 - syntax/02 - syntax keyb split.sfz", {"60-127 v0-127 no_loop", "0-59 v0-127 no_loop"}, 59, 103.83},
+        {"00 - syntax/03 - syntax two layers.sfz",
+         {"0-127 v0-127 loop_continuous 12629-56729", "0-127 v0-127 loop_continuous 12629-56729"},
+         60,
+         0,
+         true},
+        {"00 - syntax/04 - syntax group.sfz",
+         {"60-61 v0-127 loop_continuous 12629-56729", "62-63 v0-127 loop_continuous 12629-56729",
+          "64-65 v0-127 loop_continuous 12629-56729", "66-67 v0-127 loop_continuous 12629-56729",
+          "68-69 v0-127 loop_continuous 12629-56729", "70-71 v0-127 loop_continuous 12629-56729",
+          "72-73 v0-127 loop_continuous 12629-56729", "60-61 v0-127 loop_continuous 12629-56729",
+          "62-63 v0-127 loop_continuous 12629-56729", "64-65 v0-127 loop_continuous 12629-56729",
+          "66-67 v0-127 loop_continuous 12629-56729", "68-69 v0-127 loop_continuous 12629-56729",
+          "70-71 v0-127 loop_continuous 12629-56729", "72-73 v0-127 loop_continuous 12629-56729"},
+         60,
+         440,
+         true},
+        {"00 - syntax/05 - syntax comments.sfz", {"0-127 v0-127 loop_continuous 0-88200"}, 60, 440, true},
+        {"00 - syntax/06 - syntax key opcode.sfz", {"51-51 v0-127 no_loop"}, 51, 440},
+        {"00 - syntax/07 - syntax special controls (random).sfz",
+         {"0-127 v0-127 no_loop"},
+         60,
+         440,
+         false,
+         nullptr,
+         "pitch on controller 135 (random)"},
+        {"00 - syntax/08 - This is an extremely long name to test the display.sfz",
+         {"0-127 v0-127 loop_continuous 0-88200"},
+         60,
+         440,
+         true},
+        {"00 - syntax/09 - unknown opcode.sfz", {"0-127 v0-127 no_loop"}, 60, 440},
+        {"00 - syntax/10 - unknown opcode fx.sfz", {"0-127 v0-127 no_loop"}, 60, 440, false, nullptr, "<effect>"},
+        {"00 - syntax/11 - unknown opcode curve.sfz", {"0-127 v0-127 no_loop"}, 60, 440, false, nullptr, "<curve>"},
+        {"00 - syntax/20 - nothing.sfz", {}},
+        {"00 - syntax/21 - one region, no final CR.sfz", {"0-127 v0-127 no_loop"}, 60, 440},
+        {"00 - syntax/22 - md5 test.sfz", {"0-127 v0-127 no_loop"}, 60, 440},
+        {"02 - input controls/04 - region select on sequence.sfz",
+         {"0-60 v0-127 loop_continuous 12629-56729", "0-60 v0-127 loop_continuous 12629-56729",
+          "0-60 v0-127 loop_continuous 12629-56729", "61-127 v0-127 loop_continuous 12629-56729",
+          "61-127 v0-127 loop_continuous 12629-56729", "61-127 v0-127 loop_continuous 12629-56729"},
+         60,
+         440,
+         true,
+         nullptr,
+         "one round-robin counter per key"},
+        {"02 - input controls/06 - region select on random.sfz",
+         {"0-127 v0-127 no_loop", "0-127 v0-127 no_loop", "0-127 v0-127 no_loop", "0-127 v0-127 no_loop"},
+         60},
+        {"02 - input controls/07 - region select on sw if down.sfz",
+         {"60-127 v0-127 no_loop", "60-127 v0-127 no_loop", "60-127 v0-127 no_loop", "60-127 v0-127 no_loop",
+          "60-127 v0-127 no_loop"},
+         60,
+         0,
+         false,
+         nullptr,
+         "sw_down: every region plays"},
+        {"02 - input controls/08 - region select on sw if up.sfz",
+         {"60-127 v0-127 no_loop", "60-127 v0-127 no_loop", "60-127 v0-127 no_loop", "60-127 v0-127 no_loop",
+          "60-127 v0-127 no_loop"},
+         60,
+         0,
+         false,
+         nullptr,
+         "sw_up: every region plays"},
+        {"02 - input controls/09 - region select on sw if last.sfz",
+         {"60-127 v0-127 no_loop"},
+         60,
+         440,
+         false,
+         nullptr,
+         "key switches keep the default articulation"},
+        {"02 - input controls/10 - region select - sw default.sfz", {"60-127 v0-127 no_loop"}, 60, 110},
+        {"02 - input controls/11 - region select on sw previous.sfz",
+         {"0-127 v0-127 no_loop"},
+         60,
+         0,
+         false,
+         nullptr,
+         "sw_previous: plays after any note"},
+        {"03 - release triggers/08 - release trigger and key switches.sfz",
+         {"12-127 v0-127 loop_continuous 10825-32474", "12-127 v0-127 loop_continuous 12629-56729"},
+         60,
+         0,
+         true},
+        {"16 - loops/00 - loop points from mono wav.sfz", {"0-127 v0-127 loop_continuous 4499-11555"}, 60, 0, true},
+        {"16 - loops/01 - loop points from stereo wav.sfz", {"0-127 v0-127 loop_continuous 46547-57601"}, 60, 0, true},
+        {"16 - loops/03 - loop points defined.sfz", {"0-127 v0-127 loop_continuous 12629-56729"}, 60, 440, true},
+        {"16 - loops/04 - loop marked without start and end.sfz",
+         {"0-127 v0-127 loop_continuous 0-34224"},
+         60,
+         0,
+         true},
+        {"16 - loops/05 - loop count defined.sfz",
+         {"0-127 v0-127 loop_continuous 0-34224"},
+         60,
+         0,
+         true,
+         nullptr,
+         "loop_count: loops while held"},
+        {"16 - loops/06 - loop direction defined (forward).sfz", {"0-127 v0-127 loop_continuous 0-44101"}, 60, 0, true},
+        {"16 - loops/07 - loop direction defined (backward).sfz",
+         {"0-127 v0-127 loop_continuous 0-44101"},
+         60,
+         0,
+         true},
+        {"16 - loops/08 - loop direction defined (alternate).sfz",
+         {"0-127 v0-127 loop_continuous 0-44101"},
+         60,
+         0,
+         true},
+        {"16 - loops/09 - loop tune.sfz", {}, 0, 0, false, "mono 400 10s with 3 loops.wav"},
+        {"16 - loops/10 - loop_continuous.sfz", {"0-127 v0-127 loop_continuous 9460-33858"}, 60, 0, true},
+        {"16 - loops/11 - loop_sustain.sfz", {"0-127 v0-127 loop_sustain 9460-33858"}, 60, 0, true},
+        {"16 - loops/12 - one shot.sfz",
+         {"0-127 v0-127 one_shot"},
+         60,
+         0,
+         true},  // plays its 6 s whatever the key does
+        {"16 - loops/13 - reverse.sfz", {"0-127 v0-127 no_loop"}, 60},
+        {"16 - loops/14 - reverse offset.sfz", {"0-127 v0-127 no_loop offset 24307"}, 60},
+        {"16 - loops/15 - sample count.sfz", {"0-127 v0-127 no_loop"}, 60, 0, false, nullptr, "count: plays once"},
+        {"16 - loops/16 - reverse loop.sfz", {"0-127 v0-127 loop_continuous 0-93592"}, 60, 0, true},
+        {"16 - loops/17 - reverse loop sine.sfz", {"0-127 v0-127 loop_continuous 31471-75571"}, 60, 440, true},
+        {"16 - loops/18 - reverse on release trigger.sfz",
+         {"0-127 v0-127 loop_continuous 0-34224", "0-127 v0-127 no_loop"},
+         60,
+         0,
+         true},
+        {"16 - loops/19 - sample count, reverse and loops.sfz",
+         {},
+         0,
+         0,
+         false,
+         "loop tests - three loops overlap.wav"},
+        {"16 - loops/20 - loop start on cc.sfz",
+         {"0-127 v0-127 loop_continuous 200-473321"},
+         60,
+         0,
+         true,
+         nullptr,
+         "loop and offset controllers stay at their defaults"},
+    };
+    std::set<std::string> naTabela;
+    for (const auto &p : programas) naTabela.insert(std::string("sfz2 basic tests/") + p.arquivo);
+    std::size_t naSuite = 0;
+    for (const auto &e : fs::recursive_directory_iterator(kSuiteSfz)) {
+        if (e.path().extension() != ".sfz") continue;
+        ++naSuite;
+        EXPECT_TRUE(naTabela.count(fs::relative(e.path(), kSuiteSfz).string())) << e.path();
+    }
+    EXPECT_EQ(naSuite, programas.size());
+
+    for (std::size_t k = 0; k < programas.size(); ++k) {
+        const ProgramaSuite &p = programas[k];
+        SCOPED_TRACE(std::string(p.arquivo) + (p.fora ? std::string(" (left out by design: ") + p.fora + ")" : ""));
+        const std::string id = "p" + std::to_string(k);
+        importarPrograma(*this, id, std::string("sfz2 basic tests/") + p.arquivo);
+        b.recarregarImportados();
+        if (p.falta || p.regioes.empty()) {
+            const std::string erro = erroAo("u:" + id);
+            EXPECT_NE(erro.find("nenhum sample pôde ser carregado"), std::string::npos) << erro;
+            if (p.falta) {
+                EXPECT_NE(erro.find(p.falta), std::string::npos) << erro;
+            }
+            continue;
+        }
+        const auto inst = carregar("u:" + id);
+        std::vector<std::string> regioes;
+        for (const auto &r : inst->regioes) regioes.push_back(descrever(r));
+        EXPECT_EQ(regioes, std::vector<std::string>(p.regioes.begin(), p.regioes.end()));
+        if (!p.nota) continue;
+        const auto som = tocar(inst->handle, p.nota, 3 * 48000);
+        EXPECT_GT(se_test::peak(som, 0, 48000), 0.05);
+        if (p.freq > 0) {
+            const std::vector<float> trecho(som.begin() + 4800, som.begin() + 14400);
+            const double cents = 1200 * std::log2(se_test::zeroCrossingFrequency(trecho, 48000) / p.freq);
+            EXPECT_LT(std::abs(cents), 5) << cents;
+        }
+        // A loop of a decaying sound is quiet for part of each turn: the last second is measured.
+        const double fim = se_test::rms(som, som.size() - 48000);
+        if (p.segura) {
+            EXPECT_GT(fim, 0.01);
+        } else {
+            EXPECT_LT(fim, 1e-3);
+        }
+    }
+}
+#endif
+
 // Every file an imported instrument opens, its samples and its font, is
 // followed through links only while it stays inside the instrument's folder.
 TEST_F(BibliotecaTeste, ImportadoTocaENaoSegueLinkParaFora) {
@@ -759,7 +1015,7 @@ TEST_F(BibliotecaTeste, ImportadoTocaENaoSegueLinkParaFora) {
     const auto inst = carregar("u:imp");
     ASSERT_EQ(inst->regioes.size(), 1u);  // the unreadable zone is left out
     EXPECT_TRUE(soaEm(tocar(inst->handle, 69, 9600), 440));
-    EXPECT_EQ(erroAo("u:link"), "nenhum sample pôde ser carregado");
+    EXPECT_EQ(erroAo("u:link"), "nenhum sample pôde ser carregado (amostras/La.wav)");
     EXPECT_EQ(erroAo("u:sfFora#0:0"), "arquivo fora da pasta do instrumento: font.sf2");
     // A link that stays inside the folder is the instrument's own file.
     const auto dentro = carregar("u:sfDentro#0:0");
