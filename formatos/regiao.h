@@ -138,6 +138,8 @@ struct ResultadoParse {
     std::string formato;
     std::string nome;
     std::string resumo;
+    // What the reader found but could not honour, one text each.
+    std::vector<std::string> avisos;
 };
 
 }  // namespace formatos

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "caminho.h"
 #include "erro.h"
@@ -208,6 +209,9 @@ struct Expansao {
     Definicoes defs;
     int lidos = 0;
     std::size_t tamanho = 0;
+    // Includes no candidate gave, each named once in the order met.
+    std::vector<std::string> ausentes;
+    std::unordered_set<std::string> vistos;
 
     // Appends the expanded text to saida. Past the depth limit, includes stay as text.
     void expandir(std::string_view bruto, const std::optional<std::string> &atual, int profundidade,
@@ -260,6 +264,7 @@ struct Expansao {
             pastaNova = pastaDe(c);
             break;
         }
+        if (!incluido && vistos.insert(nome).second) ausentes.push_back(nome);
         saida += '\n';
         if (incluido) expandir(*incluido, pastaNova, profundidade + 1, saida);
         saida += '\n';
@@ -313,8 +318,16 @@ struct Fechada {
     std::int64_t notaOffset;
 };
 
+// The opcodes of a <control> header that the reader honours.
+bool opcodeDeControle(std::string_view nome) {
+    return nome == "default_path" || nome == "note_offset" || nome == "octave_offset" ||
+           numeroApos(nome, "set_cc").value_or(kControladores) < kControladores ||
+           numeroApos(nome, "set_hdcc").value_or(kControladores) < kControladores;
+}
+
 struct Leitura {
     Contexto ctx;
+    Contagem naoSuportados, cabecalhos;
     Opcodes controle;
     Opcodes global, master, grupo;
     std::optional<Opcodes> regiao;
@@ -395,6 +408,7 @@ struct Leitura {
                     regiao.emplace();
                     alvo = &*regiao;
                 } else {
+                    cabecalhos.contar("<" + h + ">");
                     ignorados = Opcodes();
                     alvo = &ignorados;
                 }
@@ -403,6 +417,8 @@ struct Leitura {
                 const std::string nome = minusculas(t->nome);
                 std::string valor(aparar(texto.substr(t->fim, fimValor - t->fim)));
                 if (alvo == &controle) controlador(nome, valor);
+                if (alvo != &ignorados && !(alvo == &controle ? opcodeDeControle(nome) : opcodeConhecido(nome)))
+                    naoSuportados.contar(nome);
                 if (alvo != &ignorados) alvo->definir(nome, std::move(valor));
             }
             t = seguinte;
@@ -413,13 +429,21 @@ struct Leitura {
 
 }  // namespace
 
-std::string expandir(std::string_view texto, const LeitorInclude &leitor, const std::string &base) {
-    Expansao e{leitor, base, {}};
+namespace {
+
+std::string expandirCom(Expansao &e, std::string_view texto) {
     conferirTamanho(texto.size());
     std::string saida;
     saida.reserve(texto.size());
     e.expandir(texto, std::nullopt, 0, saida);
     return saida;
+}
+
+}  // namespace
+
+std::string expandir(std::string_view texto, const LeitorInclude &leitor, const std::string &base) {
+    Expansao e{leitor, base, {}, 0, 0, {}, {}};
+    return expandirCom(e, texto);
 }
 
 ResultadoParse lerSfz(std::string_view texto, const LeitorInclude &leitor, std::string_view caminho) {
@@ -428,7 +452,8 @@ ResultadoParse lerSfz(std::string_view texto, const LeitorInclude &leitor, std::
     l.ctx.padrao[7] = 100.0 / 127;
     l.ctx.padrao[10] = 0.5;
     l.ctx.padrao[11] = 1.0;
-    l.tokenizar(expandir(texto, leitor, l.ctx.pasta));
+    Expansao e{leitor, l.ctx.pasta, {}, 0, 0, {}, {}};
+    l.tokenizar(expandirCom(e, texto));
 
     for (const auto &f : l.fechadas) {
         if (const std::string *sw = f.mapa.achar("sw_default")) {
@@ -449,6 +474,10 @@ ResultadoParse lerSfz(std::string_view texto, const LeitorInclude &leitor, std::
     const std::string *titulo = l.global.achar("global_label");
     r.nome = titulo ? semAspas(*titulo) : std::string();
     r.resumo = std::to_string(r.regioes.size()) + " zonas";
+    for (const auto &nome : e.ausentes) r.avisos.push_back(std::string(kAvisoInclude) + nome);
+    l.cabecalhos.escrever("cabeçalho ignorado: ", r.avisos);
+    l.naoSuportados.escrever("opcode não suportado: ", r.avisos);
+    l.ctx.descartadas.escrever("região descartada, ", r.avisos);
     return r;
 }
 

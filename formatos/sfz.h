@@ -27,8 +27,14 @@ inline constexpr std::size_t kMaxNomesDefine = 1u << 20;
 // Opcodes held by the merged regions of one instrument.
 inline constexpr std::size_t kMaxOpcodes = 4u << 20;
 
+// The warning that names an include no candidate path gave: this text, then the name.
+inline constexpr std::string_view kAvisoInclude = "include ausente: ";
+
 // caminho is the main file's path in the caller's store (its folder is the
 // base of includes and samples). Fails with ErroFormato past the caps above.
+// The result's warnings name the missing includes, the headers and opcodes
+// the system does not read (each once, with its count) and why regions were
+// left out.
 ResultadoParse lerSfz(std::string_view texto, const LeitorInclude &leitor, std::string_view caminho = {});
 
 // The text lerSfz tokenises, open to tests: comments removed, includes read

@@ -45,6 +45,25 @@ private:
 
 inline constexpr int kControladores = 128;
 
+// Texts counted in the order they first came.
+class Contagem {
+public:
+    void contar(const std::string &texto) {
+        const auto [it, novo] = indice_.try_emplace(texto, itens_.size());
+        if (novo) itens_.emplace_back(texto, 0);
+        ++itens_[it->second].second;
+    }
+    // Each text followed by " (n×)".
+    void escrever(std::string_view prefixo, std::vector<std::string> &saida) const {
+        for (const auto &[texto, n] : itens_)
+            saida.push_back(std::string(prefixo) + texto + " (" + std::to_string(n) + "×)");
+    }
+
+private:
+    std::vector<std::pair<std::string, std::size_t>> itens_;
+    std::unordered_map<std::string, std::size_t> indice_;
+};
+
 struct Contexto {
     std::array<double, kControladores> padrao{};
     std::array<bool, kControladores> definido{};
@@ -54,6 +73,8 @@ struct Contexto {
     // The first articulation met, when there is no sw_default.
     bool referenciaDefinida = false;
     std::optional<int> swReferencia;
+    // Why regions were left out.
+    Contagem descartadas;
 };
 
 // Key holding the default_path in force when a region closed.
@@ -62,7 +83,12 @@ inline constexpr const char *kChaveCaminho = "__path";
 // name == prefixo followed by decimal digits only: those digits (saturated).
 std::optional<std::int64_t> numeroApos(std::string_view nome, std::string_view prefixo);
 
-// One merged region map into a region, or nothing when it is rejected.
+// One merged region map into a region, or nothing when it is rejected (the
+// reason counted in ctx.descartadas).
 std::optional<Regiao> converter(const Opcodes &mapa, Contexto &ctx);
+
+// Whether an opcode of the global, master, group or region headers is one
+// the conversion reads.
+bool opcodeConhecido(std::string_view nome);
 
 }  // namespace formatos::sfz

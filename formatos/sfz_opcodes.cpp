@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "caminho.h"
 #include "nota.h"
@@ -354,11 +355,17 @@ std::optional<Regiao> converter(const Opcodes &opcodes, Contexto &ctx) {
     const Mapa m(opcodes, ctx);
     const std::string *sampleBruto = m.valor("sample");
     const std::string sample = sampleBruto ? semAspas(*sampleBruto) : std::string();
-    if (sample.empty() || sample[0] == '*') return std::nullopt;
-    if (!keyswitchPassa(m, ctx)) return std::nullopt;
-    if (m.num("end", 0) == -1) return std::nullopt;
+    const auto descartar = [&](const char *motivo) {
+        ctx.descartadas.contar(motivo);
+        return std::nullopt;
+    };
+    if (sample.empty()) return descartar("sem sample");
+    if (sample[0] == '*') return descartar("forma de onda gerada (sample=*...)");
+    if (!keyswitchPassa(m, ctx)) return descartar("outra articulação (sw_last)");
+    if (m.num("end", 0) == -1) return descartar("desligada (end=-1)");
     Regiao r;
-    if (!condicoes(m, r) || !amplitude(m, ctx, r)) return std::nullopt;
+    if (!condicoes(m, r)) return descartar("fora da faixa de controlador na posição inicial");
+    if (!amplitude(m, ctx, r)) return descartar("muda na posição inicial dos controladores");
 
     amostra(m, ctx, sample, r);
     teclas(m, ctx, r);
@@ -389,6 +396,122 @@ std::optional<Regiao> converter(const Opcodes &opcodes, Contexto &ctx) {
     r.label = rotuloRegiao ? *rotuloRegiao : rotuloGrupo ? *rotuloGrupo : std::string();
     r.rotuloGrupo = rotuloGrupo ? semAspas(*rotuloGrupo) : std::string();
     return r;
+}
+
+bool opcodeConhecido(std::string_view nome) {
+    static const std::unordered_set<std::string_view> kNomes = {"sample",
+                                                                "key",
+                                                                "lokey",
+                                                                "hikey",
+                                                                "pitch_keycenter",
+                                                                "lovel",
+                                                                "hivel",
+                                                                "pitch_keytrack",
+                                                                "tune",
+                                                                "pitch",
+                                                                "transpose",
+                                                                "volume",
+                                                                "gain",
+                                                                "amplitude",
+                                                                "pan",
+                                                                "offset",
+                                                                "end",
+                                                                "loop_mode",
+                                                                "loopmode",
+                                                                "loop_type",
+                                                                "looptype",
+                                                                "direction",
+                                                                "loop_crossfade",
+                                                                "loop_start",
+                                                                "loopstart",
+                                                                "loop_end",
+                                                                "loopend",
+                                                                "ampeg_delay",
+                                                                "delay",
+                                                                "ampeg_attack",
+                                                                "ampeg_hold",
+                                                                "ampeg_decay",
+                                                                "ampeg_sustain",
+                                                                "ampeg_release",
+                                                                "amp_veltrack",
+                                                                "amp_keytrack",
+                                                                "trigger",
+                                                                "rt_decay",
+                                                                "seq_length",
+                                                                "seq_position",
+                                                                "lorand",
+                                                                "hirand",
+                                                                "group",
+                                                                "off_by",
+                                                                "cutoff",
+                                                                "resonance",
+                                                                "fil_type",
+                                                                "fil_veltrack",
+                                                                "fil_keytrack",
+                                                                "fil_keycenter",
+                                                                "xfin_lokey",
+                                                                "xfin_hikey",
+                                                                "xfout_lokey",
+                                                                "xfout_hikey",
+                                                                "xfin_lovel",
+                                                                "xfin_hivel",
+                                                                "xfout_lovel",
+                                                                "xfout_hivel",
+                                                                "xf_keycurve",
+                                                                "xf_velcurve",
+                                                                "pitchlfo_freq",
+                                                                "amplfo_freq",
+                                                                "fillfo_freq",
+                                                                "pitchlfo_depth",
+                                                                "amplfo_depth",
+                                                                "fillfo_depth",
+                                                                "pitchlfo_delay",
+                                                                "amplfo_delay",
+                                                                "fillfo_delay",
+                                                                "lfo01_freq",
+                                                                "lfo01_delay",
+                                                                "lfo01_pitch",
+                                                                "lfo01_volume",
+                                                                "lfo01_cutoff",
+                                                                "lfo1_freq",
+                                                                "lfo1_delay",
+                                                                "lfo1_pitch",
+                                                                "lfo1_volume",
+                                                                "lfo1_cutoff",
+                                                                "pitcheg_depth",
+                                                                "fileg_depth",
+                                                                "pitcheg_attack",
+                                                                "pitcheg_decay",
+                                                                "pitcheg_release",
+                                                                "pitcheg_sustain",
+                                                                "fileg_attack",
+                                                                "fileg_decay",
+                                                                "fileg_release",
+                                                                "fileg_sustain",
+                                                                "noise",
+                                                                "region_label",
+                                                                "group_label",
+                                                                "global_label",
+                                                                "sw_last",
+                                                                "sw_default",
+                                                                "sw_lokey",
+                                                                "sw_hikey"};
+    if (kNomes.count(nome)) return true;
+    // Read with their controllers at the default positions, or live.
+    static const std::string_view kComControlador[] = {
+        "tune",         "pitch",          "volume",       "gain",         "amplitude",     "cutoff",
+        "ampeg_delay",  "ampeg_attack",   "ampeg_hold",   "ampeg_decay",  "ampeg_sustain", "ampeg_release",
+        "amp_veltrack", "pitchlfo_depth", "amplfo_depth", "fillfo_depth", "pitcheg_depth", "fileg_depth"};
+    for (const auto base : kComControlador) {
+        if (const auto cc = controladorDe(nome, base); cc && *cc < kControladores) return true;
+    }
+    static const std::string_view kNumerados[] = {"locc",      "hicc",       "on_locc",    "on_hicc",      "xfin_locc",
+                                                  "xfin_hicc", "xfout_locc", "xfout_hicc", "amp_velcurve_"};
+    for (const auto prefixo : kNumerados) {
+        if (const auto n = numeroApos(nome, prefixo); n && (prefixo == "amp_velcurve_" || *n < kControladores))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace formatos::sfz

@@ -5,6 +5,7 @@
 #include "nucleo/biblioteca.h"
 
 #include "formatos/erro.h"
+#include "formatos/sfz.h"
 #include "nativo/motor_ffi.h"
 #include "nucleo/idioma.h"
 #include "nucleo/leitura_sfz.h"
@@ -41,6 +42,16 @@ Tarefa<std::optional<std::vector<std::uint8_t>>> includeDoCatalogo(LerAsset ler,
     } catch (...) {
         co_return std::nullopt;
     }
+}
+
+// What the reader could not honour goes to the log. An instrument left
+// without regions because an include is missing says so.
+void avisarSfz(const std::string &url, const formatos::ResultadoParse &lido) {
+    for (const auto &aviso : lido.avisos)
+        qDebug().noquote() << QString::fromStdString(url) << ":" << QString::fromStdString(aviso);
+    if (!lido.regioes.empty()) return;
+    for (const auto &aviso : lido.avisos)
+        if (aviso.starts_with(formatos::sfz::kAvisoInclude)) throw ErroFormato(aviso);
 }
 
 // A file of an imported instrument, named relative to the instrument's
@@ -526,6 +537,7 @@ Tarefa<std::shared_ptr<Biblioteca::Origem>> Biblioteca::acharOrigem(std::string 
                 std::move(bytes), "",
                 [ler = lerAsset, pastaSfz](const std::string &c) { return includeDoCatalogo(ler, pastaSfz, c); });
             const auto lido = co_await leituraSfz;
+            avisarSfz(url, *lido);
             o->regioes = std::move(lido->regioes);
             o->buscar = [ler = lerAsset, pastaSfz](const std::string &k) {
                 return ler(chaveAsset(util::juntar(pastaSfz, k)));

@@ -396,6 +396,41 @@ TEST(SfzTexto, DefinesChegamAosIncludes) {
     }
 }
 
+// What the reader could not honour is said: missing includes by name,
+// headers and opcodes it does not read once each with a count, and why
+// regions were left out.
+TEST(SfzTexto, Avisos) {
+    struct Caso {
+        std::string texto;
+        std::vector<std::string> avisos;
+    };
+    const std::vector<Caso> casos = {
+        {"#define $D dados\n#include \"$D/falta.sfz\"\n#include \"$D/falta.sfz\"\n<region> sample=a.wav",
+         {"include ausente: dados/falta.sfz"}},
+        {"<region> sample=a.wav engine_color=organic engine_tone=warm <region> sample=b.wav engine_color=x",
+         {"opcode não suportado: engine_color (2×)", "opcode não suportado: engine_tone (1×)"}},
+        {"<region> sample=a.wav <effect> type=delay <curve> v000=0 <effect>",
+         {"cabeçalho ignorado: <effect> (2×)", "cabeçalho ignorado: <curve> (1×)"}},
+        {"<control> label_cc1=x set_cc1=3 set_hdcc2=0.5 set_cc300=1 default_path=a/ note_offset=1 octave_offset=0 "
+         "<region> sample=a.wav pitch_oncc135=1200",
+         {"opcode não suportado: label_cc1 (1×)", "opcode não suportado: set_cc300 (1×)",
+          "opcode não suportado: pitch_oncc135 (1×)"}},
+        {"<region> lokey=1 <region> sample=*sine <region> sample=a.wav end=-1 <region> sample=a.wav amplitude=0 "
+         "<region> sample=a.wav locc7=101 <region> sample=a.wav sw_last=36 <region> sample=a.wav sw_last=37 "
+         "<region> sample=a.wav",
+         {"região descartada, sem sample (1×)", "região descartada, forma de onda gerada (sample=*...) (1×)",
+          "região descartada, desligada (end=-1) (1×)",
+          "região descartada, muda na posição inicial dos controladores (1×)",
+          "região descartada, fora da faixa de controlador na posição inicial (1×)",
+          "região descartada, outra articulação (sw_last) (1×)"}},
+        {"<global> global_label=x <group> group_label=g sw_lokey=1 sw_hikey=2 sw_default=1 <region> sample=a.wav "
+         "sw_last=1 key=60 tune_oncc1=5 locc1=0 hicc64=63 on_locc20=1 amp_velcurve_64=0.5 xfin_locc1=0 "
+         "volume_oncc11=-3 ampeg_release_oncc2=1 lfo01_freq=2 region_label=r fil_type=lpf_2p cutoff_cc74=100",
+         {}},
+    };
+    for (const auto &c : casos) EXPECT_EQ(ler(c.texto).avisos, c.avisos) << c.texto;
+}
+
 // Tens of thousands of names, each the start of ten longer ones: every use
 // takes the longest name defined at that point, and a redefinition applies
 // only after it.

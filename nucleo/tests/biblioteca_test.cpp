@@ -596,6 +596,21 @@ TEST_F(BibliotecaSfzTeste, SfzComSampleAusenteRuimOuForaDaPastaFalhaSemVazar) {
     EXPECT_EQ(meio->regioes[0].lokey, 60);
 }
 
+// What the reader could not honour reaches the log; an instrument whose
+// regions all sit in a missing include says which include.
+TEST_F(BibliotecaSfzTeste, SfzDizOQueNaoPodeSeguir) {
+    escreverSeno(pastaSfz / "la.wav", 440, kWav, 4800);
+    escrever("sem.sfz", "#define $D partes\n#include \"$D/regioes.sfzh\"\n");
+    escrever("avisa.sfz", "<region> sample=la.wav engine_color=x\n<region> sample=*sine\n<effect> type=delay\n");
+    catalogoSfz({{"sem", "teste/sem.sfz"}, {"avisa", "teste/avisa.sfz"}});
+    apoio::CapturaDeLog log;
+    EXPECT_EQ(erroAo("f:sem"), "include ausente: partes/regioes.sfzh");
+    ASSERT_EQ(carregar("f:avisa")->regioes.size(), 1u);
+    for (const char *aviso : {"opcode não suportado: engine_color (1×)", "cabeçalho ignorado: <effect> (1×)",
+                              "região descartada, forma de onda gerada (sample=*...) (1×)"})
+        EXPECT_EQ(log.contendo({"teste/avisa.sfz", aviso}), 1u) << aviso;
+}
+
 TEST_F(BibliotecaSfzTeste, SfzRelataProgressoPorLote) {
     std::string texto;
     for (int i = 0; i < 13; ++i) {
@@ -749,6 +764,7 @@ struct ProgramaSuite {
     bool segura = false;                // a held note still sounds after 3 s
     const char *falta = nullptr;        // a sample the suite does not ship: the load names it
     const char *fora = nullptr;         // what the system leaves out by design
+    const char *aviso = nullptr;        // a warning the reader gives for it
 };
 
 std::string descrever(const Regiao &r) {
@@ -765,7 +781,7 @@ const fs::path kSuiteSfz = fs::path(ORVALIS_CORPUS) / "sfz-tests";
 
 // A program stored as the importer stores an SFZ: its regions read with the
 // program's path in the suite, each sample file put into the instrument's folder.
-void importarPrograma(BibliotecaTeste &t, const std::string &id, const std::string &programa) {
+std::vector<std::string> importarPrograma(BibliotecaTeste &t, const std::string &id, const std::string &programa) {
     std::ifstream f(kSuiteSfz / programa, std::ios::binary);
     const std::string texto((std::istreambuf_iterator<char>(f)), {});
     const auto lido = formatos::sfz::lerSfz(
@@ -782,6 +798,7 @@ void importarPrograma(BibliotecaTeste &t, const std::string &id, const std::stri
     t.importar(
         id,
         {{"nome", programa}, {"formato", "SFZ"}, {"tipo", "regioes"}, {"regioes", regioes}, {"arquivos", arquivos}});
+    return lido.avisos;
 }
 
 TEST_F(BibliotecaTeste, SuiteDeRegressaoSfz) {
@@ -824,15 +841,37 @@ TEST_F(BibliotecaTeste, SuiteDeRegressaoSfz) {
          440,
          false,
          nullptr,
-         "pitch on controller 135 (random)"},
+         "pitch on controller 135 (random)",
+         "opcode não suportado: pitch_oncc135 (1×)"},
         {"00 - syntax/08 - This is an extremely long name to test the display.sfz",
          {"0-127 v0-127 loop_continuous 0-88200"},
          60,
          440,
          true},
-        {"00 - syntax/09 - unknown opcode.sfz", {"0-127 v0-127 no_loop"}, 60, 440},
-        {"00 - syntax/10 - unknown opcode fx.sfz", {"0-127 v0-127 no_loop"}, 60, 440, false, nullptr, "<effect>"},
-        {"00 - syntax/11 - unknown opcode curve.sfz", {"0-127 v0-127 no_loop"}, 60, 440, false, nullptr, "<curve>"},
+        {"00 - syntax/09 - unknown opcode.sfz",
+         {"0-127 v0-127 no_loop"},
+         60,
+         440,
+         false,
+         nullptr,
+         nullptr,
+         "opcode não suportado: engine_color (1×)"},
+        {"00 - syntax/10 - unknown opcode fx.sfz",
+         {"0-127 v0-127 no_loop"},
+         60,
+         440,
+         false,
+         nullptr,
+         "effects",
+         "cabeçalho ignorado: <effect> (1×)"},
+        {"00 - syntax/11 - unknown opcode curve.sfz",
+         {"0-127 v0-127 no_loop"},
+         60,
+         440,
+         false,
+         nullptr,
+         "curves",
+         "cabeçalho ignorado: <curve> (1×)"},
         {"00 - syntax/20 - nothing.sfz", {}},
         {"00 - syntax/21 - one region, no final CR.sfz", {"0-127 v0-127 no_loop"}, 60, 440},
         {"00 - syntax/22 - md5 test.sfz", {"0-127 v0-127 no_loop"}, 60, 440},
@@ -855,7 +894,8 @@ TEST_F(BibliotecaTeste, SuiteDeRegressaoSfz) {
          0,
          false,
          nullptr,
-         "sw_down: every region plays"},
+         "sw_down: every region plays",
+         "opcode não suportado: sw_down (5×)"},
         {"02 - input controls/08 - region select on sw if up.sfz",
          {"60-127 v0-127 no_loop", "60-127 v0-127 no_loop", "60-127 v0-127 no_loop", "60-127 v0-127 no_loop",
           "60-127 v0-127 no_loop"},
@@ -863,14 +903,16 @@ TEST_F(BibliotecaTeste, SuiteDeRegressaoSfz) {
          0,
          false,
          nullptr,
-         "sw_up: every region plays"},
+         "sw_up: every region plays",
+         "opcode não suportado: sw_up (5×)"},
         {"02 - input controls/09 - region select on sw if last.sfz",
          {"60-127 v0-127 no_loop"},
          60,
          440,
          false,
          nullptr,
-         "key switches keep the default articulation"},
+         "key switches keep the default articulation",
+         "região descartada, outra articulação (sw_last) (4×)"},
         {"02 - input controls/10 - region select - sw default.sfz", {"60-127 v0-127 no_loop"}, 60, 110},
         {"02 - input controls/11 - region select on sw previous.sfz",
          {"0-127 v0-127 no_loop"},
@@ -878,7 +920,8 @@ TEST_F(BibliotecaTeste, SuiteDeRegressaoSfz) {
          0,
          false,
          nullptr,
-         "sw_previous: plays after any note"},
+         "sw_previous: plays after any note",
+         "opcode não suportado: sw_previous (1×)"},
         {"03 - release triggers/08 - release trigger and key switches.sfz",
          {"12-127 v0-127 loop_continuous 10825-32474", "12-127 v0-127 loop_continuous 12629-56729"},
          60,
@@ -898,7 +941,8 @@ TEST_F(BibliotecaTeste, SuiteDeRegressaoSfz) {
          0,
          true,
          nullptr,
-         "loop_count: loops while held"},
+         "loop_count: loops while held",
+         "opcode não suportado: loop_count (1×)"},
         {"16 - loops/06 - loop direction defined (forward).sfz", {"0-127 v0-127 loop_continuous 0-44101"}, 60, 0, true},
         {"16 - loops/07 - loop direction defined (backward).sfz",
          {"0-127 v0-127 loop_continuous 0-44101"},
@@ -920,7 +964,14 @@ TEST_F(BibliotecaTeste, SuiteDeRegressaoSfz) {
          true},  // plays its 6 s whatever the key does
         {"16 - loops/13 - reverse.sfz", {"0-127 v0-127 no_loop"}, 60},
         {"16 - loops/14 - reverse offset.sfz", {"0-127 v0-127 no_loop offset 24307"}, 60},
-        {"16 - loops/15 - sample count.sfz", {"0-127 v0-127 no_loop"}, 60, 0, false, nullptr, "count: plays once"},
+        {"16 - loops/15 - sample count.sfz",
+         {"0-127 v0-127 no_loop"},
+         60,
+         0,
+         false,
+         nullptr,
+         "count: plays once",
+         "opcode não suportado: count (1×)"},
         {"16 - loops/16 - reverse loop.sfz", {"0-127 v0-127 loop_continuous 0-93592"}, 60, 0, true},
         {"16 - loops/17 - reverse loop sine.sfz", {"0-127 v0-127 loop_continuous 31471-75571"}, 60, 440, true},
         {"16 - loops/18 - reverse on release trigger.sfz",
@@ -940,7 +991,8 @@ TEST_F(BibliotecaTeste, SuiteDeRegressaoSfz) {
          0,
          true,
          nullptr,
-         "loop and offset controllers stay at their defaults"},
+         "loop and offset controllers stay at their defaults",
+         "opcode não suportado: loop_start_oncc70 (1×)"},
     };
     std::set<std::string> naTabela;
     for (const auto &p : programas) naTabela.insert(std::string("sfz2 basic tests/") + p.arquivo);
@@ -956,7 +1008,10 @@ TEST_F(BibliotecaTeste, SuiteDeRegressaoSfz) {
         const ProgramaSuite &p = programas[k];
         SCOPED_TRACE(std::string(p.arquivo) + (p.fora ? std::string(" (left out by design: ") + p.fora + ")" : ""));
         const std::string id = "p" + std::to_string(k);
-        importarPrograma(*this, id, std::string("sfz2 basic tests/") + p.arquivo);
+        const auto avisos = importarPrograma(*this, id, std::string("sfz2 basic tests/") + p.arquivo);
+        if (p.aviso) {
+            EXPECT_NE(std::find(avisos.begin(), avisos.end(), p.aviso), avisos.end()) << p.aviso;
+        }
         b.recarregarImportados();
         if (p.falta || p.regioes.empty()) {
             const std::string erro = erroAo("u:" + id);
