@@ -19,8 +19,11 @@ class RelogioFalso final : public nucleo::Relogio {
 public:
     explicit RelogioFalso(std::int64_t inicioMs) : agora_(inicioMs) {}
 
-    std::int64_t agoraMs() const override { return agora_; }
+    std::int64_t agoraMs() const override { return agora_ + ajusteParede_; }
     std::int64_t cronometroUs() const override { return agora_ * 1000; }
+
+    // The wall clock set by hand (back when negative); the stopwatch and the timers run on.
+    void ajustarParede(std::int64_t ms) { ajusteParede_ += ms; }
 
     std::unique_ptr<nucleo::Temporizador> repetir(int intervaloMs, std::function<void()> f) override {
         auto e = std::make_shared<Entrada>(Entrada{agora_ + intervaloMs, intervaloMs, std::move(f)});
@@ -82,6 +85,7 @@ private:
     };
 
     std::int64_t agora_;
+    std::int64_t ajusteParede_ = 0;
     std::vector<std::shared_ptr<Entrada>> entradas_;
 };
 
