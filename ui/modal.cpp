@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/encolhivel.h"
 #include "ui/tema/tema.h"
 
 namespace ui {
@@ -36,7 +37,7 @@ private:
 }  // namespace
 
 Modal *Modal::abrir(QWidget *contexto, QWidget *conteudo, OpcoesModal opcoes) {
-    return new Modal(contexto->window(), conteudo, opcoes);
+    return new Modal(janelaDe(contexto), conteudo, opcoes);
 }
 
 Modal::Modal(QWidget *janela, QWidget *conteudo, OpcoesModal opcoes)

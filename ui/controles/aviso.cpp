@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <deque>
 
+#include "ui/encolhivel.h"
 #include "ui/tema/tema.h"
 
 namespace {
@@ -99,7 +100,7 @@ private:
 
 void aviso(QWidget *contexto, const QString &texto, bool erro) {
     if (!contexto) return;
-    FilaAvisos::de(contexto->window()).pedir({texto, erro});
+    FilaAvisos::de(ui::janelaDe(contexto)).pedir({texto, erro});
 }
 
-int avisosEsperando(QWidget *contexto) { return contexto ? FilaAvisos::de(contexto->window()).esperando() : 0; }
+int avisosEsperando(QWidget *contexto) { return contexto ? FilaAvisos::de(ui::janelaDe(contexto)).esperando() : 0; }
