@@ -1,5 +1,6 @@
 #include "ui/servicos.h"
 
+#include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
 #include "nucleo/medicao.h"
 #include "nucleo/motor.h"
@@ -15,6 +16,7 @@ Servicos atuais;
 nucleo::Estado &estado() { return atuais.estado ? *atuais.estado : nucleo::Estado::i(); }
 nucleo::Motor &motor() { return atuais.motor ? *atuais.motor : nucleo::Motor::i(); }
 nucleo::Medicao &medicao() { return atuais.medicao ? *atuais.medicao : nucleo::Medicao::i(); }
+nucleo::Biblioteca &biblioteca() { return atuais.biblioteca ? *atuais.biblioteca : nucleo::Biblioteca::i(); }
 nucleo::Relogio &relogio() { return atuais.relogio ? *atuais.relogio : nucleo::Relogio::doSistema(); }
 
 Troca::Troca(Servicos s) : anterior_(atuais) { atuais = s; }

@@ -3,6 +3,7 @@
 // by default; a test hands in its own (a Motor on the fake clock and engine)
 // for as long as a Troca lives.
 namespace nucleo {
+class Biblioteca;
 class Estado;
 class Medicao;
 class Motor;
@@ -16,11 +17,13 @@ struct Servicos {
     nucleo::Motor *motor = nullptr;
     nucleo::Medicao *medicao = nullptr;
     nucleo::Relogio *relogio = nullptr;
+    nucleo::Biblioteca *biblioteca = nullptr;
 };
 
 nucleo::Estado &estado();
 nucleo::Motor &motor();
 nucleo::Medicao &medicao();
+nucleo::Biblioteca &biblioteca();
 // Times gestures, transitions and frame callbacks.
 nucleo::Relogio &relogio();
 
