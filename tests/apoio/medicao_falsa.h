@@ -1,0 +1,31 @@
+#pragma once
+
+// Analytics on fakes: a Medicao over a configuration, a back end and a
+// client of its own, for screens that log usage.
+
+#include "analytics_falso.h"
+#include "nucleo/medicao.h"
+
+#include <optional>
+#include <string>
+
+namespace apoio {
+
+struct MedicaoFalsa {
+    nucleo::Json cfg = nucleo::Json::object();
+    NucleoAnalyticsFalso nucleo;
+    ClienteAnalyticsFalso cliente;
+    nucleo::Medicao medicao{{
+        [this]() -> nucleo::Json & { return cfg; },
+        [] {},
+        [this]() -> nucleo::NucleoAnalytics & { return nucleo; },
+        [this]() -> nucleo::ClienteAnalytics & { return cliente; },
+        [](const std::string &) -> std::optional<nucleo::ItemBiblioteca> { return std::nullopt; },
+    }};
+
+    MedicaoFalsa() { medicao.cliente = &cliente; }
+    MedicaoFalsa(const MedicaoFalsa &) = delete;
+    MedicaoFalsa &operator=(const MedicaoFalsa &) = delete;
+};
+
+}  // namespace apoio

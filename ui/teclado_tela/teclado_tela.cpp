@@ -1,0 +1,250 @@
+#include "ui/teclado_tela/teclado_tela.h"
+
+#include <QEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "nucleo/medicao.h"
+#include "ui/ligacao.h"
+#include "ui/servicos.h"
+#include "ui/teclado_tela/area_teclas.h"
+#include "ui/teclado_tela/barra_teclado.h"
+#include "ui/teclado_tela/recolhido.h"
+
+// ---- State ----
+
+TecladoTelaState::TecladoTelaState(QObject *parent) : QObject(parent) {
+    nucleo::Estado &e = ui::estado();
+    e.midi().contadorPresas.observar(this, [this] { _mudou(); });
+    for (const char *split : {"split.1", "split.2"}) e.n(split).observar(this, [this] { atualizarCores(); });
+    atualizarCores();
+    _mudou();
+}
+
+TecladoTelaState::~TecladoTelaState() { soltarTudo(); }
+
+bool TecladoTelaState::visivel() const { return ajustesTeclado(ui::estado().cfg).visivel; }
+
+void TecladoTelaState::mostrar(bool mostrar) {
+    if (!mostrar) soltarTudo();
+    _gravar("tecladoTela", mostrar);
+}
+
+void TecladoTelaState::dispor(QSizeF janela, double largura) {
+    const AjustesTeclado ajustes = ajustesTeclado(ui::estado().cfg);
+    altura_ = alturaTeclado(janela, arrasto_, ajustes.altura);
+    if (largura > 0) definirGeometria(geometriaTeclado(largura, altura_.altura, janela.width(), ajustes));
+}
+
+void TecladoTelaState::definirGeometria(GeometriaTeclado g) {
+    if (geometria_ == g) return;
+    geometria_ = g;
+    emit geometriaMudou();
+}
+
+// ---- Pointers ----
+
+void TecladoTelaState::pressionar(qint64 id, QPointF ponto) {
+    levantar(id);  // a press for a pointer still held: its note must not stick
+    const std::optional<ToqueTecla> t = geometria_ ? geometria_->notaEm(ponto) : std::nullopt;
+    ponteiros_[id] = t ? t->nota : -1;
+    if (t) _tocar(t->nota, t->velocidade);
+}
+
+void TecladoTelaState::mover(qint64 id, QPointF ponto) {
+    const auto it = ponteiros_.find(id);
+    if (it == ponteiros_.end()) return;
+    const std::optional<ToqueTecla> t = geometria_ ? geometria_->notaEm(ponto) : std::nullopt;
+    const int nota = t ? t->nota : -1;
+    if (nota == it->second) return;  // sliding within a key keeps it sounding
+    const int antiga = it->second;
+    it->second = nota;
+    _soltar(antiga);
+    if (t) _tocar(t->nota, t->velocidade);
+}
+
+void TecladoTelaState::levantar(qint64 id) {
+    const auto it = ponteiros_.find(id);
+    if (it == ponteiros_.end()) return;
+    const int nota = it->second;
+    ponteiros_.erase(it);
+    _soltar(nota);
+}
+
+void TecladoTelaState::soltarTudo() {
+    const std::map<qint64, int> ponteiros = std::move(ponteiros_);
+    ponteiros_.clear();
+    for (const auto &[id, nota] : ponteiros) {
+        if (nota < 0 || toques_[nota] == 0) continue;
+        toques_[nota] = 1;  // one note-off per sounding note, however many pointers hold it
+        _soltar(nota);
+    }
+}
+
+void TecladoTelaState::_tocar(int nota, int velocidade) {
+    if (toques_[nota]++ > 0) return;
+    ui::estado().noteOn(0, nota, velocidade);
+    ui::medicao().tecladoTela();
+}
+
+void TecladoTelaState::_soltar(int nota) {
+    if (nota < 0 || toques_[nota] == 0) return;
+    if (--toques_[nota] == 0) ui::estado().noteOff(0, nota);
+}
+
+// ---- The bar's actions ----
+
+void TecladoTelaState::_gravar(const char *chave, nucleo::Json valor) {
+    nucleo::Estado &e = ui::estado();
+    e.cfg[chave] = std::move(valor);
+    e.salvarCfg();
+    emit refazer();
+}
+
+void TecladoTelaState::oitava(int direcao) {
+    if (!geometria_) return;
+    const double b = (geometria_->inicio() - 2) / 7;  // octaves from C1
+    const double c = direcao < 1 ? std::ceil(b - 1e-6) - 1 : std::floor(b + 1e-6) + 1;
+    const double inicio = std::clamp(7 * c + 2, 0.0, geometria_->inicioMaximo());
+    definirGeometria(geometria_->comInicio(inicio));
+    _gravar("tecladoInicio", inicio);
+}
+
+void TecladoTelaState::tamanho(int direcao) {
+    if (!geometria_) return;
+    const GeometriaTeclado &g = *geometria_;
+    const double w = g.largura(), k = g.tecla();
+    const double n =
+        std::clamp(k * (direcao < 1 ? 1 / 1.2 : 1.2), GeometriaTeclado::teclaMinima, GeometriaTeclado::teclaMaxima);
+    const double inicio =
+        std::clamp(g.inicio() + w / k / 2 - w / n / 2, 0.0, std::max(0.0, teclado::totalBrancas - w / n));
+    definirGeometria(g.comTecla(std::max(n, w / teclado::totalBrancas), inicio));
+    ui::estado().cfg["tecladoTecla"] = n;
+    _gravar("tecladoInicio", inicio);
+}
+
+void TecladoTelaState::_irNoMapa(double x, double larguraMapa, bool gravar) {
+    if (!geometria_ || !(larguraMapa > 0) || !std::isfinite(x)) return;
+    const double v = geometria_->visiveis();
+    const double inicio = std::clamp(x / larguraMapa * teclado::totalBrancas - v / 2, 0.0, geometria_->inicioMaximo());
+    definirGeometria(geometria_->comInicio(inicio));
+    if (gravar) {
+        _gravar("tecladoInicio", inicio);
+        return;
+    }
+    ui::estado().cfg["tecladoInicio"] = inicio;
+    emit refazer();
+}
+
+void TecladoTelaState::arrastarAltura(double dy) {
+    if (!geometria_ || !std::isfinite(dy)) return;
+    arrasto_ = std::clamp(arrasto_.value_or(altura_.altura) - dy, GeometriaTeclado::alturaMinima, altura_.maxima);
+    emit refazer();
+}
+
+void TecladoTelaState::terminarArrasto() {
+    if (!arrasto_) return;
+    const double altura = *arrasto_;
+    arrasto_.reset();
+    _gravar("tecladoAltura", altura);
+}
+
+// ---- Lights ----
+
+void TecladoTelaState::atualizarCores() {
+    const nucleo::Estado &e = ui::estado();
+    for (int n = 0; n < 128; ++n) cores_[n] = teclado::coresZona[e.zona(n)];
+    emit coresMudaram();
+}
+
+void TecladoTelaState::_mudou() {
+    if (quadros_) return;
+    inicioUs_ = ui::relogio().cronometroUs();
+    anteriorUs_ = 0;
+    quadros_ = ui::relogio().repetir(quadroMs, [this] { _quadro(); });
+}
+
+void TecladoTelaState::_quadro() {
+    const std::int64_t decorrido = ui::relogio().cronometroUs() - inicioUs_;
+    const double dt = luzes::passoDoQuadro(decorrido, anteriorUs_);
+    anteriorUs_ = decorrido;
+    const Presas &presas = ui::estado().midi().presas;
+    const Luzes novas = luzes::passo(luzes_, presas, dt);
+    mudadas_.reset();
+    for (int n = teclado::notaMinima; n <= teclado::notaMaxima; ++n)
+        mudadas_[n] = novas.luz[n] != luzes_.luz[n] || novas.flash[n] != luzes_.flash[n];
+    luzes_ = novas;
+    if (mudadas_.any()) emit luz();
+    if (luzes::assentadas(luzes_, presas)) quadros_.reset();
+}
+
+// ---- Widget ----
+
+TecladoTela::TecladoTela(QWidget *parent)
+    : QWidget(parent),
+      barra_(new BarraTeclado(estado_, this)),
+      area_(new AreaTeclas(estado_, this)),
+      recolhido_(new Recolhido([this] { estado_.mostrar(true); }, this)) {
+    setAccessibleName(QString::fromStdString(nucleo::idioma::t("Teclado de piano na tela")));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&estado_, &TecladoTelaState::refazer, this, &TecladoTela::refazer);
+    // Every saved setting, this keyboard's own included, is read again.
+    ui::ligar(this, {&ui::estado().contadorCfg}, [this] { refazer(); });
+    refazer();
+}
+
+TecladoTela::~TecladoTela() {
+    // The pieces go first: the notes are released while nothing paints them.
+    delete barra_;
+    delete area_;
+    delete recolhido_;
+}
+
+void TecladoTela::refazer() {
+    const bool visivel = estado_.visivel();
+    barra_->setVisible(visivel);
+    area_->setVisible(visivel);
+    recolhido_->setVisible(!visivel);
+    if (!visivel) {
+        setFixedHeight(alturaRecolhido);
+        recolhido_->setGeometry(rect());
+        return;
+    }
+    estado_.dispor(window()->size(), width());
+    const int altura = int(std::lround(estado_.altura()));
+    setFixedHeight(alturaBarra + altura);
+    barra_->setGeometry(0, 0, width(), alturaBarra);
+    area_->setGeometry(0, alturaBarra, width(), altura);
+}
+
+void TecladoTela::seguirJanela() {
+    QWidget *janela = window() == this ? nullptr : window();
+    if (janela == janela_) return;
+    if (janela_) janela_->removeEventFilter(this);
+    janela_ = janela;
+    if (janela_) janela_->installEventFilter(this);
+}
+
+bool TecladoTela::eventFilter(QObject *objeto, QEvent *evento) {
+    if (objeto == janela_ && evento->type() == QEvent::Resize) refazer();
+    return false;
+}
+
+void TecladoTela::resizeEvent(QResizeEvent *evento) {
+    QWidget::resizeEvent(evento);
+    refazer();
+}
+
+void TecladoTela::showEvent(QShowEvent *evento) {
+    QWidget::showEvent(evento);
+    seguirJanela();
+    refazer();
+}
+
+void TecladoTela::hideEvent(QHideEvent *evento) {
+    QWidget::hideEvent(evento);
+    estado_.soltarTudo();
+}
