@@ -14,6 +14,7 @@
 #include "ui/modal.h"
 #include "ui/programas/dialogos.h"
 #include "ui/servicos.h"
+#include "ui/teclado_tela/teclado_tela.h"
 #include "ui/tema/tema.h"
 
 namespace {
@@ -91,6 +92,7 @@ Casca::Casca(CascaState &estado, QWidget *parent)
     coluna->addWidget(new Travavel(rodape, travada));
     coluna->addWidget(abas_);
     abas_->setVisible(classe().estreita);
+    coluna->addWidget(new TecladoTela);
 
     connect(&estado, &CascaState::mostrar, pilha_, &QStackedWidget::setCurrentIndex);
 
