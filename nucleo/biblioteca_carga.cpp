@@ -240,6 +240,7 @@ Tarefa<Instrumento> Biblioteca::carregarAvulso(std::string ref, std::set<std::st
     inst->uso = ++contadorUso;
     for (const auto &r : referenciasEmUso()) emUso.insert(r);
     despejar(emUso);
+    Q_EMIT mudou();  // the memory in use changed
     co_return inst;
 }
 
@@ -269,6 +270,7 @@ Tarefa<Instrumento> Biblioteca::concluir(std::string ref, std::uint64_t geracao,
         emUso.insert(ref);
         for (const auto &r : referenciasEmUso()) emUso.insert(r);
         despejar(emUso);
+        Q_EMIT mudou();
     } else {
         // Forgotten while it loaded: the caller may still use it; freed once the
         // engine lets go.

@@ -183,6 +183,7 @@ void Biblioteca::salvarEdicoes(const std::string &ref, const Json &e) {
     else
         todas[ref] = e;
     gravarPref("edicoes", todas.dump());
+    Q_EMIT mudou();
 }
 
 std::optional<double> Biblioteca::dinamica(const std::string &ref) const {

@@ -418,6 +418,31 @@ TEST_F(BibliotecaTeste, ImportadosListaEApagarSeguro) {
     EXPECT_EQ(Json::parse(prefs["edicoes"]).size(), 1u);
 }
 
+// Screens showing the library follow its notice: once per load, shared or
+// not, once per edit; a load that fails changes nothing and says nothing.
+// (A deletion's single notice is checked with the deletion itself.)
+TEST_F(BibliotecaTeste, AvisaUmaVezPorCargaEEdicao) {
+    catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "tim.sf2"}}}));
+    int avisos = 0;
+    QObject::connect(&b, &Biblioteca::mudou, [&] { ++avisos; });
+    const auto quantos = [&](auto &&fazer) {
+        avisos = 0;
+        fazer();
+        return avisos;
+    };
+    EXPECT_EQ(quantos([&] {
+                  auto a = b.carregar("f:gm#0:0");
+                  auto mesma = b.carregar("f:gm#0:0");  // shares the load under way
+                  esperar(a);
+                  esperar(mesma);
+              }),
+              1);
+    EXPECT_EQ(quantos([&] { carregar("f:gm#0:0"); }), 0);  // already loaded: nothing changed
+    EXPECT_EQ(quantos([&] { b.descartar(esperar(b.carregarAvulso("f:gm#0:48"))); }), 1);
+    EXPECT_EQ(quantos([&] { b.salvarEdicoes("f:gm#0:0", {{"inst", {{"volume", -6}}}}); }), 1);
+    EXPECT_EQ(quantos([&] { EXPECT_FALSE(erroAo("f:nada").empty()); }), 0);
+}
+
 // The order stands in every language: categories by their fixed order, then
 // built-in first, then the name without case, then the id.
 TEST_F(BibliotecaTeste, ListaOrdenaPelaCategoriaSemTraducaoEDepoisPeloId) {
