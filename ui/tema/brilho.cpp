@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -76,17 +77,18 @@ QPainterPath caminho(const Forma &f, QPointF o) {
     return c;
 }
 
-QString chave(const Forma &f, QColor cor, double sigma) {
-    return QStringLiteral("%1|%2x%3|%4|%5|%6|%7|%8|%9")
-        .arg(int(f.tipo))
-        .arg(f.tamanho.width(), 0, 'f', 2)
-        .arg(f.tamanho.height(), 0, 'f', 2)
-        .arg(f.raio, 0, 'f', 2)
-        .arg(f.inicio, 0, 'f', 4)
-        .arg(f.varredura, 0, 'f', 4)
-        .arg(f.traco, 0, 'f', 2)
-        .arg(cor.rgba(), 0, 16)
-        .arg(sigma, 0, 'f', 3);
+// The cache key: every number of the shape rounded to what a picture can
+// show, hashed as numbers (a repaint looks it up, so no text is built).
+struct Chave {
+    std::array<qint64, 9> n;
+    bool operator==(const Chave &) const = default;
+};
+size_t qHash(const Chave &k, size_t semente = 0) { return qHashRange(k.n.begin(), k.n.end(), semente); }
+
+Chave chave(const Forma &f, QColor cor, double sigma) {
+    const auto em = [](double x, double passos) { return qint64(std::llround(x * passos)); };
+    return {{qint64(f.tipo), em(f.tamanho.width(), 100), em(f.tamanho.height(), 100), em(f.raio, 100),
+             em(f.inicio, 1e4), em(f.varredura, 1e4), em(f.traco, 100), qint64(cor.rgba()), em(sigma, 1e3)}};
 }
 
 QImage fazer(const Forma &f, QColor cor, double sigma) {
@@ -126,8 +128,8 @@ QImage fazer(const Forma &f, QColor cor, double sigma) {
     return r;
 }
 
-QCache<QString, QImage> &cache() {
-    static QCache<QString, QImage> c(16 * 1024);  // KiB of images
+QCache<Chave, QImage> &cache() {
+    static QCache<Chave, QImage> c(16 * 1024);  // KiB of images
     return c;
 }
 
@@ -136,7 +138,7 @@ QCache<QString, QImage> &cache() {
 int margemDesfoque(double sigma) { return sigma > 0 ? int(std::ceil(3 * sigma)) : 0; }
 
 QImage desfocado(const Forma &forma, QColor cor, double sigma) {
-    const QString k = chave(forma, cor, sigma);
+    const Chave k = chave(forma, cor, sigma);
     if (const QImage *achada = cache().object(k)) return *achada;
     auto *nova = new QImage(fazer(forma, cor, sigma));
     QImage copia = *nova;
