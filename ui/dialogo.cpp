@@ -69,7 +69,7 @@ Dialogo::Dialogo(const QString &titulo, QWidget *parent) : QWidget(parent) {
     coluna->addLayout(botoes_);
 }
 
-QLabel *Dialogo::texto(const QString &texto, tema::Estilo estilo) {
+QLabel *paragrafo(const QString &texto, const tema::Estilo &estilo) {
     auto *l = new QLabel;
     l->setTextFormat(Qt::PlainText);  // names and notes are shown as typed
     l->setText(texto);
@@ -78,6 +78,11 @@ QLabel *Dialogo::texto(const QString &texto, tema::Estilo estilo) {
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, estilo.cor);
     l->setPalette(p);
+    return l;
+}
+
+QLabel *Dialogo::texto(const QString &texto, tema::Estilo estilo) {
+    QLabel *l = paragrafo(texto, estilo);
     corpo_->addWidget(l);
     return l;
 }

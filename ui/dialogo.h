@@ -45,6 +45,9 @@ private:
     Opcoes opcoes_;
 };
 
+// A paragraph of plain text in a style's font and colour, wrapping.
+QLabel *paragrafo(const QString &texto, const tema::Estilo &estilo);
+
 class Dialogo final : public QWidget {
     Q_OBJECT
 

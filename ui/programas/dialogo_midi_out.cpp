@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "nucleo/estado.h"
@@ -17,6 +17,7 @@
 #include "ui/modal.h"
 #include "ui/programas/dialogos.h"
 #include "ui/programas/linhas_midi_out.h"
+#include "ui/rolagem.h"
 #include "ui/servicos.h"
 
 namespace {
@@ -37,7 +38,11 @@ public:
         grade_->setContentsMargins(0, 0, 0, 0);
         grade_->setHorizontalSpacing(6);
         grade_->setVerticalSpacing(4);
-        mais_ = new ui::BotaoTexto(q(t("+ OUTRA MENSAGEM (outro canal)")), [this] { acrescentar({}); },
+        mais_ = new ui::BotaoTexto(q(t("+ OUTRA MENSAGEM (outro canal)")),
+                                   [this] {
+                                       acrescentar({});
+                                       if (aoAcrescentar) aoAcrescentar(linhas_.back().remover);
+                                   },
                                    {.cor = tema::ciano, .contornado = true});
         for (const LinhaMidiOut &l : linhas) acrescentar(l);
         refazer();
@@ -50,6 +55,8 @@ public:
         return r;
     }
     int quantas() const { return int(linhas_.size()); }
+    // A row added by the user, by its remove button (as tall as the row).
+    std::function<void(QWidget *)> aoAcrescentar;
 
 private:
     struct Linha {
@@ -137,27 +144,23 @@ nucleo::Tarefa<void> dialogoMidiOut(QWidget *contexto, std::string id) {
     if (iniciais.empty()) iniciais.emplace_back();
 
     auto *d = new ui::Dialogo(QStringLiteral("MIDI OUT · ") + q(nome));
-    auto *rolagem = new QScrollArea;
-    rolagem->setWidgetResizable(true);
-    rolagem->setFrameShape(QFrame::NoFrame);
     auto *conteudo = new QWidget;
     auto *coluna = new QVBoxLayout(conteudo);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(12);
-    auto *ajuda = new QLabel;
-    ajuda->setTextFormat(Qt::PlainText);
-    ajuda->setWordWrap(true);
-    ajuda->setText(
+    auto *ajuda = ui::paragrafo(
         q(t("Ao chamar este som, o app manda estas mensagens para o teclado / módulos (saída escolhida em "
             "MIDI & SETTINGS › SAÍDA MIDI). PROGRAMA é o número que o aparelho mostra (1–128). BANCO só se "
-            "o aparelho pedir; em branco não é mandado.")));
-    ajuda->setFont(ui::Dialogo::estiloTexto().fonte);
+            "o aparelho pedir; em branco não é mandado.")),
+        ui::Dialogo::estiloTexto());
+    ajuda->setObjectName(QStringLiteral("ajuda"));
     coluna->addWidget(ajuda);
     auto *editor = new EditorLinhas(iniciais);
     editor->setObjectName(QStringLiteral("linhas"));
     coluna->addWidget(editor);
     coluna->addStretch();
-    rolagem->setWidget(conteudo);
+    auto *rolagem = new ui::Rolagem(conteudo);
+    editor->aoAcrescentar = [rolagem](QWidget *linha) { rolagem->revelar(linha); };
     d->corpo()->addWidget(rolagem, 1);
 
     auto lidas = std::make_shared<std::vector<LinhaMidiOut>>();

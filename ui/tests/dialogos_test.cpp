@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "apoio.h"
@@ -352,6 +354,56 @@ TEST_F(DialogoMidiOut, ComATelaFechadaOResultadoSePerde) {
     terminar(t);
     EXPECT_EQ(estado.preset("u3")->midiOut.front().at("ch"), 2);
     EXPECT_EQ(avisoMostrado(), QString());
+}
+
+// The card grows with each row up to the window's height less its margins;
+// past that the body scrolls, and a row just added is scrolled into view.
+TEST_F(DialogoMidiOut, CartaoCresceComALinhaEAMostra) {
+    struct Caso {
+        int alturaJanela;
+        bool cabe;  // the four rows fit without scrolling
+    };
+    for (const Caso c : {Caso{560, true}, Caso{260, false}}) {
+        SCOPED_TRACE(c.alturaJanela);
+        janela->resize(700, c.alturaJanela);
+        auto t = dialogoMidiOut(tela, "u3");
+        QWidget *cartao = aberto()->cartao();
+        auto *rolagem = aberto()->findChild<QScrollArea *>();
+        for (int linhas = 2; linhas <= 4; ++linhas) {
+            const int antes = cartao->height();
+            tocar(QStringLiteral("+ OUTRA MENSAGEM (outro canal)"));
+            for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();  // the card settles in a few turns
+            const int limite = c.alturaJanela - 2 * 16;
+            EXPECT_LE(cartao->height(), limite);
+            // The fourth row takes the place of the add button, which goes.
+            if (c.cabe && linhas < 4) {
+                EXPECT_GT(cartao->height(), antes) << linhas;
+            }
+            if (!c.cabe && linhas == 4) {
+                EXPECT_EQ(cartao->height(), limite);
+            }
+            // The new row's fields lie inside what the body shows.
+            QLineEdit *novo = campos().at((linhas - 1) * 4);
+            const QRect visto = rolagem->viewport()->rect();
+            const QRect campo(novo->mapTo(rolagem->viewport(), QPoint()), novo->size());
+            EXPECT_TRUE(visto.contains(campo)) << linhas;
+        }
+        EXPECT_EQ(rolagem->verticalScrollBar()->value() > 0, !c.cabe);
+        tocar(QStringLiteral("CANCELAR"));
+        terminar(t);
+    }
+}
+
+TEST_F(DialogoMidiOut, AjudaNaCorDoTextoSecundario) {
+    auto t = dialogoMidiOut(tela, "u3");
+    auto *ajuda = aberto()->findChild<QLabel *>(QStringLiteral("ajuda"));
+    ASSERT_NE(ajuda, nullptr);
+    const QImage imagem = apoio::imagemDe(*ajuda);
+    // The strokes of the letters, at full coverage, are that colour exactly.
+    EXPECT_GT(apoio::pixeisDaCor(imagem, imagem.rect(), tema::textoSecundario), 50);
+    EXPECT_EQ(apoio::pixeisDaCor(imagem, imagem.rect(), tema::texto), 0);
+    tocar(QStringLiteral("CANCELAR"));
+    terminar(t);
 }
 
 TEST_F(Dialogos, SalvarNaGaleria) {

@@ -1,0 +1,49 @@
+#include "ui/rolagem.h"
+
+#include <QEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace ui {
+
+Rolagem::Rolagem(QWidget *conteudo, QWidget *parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setWidget(conteudo);  // which also brings its events to eventFilter
+    // The range changes as the content takes its new size, before its own
+    // layout has placed the new parts: look again once that is done.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { mostrarRevelado(); }); });
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { revelado_ = nullptr; });
+}
+
+void Rolagem::revelar(QWidget *w) {
+    revelado_ = w;
+    mostrarRevelado();
+}
+
+void Rolagem::mostrarRevelado() {
+    if (revelado_) ensureWidgetVisible(revelado_, 0, 0);
+}
+
+int Rolagem::heightForWidth(int largura) const {
+    const QWidget *c = widget();
+    const int moldura = 2 * frameWidth();
+    if (!c) return moldura;
+    const int altura = c->hasHeightForWidth() ? c->heightForWidth(largura - moldura) : c->sizeHint().height();
+    return altura + moldura;
+}
+
+QSize Rolagem::sizeHint() const {
+    const QWidget *c = widget();
+    const int largura = (c ? c->sizeHint().width() : 0) + 2 * frameWidth();
+    return {largura, heightForWidth(largura)};
+}
+
+bool Rolagem::eventFilter(QObject *objeto, QEvent *evento) {
+    // The content's layout changed: the card asks this widget for its size again.
+    if (objeto == widget() && evento->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(objeto, evento);
+}
+
+}  // namespace ui

@@ -1,0 +1,33 @@
+#pragma once
+// A scrolling body as tall as its content, so a dialog's card grows with what
+// it holds until the window stops it; only then does it scroll. It can bring
+// a part just added into view once the card has found its new size.
+#include <QPointer>
+#include <QScrollArea>
+
+namespace ui {
+
+class Rolagem final : public QScrollArea {
+public:
+    // Takes conteudo as its scrolled widget.
+    explicit Rolagem(QWidget *conteudo, QWidget *parent = nullptr);
+
+    // Shows w now and again as the content and the card settle, until the
+    // user scrolls. A text field counts by its cursor only: pass a widget as
+    // tall as the part to show.
+    void revelar(QWidget *w);
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largura) const override;
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
+private:
+    void mostrarRevelado();
+
+    QPointer<QWidget> revelado_;
+};
+
+}  // namespace ui
