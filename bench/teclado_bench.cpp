@@ -42,6 +42,21 @@ void BM_TeclasTodasAcesasPiscando(benchmark::State &state) {
 }
 BENCHMARK(BM_TeclasTodasAcesasPiscando)->Unit(benchmark::kMicrosecond);
 
+// Every key at a light and flash never drawn before: the first frame of a
+// strike on all 88 at once, each key's look made anew.
+void BM_TeclasTodasAcesasNovas(benchmark::State &state) {
+    const CoresNotas cores = coresDasZonas();
+    QImage alvo(1440, 120, QImage::Format_ARGB32_Premultiplied);
+    int passo = 0;
+    for (auto _ : state) {
+        const float f = float(++passo % 255) / 255;  // a new level of the looks' 1/255 steps
+        const Luzes luzes = todasAcesas(0.6f + 0.4f * f, f);
+        QPainter p(&alvo);
+        pintarTeclas(p, {geometria, luzes, cores}, QRectF(0, 0, 1440, 120));
+    }
+}
+BENCHMARK(BM_TeclasTodasAcesasNovas)->Unit(benchmark::kMicrosecond);
+
 void BM_TeclasEmRepouso(benchmark::State &state) { repintar(state, Luzes{}, QRectF(0, 0, 1440, 120)); }
 BENCHMARK(BM_TeclasEmRepouso)->Unit(benchmark::kMicrosecond);
 

@@ -2,11 +2,13 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStaticText>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "nucleo/util.h"
 #include "ui/tema/brilho.h"
@@ -34,20 +36,6 @@ QColor mistura(QRgb a, QRgb b, double t) {
                   canal(qAlpha(a), qAlpha(b)));
 }
 
-// A key's shape: square at the top, rounded at the bottom.
-QPainterPath formaTecla(const QRectF &r, double raio) {
-    raio = std::min({raio, r.height(), r.width() / 2});
-    QPainterPath c;
-    c.moveTo(r.topLeft());
-    c.lineTo(r.topRight());
-    c.lineTo(r.right(), r.bottom() - raio);
-    c.quadTo(r.bottomRight(), QPointF(r.right() - raio, r.bottom()));
-    c.lineTo(r.left() + raio, r.bottom());
-    c.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - raio));
-    c.closeSubpath();
-    return c;
-}
-
 QBrush gradienteVertical(const QRectF &r, const QColor &topo, const QColor &base) {
     QLinearGradient g(0, r.top(), 0, r.bottom());
     g.setColorAt(0, topo);
@@ -55,40 +43,170 @@ QBrush gradienteVertical(const QRectF &r, const QColor &topo, const QColor &base
     return g;
 }
 
-void pintarBranca(QPainter &p, const G &g, int i, float u, float f, QRgb z) {
-    const int nota = teclado::brancas[i];
-    const QRectF caixa = g.retBranca(i);
-    const QRectF r(caixa.left() + 0.6, caixa.top() + afundamento * u, caixa.width() - 1.2,
-                   caixa.height() - afundamento * u);
-    const QPainterPath forma = formaTecla(r, raioBranca);
-    p.fillPath(forma, gradienteVertical(r, mistura(brancaTopo, z, 0.3 * u), mistura(brancaBase, z, 0.92 * u)));
-    const double d = alturaLabio * (1 - u);
-    if (d > 0.3) p.fillPath(formaTecla(QRectF(r.left(), r.bottom() - d, r.width(), d), raioBranca), QColor(labio));
-    if (f > 0) {
-        p.setOpacity(0.55 * f);
-        p.fillPath(forma, Qt::white);
-        p.setOpacity(1);
+// ---- Looks made once ----
+// Each look of a key, a ring or a halo is made once into a small image: a
+// repaint is then a row of blits, which keeps a frame with every key lit well
+// under a millisecond. Light and flash count in 1/255 steps, positions in
+// quarter pixels.
+
+struct Chave {
+    enum class Tipo : std::uint8_t { branca, preta, anel, halo } tipo;
+    std::uint8_t luz, flash, fase;
+    QRgb cor;
+    std::int32_t largura, altura;  // in 1/64 px
+    bool operator==(const Chave &) const = default;
+};
+
+struct HashChave {
+    std::size_t operator()(const Chave &k) const {
+        std::uint64_t h = std::uint64_t(k.tipo) | std::uint64_t(k.luz) << 8 | std::uint64_t(k.flash) << 16 |
+                          std::uint64_t(k.fase) << 24 | std::uint64_t(k.cor) << 32;
+        h ^= (std::uint64_t(std::uint32_t(k.largura)) << 1 | std::uint64_t(std::uint32_t(k.altura)) << 33) *
+             0x9E3779B97F4A7C15ull;
+        return std::hash<std::uint64_t>()(h);
     }
+};
+
+std::uint8_t nivel(float x) { return std::uint8_t(std::lround(std::clamp(x, 0.0f, 1.0f) * 255)); }
+std::int32_t emFracoes(double px) { return std::int32_t(std::lround(px * 64)); }
+
+// Where an image whose content starts at x goes: a whole pixel and the quarter past it.
+std::pair<int, std::uint8_t> posicao(double x) {
+    const double quartos = std::round(x * 4);
+    const double inteiro = std::floor(quartos / 4);
+    return {int(inteiro), std::uint8_t(quartos - 4 * inteiro)};
+}
+
+// The looks made so far; dropped all at once past a budget.
+const QImage &guardada(const Chave &k, const std::function<QImage()> &fazer) {
+    static std::unordered_map<Chave, QImage, HashChave> imagens;
+    static qsizetype bytes = 0;
+    constexpr qsizetype orcamento = 16 << 20;
+    if (const auto it = imagens.find(k); it != imagens.end()) return it->second;
+    if (bytes > orcamento) {
+        imagens.clear();
+        bytes = 0;
+    }
+    QImage imagem = fazer();
+    bytes += imagem.sizeInBytes();
+    return imagens.emplace(k, std::move(imagem)).first->second;
+}
+
+// ---- Keys in pixels ----
+// A key's look is made pixel by pixel: square top, bottom corners rounded,
+// each edge antialiased by the share of every pixel it covers. Qt's painter
+// would hand a fill this tall to its thread pool, which costs more than the fill.
+
+struct Rgba {
+    double r, g, b, a;  // straight alpha, 0..1
+};
+
+Rgba rgba(QRgb c) { return {qRed(c) / 255.0, qGreen(c) / 255.0, qBlue(c) / 255.0, qAlpha(c) / 255.0}; }
+Rgba rgba(const QColor &c) { return rgba(c.rgba()); }
+Rgba entre(const Rgba &a, const Rgba &b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+const Rgba branco{1, 1, 1, 1};
+
+// The colour at cobertura over what lies under it (sombra: black at that share), premultiplied.
+QRgb pixel(const Rgba &c, double cobertura, double sombra = 0) {
+    const double a = c.a * cobertura;
+    const double total = a + sombra * (1 - a);
+    const auto canal = [](double v) { return int(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+    return qRgba(canal(c.r * a), canal(c.g * a), canal(c.b * a), canal(total));
+}
+
+// The share of each pixel of a row that a key shape covers.
+class Cobertura {
+public:
+    Cobertura(const QRectF &r, double raio, int largura)
+        : r_(r), raio_(std::min({raio, r.height(), r.width() / 2})), colunas_(std::size_t(largura)) {
+        for (int x = 0; x < largura; ++x)
+            colunas_[x] = std::clamp(std::min(x + 1.0, r.right()) - std::max(double(x), r.left()), 0.0, 1.0);
+    }
+
+    double em(int x, int y) const {
+        const double c =
+            colunas_[x] * std::clamp(std::min(y + 1.0, r_.bottom()) - std::max(double(y), r_.top()), 0.0, 1.0);
+        const double px = x + 0.5, py = y + 0.5, cantoY = r_.bottom() - raio_;
+        if (c <= 0 || raio_ <= 0 || py <= cantoY) return c;
+        const double cantoX = std::clamp(px, r_.left() + raio_, r_.right() - raio_);
+        if (cantoX == px) return c;
+        return std::min(c, std::clamp(raio_ + 0.5 - std::hypot(px - cantoX, py - cantoY), 0.0, 1.0));
+    }
+
+private:
+    QRectF r_;
+    double raio_;
+    std::vector<double> colunas_;
+};
+
+// Where row y falls between the top and the bottom of r: a vertical gradient's share.
+double naAltura(const QRectF &r, int y) { return std::clamp((y + 0.5 - r.top()) / r.height(), 0.0, 1.0); }
+
+// A white key at light u and flash f, its box's left edge at fase, its top at the light strip.
+QImage brancaEmPixels(QSize tamanho, double fase, double k, double altura, double u, double f, QRgb z) {
+    const QRectF r(fase + 0.6, afundamento * u, k - 1.2, altura - afundamento * u);
+    const Cobertura forma(r, raioBranca, tamanho.width());
+    const double d = alturaLabio * (1 - u);
+    const Rgba topo = rgba(mistura(brancaTopo, z, 0.3 * u)), base = rgba(mistura(brancaBase, z, 0.92 * u));
+    QImage imagem(tamanho, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < tamanho.height(); ++y) {
+        Rgba c = entre(topo, base, naAltura(r, y));
+        if (d > 0.3) c = entre(c, rgba(labio), std::clamp(y + 1 - (r.bottom() - d), 0.0, 1.0));  // the front lip
+        c = entre(c, branco, 0.55 * f);
+        QRgb *linha = reinterpret_cast<QRgb *>(imagem.scanLine(y));
+        for (int x = 0; x < tamanho.width(); ++x) linha[x] = pixel(c, forma.em(x, y));
+    }
+    return imagem;
+}
+
+// A black key at light a and flash f with its shadow, its left edge at fase.
+QImage pretaEmPixels(QSize tamanho, double fase, double b, double altura, double a, double f, QRgb z) {
+    const QRectF r(fase, 0, b, altura - afundamento * a);
+    const int w = tamanho.width();
+    const Cobertura forma(r, raioPreta, w), sombra(r.translated(1.2, 1.5), raioPreta, w);
+    const Cobertura brilho(QRectF(r.left() + 2, r.bottom() - 5, r.width() - 4, 2), 0, w);
+    const double realce = a < 0.95 ? 0.16 * (1 - a) : 0;
+    const Rgba topo = rgba(mistura(pretaTopo, z, 0.55 * a)), base = rgba(mistura(pretaBase, z, 0.85 * a));
+    QImage imagem(tamanho, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < tamanho.height(); ++y) {
+        const Rgba corpo = entre(topo, base, naAltura(r, y));
+        QRgb *linha = reinterpret_cast<QRgb *>(imagem.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const Rgba c = entre(entre(corpo, branco, realce * brilho.em(x, y)), branco, 0.45 * f);
+            linha[x] = pixel(c, forma.em(x, y), (0x55 / 255.0) * sombra.em(x, y));
+        }
+    }
+    return imagem;
+}
+
+void pintarBranca(QPainter &p, const G &g, int i, float luz, float flash, QRgb z) {
+    const QRectF caixa = g.retBranca(i);
+    const auto [x, fase] = posicao(caixa.left());
+    const Chave k{Chave::Tipo::branca,      nivel(luz), nivel(flash), fase, z, emFracoes(g.tecla()),
+                  emFracoes(caixa.height())};
+    const double u = k.luz / 255.0, f = k.flash / 255.0;
+    const QSize tamanho(int(std::ceil(fase / 4.0 + caixa.width())) + 1, int(std::ceil(caixa.height())));
+    p.drawImage(QPoint(x, int(G::faixaLuz)), guardada(k, [&] {
+                    return brancaEmPixels(tamanho, fase / 4.0, caixa.width(), caixa.height(), u, f, z);
+                }));
+    const int nota = teclado::brancas[i];
     if (nota % 12 == 0 && g.tecla() >= larguraRotulo) {
         const QStaticText &t = rotuloOitava(nota);
         const QSizeF tam = t.size();
+        const double d = alturaLabio * (1 - u);
         p.drawStaticText(QPointF(caixa.center().x() - tam.width() / 2, g.altura() - d - tam.height() - 3), t);
     }
 }
 
-void pintarPreta(QPainter &p, QRectF r, float a, float b, QRgb z) {
-    r.setBottom(r.bottom() - afundamento * a);
-    const QPainterPath forma = formaTecla(r, raioPreta);
-    p.fillPath(forma.translated(1.2, 1.5), QColor::fromRgba(0x55000000));
-    p.fillPath(forma, gradienteVertical(r, mistura(pretaTopo, z, 0.55 * a), mistura(pretaBase, z, 0.85 * a)));
-    if (a < 0.95)
-        p.fillRect(QRectF(r.left() + 2, r.bottom() - 5, r.width() - 4, 2),
-                   QColor(255, 255, 255, int(std::lround(255 * 0.16 * (1 - a)))));
-    if (b > 0) {
-        p.setOpacity(0.45 * b);
-        p.fillPath(forma, Qt::white);
-        p.setOpacity(1);
-    }
+void pintarPreta(QPainter &p, const QRectF &r, float luz, float flash, QRgb z) {
+    const auto [x, fase] = posicao(r.left());
+    const Chave k{Chave::Tipo::preta, nivel(luz), nivel(flash), fase, z, emFracoes(r.width()), emFracoes(r.height())};
+    const QSize tamanho(int(std::ceil(fase / 4.0 + r.width() + 1.2)) + 1, int(std::ceil(r.height() + 1.5)) + 1);
+    p.drawImage(QPoint(x, int(r.top())), guardada(k, [&] {
+                    return pretaEmPixels(tamanho, fase / 4.0, r.width(), r.height(), k.luz / 255.0, k.flash / 255.0, z);
+                }));
 }
 
 // The key whose light a note shows, when it is painted: white keys within the
@@ -112,10 +230,13 @@ tema::Forma formaHalo(double kw) {
 void pintarBrilho(QPainter &p, const QRectF &r, float luz, float flash, QRgb z) {
     const double g = std::max(luz, flash);
     const double c = r.center().x(), kw = r.width();
-    // The blurred halo comes from the glow cache at full strength, faded by opacity.
+    // The glow helper blurs each halo once; here it is faded by opacity.
+    const tema::Forma forma = formaHalo(kw);
+    const QImage &halo = guardada({Chave::Tipo::halo, 0, 0, 0, z, emFracoes(kw), 0},
+                                  [&] { return tema::desfocado(forma, QColor::fromRgba(z), sigmaHalo); });
+    const int m = tema::margemDesfoque(sigmaHalo);
     p.setOpacity(0.55 * g);
-    const tema::Forma halo = formaHalo(kw);
-    tema::pintarDesfocado(p, QPointF(c - halo.tamanho.width() / 2, topoHalo), halo, QColor::fromRgba(z), sigmaHalo);
+    p.drawImage(QPointF(c - forma.tamanho.width() / 2 - m, topoHalo - m), halo);
     p.setOpacity(1);
     QColor transparente = QColor::fromRgba(z), forte = QColor::fromRgba(z);
     transparente.setAlpha(0);
@@ -124,14 +245,32 @@ void pintarBrilho(QPainter &p, const QRectF &r, float luz, float flash, QRgb z) 
     p.fillRect(feixe, gradienteVertical(feixe, transparente, forte));
 }
 
+// A circle outline 2 px wide, antialiased by each pixel centre's distance to it.
+QImage anelEmPixels(QSize tamanho, QPointF centro, double raio, const Rgba &cor) {
+    QImage imagem(tamanho, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < tamanho.height(); ++y) {
+        QRgb *linha = reinterpret_cast<QRgb *>(imagem.scanLine(y));
+        for (int x = 0; x < tamanho.width(); ++x) {
+            const double d = std::hypot(x + 0.5 - centro.x(), y + 0.5 - centro.y());
+            linha[x] = pixel(cor, std::clamp(1.5 - std::abs(d - raio), 0.0, 1.0));
+        }
+    }
+    return imagem;
+}
+
+// The ring around (centre, 10), clipped to the glow band; it widens as the flash fades.
 void pintarAnel(QPainter &p, const QRectF &r, float flash, QRgb z) {
-    const double kw = r.width();
-    QColor cor = mistura(0xFFFFFFFF, z, 1 - flash);
-    cor.setAlphaF(float(0.85 * flash));
-    p.setPen(QPen(cor, 2));
-    p.setBrush(Qt::NoBrush);
-    const double raio = kw * (0.4 + (raioAnelMaximo - 0.4) * (1 - flash));
-    p.drawEllipse(QPointF(r.center().x(), G::faixaLuz), raio, raio);
+    const double kw = r.width(), maximo = raioAnelMaximo * kw + 2;
+    const auto [x, fase] = posicao(r.center().x() - maximo);
+    const Chave k{Chave::Tipo::anel, 0, nivel(flash), fase, z, emFracoes(kw), 0};
+    const double f = k.flash / 255.0;
+    const QSize tamanho(int(std::ceil(fase / 4.0 + 2 * maximo)) + 1, int(alturaAnel));
+    p.drawImage(QPoint(x, 0), guardada(k, [&] {
+                    Rgba cor = rgba(mistura(0xFFFFFFFF, z, 1 - f));
+                    cor.a = 0.85 * f;
+                    const double raio = kw * (0.4 + (raioAnelMaximo - 0.4) * (1 - f));
+                    return anelEmPixels(tamanho, QPointF(fase / 4.0 + maximo, G::faixaLuz), raio, cor);
+                }));
 }
 
 }  // namespace
@@ -191,7 +330,6 @@ void pintarTeclas(QPainter &p, const CenaTeclas &cena, const QRectF &area) {
         if (const auto r = retDaNota(g, n); r && regiaoDaLuz(g, n).boundingRect().intersects(area.toAlignedRect()))
             pintarBrilho(p, *r, l.luz[n], l.flash[n], cena.cores[n]);
     }
-    p.setClipRect(QRectF(area.left(), 0, area.width(), alturaAnel), Qt::IntersectClip);
     for (int n = teclado::notaMinima; n <= teclado::notaMaxima; ++n) {
         if (!(aceso(n) && l.flash[n] > 0)) continue;
         if (const auto r = retDaNota(g, n)) pintarAnel(p, *r, l.flash[n], cena.cores[n]);
