@@ -7,8 +7,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+
 #include "ui/controles/knob.h"
 #include "ui/controles/led.h"
+#include "ui/palco/cartoes.h"
+#include "ui/palco/regras.h"
 #include "ui/tema/brilho.h"
 
 namespace {
@@ -42,6 +46,21 @@ void BM_DesfoqueFrio(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(tema::desfocado(botao, QColor::fromRgba(++cor), 5.12));
 }
 BENCHMARK(BM_DesfoqueFrio);
+
+// The synth's oscilloscope strip, repainted at every 50 ms poll with a new
+// line and its glow (never cached): under 1 ms.
+void BM_EscopoPintado(benchmark::State &state) {
+    QImage alvo(600, palco::EscopoSynth::altura, QImage::Format_ARGB32_Premultiplied);
+    std::array<float, 256> amostras{};
+    int quadro = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < amostras.size(); ++i) amostras[i] = float(std::sin(0.07 * double(i + quadro)));
+        ++quadro;
+        QPainter p(&alvo);
+        palco::EscopoSynth::pintar(p, alvo.size(), palco::valoresEscopo(amostras, 0, 0.24));
+    }
+}
+BENCHMARK(BM_EscopoPintado)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

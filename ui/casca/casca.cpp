@@ -12,6 +12,7 @@
 #include "ui/casca/consentimento.h"
 #include "ui/casca/travavel.h"
 #include "ui/modal.h"
+#include "ui/palco/palco.h"
 #include "ui/programas/dialogos.h"
 #include "ui/servicos.h"
 #include "ui/teclado_tela/teclado_tela.h"
@@ -76,7 +77,7 @@ Casca::Casca(CascaState &estado, QWidget *parent)
     pilha_->setPalette(fundo);
     pilha_->setAutoFillBackground(true);
     for (const Pagina &p : paginas) {
-        auto *pagina = new QWidget;
+        QWidget *pagina = &p == &paginas[0] ? new palco::Palco : new QWidget;
         pagina->setObjectName(QString::fromLatin1(p.nome));
         pagina->setAccessibleName(QString::fromUtf8(p.rotulo));
         pilha_->addWidget(pagina);

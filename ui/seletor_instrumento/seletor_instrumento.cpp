@@ -12,6 +12,7 @@
 #include "nucleo/idioma.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
+#include "ui/encolhivel.h"
 #include "ui/fluxo.h"
 #include "ui/gestos.h"
 #include "ui/ligacao.h"
@@ -284,7 +285,7 @@ nucleo::Tarefa<void> escolherInstrumento(QWidget *contexto, int slot) {
             },
         .mostrarFechar = true,
     });
-    lista->setFixedHeight(int(contexto->window()->height() * alturaFolha));
+    lista->setFixedHeight(int(ui::janelaDe(contexto)->height() * alturaFolha));
     *modal = ui::Modal::abrir(contexto, lista, {.largura = larguraFolha, .folha = true});
     co_await (*modal)->resultado();
 }

@@ -91,24 +91,8 @@ Chave chave(const Forma &f, QColor cor, double sigma) {
              em(f.inicio, 1e4), em(f.varredura, 1e4), em(f.traco, 100), qint64(cor.rgba()), em(sigma, 1e3)}};
 }
 
-QImage fazer(const Forma &f, QColor cor, double sigma) {
-    const int m = margemDesfoque(sigma);
-    const int w = int(std::ceil(f.tamanho.width())) + 2 * m, h = int(std::ceil(f.tamanho.height())) + 2 * m;
-    QImage mascara(std::max(1, w), std::max(1, h), QImage::Format_ARGB32_Premultiplied);
-    mascara.fill(Qt::transparent);
-    {
-        QPainter p(&mascara);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        QPainterPath c = caminho(f, QPointF(m, m));
-        if (f.tipo == Forma::Tipo::moldura) {
-            QPainterPath tudo;
-            tudo.addRect(mascara.rect());
-            c = tudo.subtracted(c);
-        }
-        p.drawPath(c);
-    }
+// The mask's coverage blurred by sigma and filled with the colour.
+QImage colorir(const QImage &mascara, QColor cor, double sigma) {
     std::vector<float> alfa(std::size_t(mascara.width()) * std::size_t(mascara.height()));
     for (int y = 0; y < mascara.height(); ++y) {
         const QRgb *linha = reinterpret_cast<const QRgb *>(mascara.constScanLine(y));
@@ -128,6 +112,32 @@ QImage fazer(const Forma &f, QColor cor, double sigma) {
     return r;
 }
 
+QImage mascaraVazia(QSizeF tamanho, int margem) {
+    QImage m(std::max(1, int(std::ceil(tamanho.width())) + 2 * margem),
+             std::max(1, int(std::ceil(tamanho.height())) + 2 * margem), QImage::Format_ARGB32_Premultiplied);
+    m.fill(Qt::transparent);
+    return m;
+}
+
+QImage fazer(const Forma &f, QColor cor, double sigma) {
+    const int m = margemDesfoque(sigma);
+    QImage mascara = mascaraVazia(f.tamanho, m);
+    {
+        QPainter p(&mascara);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        QPainterPath c = caminho(f, QPointF(m, m));
+        if (f.tipo == Forma::Tipo::moldura) {
+            QPainterPath tudo;
+            tudo.addRect(mascara.rect());
+            c = tudo.subtracted(c);
+        }
+        p.drawPath(c);
+    }
+    return colorir(mascara, cor, sigma);
+}
+
 QCache<Chave, QImage> &cache() {
     static QCache<Chave, QImage> c(16 * 1024);  // KiB of images
     return c;
@@ -136,6 +146,19 @@ QCache<Chave, QImage> &cache() {
 }  // namespace
 
 int margemDesfoque(double sigma) { return sigma > 0 ? int(std::ceil(3 * sigma)) : 0; }
+
+QImage tracoDesfocado(const QPolygonF &linha, double largura, QSizeF tamanho, QColor cor, double sigma) {
+    const int m = margemDesfoque(sigma);
+    QImage mascara = mascaraVazia(tamanho, m);
+    {
+        QPainter p(&mascara);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, largura, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.translate(m, m);
+        p.drawPolyline(linha);
+    }
+    return colorir(mascara, cor, sigma);
+}
 
 QImage desfocado(const Forma &forma, QColor cor, double sigma) {
     const Chave k = chave(forma, cor, sigma);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QPolygonF>
 #include <QSizeF>
 #include <functional>
 
@@ -38,6 +39,11 @@ int margemDesfoque(double sigma);
 // The shape filled with cor and blurred by sigma, margemDesfoque(sigma)
 // larger on every side than the box. Cached by shape, size, colour and sigma.
 QImage desfocado(const Forma &forma, QColor cor, double sigma);
+
+// A line stroked largura wide and blurred by sigma, for what changes at every
+// frame (never cached): margemDesfoque(sigma) larger on every side than
+// tamanho, the line's origin at that margin.
+QImage tracoDesfocado(const QPolygonF &linha, double largura, QSizeF tamanho, QColor cor, double sigma);
 
 // Draws the blurred shape with its box at origem.
 void pintarDesfocado(QPainter &p, QPointF origem, const Forma &forma, QColor cor, double sigma);

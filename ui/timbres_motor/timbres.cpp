@@ -15,8 +15,6 @@ constexpr double tolerancia = 0.001;
 constexpr int slotCamadaA = 2, slotCamadaB = 3, slotOrgao = 4;
 constexpr std::array<const char *, 4> chavesPercussao{"organ.perc", "organ.percsoft", "organ.percfast", "organ.perc3"};
 
-std::string chaveBarra(int i) { return "organ.db" + std::to_string(i); }
-
 bool igual(double a, double b) { return std::abs(a - b) < tolerancia; }  // false when either is NaN
 
 long arredondado(double v) { return std::isfinite(v) ? std::lround(v) : -1; }
@@ -34,7 +32,7 @@ double valorDoSom(const SomSynth &som, std::size_t i) {
 std::string digitosDrawbars(const nucleo::Estado &estado) {
     std::string d;
     for (int i = 0; i < 9; ++i) {
-        const long v = arredondado(estado.v(chaveBarra(i)));
+        const long v = arredondado(estado.v(chavesBarras[std::size_t(i)]));
         d += v >= 0 && v <= 9 ? char('0' + v) : '?';
     }
     return d;
@@ -68,7 +66,7 @@ std::optional<int> somSynthAtual(const nucleo::Estado &estado) {
 }
 
 void aplicarRegistro(nucleo::Estado &estado, const Registro &registro) {
-    for (int i = 0; i < 9; ++i) estado.set(chaveBarra(i), registro.drawbars[i] - '0');
+    for (int i = 0; i < 9; ++i) estado.set(chavesBarras[std::size_t(i)], registro.drawbars[i] - '0');
     for (std::size_t i = 0; i < chavesPercussao.size(); ++i) estado.set(chavesPercussao[i], registro.percussao[i]);
     estado.set("organ.rotary", registro.rotary);
     estado.set("organ.drive", registro.drive);

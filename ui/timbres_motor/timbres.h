@@ -27,6 +27,10 @@ struct Registro {
 // A key a sound does not list: the parameter table's default.
 inline constexpr double padrao = std::numeric_limits<double>::quiet_NaN();
 
+inline constexpr std::array<std::string_view, 9> chavesBarras{
+    "organ.db0", "organ.db1", "organ.db2", "organ.db3", "organ.db4", "organ.db5", "organ.db6", "organ.db7", "organ.db8",
+};
+
 inline constexpr std::array<std::string_view, 16> chavesSom{
     "synth.wave",  "synth.detune", "synth.lforate", "synth.lfodepth", "synth.shape", "synth.glide",
     "synth.ftype", "synth.cutoff", "synth.res",     "synth.drive",    "synth.fenv",  "synth.a",

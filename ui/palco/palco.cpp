@@ -1,0 +1,83 @@
+#include "ui/palco/palco.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "ui/palco/cartoes.h"
+#include "ui/palco/pecas.h"
+#include "ui/palco/rack.h"
+#include "ui/palco/resumo.h"
+#include "ui/tema/tema.h"
+
+namespace palco {
+namespace {
+
+constexpr int espaco = 12;
+
+}  // namespace
+
+Palco::Palco(QWidget *parent)
+    : QWidget(parent),
+      rolagem_(new QScrollArea),
+      resumo_(new Resumo),
+      notas_(new NotasPalco),
+      areaCartoes_(new QWidget),
+      lugarRack_(new QVBoxLayout) {
+    auto *conteudo = new QWidget;
+    conteudo->setObjectName(QStringLiteral("conteudoPalco"));
+    auto *coluna = new QVBoxLayout(conteudo);
+    coluna->setContentsMargins(0, 0, 0, espaco);
+    coluna->setSpacing(0);
+    coluna->addWidget(resumo_);
+    coluna->addWidget(notas_);
+    coluna->addWidget(areaCartoes_);
+    lugarRack_->setContentsMargins(espaco, 0, espaco, 0);
+    lugarRack_->addWidget(new RackFx);
+    coluna->addLayout(lugarRack_);
+    coluna->addStretch(1);
+
+    rolagem_->setWidget(conteudo);
+    rolagem_->setWidgetResizable(true);
+    rolagem_->setFrameShape(QFrame::NoFrame);
+    rolagem_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem_->viewport()->setAutoFillBackground(false);
+    conteudo->setAutoFillBackground(false);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(rolagem_);
+    refazerCartoes();
+}
+
+void Palco::resizeEvent(QResizeEvent *evento) {
+    QWidget::resizeEvent(evento);
+    if (layoutPalco(evento->size().width()) != arranjo_) refazerCartoes();
+}
+
+void Palco::refazerCartoes() {
+    arranjo_ = layoutPalco(width());
+    for (Cartao *c : cartoes_) delete c;
+    delete areaCartoes_->layout();
+    const auto &n = arranjo_.numeros;
+    cartoes_ = {cartaoPiano(n[0]), cartaoOrgao(n[1]), cartaoSynth(n[2]), cartaoSample(n[3])};
+    const auto colunaDe = [this](std::initializer_list<int> motores) {
+        auto *c = new QVBoxLayout;
+        c->setSpacing(espaco);
+        for (int m : motores) c->addWidget(cartoes_[std::size_t(m)]);
+        c->addStretch(1);
+        return c;
+    };
+    auto *l = new QHBoxLayout(areaCartoes_);
+    l->setContentsMargins(espaco, 10, espaco, espaco);
+    l->setSpacing(espaco);
+    if (arranjo_.duasColunas) {
+        l->addLayout(colunaDe({0, 2}), 1);
+        l->addLayout(colunaDe({1, 3}), 1);
+    } else {
+        l->addLayout(colunaDe({0, 2, 3, 1}), 1);
+    }
+}
+
+}  // namespace palco

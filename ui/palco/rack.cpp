@@ -1,0 +1,272 @@
+#include "ui/palco/rack.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "nucleo/motor.h"
+#include "ui/controles/botao.h"
+#include "ui/controles/chave.h"
+#include "ui/controles/knob.h"
+#include "ui/controles/knob_rotulado.h"
+#include "ui/controles/led.h"
+#include "ui/controles/painel.h"
+#include "ui/controles/seletor.h"
+#include "ui/controles/texto_linha.h"
+#include "ui/controles/valor.h"
+#include "ui/fluxo.h"
+#include "ui/ligacao.h"
+#include "ui/palco/bater_tempo.h"
+#include "ui/palco/celulas.h"
+#include "ui/palco/pecas.h"
+#include "ui/palco/regras.h"
+#include "ui/servicos.h"
+
+namespace palco {
+namespace {
+
+using nucleo::idioma::t;
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+constexpr int espacoModulos = 8;
+constexpr std::array<const char *, 6> nomesTiposFx1{"TREM", "PAN", "PHAS", "RING", "WAH", "AUTO"};
+constexpr QRgb segmentoApagado = tema::contorno;
+
+// The modules in as many equal columns as the width gives, rows as tall as their tallest.
+class GradeModulos final : public QLayout {
+public:
+    explicit GradeModulos(QWidget *pai) : QLayout(pai) { setContentsMargins(0, 0, 0, 0); }
+    ~GradeModulos() override {
+        while (QLayoutItem *i = takeAt(0)) delete i;
+    }
+    void addItem(QLayoutItem *item) override { itens_.append(item); }
+    int count() const override { return int(itens_.size()); }
+    QLayoutItem *itemAt(int i) const override { return itens_.value(i); }
+    QLayoutItem *takeAt(int i) override { return i >= 0 && i < itens_.size() ? itens_.takeAt(i) : nullptr; }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largura) const override { return arranjar(QRect(0, 0, largura, 0), false); }
+    QSize sizeHint() const override { return {1340, heightForWidth(1340)}; }
+    QSize minimumSize() const override { return {0, heightForWidth(200)}; }
+    void setGeometry(const QRect &r) override {
+        QLayout::setGeometry(r);
+        arranjar(r, true);
+    }
+
+private:
+    int arranjar(const QRect &r, bool aplicar) const {
+        const int c = colunasRack(r.width());
+        const double w = (r.width() - (c - 1) * espacoModulos) / double(c);
+        int y = r.top();
+        for (int inicio = 0; inicio < itens_.size(); inicio += c) {
+            int altura = 0;
+            for (int i = inicio; i < std::min(int(itens_.size()), inicio + c); ++i) {
+                const QLayoutItem *item = itens_[i];
+                altura = std::max(altura,
+                                  item->hasHeightForWidth() ? item->heightForWidth(int(w)) : item->sizeHint().height());
+            }
+            if (aplicar)
+                for (int i = inicio; i < std::min(int(itens_.size()), inicio + c); ++i)
+                    itens_[i]->setGeometry(QRect(int(std::lround(r.left() + (i - inicio) * (w + espacoModulos))), y,
+                                                 int(std::lround(w)), altura));
+            y += altura + espacoModulos;
+        }
+        return std::max(0, y - espacoModulos - r.top());
+    }
+
+    QList<QLayoutItem *> itens_;
+};
+
+// The five gain-reduction segments, from 12 dB on the left to 0.3 dB on the right.
+class BarraGr final : public QWidget {
+public:
+    BarraGr() {
+        setFixedHeight(8);
+        ui::ligar(this, {&ui::motor().ticks()}, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        const std::array<bool, 5> acesos = segmentosGr(ui::motor().medidores().compressor);
+        const double w = (width() - 4 * 2) / 5.0;
+        for (int i = 0; i < 5; ++i) {
+            const QRgb cor = !acesos[std::size_t(i)] ? segmentoApagado : i < 2 ? tema::ambar : tema::ciano;
+            p.fillRect(QRectF(i * (w + 2), 0, w, height()), QColor::fromRgba(cor));
+        }
+    }
+};
+
+QWidget *linhaDe(std::initializer_list<QWidget *> filhos, int espaco = 4) {
+    auto *w = new QWidget;
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(espaco);
+    for (QWidget *f : filhos) l->addWidget(f, 1, Qt::AlignTop);
+    return w;
+}
+
+QWidget *colunaDe(std::initializer_list<QWidget *> filhos) {
+    auto *w = new QWidget;
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(3);
+    for (QWidget *f : filhos) l->addWidget(f, 0, Qt::AlignHCenter);
+    return w;
+}
+
+KnobRotulado *knob(const char *chave, const char *legenda, double diametro, QRgb cor = tema::ciano) {
+    return new KnobRotulado(chave, QString::fromUtf8(legenda), diametro, cor);
+}
+
+// A module panel: its title and on switch, then its children 6 apart.
+QWidget *modulo(const QString &titulo, const std::string &chaveOn, QRgb cor, QRgb corTexto,
+                std::initializer_list<QWidget *> filhos) {
+    auto *w = new QWidget;
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(6);
+    auto *topo = new QHBoxLayout;
+    topo->addWidget(new TextoLinha(titulo, tema::mono(10, {.peso = 700})), 1);
+    topo->addWidget(new Chave(chaveOn, QStringLiteral("ON"), cor, corTexto));
+    l->addLayout(topo);
+    for (QWidget *f : filhos) l->addWidget(f);
+    l->addStretch(1);
+    return new Painel(w);
+}
+
+}  // namespace
+
+RackFx::RackFx(QWidget *parent)
+    : QWidget(parent),
+      roteamento_(new TextoLinha({}, tema::rot())),
+      clip_(new Led(tema::vermelhoErro, false, 10)),
+      reducao_(new BarraGr),
+      tap_(new Botao({}, false, [] { baterTempo(); })),
+      chorale_(new Botao({}, false, [] { ui::estado().alternar("rev.chorale"); })) {
+    nucleo::Estado &e = ui::estado();
+
+    auto *cabecalho = new QWidget;
+    auto *fluxo = new ui::Fluxo(16, 4, cabecalho);
+    fluxo->setContentsMargins(10, 8, 10, 8);
+    fluxo->addWidget(new TextoLinha(QStringLiteral("MASTER FX PROCESSOR BUS"), tema::mono(11, {.peso = 700})));
+    fluxo->addWidget(roteamento_);
+    const auto refazerRota = [this, &e] { roteamento_->definirTexto(q(linhaRoteamento(e))); };
+    refazerRota();
+    ui::ligar(roteamento_, {&e.n("piano.fx"), &e.n("organ.fx"), &e.n("synth.fx"), &e.n("sample.fx")}, refazerRota);
+
+    // FX 1: the six types in rows of three.
+    auto *tipos = new QWidget;
+    auto *gradeTipos = new QGridLayout(tipos);
+    gradeTipos->setContentsMargins(0, 0, 0, 0);
+    gradeTipos->setSpacing(2);
+    for (int i = 0; i < int(nomesTiposFx1.size()); ++i) {
+        auto *b = new Botao(
+            QString::fromLatin1(nomesTiposFx1[std::size_t(i)]), false, [i] { ui::estado().set("fx1.type", i); },
+            Botao::Opcoes{.centrado = true});
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        gradeTipos->addWidget(b, i / 3, i % 3);
+        tiposFx1_.push_back(b);
+    }
+    const auto refazerTipos = [this, &e] {
+        const long tipo = std::lround(finito(e.v("fx1.type")));
+        for (std::size_t i = 0; i < tiposFx1_.size(); ++i) tiposFx1_[i]->definirAtivo(long(i) == tipo);
+    };
+    refazerTipos();
+    ui::ligar(tipos, {&e.n("fx1.type")}, refazerTipos);
+
+    // FX 2: the tap button shows the tempo.
+    const auto refazerTap = [this, &e] {
+        tap_->definirRotulo(QStringLiteral("TAP TEMPO (%1)").arg(std::lround(finito(e.v("master.tempo")))));
+    };
+    refazerTap();
+    ui::ligar(tap_, {&e.n("master.tempo")}, refazerTap);
+    tap_->setObjectName(QStringLiteral("tap"));
+
+    // AMP: drive with its value and the clip light, rebuilt at every poll.
+    auto *amp = new QWidget;
+    auto *a = new QHBoxLayout(amp);
+    a->setContentsMargins(6, 6, 6, 6);
+    a->setSpacing(8);
+    a->addWidget(new Knob("amp.drive", 28, tema::vermelho));
+    a->addWidget(colunaDe({new TextoLinha(QStringLiteral("DRIVE"), tema::rot()), new Valor("amp.drive")}), 1);
+    a->addWidget(colunaDe({new TextoLinha(QStringLiteral("CLIP"), tema::rot()), clip_}));
+    ui::ligar(clip_, {&ui::motor().ticks()},
+              [this] { clip_->definir(tema::vermelhoErro, ui::motor().medidores().clip); });
+
+    // COMP: the gain-reduction bar, rebuilt at every poll.
+    auto *gr = new QWidget;
+    auto *g = new QVBoxLayout(gr);
+    g->setContentsMargins(6, 6, 6, 6);
+    g->setSpacing(4);
+    auto *escala = new QHBoxLayout;
+    escala->addWidget(new TextoLinha(QStringLiteral("GR (dB)"), tema::rot()), 1);
+    escala->addWidget(new TextoLinha(QStringLiteral("-12   -8   -4   -2   0"), tema::rot()));
+    g->addLayout(escala);
+    g->addWidget(reducao_);
+
+    // REVERB: a type resets the decay to its own.
+    auto *tipoReverb = new Seletor(
+        "rev.type", {"BOOTH", "ROOM", "HALL", "CATH"},
+        {.expandir = true, .aoEscolher = [](int i) { ui::estado().set("rev.decay", decaimentoReverb(i)); }});
+    tipoReverb->setObjectName(QStringLiteral("tipoReverb"));
+    const auto refazerChorale = [this, &e] {
+        const bool on = e.on("rev.chorale");
+        chorale_->definirRotulo(QStringLiteral("CHORALE MOD: ") + (on ? QStringLiteral("ON") : QStringLiteral("OFF")));
+        chorale_->definirAtivo(on);
+    };
+    refazerChorale();
+    ui::ligar(chorale_, {&e.n("rev.chorale")}, refazerChorale);
+
+    // EQ: four bands, two frequencies and the note that programs leave it alone.
+    auto *bandas = new QWidget;
+    auto *c = new Celulas(40, 2, bandas);
+    for (const auto &[k, r] : {std::pair{"eq.low", "LOW"}, std::pair{"eq.lmid", "LO-MID"},
+                               std::pair{"eq.hmid", "HI-MID"}, std::pair{"eq.high", "HIGH"}})
+        c->addWidget(knob(k, r, 28, tema::ambar));
+    auto *nota = paragrafo(q(t("Não muda ao trocar de som.")), tema::rot(tema::textoSecundario));
+    nota->setAlignment(Qt::AlignCenter);
+
+    modulos_ = {
+        modulo(QStringLiteral("FX 1 // MOD"), "fx1.on", tema::ciano, tema::textoCiano,
+               {tipos, linhaDe({knob("fx1.rate", "RATE", 32), knob("fx1.amount", "AMOUNT", 32)})}),
+        modulo(
+            QStringLiteral("FX 2 // DELAY"), "fx2.on", tema::ciano, tema::textoCiano,
+            {linhaDe({new Chave("fx2.tape", QStringLiteral("ANALOG TAPE"), tema::ciano, tema::textoCiano, true),
+                      new Chave("fx2.ping", QStringLiteral("PING-PONG"), tema::ciano, tema::textoCiano, true)}),
+             linhaDe({knob("fx2.time", "TEMPO", 32), knob("fx2.fb", "FEEDBK", 32), knob("fx2.mix", "MIX", 32)}), tap_}),
+        modulo(QStringLiteral("AMP SIM & EQ"), "amp.on", tema::vermelho, tema::textoVermelho,
+               {new Painel(amp, {0, 0, 0, 0}, tema::poco),
+                linhaDe({knob("amp.bass", "BASS", 28), knob("amp.mid", "MID 1.8k", 28),
+                         knob("amp.treble", "TREBLE", 28)})}),
+        modulo(QStringLiteral("COMPRESSOR"), "comp.on", tema::ambar, tema::textoAmbar,
+               {new Painel(gr, {0, 0, 0, 0}, tema::poco),
+                linhaDe({knob("comp.thr", "THRESHOLD", 32), knob("comp.ratio", "RATIO", 32)})}),
+        modulo(QStringLiteral("REVERB"), "rev.on", tema::ciano, tema::textoCiano,
+               {tipoReverb, linhaDe({knob("rev.decay", "DECAY", 32), knob("rev.mix", "WET / DRY", 32)}), chorale_}),
+        modulo(q(t("EQ DE SALA (SAÍDA)")), "eq.on", tema::ambar, tema::textoAmbar,
+               {bandas, linhaDe({knob("eq.lmidf", "LO-MID FREQ", 28, tema::ambar),
+                                 knob("eq.hmidf", "HI-MID FREQ", 28, tema::ambar), nota})}),
+    };
+    auto *grade = new QWidget;
+    grade->setObjectName(QStringLiteral("gradeRack"));
+    auto *gm = new GradeModulos(grade);
+    for (QWidget *m : modulos_) gm->addWidget(m);
+
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(8);
+    l->addWidget(new Painel(cabecalho, {0, 0, 0, 0}, tema::visor));
+    l->addWidget(grade);
+}
+
+int RackFx::colunas() const { return colunasRack(modulos_.front()->parentWidget()->width()); }
+
+}  // namespace palco

@@ -1,0 +1,267 @@
+#include "ui/timbres_motor/timbres_motor.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "ui/controles/botao.h"
+#include "ui/controles/painel.h"
+#include "ui/controles/texto_linha.h"
+#include "ui/encolhivel.h"
+#include "ui/gestos.h"
+#include "ui/ligacao.h"
+#include "ui/modal.h"
+#include "ui/seletor_instrumento/seletor_instrumento.h"
+#include "ui/servicos.h"
+#include "ui/timbres_motor/timbres.h"
+
+namespace {
+
+using nucleo::idioma::t;
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+constexpr int chaveRegistro = 100;  // row keys: synth sounds by index, registrations from here
+constexpr int slotCamadaA = 2, slotOrgao = 4, slotCamadaB = 3;
+constexpr int larguraFolha = 720;
+constexpr double alturaFolha = 0.8;
+
+const std::vector<const char *> &chavesOrgao() {
+    static const std::vector<const char *> r{"organ.smp", "organ.rotary", "organ.drive", "organ.perc", "organ.perc3",
+                                             "organ.db0", "organ.db1",    "organ.db2",   "organ.db3",  "organ.db4",
+                                             "organ.db5", "organ.db6",    "organ.db7",   "organ.db8"};
+    return r;
+}
+
+// What a list or the button follows: the keys its matching reads.
+void seguir(ui::Ligacao *l, const std::string &motor, bool comSlots) {
+    nucleo::Estado &e = ui::estado();
+    if (motor == "organ") {
+        for (const char *k : chavesOrgao()) l->seguir(e.n(k));
+        if (comSlots) l->seguir(e.slot(slotOrgao));
+        return;
+    }
+    for (const auto k : timbres::chavesSom) l->seguir(e.n(k));
+    for (const char *k : {"synth.osc", "synth.la.on", "synth.lb.on"}) l->seguir(e.n(k));
+    if (comSlots)
+        for (int s : {slotCamadaA, slotCamadaB}) l->seguir(e.slot(std::size_t(s)));
+}
+
+// One row of the sheet: a full-width strip with the title and subtitle.
+class LinhaTimbre final : public QWidget {
+public:
+    LinhaTimbre(const QString &titulo, const QString &subtitulo, std::function<void()> aoTocar)
+        : titulo_(new TextoLinha(titulo, tema::mono(11.5, {.peso = 600}))),
+          subtitulo_(new TextoLinha(subtitulo, tema::rot())) {
+        auto *l = new QVBoxLayout(this);
+        l->setContentsMargins(20, 9, 20, 9);
+        l->setSpacing(4);
+        l->addWidget(titulo_);
+        l->addWidget(subtitulo_);
+        setCursor(Qt::PointingHandCursor);
+        auto *g = new ui::Gestos(this);
+        g->aoTocar = std::move(aoTocar);
+    }
+    void destacar(bool sim) {
+        destaque_ = sim;
+        titulo_->definirEstilo(tema::mono(11.5, {.cor = sim ? tema::ciano : tema::texto, .peso = 600}));
+        update();
+    }
+    bool destacada() const { return destaque_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(destaque_ ? QPen(QColor::fromRgba(tema::ciano), 1) : Qt::NoPen);
+        p.setBrush(QColor::fromRgba(destaque_ ? tema::contorno : tema::elevado));
+        p.drawRoundedRect(QRectF(rect()).adjusted(12.5, 1.5, -12.5, -1.5), 2, 2);
+    }
+
+private:
+    TextoLinha *titulo_, *subtitulo_;
+    bool destaque_ = false;
+};
+
+// The sample chosen in the sheet's library tab.
+void escolherAmostra(const std::string &motor, const std::string &ref) {
+    nucleo::Estado &e = ui::estado();
+    const bool algum = !ref.empty();
+    if (motor == "organ") {
+        e.definirInstrumento(slotOrgao, ref, true);
+        e.set("organ.smp", algum);
+        if (algum) e.set("organ.on", 1);
+        return;
+    }
+    e.definirInstrumento(slotCamadaA, ref, true);
+    e.set("synth.la.on", algum);
+    if (!algum) return;
+    e.set("synth.osc", 0);
+    e.set("synth.on", 1);
+}
+
+}  // namespace
+
+// ---- The sheet ----
+
+TimbresMotor::TimbresMotor(std::string motor, std::function<void()> aoFechar, QWidget *parent)
+    : QWidget(parent), motor_(motor == "organ" ? "organ" : "synth"), aoFechar_(std::move(aoFechar)) {
+    nucleo::Estado &e = ui::estado();
+    amostras_ = orgao() ? e.on("organ.smp") : !e.on("synth.osc") && e.on("synth.la.on");
+    auto *coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(0, 12, 0, 0);
+    coluna->setSpacing(8);
+
+    auto *titulo = new QHBoxLayout;
+    titulo->setContentsMargins(12, 0, 12, 0);
+    titulo->addWidget(
+        new TextoLinha(q(t("TIMBRE · {0}", {orgao() ? "ORGAN" : "SYNTH"})), tema::mono(12, {.peso = 700})), 1);
+    auto *fechar = new Botao(q(t("FECHAR ✕")), false, [this] { aoFechar_(); });
+    fechar->setObjectName(QStringLiteral("fechar"));
+    titulo->addWidget(fechar);
+    coluna->addLayout(titulo);
+
+    auto *abas = new QHBoxLayout;
+    abas->setContentsMargins(12, 0, 12, 0);
+    abas->setSpacing(3);
+    const auto aba = [this, abas](const std::string &rotulo, bool amostras) {
+        auto *b = new Botao(
+            q(rotulo), amostras_ == amostras,
+            [this, amostras] {
+                if (amostras_ == amostras) return;
+                amostras_ = amostras;
+                abas_[0]->definirAtivo(!amostras_);
+                abas_[1]->definirAtivo(amostras_);
+                refazerCorpo();
+            },
+            Botao::Opcoes{.centrado = true});
+        abas->addWidget(b, 1);
+        abas_.push_back(b);
+    };
+    aba(orgao() ? t("REGISTROS DO ÓRGÃO") : t("SONS DO SYNTH"), false);
+    aba(t("SAMPLES DA BIBLIOTECA"), true);
+    coluna->addLayout(abas);
+
+    corpo_ = new QVBoxLayout;
+    corpo_->setContentsMargins(0, 0, 0, 0);
+    coluna->addLayout(corpo_, 1);
+    refazerCorpo();
+}
+
+int TimbresMotor::destacada() const {
+    for (std::size_t i = 0; i < linhas_.size(); ++i)
+        if (static_cast<LinhaTimbre *>(linhas_[i])->destacada()) return int(i);
+    return -1;
+}
+
+void TimbresMotor::tocarLinha(int chave, std::function<void()> aplicar) {
+    if (segundo_.fecha(chave, ui::relogio().cronometroUs())) {
+        aoFechar_();
+        return;
+    }
+    aplicar();
+}
+
+void TimbresMotor::refazerCorpo() {
+    delete conteudo_;
+    linhas_.clear();
+    if (amostras_) {
+        conteudo_ = new ListaInstrumentos({.slot = orgao() ? slotOrgao : slotCamadaA,
+                                           .aoEscolher = [m = motor_](const std::string &r) { escolherAmostra(m, r); },
+                                           .aoFechar = aoFechar_,
+                                           .mostrarFechar = false,
+                                           .soGmInicial = false});
+        corpo_->addWidget(conteudo_);
+        return;
+    }
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *lista = new QWidget;
+    auto *l = new QVBoxLayout(lista);
+    l->setContentsMargins(0, 0, 0, 12);
+    l->setSpacing(0);
+    if (orgao()) {
+        for (std::size_t i = 0; i < timbres::registros.size(); ++i) {
+            const timbres::Registro &r = timbres::registros[i];
+            const std::string sub = t(r.descricao) + " · " + timbres::digitosAgrupados(r.drawbars);
+            auto *linha = new LinhaTimbre(q(t(r.nome)).toUpper(), q(sub), [this, i, &r] {
+                tocarLinha(chaveRegistro + int(i), [&r] { timbres::aplicarRegistro(ui::estado(), r); });
+            });
+            l->addWidget(linha);
+            linhas_.push_back(linha);
+        }
+    } else {
+        for (std::size_t i = 0; i < timbres::sonsSynth.size(); ++i) {
+            const timbres::SomSynth &s = timbres::sonsSynth[i];
+            auto *linha = new LinhaTimbre(q(s.nome).toUpper(), q(t(s.descricao)), [this, i, &s] {
+                tocarLinha(int(i), [&s] { timbres::aplicarSomSynth(ui::estado(), s); });
+            });
+            l->addWidget(linha);
+            linhas_.push_back(linha);
+        }
+    }
+    l->addStretch(1);
+    area->setWidget(lista);
+    conteudo_ = area;
+    corpo_->addWidget(area);
+    const auto destacar = [this] {
+        const nucleo::Estado &e = ui::estado();
+        std::optional<int> d;
+        if (orgao() && !e.on("organ.smp")) d = timbres::registroAtual(e);
+        if (!orgao() && e.on("synth.osc") && !e.on("synth.la.on")) d = timbres::somSynthAtual(e);
+        for (std::size_t i = 0; i < linhas_.size(); ++i) static_cast<LinhaTimbre *>(linhas_[i])->destacar(d == int(i));
+    };
+    destacar();
+    seguir(ui::ligar(area, {}, destacar), motor_, false);
+}
+
+nucleo::Tarefa<void> escolherTimbreMotor(QWidget *contexto, std::string motor) {
+    auto modal = std::make_shared<QPointer<ui::Modal>>();
+    auto *folha = new TimbresMotor(std::move(motor), [modal] {
+        if (*modal) (*modal)->fechar(ui::Modal::cancelado);
+    });
+    folha->setFixedHeight(int(ui::janelaDe(contexto)->height() * alturaFolha));
+    *modal = ui::Modal::abrir(contexto, folha, {.largura = larguraFolha, .folha = true});
+    co_await (*modal)->resultado();
+}
+
+// ---- The button ----
+
+BotaoTimbre::BotaoTimbre(std::string motor, QWidget *parent)
+    : QWidget(parent),
+      motor_(motor == "organ" ? "organ" : "synth"),
+      nome_(new TextoLinha({}, tema::mono(13, {.cor = tema::texto, .peso = 700}))),
+      tipo_(new TextoLinha({}, tema::rot())) {
+    auto *conteudo = new QWidget;
+    auto *linha = new QHBoxLayout(conteudo);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(8);
+    auto *coluna = new QVBoxLayout;
+    coluna->setSpacing(2);
+    coluna->addWidget(new TextoLinha(QStringLiteral("TIMBRE"), tema::rot(tema::ciano)));
+    coluna->addWidget(nome_);
+    coluna->addWidget(tipo_);
+    linha->addLayout(coluna, 1);
+    linha->addWidget(new TextoLinha(q(t("TROCAR ▾")), tema::mono(11, {.cor = tema::ambar, .peso = 700})));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new Oled(conteudo));
+    setAccessibleName(q(t("Trocar o timbre do {0}", {motor_ == "organ" ? "ORGAN" : "SYNTH"})));
+    setCursor(Qt::PointingHandCursor);
+    auto *g = new ui::Gestos(this);
+    g->aoTocar = [this] { escolherTimbreMotor(this, motor_); };
+    refazer();
+    seguir(ui::ligar(this, {}, [this] { refazer(); }), motor_, true);
+}
+
+void BotaoTimbre::refazer() {
+    const auto [tipo, nome] = timbres::timbreAtual(ui::estado(), motor_);
+    tipo_->definirTexto(q(tipo));
+    nome_->definirTexto(q(nome).toUpper());
+}
