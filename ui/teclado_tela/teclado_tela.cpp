@@ -213,7 +213,8 @@ void TecladoTela::refazer() {
         recolhido_->setGeometry(rect());
         return;
     }
-    estado_.dispor(window()->size(), width());
+    // Laid out only once shown: a widget not yet placed has a made-up size.
+    estado_.dispor(window()->size(), isVisible() ? width() : 0);
     const int altura = int(std::lround(estado_.altura()));
     setFixedHeight(alturaBarra + altura);
     barra_->setGeometry(0, 0, width(), alturaBarra);

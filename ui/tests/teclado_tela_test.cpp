@@ -484,6 +484,8 @@ TEST_F(Teclado, MouseEUmDedoJuntosEMouseFeitoDeToqueNaoConta) {
 }
 
 TEST_F(Teclado, AntesDoPrimeiroLayoutNadaToca) {
+    TecladoTela naoMostrado;
+    EXPECT_FALSE(naoMostrado.estado().geometria());
     TecladoTelaState sozinho;
     EXPECT_FALSE(sozinho.geometria());
     sozinho.pressionar(0, {100, 100});
