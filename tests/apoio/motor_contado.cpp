@@ -67,6 +67,10 @@ MotorContado::MotorContado(int taxa) {
     }
     instrumentos.clear();
     nDecodificacoes = 0;
+    // Every call goes to the engine linked in; the counted ones through their counters.
+#define APOIO_DO_MOTOR(nome) tabela_.nome = &::nome;
+    NATIVO_FUNCOES(APOIO_DO_MOTOR)
+#undef APOIO_DO_MOTOR
     tabela_.se_sample_decode = &decode;
     tabela_.se_sample_pcm16 = &pcm16;
     tabela_.se_sample_float = &pcmFloat;

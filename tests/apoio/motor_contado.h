@@ -1,7 +1,8 @@
 #pragma once
 
 // The real engine (linked in) behind the binding, counting the samples and
-// instruments that are alive, so tests can prove no load leaks a handle.
+// instruments that are alive, so tests can prove no load leaks a handle; the
+// other calls (notes, parameters) reach it as they are.
 
 #include "nativo/motor_ffi.h"
 

@@ -282,21 +282,41 @@ EscopoSynth::EscopoSynth(QWidget *parent) : QWidget(parent) {
     ui::ligar(this, {&ui::motor().ticks(), &e.n("synth.wave"), &e.n("synth.shape")}, [this] { update(); });
 }
 
-void EscopoSynth::pintar(QPainter &p, QSizeF tamanho, const std::vector<double> &valores) {
+// The dark face with its faint dots: the same for every frame of a size, so drawn once.
+const QImage &fundoEscopo(QSize tamanho) {
+    static QImage fundo;
+    if (fundo.size() == tamanho) return fundo;
+    fundo = QImage(tamanho, QImage::Format_ARGB32_Premultiplied);
+    fundo.fill(Qt::transparent);
+    QPainter p(&fundo);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath borda;
-    borda.addRoundedRect(QRectF(QPointF(), tamanho), 2, 2);
-    p.setClipPath(borda);
+    borda.addRoundedRect(QRectF(QPointF(), QSizeF(tamanho)), 2, 2);
     p.fillPath(borda, QColor::fromRgba(tema::visor));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 22));
     for (double x = 4; x < tamanho.width(); x += 8)
         for (double y = 4; y < tamanho.height(); y += 8) p.drawEllipse(QPointF(x, y), 0.6, 0.6);
+    return fundo;
+}
+
+void EscopoSynth::pintar(QPainter &p, QSizeF tamanho, const std::vector<double> &valores) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawImage(QPointF(), fundoEscopo(tamanho.toSize()));
+    p.setClipRect(QRectF(QPointF(), tamanho));
     const QPolygonF linha = caminhoEscopo(valores, tamanho);
+    // The glow is blurred at half size and drawn back at full: a blur has no detail to lose.
     QColor brilho = QColor::fromRgba(tema::ciano);
     brilho.setAlphaF(0.25);
-    const int m = tema::margemDesfoque(sigmaBrilho);
-    p.drawImage(QPointF(-m, -m), tema::tracoDesfocado(linha, 4, tamanho, brilho, sigmaBrilho));
+    constexpr double metade = 0.5;
+    QPolygonF reduzida = linha;
+    for (QPointF &ponto : reduzida) ponto *= metade;
+    const QImage glow = tema::tracoDesfocado(reduzida, 4 * metade, tamanho * metade, brilho, sigmaBrilho * metade);
+    const double m = tema::margemDesfoque(sigmaBrilho * metade) / metade;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(-m, -m, glow.width() / metade, glow.height() / metade), glow);
+    p.restore();
     p.setPen(QPen(QColor::fromRgba(tema::ciano), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPolyline(linha);

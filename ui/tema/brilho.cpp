@@ -100,14 +100,16 @@ QImage colorir(const QImage &mascara, QColor cor, double sigma) {
             alfa[std::size_t(y) * mascara.width() + x] = qAlpha(linha[x]) / 255.0f;
     }
     desfocarAlfa(alfa, mascara.width(), mascara.height(), sigma);
+    // Each of the 256 coverages has one premultiplied colour: looked up, not computed per pixel.
+    std::array<QRgb, 256> tons{};
+    for (int a = 0; a < 256; ++a)
+        tons[std::size_t(a)] =
+            qPremultiply(qRgba(cor.red(), cor.green(), cor.blue(), int(std::lround(a * cor.alphaF()))));
     QImage r(mascara.size(), QImage::Format_ARGB32_Premultiplied);
-    const float a0 = cor.alphaF();
     for (int y = 0; y < r.height(); ++y) {
         QRgb *linha = reinterpret_cast<QRgb *>(r.scanLine(y));
-        for (int x = 0; x < r.width(); ++x) {
-            const float a = std::clamp(alfa[std::size_t(y) * r.width() + x] * a0, 0.0f, 1.0f);
-            linha[x] = qPremultiply(qRgba(cor.red(), cor.green(), cor.blue(), int(std::lround(a * 255))));
-        }
+        const float *a = alfa.data() + std::size_t(y) * r.width();
+        for (int x = 0; x < r.width(); ++x) linha[x] = tons[std::size_t(std::clamp(int(a[x] * 255.0f + 0.5f), 0, 255))];
     }
     return r;
 }
@@ -151,8 +153,7 @@ QImage tracoDesfocado(const QPolygonF &linha, double largura, QSizeF tamanho, QC
     const int m = margemDesfoque(sigma);
     QImage mascara = mascaraVazia(tamanho, m);
     {
-        QPainter p(&mascara);
-        p.setRenderHint(QPainter::Antialiasing);
+        QPainter p(&mascara);  // no antialiasing: the blur smooths the edges anyway
         p.setPen(QPen(Qt::white, largura, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.translate(m, m);
         p.drawPolyline(linha);
