@@ -87,6 +87,8 @@ public:
     Tarefa<std::string> pastaRegistros() const;
 
     bool ligado() const { return ligado_; }
+    // The supervisor's own wall clock, the one its meter times come from.
+    std::int64_t agoraMs() const { return relogio_.agoraMs(); }
     int taxa() const { return taxa_; }
     int blocoAudio() const { return blocoAudio_; }
     double latenciaMs() const { return latenciaMs_; }

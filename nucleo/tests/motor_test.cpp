@@ -1,5 +1,6 @@
 #include "nucleo/motor.h"
 #include "apoio.h"
+#include "casa_temporaria.h"
 #include "nucleo/estado.h"
 #include "nucleo/params.h"
 #include "relogio_falso.h"
@@ -217,30 +218,15 @@ TEST_F(MotorTeste, AVoltaAoPrimeiroPlanoReiniciaUmaSaidaParada) {
 // The user's folders, inside a temporary home.
 class MotorPastasTeste : public MotorTeste {
 protected:
-    void SetUp() override {
-        MotorTeste::SetUp();
-        for (const char *nome : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            antes_.emplace_back(nome, qgetenv(nome));
-        }
-        qputenv("HOME", casa_.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (casa_.path() + "/.config").toUtf8());
-        qputenv("XDG_DATA_HOME", (casa_.path() + "/.local/share").toUtf8());
-    }
-    void TearDown() override {
-        for (const auto &[nome, valor] : antes_) qputenv(nome, valor);
-        MotorTeste::TearDown();
-    }
-
-    QTemporaryDir casa_;
-    std::vector<std::pair<const char *, QByteArray>> antes_;
+    apoio::CasaTemporaria casa_;
 };
 
 TEST_F(MotorPastasTeste, AsPastasSaoCriadasEmDocumentosEDadosDoAplicativo) {
     const std::string gravacoes = apoio::esperar(motor.pastaGravacoes());
-    EXPECT_EQ(gravacoes, (casa_.path() + "/Documents/Orvalis").toStdString());
+    EXPECT_EQ(gravacoes, (casa_.caminho() + "/Documents/Orvalis").toStdString());
     EXPECT_TRUE(QFileInfo(QString::fromStdString(gravacoes)).isDir());
     const std::string registros = apoio::esperar(motor.pastaRegistros());
-    EXPECT_EQ(registros.rfind(casa_.path().toStdString() + "/.local/share/", 0), 0u) << registros;
+    EXPECT_EQ(registros.rfind(casa_.caminho().toStdString() + "/.local/share/", 0), 0u) << registros;
     EXPECT_TRUE(QString::fromStdString(registros).endsWith("/registros"));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(registros)).isDir());
 }
@@ -259,7 +245,7 @@ TEST_F(MotorPastasTeste, OGravadorSoRodaComOMotorLigado) {
     EXPECT_FALSE(motor.gravando());
     ASSERT_TRUE(motor.ultimaGravacao().valor());
     const QFileInfo arquivo(QString::fromStdString(*motor.ultimaGravacao().valor()));
-    EXPECT_EQ(arquivo.absolutePath(), casa_.path() + "/Documents/Orvalis");
+    EXPECT_EQ(arquivo.absolutePath(), casa_.caminho() + "/Documents/Orvalis");
     EXPECT_EQ(arquivo.fileName(), "REC-20260314-150926.wav");
     EXPECT_EQ(arquivo.size(), 44);
 }

@@ -74,4 +74,14 @@ inline int pixeisPerto(const QImage &imagem, QRect area, QRgb cor, int toleranci
     return n;
 }
 
+// The widgets inside w of a type, also of types without their own meta-object
+// (findChildren would take any widget for those).
+template <class T>
+QList<T *> filhosDoTipo(const QWidget &w) {
+    QList<T *> r;
+    for (QWidget *f : w.findChildren<QWidget *>())
+        if (auto *t = dynamic_cast<T *>(f)) r << t;
+    return r;
+}
+
 }  // namespace apoio

@@ -1,5 +1,6 @@
 #include "ui/casca/casca.h"
 
+#include <QHBoxLayout>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -9,7 +10,10 @@
 #include "nucleo/medicao.h"
 #include "ui/casca/abas_inferiores.h"
 #include "ui/casca/aviso_sem_som.h"
+#include "ui/casca/cabecalho.h"
 #include "ui/casca/consentimento.h"
+#include "ui/casca/lateral.h"
+#include "ui/casca/rodape.h"
 #include "ui/casca/travavel.h"
 #include "ui/modal.h"
 #include "ui/palco/palco.h"
@@ -63,14 +67,21 @@ Casca::Casca(CascaState &estado, QWidget *parent)
       estado_(estado),
       avisoSemSom_(new AvisoSemSom),
       pilha_(new QStackedWidget),
-      abas_(new AbasInferiores(estado)) {
+      abas_(new AbasInferiores(estado)),
+      cabecalho_(new Cabecalho(estado, classe())),
+      rodape_(new Rodape(classe().rodapeCompacto, classe().estreita)),
+      lateral_(new Lateral(estado)) {
     // Column, top to bottom: header, setups bar, pad bar, no-audio banner,
     // the pages, footer, bottom tab bar (narrow), on-screen keyboard; the side
     // panel stands at its left in a wide window. Each piece takes its place
     // here as it is built.
-    auto *coluna = new QVBoxLayout(this);
-    coluna->setContentsMargins(0, 0, 0, 0);
+    auto *raiz = new QHBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    raiz->addWidget(lateral_);
+    auto *coluna = new QVBoxLayout;
     coluna->setSpacing(0);
+    raiz->addLayout(coluna, 1);
 
     QPalette fundo = pilha_->palette();
     fundo.setColor(QPalette::Window, QColor::fromRgba(tema::fundo));
@@ -84,16 +95,13 @@ Casca::Casca(CascaState &estado, QWidget *parent)
     }
     pilha_->setCurrentIndex(estado.tela());
     auto &travada = ui::estado().telaTravada;
+    coluna->addWidget(cabecalho_);
     coluna->addWidget(avisoSemSom_);
     coluna->addWidget(new Travavel(pilha_, travada), 1);
-    // The footer's place: locked with the pages.
-    auto *rodape = new QWidget;
-    rodape->setObjectName(QStringLiteral("rodape"));
-    rodape->setFixedHeight(0);
-    coluna->addWidget(new Travavel(rodape, travada));
+    coluna->addWidget(new Travavel(rodape_, travada));  // locked with the pages
     coluna->addWidget(abas_);
-    abas_->setVisible(classe().estreita);
     coluna->addWidget(new TecladoTela);
+    aplicarClasse();
 
     connect(&estado, &CascaState::mostrar, pilha_, &QStackedWidget::setCurrentIndex);
 
@@ -124,5 +132,13 @@ void Casca::showEvent(QShowEvent *evento) {
 
 void Casca::resizeEvent(QResizeEvent *evento) {
     QWidget::resizeEvent(evento);
-    abas_->setVisible(classe().estreita);
+    aplicarClasse();
+}
+
+void Casca::aplicarClasse() {
+    const ClasseLargura c = classe();
+    abas_->setVisible(c.estreita);
+    lateral_->setVisible(c.larga);
+    cabecalho_->definirClasse(c);
+    rodape_->definirClasse(c.rodapeCompacto, c.estreita);
 }

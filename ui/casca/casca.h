@@ -8,6 +8,9 @@
 
 class AbasInferiores;
 class AvisoSemSom;
+class Cabecalho;
+class Lateral;
+class Rodape;
 class QStackedWidget;
 
 struct Pagina {
@@ -75,15 +78,24 @@ public:
     QStackedWidget &pilha() const { return *pilha_; }
     AbasInferiores &abas() const { return *abas_; }
     AvisoSemSom &avisoSemSom() const { return *avisoSemSom_; }
+    Cabecalho &cabecalho() const { return *cabecalho_; }
+    Rodape &rodape() const { return *rodape_; }
+    Lateral &lateral() const { return *lateral_; }
 
 protected:
     void resizeEvent(QResizeEvent *evento) override;
     void showEvent(QShowEvent *evento) override;
 
 private:
+    // Shows and hides what the width class decides.
+    void aplicarClasse();
+
     CascaState &estado_;
     AvisoSemSom *avisoSemSom_;
     QStackedWidget *pilha_;
     AbasInferiores *abas_;
+    Cabecalho *cabecalho_;
+    Rodape *rodape_;
+    Lateral *lateral_;
     bool mostrada_ = false;
 };

@@ -1,0 +1,78 @@
+#include "ui/casca/desenho.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <cmath>
+
+#include "ui/controles/passo.h"
+#include "ui/tema/brilho.h"
+
+namespace casca {
+
+void pintarCaixa(QPainter &p, const QRectF &area, const Caixa &caixa) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (caixa.brilho)
+        tema::pintarSombras(p, area.topLeft(),
+                            {.tipo = tema::Forma::Tipo::retangulo, .tamanho = area.size(), .raio = raioCaixa},
+                            tema::brilho(*caixa.brilho, caixa.alfaBrilho));
+    p.setPen(caixa.borda ? QPen(QColor::fromRgba(*caixa.borda), 1) : QPen(Qt::NoPen));
+    p.setBrush(QColor::fromRgba(caixa.fundo));
+    p.drawRoundedRect(caixa.borda ? area.adjusted(0.5, 0.5, -0.5, -0.5) : area, raioCaixa, raioCaixa);
+    p.restore();
+}
+
+void pintarTexto(QPainter &p, const QRectF &area, const QString &texto, const tema::Estilo &estilo,
+                 Qt::Alignment alinhamento) {
+    p.setFont(estilo.fonte);
+    p.setPen(estilo.cor);
+    const QFontMetrics m(estilo.fonte);
+    p.drawText(area, alinhamento | Qt::TextSingleLine, m.elidedText(texto, Qt::ElideRight, int(area.width())));
+}
+
+int margemBrilho() { return tema::margemDesfoque(tema::brilho(0).front().sigma()); }
+
+int larguraTexto(const QString &texto, const tema::Estilo &estilo) {
+    return int(std::ceil(QFontMetricsF(estilo.fonte).horizontalAdvance(texto)));
+}
+
+void definirFundo(QWidget *w, QRgb cor) {
+    QPalette paleta = w->palette();
+    paleta.setColor(QPalette::Window, QColor::fromRgba(cor));
+    w->setPalette(paleta);
+    w->setAutoFillBackground(true);
+}
+
+QWidget *linhaDe(std::initializer_list<QWidget *> pecas, int espaco) {
+    auto *w = new QWidget;
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(espaco);
+    for (QWidget *p : pecas) l->addWidget(p);
+    l->addStretch();
+    return w;
+}
+
+Passo *passoCompacto(const std::string &chave, QRgb cor) {
+    auto *p = new Passo(chave, cor);
+    p->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return p;
+}
+
+QScrollArea *rolagemHorizontal(QWidget *conteudo) {
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->setWidget(conteudo);
+    area->viewport()->setAutoFillBackground(false);
+    conteudo->setAutoFillBackground(false);
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    area->setFixedHeight(conteudo->sizeHint().height());
+    area->setMinimumWidth(0);
+    return area;
+}
+
+}  // namespace casca

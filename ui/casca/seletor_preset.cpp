@@ -1,0 +1,207 @@
+#include "ui/casca/seletor_preset.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "nucleo/relogio.h"
+#include "ui/casca/desenho.h"
+#include "ui/casca/travavel.h"
+#include "ui/gestos.h"
+#include "ui/ligacao.h"
+#include "ui/programas/dialogos.h"
+#include "ui/servicos.h"
+#include "ui/tema/brilho.h"
+
+namespace {
+
+constexpr int altura = 28;
+constexpr int margemTexto = 8;
+
+QString t(const char *texto) { return QString::fromStdString(nucleo::idioma::t(texto)); }
+
+tema::Estilo estiloBotao(QRgb cor) { return tema::mono(10.5, {.cor = cor, .espaco = 0.06, .peso = 700}); }
+
+// "<" or ">": a 30 x 28 box that steps through the programs.
+class SetaPreset final : public QWidget {
+public:
+    SetaPreset(QString glifo, int delta) : glifo_(std::move(glifo)) {
+        setFixedSize(30, altura);
+        setAccessibleName(glifo_);
+        setCursor(Qt::PointingHandCursor);
+        auto *g = new ui::Gestos(this);
+        g->aoTocar = [delta] { ui::estado().passo(delta); };
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        casca::pintarCaixa(p, rect(), {.fundo = tema::superficie});
+        casca::pintarTexto(p, rect(), glifo_, tema::mono(12));
+    }
+
+private:
+    QString glifo_;
+};
+
+}  // namespace
+
+// ---- Selector ----
+
+SeletorPreset::SeletorPreset(std::function<void()> acaoRotulo, bool expandir, QWidget *parent)
+    : QWidget(parent), rotulo_(new RotuloPreset(std::move(acaoRotulo))) {
+    auto *linha = new QHBoxLayout(this);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(0);
+    linha->addWidget(new SetaPreset(QStringLiteral("<"), -1));
+    linha->addWidget(rotulo_, 1);
+    linha->addWidget(new SetaPreset(QStringLiteral(">"), 1));
+    linha->addSpacing(4);
+    auto *botoes = new QWidget;
+    auto *linhaBotoes = new QHBoxLayout(botoes);
+    linhaBotoes->setContentsMargins(0, 0, 0, 0);
+    linhaBotoes->setSpacing(0);
+    linhaBotoes->addWidget(new BotaoAB);
+    linhaBotoes->addWidget(new BotaoSalvar);
+    linha->addWidget(new Travavel(botoes, ui::estado().telaTravada));
+    definirExpandir(expandir);
+}
+
+void SeletorPreset::definirExpandir(bool expandir) {
+    rotulo_->setMaximumWidth(expandir ? QWIDGETSIZE_MAX : RotuloPreset::larguraMaxima);
+    rotulo_->setSizePolicy(expandir ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(expandir ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+// ---- Label ----
+
+namespace {
+
+tema::Estilo estiloLugar() { return tema::mono(11, {.cor = tema::ambar, .peso = 700}); }
+tema::Estilo estiloNome(bool editado) { return tema::rot(editado ? tema::vermelho : tema::textoSecundario); }
+
+}  // namespace
+
+RotuloPreset::RotuloPreset(std::function<void()> acao, QWidget *parent) : QWidget(parent) {
+    setCursor(Qt::PointingHandCursor);
+    auto *g = new ui::Gestos(this);
+    g->aoTocar = std::move(acao);
+    nucleo::Estado &e = ui::estado();
+    ui::ligar(this, {&e.presetAtual, &e.contadorCfg, &e.editado}, [this] {
+        setAccessibleName(lugar() + QLatin1Char(' ') + nome());
+        update();
+    });
+    setAccessibleName(lugar() + QLatin1Char(' ') + nome());
+}
+
+QString RotuloPreset::lugar() const { return QString::fromStdString(ui::estado().rotuloPreset()); }
+
+QString RotuloPreset::nome() const {
+    const nucleo::Estado &e = ui::estado();
+    const nucleo::Preset *p = e.preset(e.presetAtual.valor());
+    return QString::fromUtf8(e.editado.valor() ? "* " : "") +
+           (p ? QString::fromStdString(p->nome) : QStringLiteral("—"));
+}
+
+QSize RotuloPreset::sizeHint() const {
+    const int largura = std::max(casca::larguraTexto(lugar(), estiloLugar()),
+                                 casca::larguraTexto(nome(), estiloNome(ui::estado().editado)));
+    return {std::min(largura + 2 * margemTexto, larguraMaxima), altura};
+}
+
+void RotuloPreset::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    const tema::Estilo a = estiloLugar(), b = estiloNome(ui::estado().editado);
+    const double y = (height() - a.alturaLinha - b.alturaLinha) / 2;
+    const double largura = width() - 2 * margemTexto;
+    casca::pintarTexto(p, QRectF(margemTexto, y, largura, a.alturaLinha), lugar(), a, Qt::AlignLeft | Qt::AlignVCenter);
+    casca::pintarTexto(p, QRectF(margemTexto, y + a.alturaLinha, largura, b.alturaLinha), nome(), b,
+                       Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// ---- A/B ----
+
+BotaoAB::BotaoAB(QWidget *parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    auto *g = new ui::Gestos(this);
+    g->aoTocar = [] { ui::estado().alternarAB(); };
+    nucleo::Estado &e = ui::estado();
+    ui::ligar(this, {&e.editado, &e.comparando}, [this] { refazer(); });
+    refazer();
+}
+
+QString BotaoAB::rotulo() const { return ui::estado().comparando ? t("SALVO ▸ EDIÇÃO") : QStringLiteral("A/B"); }
+
+void BotaoAB::refazer() {
+    const nucleo::Estado &e = ui::estado();
+    setVisible(e.comparando || e.editado);
+    setToolTip(e.comparando ? t("Ouvindo o som SALVO — toque para voltar à sua edição")
+                            : t("Comparar: ouvir o som salvo sem perder a edição"));
+    setAccessibleName(rotulo());
+    updateGeometry();
+    update();
+}
+
+QSize BotaoAB::sizeHint() const {
+    return {casca::larguraTexto(rotulo(), estiloBotao(tema::texto)) + 2 * margemTexto + 4, altura};
+}
+
+void BotaoAB::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    const bool comparando = ui::estado().comparando;
+    const QRectF caixa(0, 0, width() - 4, height());  // 4 px of space after it
+    if (comparando)
+        casca::pintarCaixa(p, caixa, {.fundo = tema::ambar, .borda = tema::ambar});
+    else
+        casca::pintarCaixa(p, caixa, {.fundo = tema::superficie, .borda = tema::contorno});
+    casca::pintarTexto(p, caixa, rotulo(), estiloBotao(comparando ? tema::textoAmbar : tema::textoSecundario));
+}
+
+// ---- Save ----
+
+BotaoSalvar::BotaoSalvar(QWidget *parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    auto *g = new ui::Gestos(this);
+    g->aoTocar = [this] { dialogoSalvar(this); };
+    ui::estado().editado.observar(this, [this] { ajustarPisca(); });
+    ajustarPisca();
+}
+
+BotaoSalvar::~BotaoSalvar() = default;
+
+bool BotaoSalvar::aceso() const { return ui::estado().editado && fase_; }
+
+void BotaoSalvar::ajustarPisca() {
+    const bool editado = ui::estado().editado;
+    if (editado && !pisca_) {
+        pisca_ = ui::relogio().repetir(piscaMs, [this] {
+            fase_ = !fase_;
+            if (isVisible()) update();
+        });
+    } else if (!editado) {
+        pisca_.reset();
+        fase_ = true;
+    }
+    setToolTip(editado ? t("Som editado — salvar (⌘S / Ctrl+S)") : t("Salvar programa (⌘S / Ctrl+S)"));
+    update();
+}
+
+QSize BotaoSalvar::sizeHint() const {
+    return {casca::larguraTexto(t("SALVAR"), estiloBotao(tema::texto)) + 2 * margemTexto, altura};
+}
+
+void BotaoSalvar::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    const bool editado = ui::estado().editado, aceso = this->aceso();
+    casca::pintarCaixa(p, rect(),
+                       {.fundo = aceso ? tema::vermelho : tema::superficie,
+                        .borda = editado ? tema::vermelho : tema::contorno,
+                        .brilho = aceso ? std::optional<QRgb>(tema::vermelho) : std::nullopt});
+    casca::pintarTexto(p, rect(), t("SALVAR"),
+                       estiloBotao(aceso     ? tema::textoVermelho
+                                   : editado ? tema::vermelho
+                                             : tema::textoSecundario));
+}

@@ -1,0 +1,297 @@
+#include "ui/casca/cabecalho.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include "apoio.h"
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "nucleo/motor.h"
+#include "relogio_falso.h"
+#include "supervisao_falsa.h"
+#include "telas.h"
+#include "toques.h"
+#include "ui/casca/botao_trava.h"
+#include "ui/casca/indicadores.h"
+#include "ui/casca/seletor_preset.h"
+#include "ui/controles/botao.h"
+#include "ui/controles/grupo.h"
+#include "ui/controles/knob.h"
+#include "ui/controles/passo.h"
+#include "ui/controles/texto_linha.h"
+#include "ui/controles/valor.h"
+#include "ui/modal.h"
+#include "ui/palco/bater_tempo.h"
+#include "ui/servicos.h"
+#include "ui/tema/tema.h"
+
+namespace {
+
+using apoio::falso;
+
+// The header of a 1440 px window over a running fake engine on the fake clock.
+class CabecalhoTeste : public apoio::ComSupervisaoFalsa {
+protected:
+    apoio::RelogioFalso relogio{1'000'000};
+    nucleo::Estado estado{relogio};
+    nucleo::Motor motor{estado, relogio};
+    ui::Troca troca{{.estado = &estado, .motor = &motor, .relogio = &relogio}};
+    CascaState casca;
+    std::unique_ptr<Cabecalho> cabecalho;
+
+    void SetUp() override {
+        ComSupervisaoFalsa::SetUp();
+        nucleo::Idioma::atual() = "pt";
+        casca.irPara(0);
+        cabecalho = std::make_unique<Cabecalho>(casca, classeLargura(1440));
+        cabecalho->resize(1440, cabecalho->sizeHint().height());
+        cabecalho->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        cabecalho.reset();
+        ComSupervisaoFalsa::TearDown();
+    }
+    void ligarMotor() { ASSERT_TRUE(motor.ligar()); }
+    void tick() { relogio.avancar(50); }
+
+    template <class T>
+    T &peca(const QString &nome = {}) {
+        for (T *w : apoio::filhosDoTipo<T>(*cabecalho))
+            if (nome.isEmpty() || w->objectName() == nome) return *w;
+        throw std::runtime_error("piece missing");
+    }
+    QWidget &tempo() { return peca<Valor>(QStringLiteral("tempo")); }
+    QString foto(const QString &nome) { return apoio::salvarTela(*cabecalho, nome); }
+};
+
+TEST_F(CabecalhoTeste, ArrastarOTempoMoveUmQuartoDeBpmPorPixelSoNaHorizontal) {
+    QWidget &valor = tempo();
+    const QPointF c = QRectF(valor.rect()).center();
+    apoio::apertar(valor, c);
+    apoio::mover(valor, c + QPointF(10, 0));  // past the drag distance: counts from the press
+    EXPECT_DOUBLE_EQ(estado.v("master.tempo"), 124 + 2.5);
+    apoio::mover(valor, c + QPointF(18, 0));
+    EXPECT_DOUBLE_EQ(estado.v("master.tempo"), 124 + 2.5 + 2);  // 8 px: +2 BPM
+    apoio::mover(valor, c + QPointF(18, 40));
+    EXPECT_DOUBLE_EQ(estado.v("master.tempo"), 128.5) << "vertical movement does nothing";
+    apoio::mover(valor, c + QPointF(2000, 40));
+    EXPECT_EQ(estado.v("master.tempo"), 240);
+    apoio::soltar(valor, c + QPointF(2000, 40));
+
+    apoio::tocar(valor);
+    apoio::tocar(valor);
+    EXPECT_EQ(estado.v("master.tempo"), 124) << "a double tap restores the default";
+}
+
+TEST_F(CabecalhoTeste, TapDoCabecalhoEUmToqueNoutroBotaoContamJuntos) {
+    palco::_toques().clear();
+    Botao *tap = nullptr;
+    for (Botao *b : cabecalho->findChildren<Botao *>())
+        if (b->rotulo() == QStringLiteral("TAP")) tap = b;
+    ASSERT_NE(tap, nullptr);
+    apoio::tocar(*tap);
+    relogio.avancar(500);
+    palco::baterTempo();  // the delay panel's button
+    EXPECT_EQ(estado.v("master.tempo"), 120);
+}
+
+TEST_F(CabecalhoTeste, UnidadeViraExtComORelogioMidiEVoltaABpmUmSegundoDepois) {
+    ligarMotor();
+    auto &unidade = peca<UnidadeTempo>();
+    estado.cfg["clockIn"] = false;
+    estado.tickRelogio();  // clock input off: never EXT
+    tick();
+    EXPECT_FALSE(unidade.externo());
+
+    estado.cfg["clockIn"] = true;
+    estado.tickRelogio();
+    EXPECT_FALSE(unidade.externo()) << "only the poll tick reads it";
+    tick();
+    EXPECT_TRUE(unidade.externo());
+    const QImage ext = apoio::imagemDe(unidade);
+    EXPECT_GT(apoio::pixeisPerto(ext, ext.rect(), tema::verde, 60), 5);
+    foto(QStringLiteral("cabecalho_ext"));
+    relogio.avancar(900);
+    EXPECT_TRUE(unidade.externo());
+    tick();  // the first poll a second after the clock's last tick
+    EXPECT_FALSE(unidade.externo());
+}
+
+TEST_F(CabecalhoTeste, LuzDeMidiApagaNoTerceiroTickDepoisDaUltimaMensagem) {
+    auto &leds = peca<LedsMidi>();
+    estado.midi().contadorEntrada.incrementar();
+    EXPECT_TRUE(leds.entrada());
+    EXPECT_FALSE(leds.saida());
+    for (int i = 0; i < 10; ++i) tick();
+    EXPECT_TRUE(leds.entrada()) << "no poll before the engine starts: the light stays";
+
+    ligarMotor();
+    estado.midi().contadorSaida.incrementar();
+    tick();
+    estado.midi().contadorEntrada.incrementar();  // a stream keeps it on
+    tick();
+    tick();
+    EXPECT_TRUE(leds.entrada());
+    EXPECT_FALSE(leds.saida()) << "OUT went off at its third tick";
+    tick();
+    EXPECT_FALSE(leds.entrada());
+
+    apoio::tocar(leds);
+    EXPECT_EQ(casca.tela(), 4);
+    casca.irPara(0);
+}
+
+TEST_F(CabecalhoTeste, SalvarPiscaSoEnquantoEditadoEAbreODialogo) {
+    auto &salvar = peca<BotaoSalvar>();
+    EXPECT_FALSE(salvar.piscando());
+    EXPECT_FALSE(salvar.aceso());
+    estado.editado = true;
+    EXPECT_TRUE(salvar.piscando());
+    EXPECT_TRUE(salvar.aceso()) << "starts lit";
+    const QImage aceso = apoio::imagemDe(salvar);
+    EXPECT_EQ(aceso.pixel(salvar.width() / 2, 3), tema::vermelho);
+    foto(QStringLiteral("cabecalho_editado"));
+    relogio.avancar(450);
+    EXPECT_FALSE(salvar.aceso());
+    EXPECT_EQ(apoio::imagemDe(salvar).pixel(salvar.width() / 2, 3), tema::superficie);
+    relogio.avancar(450);
+    EXPECT_TRUE(salvar.aceso());
+
+    estado.editado = false;  // saved or undone
+    EXPECT_FALSE(salvar.piscando());
+    EXPECT_FALSE(salvar.aceso());
+    EXPECT_EQ(apoio::imagemDe(salvar).pixel(salvar.width() / 2, 3), tema::superficie);
+
+    apoio::tocar(salvar);
+    QCoreApplication::processEvents();
+    const auto abertos = ui::Modal::abertos(cabecalho.get());
+    ASSERT_EQ(abertos.size(), 1u);
+    abertos.front()->fechar(ui::Modal::cancelado);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(CabecalhoTeste, BotaoABSoComEdicaoOuComparacao) {
+    auto &ab = peca<BotaoAB>();
+    EXPECT_FALSE(ab.isVisible());
+    estado.set("organ.drive", 7);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ab.isVisible());
+    EXPECT_EQ(ab.rotulo(), QStringLiteral("A/B"));
+    EXPECT_EQ(apoio::imagemDe(ab).pixel(3, ab.height() / 2), tema::superficie);
+
+    apoio::tocar(ab);
+    apoio::rodarAte([&] { return estado.comparando.valor(); });
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(estado.comparando.valor());
+    EXPECT_TRUE(ab.isVisible()) << "comparing: visible whatever the edited flag says";
+    EXPECT_EQ(ab.rotulo(), QStringLiteral("SALVO ▸ EDIÇÃO"));
+    EXPECT_EQ(apoio::imagemDe(ab).pixel(3, ab.height() / 2), tema::ambar);
+    foto(QStringLiteral("cabecalho_comparando"));
+}
+
+TEST_F(CabecalhoTeste, SeloDeCargaPorTabela) {
+    ligarMotor();
+    auto &selo = peca<AvisoCarga>();
+    EXPECT_FALSE(selo.isVisible());
+    struct Caso {
+        const char *nome;
+        float carga, sobrecargas, atrasos;
+        std::int64_t avancoMs;  // before the tick, polling the earlier readings
+        std::int64_t paredeMs;  // the wall clock set by hand before the tick
+        QString texto;
+    };
+    const Caso casos[] = {
+        {"low load", 0.5f, 0, 0, 0, 0, {}},
+        {"70% load", 0.705f, 0, 0, 0, 0, QStringLiteral("CPU 70%")},
+        {"two overloads and a late callback", 0.2f, 2, 1, 0, 0, QStringLiteral("ESTALO ×3")},
+        {"still within 6 s", 0.2f, 2, 1, 5900, 0, QStringLiteral("ESTALO ×3")},
+        {"6 s after it the load again", 0.8f, 2, 1, 0, 0, QStringLiteral("CPU 80%")},
+        {"another glitch", 0.f, 3, 1, 0, 0, QStringLiteral("ESTALO ×4")},
+        {"clock set back an hour", 0.f, 3, 1, 0, -3'600'000, QStringLiteral("CPU 75%")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        relogio.avancar(c.avancoMs);
+        relogio.ajustarParede(c.paredeMs);
+        falso.medidores[14] = c.carga;
+        falso.medidores[12] = c.sobrecargas;
+        falso.medidores[13] = c.atrasos;
+        tick();
+        EXPECT_EQ(selo.texto(), c.texto);
+        EXPECT_EQ(selo.isVisible(), !c.texto.isEmpty());
+        if (c.texto.isEmpty()) continue;
+        EXPECT_EQ(apoio::imagemDe(selo).pixel(2, selo.height() / 2),
+                  c.texto.startsWith(QStringLiteral("CPU")) ? tema::ambar : tema::vermelhoErro);
+        EXPECT_TRUE(selo.toolTip().contains(QString::number(c.sobrecargas + c.atrasos)));
+        foto(QStringLiteral("cabecalho_carga"));
+        if (c.texto.startsWith(QStringLiteral("ESTALO"))) foto(QStringLiteral("cabecalho_estalo"));
+    }
+}
+
+TEST_F(CabecalhoTeste, TravaPorToqueDestravaSegurandoEOKnobTravadoNaoOuve) {
+    auto &trava = peca<BotaoTrava>();
+    apoio::tocar(trava);
+    ASSERT_TRUE(estado.telaTravada.valor());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(apoio::imagemDe(trava).pixel(2, 2), tema::ambar);
+    foto(QStringLiteral("cabecalho_travado"));
+
+    Knob &volume = peca<Knob>();
+    const double antes = estado.v("master.volume");
+    const QPoint centro = volume.mapTo(cabecalho.get(), volume.rect().center());
+    QWidget *alvo = cabecalho->childAt(centro);
+    ASSERT_NE(alvo, nullptr);
+    apoio::arrastar(*alvo, alvo->mapFrom(cabecalho.get(), centro), {0, -60});
+    EXPECT_EQ(estado.v("master.volume"), antes) << "the locked knob is deaf";
+
+    const std::string antesPreset = estado.presetAtual.valor();
+    QWidget *seta = nullptr;
+    for (QWidget *w : peca<SeletorPreset>().findChildren<QWidget *>())
+        if (w->accessibleName() == QStringLiteral(">")) seta = w;
+    ASSERT_NE(seta, nullptr);
+    apoio::tocar(*seta);
+    apoio::rodarAte([&] { return estado.presetAtual.valor() != antesPreset; });
+    EXPECT_NE(estado.presetAtual.valor(), antesPreset) << "> still steps";
+
+    apoio::tocar(trava);
+    EXPECT_TRUE(estado.telaTravada.valor()) << "a tap does not unlock";
+    apoio::apertar(trava, QRectF(trava.rect()).center());
+    relogio.avancar(500);
+    apoio::soltar(trava, QRectF(trava.rect()).center());
+    EXPECT_FALSE(estado.telaTravada.valor());
+    apoio::apertar(trava, QRectF(trava.rect()).center());
+    relogio.avancar(500);
+    apoio::soltar(trava, QRectF(trava.rect()).center());
+    EXPECT_FALSE(estado.telaTravada.valor()) << "a long press while unlocked does nothing";
+}
+
+TEST_F(CabecalhoTeste, EstreitoSemMarcaSemPaginasEOSeletorEnche) {
+    foto(QStringLiteral("cabecalho_largo"));
+    cabecalho->definirClasse(classeLargura(400));
+    cabecalho->resize(400, cabecalho->sizeHint().height());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cabecalho->linhaPaginas().isVisibleTo(cabecalho.get()));
+    auto visivel = [&](QWidget *w) { return w->isVisibleTo(cabecalho.get()); };
+    for (Valor *v : apoio::filhosDoTipo<Valor>(*cabecalho)) {
+        if (v->chave() == "master.volume") {
+            EXPECT_FALSE(visivel(v)) << "no MASTER OUT value";
+        }
+    }
+    for (Passo *p : apoio::filhosDoTipo<Passo>(*cabecalho)) EXPECT_FALSE(visivel(p)) << p->chave();
+    for (Marca *m : apoio::filhosDoTipo<Marca>(*cabecalho)) EXPECT_FALSE(visivel(m));
+    for (TextoLinha *t : apoio::filhosDoTipo<TextoLinha>(*cabecalho)) {
+        if (t->texto() == QStringLiteral("TEMPO ")) {
+            EXPECT_FALSE(visivel(t)) << "the narrow tempo box has no caption";
+        }
+    }
+    SeletorPreset &seletor = cabecalho->seletor();
+    EXPECT_GT(seletor.width(), 300);
+    EXPECT_TRUE(peca<QWidget>(QStringLiteral("panico")).isVisible());
+    foto(QStringLiteral("cabecalho_estreito"));
+}
+
+}  // namespace
