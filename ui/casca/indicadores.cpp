@@ -118,6 +118,8 @@ LedsMidi::LedsMidi(std::function<void()> acao, QWidget *parent) : PecaViva(paren
     setFixedSize(margemLeds + larguraColuna(in) + entreColunas + larguraColuna(out) + margemLeds,
                  margemLeds + int(std::ceil(e.alturaLinha)) + entreRotuloELed + diametroLed + margemLeds);
     setAccessibleName(QStringLiteral("MIDI IN / OUT"));
+    // It lights with every note: painting its own corners keeps the bar under it still.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
     auto *g = new ui::Gestos(this);
     g->aoTocar = std::move(acao);
@@ -140,6 +142,7 @@ bool LedsMidi::ler() {
 }
 
 void LedsMidi::pintar(QPainter &p) {
+    p.fillRect(rect(), QColor::fromRgba(tema::poco));  // the header's first row
     casca::pintarCaixa(p, rect(), {.fundo = tema::superficie});
     const tema::Estilo e = tema::rot();
     const double alturaRotulo = std::ceil(e.alturaLinha);

@@ -22,6 +22,7 @@
 #include "ui/casca/peca_viva.h"
 #include "ui/casca/rodape.h"
 #include "ui/casca/vu.h"
+#include "ui/controles/aviso.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/passo.h"
 #include "ui/servicos.h"
@@ -68,15 +69,13 @@ protected:
     }
     void tick() { relogio.avancar(50); }
 
-    // The notice showing in w's window, once it reads texto's start.
-    static QString avisoCom(QWidget &w, const QString &inicio) {
-        QString visto;
-        apoio::rodarAte([&] {
+    // Whether w's window comes to show a notice reading texto.
+    static bool mostraAviso(QWidget &w, const QString &texto) {
+        return apoio::rodarAte([&] {
             for (QLabel *l : w.window()->findChildren<QLabel *>(QStringLiteral("aviso")))
-                if (l->text().startsWith(inicio)) visto = l->text();
-            return !visto.isEmpty();
+                if (l->text() == texto) return true;
+            return false;
         });
-        return visto;
     }
 };
 
@@ -174,8 +173,7 @@ TEST_F(BarrasTeste, SnapshotsContamOsExistentes) {
     ASSERT_NE(primeiro, nullptr);
     EXPECT_EQ(primeiro->nome, "SNAP 01");
     EXPECT_TRUE(estado.setlist.empty());
-    EXPECT_EQ(avisoCom(rodape, QStringLiteral("Estado atual")),
-              QStringLiteral("Estado atual salvo como \"SNAP 01\" (está em SETLIST MANAGER)."));
+    EXPECT_TRUE(mostraAviso(rodape, QStringLiteral("Estado atual salvo como \"SNAP 01\" (está em SETLIST MANAGER).")));
     const std::string id1 = primeiro->id;
     apoio::tocar(rodape.snapshot());
     EXPECT_EQ(estado.preset(estado.presetAtual.valor())->nome, "SNAP 02");
@@ -192,8 +190,7 @@ TEST_F(BarrasTeste, GravacaoAoVivoAvisaOArquivoSoAoParar) {
     Botao &rec = rodape.gravar();
 
     apoio::tocar(rec);  // engine off
-    EXPECT_EQ(avisoCom(rodape, QStringLiteral("Não foi")),
-              QStringLiteral("Não foi possível gravar: o motor de áudio está desligado"));
+    EXPECT_TRUE(mostraAviso(rodape, QStringLiteral("Não foi possível gravar: o motor de áudio está desligado")));
 
     ASSERT_TRUE(motor.ligar());
     apoio::tocar(rec);
@@ -212,14 +209,13 @@ TEST_F(BarrasTeste, GravacaoAoVivoAvisaOArquivoSoAoParar) {
     ASSERT_TRUE(motor.ultimaGravacao().valor());
     const QString caminho = QString::fromStdString(*motor.ultimaGravacao().valor());
     EXPECT_TRUE(caminho.startsWith(casa.caminho()));
-    EXPECT_EQ(avisoCom(rodape, QStringLiteral("Gravação")), QStringLiteral("Gravação salva em: ") + caminho);
+    EXPECT_TRUE(mostraAviso(rodape, QStringLiteral("Gravação salva em: ") + caminho));
     EXPECT_EQ(rec.rotulo(), QStringLiteral("LIVE REC"));
 
     falso.resultadoRecStart = 0;  // the engine refuses the capture
     apoio::tocar(rec);
-    const QString falha = avisoCom(rodape, QStringLiteral("Não foi"));
-    EXPECT_EQ(falha, QStringLiteral("Não foi possível gravar: o motor de áudio recusou a captura"));
-    EXPECT_FALSE(falha.contains(caminho)) << "never the older file";
+    EXPECT_TRUE(mostraAviso(rodape, QStringLiteral("Não foi possível gravar: o motor de áudio recusou a captura")));
+    EXPECT_EQ(avisosEsperando(&rodape), 0) << "never the older file after it";
 }
 
 TEST_F(BarrasTeste, LateralMostraMotorProgramaEPaginas) {

@@ -17,6 +17,7 @@
 #include "telas.h"
 #include "toques.h"
 #include "ui/casca/casca.h"
+#include "ui/casca/indicadores.h"
 #include "ui/servicos.h"
 #include "ui/teclado_tela/area_teclas.h"
 #include "ui/teclado_tela/barra_teclado.h"
@@ -694,8 +695,10 @@ TEST_F(Teclado, NotasNaoRepintamNadaForaDoTeclado) {
     EXPECT_EQ(tecladoCasca->geometry().bottom(), janelaCasca.height() - 1);  // the last of the column
     relogio.avancar(1000);
     std::vector<std::unique_ptr<Pinturas>> fora;
+    // The header's MIDI OUT light shows played notes by design; nothing else may repaint.
     for (QWidget *w : janelaCasca.findChildren<QWidget *>())
-        if (w != tecladoCasca && !tecladoCasca->isAncestorOf(w)) fora.push_back(std::make_unique<Pinturas>(w));
+        if (w != tecladoCasca && !tecladoCasca->isAncestorOf(w) && !qobject_cast<LedsMidi *>(w))
+            fora.push_back(std::make_unique<Pinturas>(w));
     fora.push_back(std::make_unique<Pinturas>(&janelaCasca));
     for (int n : {40, 60, 80}) estado.noteOn(0, n, 100);
     relogio.avancar(500);
