@@ -251,11 +251,14 @@ TEST_F(BarrasTeste, LateralMostraMotorProgramaEPaginas) {
     casca.irPara(0);
 }
 
-// Counts the paint events of every widget of a window and where they fell.
+// Counts the paint events of some bars of a window, and where they fell.
 class Pinturas final : public QObject {
 public:
-    explicit Pinturas(QWidget &janela) : janela_(janela) {
-        for (QWidget *w : janela.findChildren<QWidget *>()) w->installEventFilter(this);
+    Pinturas(QWidget &janela, std::initializer_list<QWidget *> barras) : janela_(janela) {
+        for (QWidget *barra : barras) {
+            barra->installEventFilter(this);
+            for (QWidget *w : barra->findChildren<QWidget *>()) w->installEventFilter(this);
+        }
     }
     QRegion regiao;  // in window coordinates
     int eventos = 0;
@@ -293,7 +296,8 @@ TEST_F(BarrasTeste, UmTickRepintaSoAsPecasVivas) {
         EXPECT_TRUE(p->findChildren<QTimer *>().isEmpty()) << p->metaObject()->className();
         vivas += QRect(p->mapTo(&casca, QPoint(0, 0)), p->size());
     }
-    Pinturas pinturas(casca);
+    // The pages have live readings of their own; the bars are the header, the footer and the side panel.
+    Pinturas pinturas(casca, {&casca.cabecalho(), &casca.rodape(), &casca.lateral()});
     // Peaks of 0.5 and their fall of one poll light the same five segments.
     falso.medidores[0] = falso.medidores[1] = 0.5f;
     falso.medidores[8] = 0.5f;
