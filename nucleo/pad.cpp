@@ -257,21 +257,24 @@ Tarefa<void> Pad::carregarTimbre() {
     timbre = SlotInfo{r, nome, "", true, 0, std::nullopt};
     std::set<std::string> emUso = estado_._refsEmUso();
     emUso.insert(r);
+    const std::weak_ptr<char> vida = vida_;
+    Biblioteca &bib = bib_;
     std::shared_ptr<InstrumentoCarregado> inst;
     try {
-        const auto carga = bib_.carregarAvulso(r, std::move(emUso), [this, g, r, nome](double f, const std::string &t) {
-            if (geracao_ == g) timbre = SlotInfo{r, nome, t, true, f, std::nullopt};
-        });
+        const auto carga =
+            bib.carregarAvulso(r, std::move(emUso), [this, vida, g, r, nome](double f, const std::string &t) {
+                if (!vida.expired() && geracao_ == g) timbre = SlotInfo{r, nome, t, true, f, std::nullopt};
+            });
         inst = co_await carga;
     } catch (...) {
-        if (geracao_ != g) co_return;
+        if (vida.expired() || geracao_ != g) co_return;
         const auto antigo = std::exchange(instrumento_, nullptr);
         largar(antigo);
         timbre = SlotInfo{r, nome, "", false, 0, util::textoDoErro(std::current_exception())};
         co_return;
     }
-    if (geracao_ != g) {
-        bib_.descartar(inst);
+    if (vida.expired() || geracao_ != g) {
+        bib.descartar(inst);
         co_return;
     }
     // A drone holds its notes: samples without a loop get one.

@@ -96,6 +96,8 @@ private:
     Relogio &relogio_;
     std::vector<int> notasSoando_;
     std::uint64_t geracao_ = 0;
+    // A load can end after the pad is gone; it looks here before touching it.
+    std::shared_ptr<char> vida_ = std::make_shared<char>();
     // The loaded timbre: an instance of its own, so looping it leaves the
     // slots' copy of the same instrument alone.
     std::shared_ptr<InstrumentoCarregado> instrumento_;

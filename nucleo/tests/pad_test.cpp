@@ -246,6 +246,19 @@ TEST_F(PadTeste, CargaSuperadaEFalhaMantemOQueToca) {
     EXPECT_EQ(pad->ref(), "f:zz");
 }
 
+// A pad gone while its timbre loads: the load ends without touching it and
+// hands its instance back.
+TEST_F(PadTeste, DestruidoDuranteACarga) {
+    const auto antes = lib.b.ramUsada();
+    lib.segurar("c");
+    auto carga = pad->carregarTimbre();
+    pad.reset();
+    lib.terminar("c");
+    apoio::esperar(carga);
+    EXPECT_EQ(lib.b.ramUsada(), antes);
+    EXPECT_TRUE(motor.de("se_slot").empty());
+}
+
 TEST_F(PadTeste, SincronizarPoeTudoDeVolta) {
     soando();
     pad->sincronizar();
