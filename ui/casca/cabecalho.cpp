@@ -18,6 +18,7 @@
 #include "ui/controles/passo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/valor.h"
+#include "ui/encolhivel.h"
 #include "ui/gestos.h"
 #include "ui/palco/bater_tempo.h"
 #include "ui/servicos.h"
@@ -120,7 +121,7 @@ Cabecalho::Cabecalho(CascaState &estado, ClasseLargura classe, QWidget *parent) 
         casca::linhaDe({caixaTempo(true), casca::passoCompacto("master.transpose", tema::textoSecundario),
                         casca::passoCompacto("master.tune", tema::textoSecundario)},
                        6));
-    tempoEstreito_ = casca::rolagemHorizontal(casca::linhaDe({caixaTempo(false)}, 0));
+    tempoEstreito_ = new ui::Encolhivel(caixaTempo(false));
     auto *tempo = new QWidget;
     auto *pilhaTempo = new QHBoxLayout(tempo);
     pilhaTempo->setContentsMargins(0, 0, 0, 0);

@@ -15,6 +15,7 @@
 #include "ui/controles/botao.h"
 #include "ui/controles/passo.h"
 #include "ui/controles/texto_linha.h"
+#include "ui/encolhivel.h"
 #include "ui/gestos.h"
 #include "ui/ligacao.h"
 #include "ui/programas/dialogos.h"
@@ -47,8 +48,7 @@ Rodape::Rodape(bool compacto, bool estreito, QWidget *parent)
     auto *conteudo = casca::linhaDe({legenda_, split_, oitava}, 0);
     static_cast<QHBoxLayout *>(conteudo->layout())->insertSpacing(2, 8);
     areaSplit_ = casca::rolagemHorizontal(conteudo);
-    areaEstreita_ =
-        casca::rolagemHorizontal(casca::linhaDe({casca::passoCompacto("master.transpose", tema::textoSecundario)}, 0));
+    areaEstreita_ = new ui::Encolhivel(casca::passoCompacto("master.transpose", tema::textoSecundario));
     l->addWidget(areaSplit_, 1);
     l->addWidget(areaEstreita_, 1);
     l->addSpacing(8);

@@ -25,6 +25,7 @@
 #include "ui/controles/aviso.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/passo.h"
+#include "ui/encolhivel.h"
 #include "ui/servicos.h"
 #include "ui/tema/tema.h"
 
@@ -150,7 +151,12 @@ TEST_F(BarrasTeste, RodapeCompactoEEstreito) {
         return nullptr;
     };
     EXPECT_TRUE(passoDe("master.octave")->isVisible());
-    EXPECT_FALSE(passoDe("master.transpose")->isVisible());
+    // The narrow transposition stands scaled down to fit, in a group of its own.
+    ASSERT_EQ(apoio::filhosDoTipo<ui::Encolhivel>(rodape).size(), 1);
+    ui::Encolhivel &transposicao = *apoio::filhosDoTipo<ui::Encolhivel>(rodape).front();
+    ASSERT_NE(dynamic_cast<Passo *>(transposicao.conteudo()), nullptr);
+    EXPECT_EQ(static_cast<Passo *>(transposicao.conteudo())->chave(), "master.transpose");
+    EXPECT_FALSE(transposicao.isVisible());
     EXPECT_EQ(rodape.snapshot().rotulo(), QStringLiteral("SNAPSHOT"));
     apoio::salvarTela(rodape, QStringLiteral("rodape_compacto"));
 
@@ -159,7 +165,7 @@ TEST_F(BarrasTeste, RodapeCompactoEEstreito) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(rodape.split().isVisible());
     EXPECT_FALSE(passoDe("master.octave")->isVisible());
-    EXPECT_TRUE(passoDe("master.transpose")->isVisible());
+    EXPECT_TRUE(transposicao.isVisible());
     EXPECT_EQ(rodape.snapshot().rotulo(), QStringLiteral("SNAP"));
     EXPECT_TRUE(rodape.gravar().isVisible());
     apoio::salvarTela(rodape, QStringLiteral("rodape_estreito"));

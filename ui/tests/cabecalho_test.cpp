@@ -23,6 +23,7 @@
 #include "ui/controles/passo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/valor.h"
+#include "ui/encolhivel.h"
 #include "ui/modal.h"
 #include "ui/palco/bater_tempo.h"
 #include "ui/servicos.h"
@@ -288,6 +289,11 @@ TEST_F(CabecalhoTeste, EstreitoSemMarcaSemPaginasEOSeletorEnche) {
             EXPECT_FALSE(visivel(t)) << "the narrow tempo box has no caption";
         }
     }
+    const QList<ui::Encolhivel *> encolhidos = apoio::filhosDoTipo<ui::Encolhivel>(*cabecalho);
+    ASSERT_EQ(encolhidos.size(), 1);
+    EXPECT_TRUE(visivel(encolhidos.front()));
+    EXPECT_LE(encolhidos.front()->fator(), 1.0) << "scaled down, never up";
+    EXPECT_EQ(encolhidos.front()->areaDesenhada().left(), 0) << "aligned left";
     SeletorPreset &seletor = cabecalho->seletor();
     EXPECT_GT(seletor.width(), 300);
     EXPECT_TRUE(peca<QWidget>(QStringLiteral("panico")).isVisible());
