@@ -60,7 +60,25 @@ struct PortaAlsa {
     std::string nomePorta;
     bool entrada = false;  // we can read from it
     bool saida = false;    // we can write to it
+    std::string tipo;      // the kind the player sees
 };
+
+// A kernel client of a USB card is a keyboard on the cable; a user client is
+// another program's port; any other kernel client is some other MIDI hardware.
+std::string tipoDoCliente(snd_seq_client_info_t *ci) {
+    if (snd_seq_client_info_get_type(ci) == SND_SEQ_USER_CLIENT) return "VIRTUAL";
+    const int card = snd_seq_client_info_get_card(ci);
+    if (card < 0) return "MIDI";
+    snd_ctl_t *ctl = nullptr;
+    if (snd_ctl_open(&ctl, ("hw:" + std::to_string(card)).c_str(), 0) < 0) return "MIDI";
+    snd_ctl_card_info_t *info;
+    snd_ctl_card_info_alloca(&info);
+    std::string driver;
+    if (snd_ctl_card_info(ctl, info) >= 0) driver = snd_ctl_card_info_get_driver(info);
+    snd_ctl_close(ctl);
+    if (driver == "USB-Audio") return "USB";
+    return driver == "VirMIDI" ? "VIRTUAL" : "MIDI";
+}
 
 // Waits a little on the UI thread.
 Tarefa<void> pausa(std::chrono::milliseconds ms, QObject *contexto) {
@@ -105,7 +123,8 @@ public:
         reconstruir();
         const std::vector<PortaAlsa> &portas = tabela_.portas;
         std::vector<DispositivoMidi> r;
-        if (virtual_ >= 0) r.push_back({idVirtual(), "Orvalis", TipoDispositivo::portaPropria, Conexao::conectado});
+        if (virtual_ >= 0)
+            r.push_back({idVirtual(), "Orvalis", TipoDispositivo::portaPropria, Conexao::conectado, "VIRTUAL"});
         std::vector<std::string> clientesBle;
         for (const AparelhoBle &a : ble_ ? ble_->aparelhos() : std::vector<AparelhoBle>{}) {
             const std::string id = prefixoBle + a.endereco;
@@ -115,13 +134,13 @@ public:
                 c = Conexao::conectando;
             else if (p && assinada(*p))
                 c = Conexao::conectado;
-            r.push_back({id, a.nome, TipoDispositivo::bluetooth, c});
+            r.push_back({id, a.nome, TipoDispositivo::bluetooth, c, {}});
             if (p) clientesBle.push_back(p->nomeCliente);
         }
         for (const PortaAlsa &p : portas) {
             if (std::count(clientesBle.begin(), clientesBle.end(), p.nomeCliente)) continue;
             r.push_back({tabela_.ids.at({p.cliente, p.porta}), p.nomePorta, TipoDispositivo::outro,
-                         assinada(p) ? Conexao::conectado : Conexao::desconectado});
+                         assinada(p) ? Conexao::conectado : Conexao::desconectado, p.tipo});
         }
         return r;
     }
@@ -268,6 +287,7 @@ private:
             const std::string nomeCliente = snd_seq_client_info_get_name(ci);
             // The through port would hand our own output straight back to us.
             if (c == SND_SEQ_CLIENT_SYSTEM || c == cliente_ || nomeCliente == "Midi Through") continue;
+            const std::string tipo = tipoDoCliente(ci);
             snd_seq_port_info_set_client(pi, c);
             snd_seq_port_info_set_port(pi, -1);
             while (snd_seq_query_next_port(seq_, pi) >= 0) {
@@ -278,7 +298,8 @@ private:
                             nomeCliente,
                             snd_seq_port_info_get_name(pi),
                             (caps & SND_SEQ_PORT_CAP_READ) && (caps & SND_SEQ_PORT_CAP_SUBS_READ),
-                            (caps & SND_SEQ_PORT_CAP_WRITE) && (caps & SND_SEQ_PORT_CAP_SUBS_WRITE)};
+                            (caps & SND_SEQ_PORT_CAP_WRITE) && (caps & SND_SEQ_PORT_CAP_SUBS_WRITE),
+                            tipo};
                 if (p.entrada || p.saida) r.push_back(std::move(p));
             }
         }

@@ -3,6 +3,7 @@
 #include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
 #include "nucleo/medicao.h"
+#include "nucleo/midi.h"
 #include "nucleo/motor.h"
 #include "nucleo/relogio.h"
 
@@ -14,6 +15,7 @@ Servicos atuais;
 }  // namespace
 
 nucleo::Estado &estado() { return atuais.estado ? *atuais.estado : nucleo::Estado::i(); }
+nucleo::Midi &midi() { return atuais.midi ? *atuais.midi : nucleo::Midi::i(); }
 nucleo::Motor &motor() { return atuais.motor ? *atuais.motor : nucleo::Motor::i(); }
 nucleo::Medicao &medicao() { return atuais.medicao ? *atuais.medicao : nucleo::Medicao::i(); }
 nucleo::Biblioteca &biblioteca() { return atuais.biblioteca ? *atuais.biblioteca : nucleo::Biblioteca::i(); }

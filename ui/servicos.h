@@ -6,6 +6,7 @@ namespace nucleo {
 class Biblioteca;
 class Estado;
 class Medicao;
+class Midi;
 class Motor;
 class Relogio;
 }  // namespace nucleo
@@ -16,6 +17,7 @@ struct Servicos {
     nucleo::Estado *estado = nullptr;  // null: the run's instance
     nucleo::Motor *motor = nullptr;
     nucleo::Medicao *medicao = nullptr;
+    nucleo::Midi *midi = nullptr;
     nucleo::Relogio *relogio = nullptr;
     nucleo::Biblioteca *biblioteca = nullptr;
 };
@@ -23,6 +25,7 @@ struct Servicos {
 nucleo::Estado &estado();
 nucleo::Motor &motor();
 nucleo::Medicao &medicao();
+nucleo::Midi &midi();
 nucleo::Biblioteca &biblioteca();
 // Times gestures, transitions and frame callbacks.
 nucleo::Relogio &relogio();

@@ -27,6 +27,8 @@ struct DispositivoMidi {
     std::string nome;  // may be empty
     TipoDispositivo tipo = TipoDispositivo::outro;
     Conexao conexao = Conexao::desconectado;
+    // The kind as the service names it ("USB", "VIRTUAL"); Bluetooth LE devices need none.
+    std::string nomeTipo;
     bool operator==(const DispositivoMidi &) const = default;
 };
 

@@ -66,8 +66,8 @@ TEST_F(DiagnosticoTeste, OTextoContaOSistemaInteiroLinhaALinha) {
     erros.registrar("disco cheio\ndetalhe", "", "assincrono");
 
     diagnostico::Fontes f = fontes();
-    f.dispositivos = {{"a", "Keystation", TipoDispositivo::outro, Conexao::conectado},
-                      {"b", "Piano BLE", TipoDispositivo::bluetooth, Conexao::desconectado}};
+    f.dispositivos = {{"a", "Keystation", TipoDispositivo::outro, Conexao::conectado, "USB"},
+                      {"b", "Piano BLE", TipoDispositivo::bluetooth, Conexao::desconectado, ""}};
     f.estadoBt = Bt::procurando;
     f.msgBt = "Teclado: não conectou (x).";
     Biblioteca bib;

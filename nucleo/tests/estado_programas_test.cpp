@@ -1,7 +1,6 @@
 #include "apoio.h"
 #include "biblioteca_teste.h"
-#include "bluetooth_falso.h"
-#include "dispositivos_midi_falsos.h"
+#include "midi_falso.h"
 #include "motor_falso.h"
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
@@ -109,14 +108,10 @@ TEST_F(ProgramasTeste, ProgramaNaoMexeNasGlobaisEDizOTipo) {
 }
 
 TEST_F(ProgramasTeste, MidiOutSaiEOEcoDoTecladoEIgnorado) {
-    apoio::DispositivosMidiFalsos servico;
-    apoio::BluetoothFalso bt;
-    servico.lista = {{"usb:a", "Teclado", TipoDispositivo::outro, Conexao::conectado}};
-    Midi midi(servico, bt,
-              Midi::Ligacoes{[this]() -> Json & { return estado.cfg; }, [this] { estado.salvarCfg(); },
-                             [this](const BytesMidi &b) { estado.mensagem(b); }});
-    apoio::esperar(midi.iniciar());
-    estado.definirSaidaMidi(&midi);
+    apoio::MidiFalso falso(estado);
+    apoio::DispositivosMidiFalsos &servico = falso.servico;
+    servico.lista = {apoio::dispositivo("usb:a", TipoDispositivo::outro, Conexao::conectado, "Teclado")};
+    apoio::esperar(falso.midi.iniciar());
     const std::string u = programa("com midi");
     estado.definirMidiOut(u, {MensagemMidi{{"ch", 2}, {"msb", 0}, {"lsb", 1}, {"pc", 5}}});
     const auto saidas = estado.midi().contadorSaida.valor();
@@ -138,7 +133,6 @@ TEST_F(ProgramasTeste, MidiOutSaiEOEcoDoTecladoEIgnorado) {
     estado.cfg["midiOut"] = false;
     aplicar(u);
     EXPECT_TRUE(servico.enviados.empty());
-    estado.definirSaidaMidi(nullptr);
 }
 
 TEST_F(ProgramasTeste, PassoDaVoltaEPulaSetupsVazios) {

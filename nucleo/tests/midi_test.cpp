@@ -2,6 +2,7 @@
 #include "apoio.h"
 #include "bluetooth_falso.h"
 #include "dispositivos_midi_falsos.h"
+#include "midi_falso.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-DispositivoMidi dispositivo(std::string id, TipoDispositivo tipo = TipoDispositivo::outro,
-                            Conexao c = Conexao::desconectado, std::string nome = "") {
-    return {id, nome.empty() ? "Nome " + id : nome, tipo, c};
-}
+using apoio::dispositivo;
 
 class MidiTeste : public ::testing::Test {
 protected:

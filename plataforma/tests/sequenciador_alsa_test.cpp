@@ -116,6 +116,7 @@ TEST(SequenciadorAlsa, DoisClientesConversamPeloSequenciador) {
     const std::string id = "Teclado Teste:porta";
     ASSERT_TRUE(achar(*servico, id));
     EXPECT_EQ(achar(*servico, id)->conexao, Conexao::desconectado);
+    EXPECT_EQ(achar(*servico, id)->nomeTipo, "VIRTUAL");  // another program's port
 
     apoio::esperar(servico->conectar(id, std::chrono::seconds(8)));
     EXPECT_EQ(achar(*servico, id)->conexao, Conexao::conectado);

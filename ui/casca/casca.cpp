@@ -8,6 +8,7 @@
 
 #include "nucleo/estado.h"
 #include "nucleo/medicao.h"
+#include "ui/ajustes/ajustes.h"
 #include "ui/casca/abas_inferiores.h"
 #include "ui/casca/aviso_sem_som.h"
 #include "ui/casca/cabecalho.h"
@@ -26,6 +27,13 @@ namespace {
 
 // The last page chosen in this run: a new shell state opens on it.
 int ultimaTela = 0;
+
+// The page for a place of the stack; a plain widget holds the place of a page not built yet.
+QWidget *novaPagina(const Pagina &p) {
+    if (&p == &paginas[0]) return new palco::Palco;
+    if (&p == &paginas[4]) return new ajustes::Ajustes;
+    return new QWidget;
+}
 
 }  // namespace
 
@@ -88,7 +96,7 @@ Casca::Casca(CascaState &estado, QWidget *parent)
     pilha_->setPalette(fundo);
     pilha_->setAutoFillBackground(true);
     for (const Pagina &p : paginas) {
-        QWidget *pagina = &p == &paginas[0] ? new palco::Palco : new QWidget;
+        QWidget *pagina = novaPagina(p);
         pagina->setObjectName(QString::fromLatin1(p.nome));
         pagina->setAccessibleName(QString::fromUtf8(p.rotulo));
         pilha_->addWidget(pagina);

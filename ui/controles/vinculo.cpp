@@ -1,6 +1,9 @@
 #include "ui/controles/vinculo.h"
 
+#include <cmath>
+
 #include "nucleo/estado.h"
+#include "nucleo/json.h"
 #include "ui/servicos.h"
 
 Vinculo::Vinculo(std::string c) : chave(std::move(c)), param(nucleo::params().at(chave)), estado(ui::estado()) {}
@@ -9,8 +12,40 @@ double Vinculo::valor() const { return estado.v(chave); }
 double Vinculo::posicao() const { return estado.norm(chave); }
 QString Vinculo::texto() const { return QString::fromStdString(param.texto(valor())); }
 
+namespace {
+
+// A whole number under chave: 7.5 or "7" is none.
+std::optional<int> inteiro(const nucleo::Json &e, const char *chave) {
+    const auto it = e.find(chave);
+    if (it == e.end()) return std::nullopt;
+    const std::optional<double> n = nucleo::numeroDe(*it);
+    if (!n || *n != std::trunc(*n)) return std::nullopt;
+    return nucleo::inteiroDe(*it);
+}
+
+}  // namespace
+
+std::vector<EntradaMapa> entradasMapa() {
+    std::vector<EntradaMapa> r;
+    for (const nucleo::Json &e : ui::estado().mapa()) {
+        const auto alvo = e.is_object() ? e.find("alvo") : e.end();
+        const std::optional<int> cc = e.is_object() ? inteiro(e, "cc") : std::nullopt;
+        if (alvo == e.end() || !alvo->is_string() || !cc) continue;
+        const int ch = inteiro(e, "ch").value_or(0);
+        std::optional<int> chA = inteiro(e, "chA");
+        if (chA && (*chA < 1 || *chA > 16)) chA.reset();
+        r.push_back({alvo->get<std::string>(), *cc, ch >= 0 && ch <= 16 ? ch : 0, chA});
+    }
+    return r;
+}
+
+std::optional<EntradaMapa> entradaDe(const std::string &alvo) {
+    for (EntradaMapa &e : entradasMapa())
+        if (e.alvo == alvo) return std::move(e);
+    return std::nullopt;
+}
+
 std::optional<QString> ccDe(const std::string &alvo) {
-    const auto entrada = ui::estado().mapaDe(alvo);
-    if (!entrada || !entrada->contains("cc") || !(*entrada)["cc"].is_number()) return std::nullopt;
-    return QString::number((*entrada)["cc"].get<long long>());
+    const auto entrada = entradaDe(alvo);
+    return entrada ? std::optional<QString>(QString::number(entrada->cc)) : std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "nucleo/params.h"
 
@@ -24,5 +25,19 @@ struct Vinculo {
     QString texto() const;  // the parameter's formatter on the value
 };
 
-// The number of the controller bound to alvo (a parameter or command key), or none.
+// One usable entry of the stored controller map.
+struct EntradaMapa {
+    std::string alvo;
+    int cc = 0;
+    int ch = 0;              // 0 = any channel
+    std::optional<int> chA;  // the channel it was learned on, when stored
+    bool operator==(const EntradaMapa &) const = default;
+};
+
+// The usable entries of the stored map, in stored order: an entry without a
+// text "alvo" or an integer "cc" is left out (the map is stored JSON).
+std::vector<EntradaMapa> entradasMapa();
+// The first usable entry of alvo (a parameter or command key), or none.
+std::optional<EntradaMapa> entradaDe(const std::string &alvo);
+// The number of the controller bound to alvo, or none.
 std::optional<QString> ccDe(const std::string &alvo);

@@ -183,6 +183,14 @@ TEST_F(Controles, KnobDesenhaAnelSoA44ArcoSoAcimaDoMinimoEPontoDoControlador) {
     estado.cfg["mapa"] = nucleo::Json::array({{{"alvo", "organ.drive"}, {"cc", 21}, {"ch", 0}}});
     EXPECT_EQ(ccDe("organ.drive"), QStringLiteral("21"));
     EXPECT_EQ(ccDe("organ.click"), std::nullopt);
+    // Stored JSON: an entry without a text target or a whole controller number is passed over.
+    estado.cfg["mapa"] = nucleo::Json::array({{{"alvo", "organ.drive"}, {"cc", "21"}},
+                                              {{"alvo", "organ.drive"}, {"cc", 21.5}},
+                                              {{"alvo", 7}, {"cc", 3}},
+                                              "lixo",
+                                              {{"alvo", "organ.drive"}, {"cc", 22}, {"ch", 99}}});
+    EXPECT_EQ(ccDe("organ.drive"), QStringLiteral("22"));
+    EXPECT_EQ(entradaDe("organ.drive"), (EntradaMapa{"organ.drive", 22, 0, std::nullopt}));
     estado.salvarCfg();  // the change counter brings the binding in
     rodar();
     EXPECT_TRUE(perto(imagemDe(*k44).pixel(44 - 3, 3), tema::ambar, 30));

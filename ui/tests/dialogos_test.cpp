@@ -12,6 +12,7 @@
 #include "apoio.h"
 #include "bluetooth_falso.h"
 #include "dispositivos_midi_falsos.h"
+#include "midi_falso.h"
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/midi.h"
@@ -275,7 +276,8 @@ protected:
     nucleo::Midi midi{servico, bt, {[this]() -> nucleo::Json & { return cfg; }, [] {}, [](const auto &) {}}};
 
     DialogoMidiOut() {
-        servico.lista = {{"usb:a", "Teclado", nucleo::TipoDispositivo::outro, nucleo::Conexao::conectado}};
+        servico.lista = {
+            apoio::dispositivo("usb:a", nucleo::TipoDispositivo::outro, nucleo::Conexao::conectado, "Teclado")};
         apoio::esperar(midi.iniciar());
         estado.definirSaidaMidi(&midi);
         Preset p;

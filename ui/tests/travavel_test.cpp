@@ -60,7 +60,10 @@ TEST(Travavel, ACascaTravaSuasPaginasMasNaoSuasAbas) {
     QTest::mouseClick(&casca.abas(), Qt::LeftButton, {}, casca.abas().areaDaAba(4).center());
     EXPECT_EQ(estado.tela(), 4);
     nucleo::Estado::i().telaTravada = false;
-    EXPECT_EQ(casca.childAt(centro), casca.pilha().currentWidget());
+    // The point reaches the page again (or what the page holds there).
+    QWidget *atual = casca.pilha().currentWidget();
+    QWidget *tocado = casca.childAt(centro);
+    EXPECT_TRUE(tocado == atual || atual->isAncestorOf(tocado));
     estado.irPara(0);
 }
 

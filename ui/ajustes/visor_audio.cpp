@@ -1,0 +1,86 @@
+#include "ui/ajustes/visor_audio.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "nucleo/diagnostico.h"
+#include "nucleo/idioma.h"
+#include "nucleo/motor.h"
+#include "ui/dialogo.h"
+#include "ui/ligacao.h"
+#include "ui/servicos.h"
+
+namespace ajustes {
+namespace {
+
+using nucleo::idioma::t;
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+std::string comUmaCasa(double v) { return QString::number(v, 'f', 1).toStdString(); }
+
+}  // namespace
+
+VisorAudio::VisorAudio(QWidget *parent)
+    : QWidget(parent), rota_(std::make_unique<nucleo::diagnostico::Rota>(ui::relogio())) {
+    setObjectName(QStringLiteral("visorAudio"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    for (auto &texto : textos_) {
+        texto = ui::paragrafo({}, tema::mono(10.5));
+        v->addWidget(texto);
+    }
+    const nucleo::Motor &motor = ui::motor();
+    ui::ligar(this, {&motor.ticks(), &motor.saidaRodando(), &motor.erroMotorObs()}, [this] { atualizar(); });
+    atualizar();
+}
+
+VisorAudio::~VisorAudio() = default;
+
+std::array<LinhaAudio, 5> VisorAudio::linhas() const {
+    const nucleo::Motor &motor = ui::motor();
+    const nucleo::Medidores &m = motor.medidores();
+    const bool rodando = motor.ligado() && motor.saidaRodando().valor();
+    std::string estado;
+    if (rodando)
+        estado = t("MOTOR LIGADO");
+    else if (motor.ligado())
+        estado = t("MOTOR LIGADO, SAÍDA PARADA — religando…");
+    else
+        estado = motor.erroMotor().value_or(t("MOTOR DESLIGADO"));
+    const int estalos = m.sobrecargas + m.atrasos;
+    return {{
+        {q(estado), tema::mono(11, {.cor = rodando ? tema::verde : tema::vermelhoErro, .peso = 700})},
+        {q(t("SAÍDA: {0}", {rota_->ler(motor.ligado())})), tema::mono(10.5, {.cor = tema::ambar})},
+        {q(t("{0} Hz · bloco de {1} quadros = {2} ms (o aparelho soma a latência própria da saída)",
+             {motor.taxa(), motor.blocoAudio(), comUmaCasa(motor.latenciaMs())})),
+         tema::mono(10.5, {.cor = tema::ciano})},
+        {q(t("carga da thread de áudio {0}% (pior bloco recente {1}%) · vozes: piano {2} · órgão {3} · synth {4} · "
+             "sample {5} · RAM {6} MB",
+             {comUmaCasa(m.carga * 100), int(std::lround(m.cargaMax * 100)), m.vozes[0], m.vozes[1], m.vozes[2],
+              m.vozes[3], int(std::lround(m.memoriaMiB))})),
+         tema::mono(10.5, {.cor = tema::ciano})},
+        {q(t("ESTALOS PROVÁVEIS DESDE A ABERTURA: {0}  (sobrecarga do motor {1} · atraso do sistema {2})",
+             {estalos, m.sobrecargas, m.atrasos})),
+         tema::mono(10.5, {.cor = estalos > 0 ? tema::vermelhoErro : tema::verde, .peso = 700})},
+    }};
+}
+
+void VisorAudio::atualizar() {
+    const std::array<LinhaAudio, 5> l = linhas();
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        // Only what changed: a new text or look lays the display out again.
+        if (const QRgb cor = l[i].estilo.cor.rgba(); cor != cores_[i]) {
+            cores_[i] = cor;
+            textos_[i]->setFont(l[i].estilo.fonte);
+            QPalette p = textos_[i]->palette();
+            p.setColor(QPalette::WindowText, l[i].estilo.cor);
+            textos_[i]->setPalette(p);
+        }
+        if (textos_[i]->text() != l[i].texto) textos_[i]->setText(l[i].texto);
+    }
+}
+
+}  // namespace ajustes
