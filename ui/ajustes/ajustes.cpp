@@ -15,6 +15,7 @@
 #include "ui/controles/texto_linha.h"
 #include "ui/dialogo.h"
 #include "ui/fluxo.h"
+#include "ui/mixer/cartao_mixer.h"
 #include "ui/servicos.h"
 #include "ui/trecho.h"
 
@@ -146,10 +147,7 @@ Ajustes::Ajustes(QWidget *parent) : QWidget(parent) {
     v->addWidget(new TextoLinha(QStringLiteral("MIDI & SETTINGS"), tema::sans(16, {.peso = 700})));
     v->addWidget(new ui::Trecho(idioma, {&estado.contadorCfg}));
     v->addWidget(new ui::Trecho(dadosDeUso, {&medicao.ativa}));
-    // The mixer card's place.
-    auto *mixer = new QWidget;
-    mixer->setObjectName(QStringLiteral("CartaoMixer"));
-    v->addWidget(mixer);
+    v->addWidget(new mixer::CartaoMixer);
 
     entrada_ = entradaMidi();
     direita_ = coluna({respostaDoTeclado(), saidaMidi(), audio(), creditos()}, espacoPagina);

@@ -361,7 +361,7 @@ TEST_F(Ajustes, TelaComUmTecladoUsb) {
     for (int i = 0; i < 4; ++i) estado.mensagem({0x90, std::uint8_t(60 + 4 * i), std::uint8_t(70 + i)});
     estado.mensagem({0xB0, 1, 64});
     ASSERT_TRUE(motor.ligar());  // the fake engine plays no notes
-    abrir(1280, 2200);
+    abrir(1280, 2900);
     relogio.avancar(60);
     rodar();
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("ajustes")).isEmpty());

@@ -1,0 +1,226 @@
+// The mixer card and its assign buttons on the fake clock.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QLabel>
+
+#include "apoio.h"
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "relogio_falso.h"
+#include "telas.h"
+#include "toques.h"
+#include "ui/controles/botao.h"
+#include "ui/controles/texto_linha.h"
+#include "ui/mixer/botao_assign.h"
+#include "ui/mixer/cartao_mixer.h"
+#include "ui/mixer/mapa_midi.h"
+#include "ui/servicos.h"
+
+namespace {
+
+using mixer::BotaoAssign;
+using Face = mixer::BotaoAssign::Face;
+using nucleo::Json;
+
+QString q(const char *s) { return QString::fromUtf8(s); }
+
+class Mixer : public testing::Test {
+protected:
+    apoio::RelogioFalso relogio{0};
+    nucleo::Estado estado{relogio};
+    ui::Troca troca{{.estado = &estado, .relogio = &relogio}};
+    QWidget janela;
+
+    Mixer() {
+        nucleo::Idioma::atual() = "pt";
+        janela.resize(1200, 1200);
+        auto *cartao = new mixer::CartaoMixer(&janela);
+        cartao->resize(janela.size());
+        janela.show();
+        rodar();
+    }
+    static void rodar() {
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    }
+    BotaoAssign *assign(const std::string &alvo) const {
+        for (auto *b : janela.findChildren<BotaoAssign *>())
+            if (b->alvo() == alvo) return b;
+        ADD_FAILURE() << alvo;
+        return nullptr;
+    }
+    Botao *botao(const QString &rotulo) const {
+        for (auto *b : janela.findChildren<Botao *>())
+            if (b->rotulo() == rotulo) return b;
+        return nullptr;
+    }
+    QString banner() const {
+        auto *l = janela.findChild<QLabel *>(QStringLiteral("banner"));
+        return l ? l->text() : QString();
+    }
+    // Each line of the map list: the controller text and the target text.
+    std::vector<std::pair<QString, QString>> linhas() const {
+        std::vector<std::pair<QString, QString>> r;
+        for (auto *l : janela.findChildren<QWidget *>(QStringLiteral("linhaMapa")))
+            r.emplace_back(l->findChildren<TextoLinha *>().front()->texto(),
+                           l->findChild<TextoLinha *>(QStringLiteral("alvo"))->texto());
+        return r;
+    }
+    QString tituloMapa() const { return janela.findChild<TextoLinha *>(QStringLiteral("tituloMapa"))->texto(); }
+    void mapa(Json m) {
+        estado.cfg["mapa"] = std::move(m);
+        estado.salvarCfg();
+        rodar();
+    }
+};
+
+TEST_F(Mixer, SemMapaSoADicaECadaBotaoComSeuRotulo) {
+    EXPECT_EQ(tituloMapa(), q("MAPA MIDI (0)"));
+    EXPECT_TRUE(linhas().empty());
+    const auto botoes = janela.findChildren<BotaoAssign *>();
+    EXPECT_EQ(botoes.size(), 9 + 8 + 13);  // each fader, each switch, each command
+    for (auto *b : botoes) {
+        EXPECT_EQ(b->face(), Face::livre) << b->alvo();
+        EXPECT_EQ(b->texto(),
+                  b->alvo().starts_with("acao:") || b->alvo().ends_with(".on") ? q("ASSIGN") : q("ASSIGN VOL"));
+    }
+    EXPECT_EQ(assign("piano.level")->toolTip(), q("Toque e mexa o fader/knob/botão do teclado"));
+    for (const char *nome : {"PIANO", "SYNTH A", "SYNTH B", "SAMPLE"}) {
+        auto *faixa = janela.findChild<QWidget *>(QString::fromLatin1(nome));
+        ASSERT_NE(faixa, nullptr);
+        bool semTimbre = false;
+        for (auto *t : faixa->findChildren<TextoLinha *>()) semTimbre = semTimbre || t->texto() == q("SEM TIMBRE");
+        EXPECT_TRUE(semTimbre) << nome;
+    }
+}
+
+TEST_F(Mixer, PiscaSoArmadoEOArmarPassaDeUmBotaoParaOutro) {
+    BotaoAssign *piano = assign("piano.level");
+    apoio::tocar(*piano);
+    rodar();
+    EXPECT_EQ(estado.midi().alvoAprendendo.valor(), "piano.level");
+    EXPECT_EQ(piano->texto(), q("MEXA O CONTROLE…"));
+    EXPECT_EQ(piano->face(), Face::acesa);
+    EXPECT_EQ(banner(), q("AGUARDANDO O TECLADO PARA: PIANO · VOLUME"));
+    relogio.avancar(349);
+    EXPECT_EQ(piano->face(), Face::acesa);
+    relogio.avancar(1);
+    EXPECT_EQ(piano->face(), Face::apagada);
+    relogio.avancar(350);
+    EXPECT_EQ(piano->face(), Face::acesa);
+    EXPECT_EQ(relogio.timersAtivos(), 1);
+
+    apoio::tocar(*assign("fx2.on"));
+    rodar();
+    EXPECT_FALSE(piano->piscando());
+    EXPECT_EQ(piano->face(), Face::livre);
+    EXPECT_EQ(piano->texto(), q("ASSIGN VOL"));
+    EXPECT_TRUE(assign("fx2.on")->piscando());
+    EXPECT_EQ(banner(), q("AGUARDANDO O TECLADO PARA: DELAY · LIGA/DESLIGA"));
+    EXPECT_EQ(relogio.timersAtivos(), 1);
+
+    apoio::tocar(*botao(q("CANCELAR")));
+    rodar();
+    EXPECT_EQ(estado.midi().alvoAprendendo.valor(), std::nullopt);
+    EXPECT_EQ(banner(), QString());
+    EXPECT_EQ(relogio.timersAtivos(), 0);
+}
+
+TEST_F(Mixer, AprendeCc74NoCanal3EOBotaoDeCanalIdaEVolta) {
+    apoio::tocar(*assign("piano.level"));
+    estado.controle(2, 74, 90);
+    rodar();
+    BotaoAssign *piano = assign("piano.level");
+    EXPECT_FALSE(piano->piscando());
+    EXPECT_EQ(piano->face(), Face::mapeado);
+    EXPECT_EQ(piano->texto(), q("CC 74 CH3"));
+    EXPECT_EQ(piano->toolTip(), q("CC 74 · CH 3 — toque para trocar, segure para remover"));
+    ASSERT_EQ(linhas().size(), 1u);
+    EXPECT_EQ(linhas()[0].first, q("CC 74 · CH 3"));
+    EXPECT_EQ(janela.findChild<TextoLinha *>(QStringLiteral("ultimoControle"))->texto(),
+              q("ÚLTIMO CONTROLE RECEBIDO: CC 74 = 90 · CH 3"));
+
+    apoio::tocar(*botao(q("QUALQUER CANAL")));
+    rodar();
+    EXPECT_EQ(assign("piano.level")->texto(), q("CC 74"));
+    EXPECT_EQ(linhas()[0].first, q("CC 74 · QUALQUER CANAL"));
+    ASSERT_NE(botao(q("SÓ CH 3")), nullptr);
+    apoio::tocar(*botao(q("SÓ CH 3")));
+    rodar();
+    EXPECT_EQ(assign("piano.level")->texto(), q("CC 74 CH3"));
+}
+
+TEST_F(Mixer, NomesDosAlvosEValoresNaLista) {
+    estado.aprender("synth.cutoff");
+    rodar();
+    EXPECT_EQ(banner(), q("AGUARDANDO O TECLADO PARA: SYNTH.CUTOFF"));
+    estado.aprender("synth.cutoff");
+    EXPECT_EQ(mixer::nomeAlvo("acao:setup3"), q("CHAMAR SETUP 3"));
+    EXPECT_EQ(mixer::nomeAlvo("rev.mix"), q("REVERB · QUANTIDADE"));
+
+    estado.set("piano.level", 6);
+    mapa(Json::array(
+        {{{"alvo", "acao:panico"}, {"cc", 20}, {"ch", 0}}, {{"alvo", "piano.level"}, {"cc", 21}, {"ch", 0}}}));
+    const auto l = linhas();
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0].second, q("→ PANIC (silencia tudo)"));
+    EXPECT_EQ(l[1].second,
+              q("→ PIANO · VOLUME  (") + QString::fromStdString(nucleo::params().at("piano.level").texto(6)) + q(")"));
+    // Entries carried over from the older map have no learning channel: no channel button.
+    EXPECT_EQ(botao(q("QUALQUER CANAL")), nullptr);
+}
+
+TEST_F(Mixer, ListaPorCanalDepoisPorControleEDanificadasFicamDeFora) {
+    mapa(Json::array({{{"alvo", "organ.level"}, {"cc", 30}, {"ch", 2}, {"chA", 2}},
+                      {{"alvo", "piano.level"}, {"cc", 40}, {"ch", 0}},
+                      {{"alvo", "sample.level"}, {"cc", 10}, {"ch", 2}, {"chA", 2}},
+                      {{"alvo", "synth.level"}, {"cc", 5}, {"ch", 0}},
+                      {{"alvo", "rev.mix"}, {"cc", "7"}},
+                      {{"cc", 8}},
+                      {{"alvo", "fx2.mix"}, {"cc", 9.5}},
+                      "lixo"}));
+    std::vector<QString> ccs;
+    for (const auto &[cc, alvo] : linhas()) ccs.push_back(cc);
+    EXPECT_EQ(ccs, (std::vector<QString>{q("CC 5 · QUALQUER CANAL"), q("CC 40 · QUALQUER CANAL"), q("CC 10 · CH 2"),
+                                         q("CC 30 · CH 2")}));
+    EXPECT_EQ(tituloMapa(), q("MAPA MIDI (4)"));
+    EXPECT_EQ(assign("rev.mix")->face(), Face::livre);
+    EXPECT_EQ(assign("fx2.mix")->texto(), q("ASSIGN VOL"));
+    EXPECT_EQ(estado.cfg["mapa"].size(), 8u);  // the stored list keeps its own order and its damage
+    // The good ones still work.
+    estado.controle(1, 10, 127);
+    EXPECT_EQ(estado.v("sample.level"), nucleo::params().at("sample.level").max);
+}
+
+TEST_F(Mixer, SegurarRemoveSoOQueTemEntrada) {
+    relogio.avancar(1000);
+    BotaoAssign *b = assign("organ.on");
+    apoio::apertar(*b, {5, 5});
+    relogio.avancar(600);
+    apoio::soltar(*b, {5, 5});
+    rodar();
+    EXPECT_EQ(estado.midi().alvoAprendendo.valor(), std::nullopt);  // no tap either
+    EXPECT_EQ(janela.findChild<QLabel *>(QStringLiteral("aviso")), nullptr);
+
+    mapa(Json::array({{{"alvo", "organ.on"}, {"cc", 64 + 1}, {"ch", 0}}}));
+    b = assign("organ.on");
+    apoio::apertar(*b, {5, 5});
+    relogio.avancar(600);
+    apoio::soltar(*b, {5, 5});
+    rodar();
+    EXPECT_TRUE(estado.mapa().empty());
+    auto *aviso = janela.findChild<QLabel *>(QStringLiteral("aviso"));
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_EQ(aviso->text(), q("Assign de \"ORGAN · LIGA/DESLIGA\" removido."));
+}
+
+TEST_F(Mixer, TelaComPianoArmadoEDuasLinhas) {
+    mapa(Json::array({{{"alvo", "organ.level"}, {"cc", 11}, {"ch", 2}, {"chA", 2}},
+                      {{"alvo", "acao:proximo"}, {"cc", 80}, {"ch", 0}, {"chA", 1}}}));
+    estado.controle(0, 1, 64);  // the last controller line
+    apoio::tocar(*assign("piano.level"));
+    rodar();
+    EXPECT_TRUE(assign("piano.level")->piscando());
+    EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("mixer")).isEmpty());
+}
+
+}  // namespace
