@@ -9,6 +9,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/medicao.h"
 #include "ui/ajustes/ajustes.h"
+#include "ui/camadas/camadas.h"
 #include "ui/casca/abas_inferiores.h"
 #include "ui/casca/aviso_sem_som.h"
 #include "ui/casca/cabecalho.h"
@@ -31,6 +32,7 @@ int ultimaTela = 0;
 // The page for a place of the stack; a plain widget holds the place of a page not built yet.
 QWidget *novaPagina(const Pagina &p) {
     if (&p == &paginas[0]) return new palco::Palco;
+    if (&p == &paginas[1]) return new camadas::Camadas;
     if (&p == &paginas[4]) return new ajustes::Ajustes;
     return new QWidget;
 }

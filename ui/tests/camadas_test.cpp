@@ -1,0 +1,237 @@
+// The layers and zones page: the keyboard monitor's painting, split learning,
+// the synth strip's summary and the two width rules.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "motor_falso.h"
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "relogio_falso.h"
+#include "telas.h"
+#include "toques.h"
+#include "ui/camadas/camadas.h"
+#include "ui/camadas/teclado_camadas.h"
+#include "ui/controles/botao.h"
+#include "ui/controles/passo.h"
+#include "ui/controles/texto_linha.h"
+#include "ui/servicos.h"
+
+namespace {
+
+using camadas::PintorTeclado;
+
+QString q(const char *s) { return QString::fromUtf8(s); }
+
+// The left edge of a white key's slot, w wide each.
+double xBranca(int nota, double w) {
+    int brancas = 0;
+    for (int n = PintorTeclado::primeira; n < nota; ++n) brancas += !PintorTeclado::preta(n);
+    return brancas * w;
+}
+
+QImage pintar(const PintorTeclado &p, QSize tamanho = {520, 58}) {
+    QImage img(tamanho, QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    QPainter pintor(&img);
+    p.paint(pintor, tamanho);
+    return img;
+}
+
+bool perto(QRgb a, QRgb b, int tolerancia = 12) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerancia && std::abs(qGreen(a) - qGreen(b)) <= tolerancia &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerancia;
+}
+
+// A colour at 70% over black.
+QRgb aSetenta(QRgb c) { return qRgb(int(qRed(c) * 0.7), int(qGreen(c) * 0.7), int(qBlue(c) * 0.7)); }
+
+TEST(PintorTeclado, FaixaDeZonasNasDivisasETeclasPresas) {
+    PintorTeclado p;
+    p.split1 = 48;
+    p.split2 = 72;
+    p.presas[60] = 100;  // C4, white
+    p.presas[61] = 90;   // C#4, black
+    const QImage img = pintar(p);
+    const double w = 10;
+    struct Caso {
+        int nota;
+        QRgb zona;
+    };
+    for (const Caso &c : {Caso{21, tema::ciano}, Caso{47, tema::ciano}, Caso{48, tema::textoSecundario},
+                          Caso{71, tema::textoSecundario}, Caso{72, tema::ambar}, Caso{108, tema::ambar}}) {
+        SCOPED_TRACE(c.nota);
+        EXPECT_TRUE(perto(img.pixel(int(xBranca(c.nota, w) + 4), 2), aSetenta(c.zona)));
+    }
+    // Held keys in cyan, the others in their own colours.
+    EXPECT_TRUE(perto(img.pixel(int(xBranca(60, w) + 4), 50), tema::ciano));
+    EXPECT_TRUE(perto(img.pixel(int(xBranca(62, w) + 4), 50), 0xFFD9D9DC));
+    EXPECT_TRUE(perto(img.pixel(int(xBranca(60, w) + 0.65 * w + 3.5), 20), tema::ciano));
+    EXPECT_TRUE(perto(img.pixel(int(xBranca(62, w) + 0.65 * w + 3.5), 20), 0xFF151518));
+    // Between the zone strip and the keys, nothing.
+    EXPECT_TRUE(perto(img.pixel(int(xBranca(60, w) + 4), 6), qRgb(0, 0, 0)));
+}
+
+TEST(PintorTeclado, NotasForaDas88NaoDesenham) {
+    PintorTeclado p;
+    const QImage vazio = pintar(p);
+    p.presas[20] = 100;
+    p.presas[109] = 100;
+    EXPECT_EQ(pintar(p), vazio);
+}
+
+class Camadas : public testing::Test {
+protected:
+    apoio::RelogioFalso relogio{0};
+    nucleo::Estado estado{relogio};
+    ui::Troca troca{{.estado = &estado, .relogio = &relogio}};
+    QWidget janela;
+    camadas::Camadas *pagina;
+
+    Camadas() {
+        nucleo::Idioma::atual() = "pt";
+        janela.resize(1200, 2400);
+        pagina = new camadas::Camadas(&janela);
+        pagina->resize(janela.size());
+        janela.show();
+        rodar();
+    }
+    static void rodar() {
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    }
+    void largura(int w) {
+        pagina->resize(w, 2400);
+        rodar();
+    }
+    QString texto(const QString &nome, QWidget *em = nullptr) const {
+        auto *t = (em ? em : static_cast<QWidget *>(pagina))->findChild<TextoLinha *>(nome);
+        return t ? t->texto() : QStringLiteral("<none>");
+    }
+    // Passo carries no meta-object of its own: found by its C++ type.
+    std::vector<Passo *> passos() const {
+        std::vector<Passo *> r;
+        for (auto *w : pagina->findChildren<QWidget *>())
+            if (auto *p = dynamic_cast<Passo *>(w)) r.push_back(p);
+        return r;
+    }
+    Passo *passo(const std::string &chave) const {
+        for (Passo *p : passos())
+            if (p->chave() == chave) return p;
+        return nullptr;
+    }
+};
+
+TEST_F(Camadas, ContaAsPresasMesmoForaDoTeclado) {
+    EXPECT_EQ(texto(QStringLiteral("presas")), q("aguardando notas…"));
+    estado.noteOn(0, 20, 100);
+    estado.noteOn(3, 109, 100);
+    estado.noteOn(5, 64, 100);
+    rodar();
+    EXPECT_EQ(texto(QStringLiteral("presas")), q("3 tecla(s) pressionada(s)"));
+    const PintorTeclado p = pagina->findChild<camadas::TecladoCamadas *>()->pintor();
+    EXPECT_EQ(p.presas[64], 100);
+    EXPECT_EQ(p.split1, 48);
+    EXPECT_EQ(p.split2, 72);
+}
+
+TEST_F(Camadas, LearnDoSplit1ComE4NaoSoa) {
+    apoio::MotorFalso motor;
+    estado.motorLigado = true;
+    auto *learn = pagina->findChild<Botao *>(QStringLiteral("learn1"));
+    ASSERT_NE(learn, nullptr);
+    apoio::tocar(*learn);
+    rodar();
+    EXPECT_EQ(estado.midi().aprendendoSplit.valor(), 1);
+    EXPECT_EQ(learn->rotulo(), q("TOQUE UMA TECLA…"));
+    EXPECT_TRUE(learn->ativo());
+    estado.noteOn(0, 64, 100);
+    rodar();
+    EXPECT_EQ(estado.v("split.1"), 64);
+    EXPECT_EQ(learn->rotulo(), q("LEARN"));
+    EXPECT_TRUE(motor.de("se_note_on").empty());
+    EXPECT_EQ(passo("split.1")->valor()->texto(), q("E4"));
+
+    // Tapping the lit button again cancels, the split point as it was.
+    apoio::tocar(*learn);
+    apoio::tocar(*learn);
+    rodar();
+    EXPECT_EQ(estado.midi().aprendendoSplit.valor(), 0);
+    EXPECT_EQ(estado.v("split.1"), 64);
+    estado.motorLigado = false;
+}
+
+TEST_F(Camadas, PassosComSinalNotaECanal) {
+    EXPECT_EQ(passo("split.1")->valor()->texto(), q("C3"));
+    EXPECT_EQ(passo("split.2")->valor()->texto(), q("C5"));
+    EXPECT_EQ(passo("piano.ch")->valor()->texto(), q("ALL"));
+    for (const auto &[v, t] : {std::pair{0, "0"}, {1, "+1"}, {-2, "-2"}}) {
+        estado.set("organ.oct", v);
+        estado.set("master.transpose", v);
+        rodar();
+        EXPECT_EQ(passo("organ.oct")->valor()->texto(), q(t));
+        EXPECT_EQ(passo("master.transpose")->valor()->texto(), q(t));
+    }
+}
+
+TEST_F(Camadas, ResumoDoSynth) {
+    struct Caso {
+        bool osc, a, b;
+        const char *refB;
+        const char *resumo;
+    };
+    estado.slot(2) = nucleo::SlotInfo{"f:ep", "Piano Elétrico", "", false, 0, std::nullopt};
+    const Caso casos[] = {
+        {true, true, true, "f:cordas", "OSC + A: PIANO ELÉTRICO + B: CORDAS"},
+        {false, true, true, "", "A: PIANO ELÉTRICO"},
+        {true, false, false, "", "OSC"},
+        {false, false, false, "f:cordas", "NENHUMA CAMADA LIGADA"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.resumo);
+        estado.slot(3) = nucleo::SlotInfo{c.refB, "Cordas", "", false, 0, std::nullopt};
+        estado.set("synth.osc", c.osc);
+        estado.set("synth.la.on", c.a);
+        estado.set("synth.lb.on", c.b);
+        rodar();
+        EXPECT_EQ(camadas::resumoSynth(), q(c.resumo));
+        EXPECT_EQ(texto(QStringLiteral("fonte"), pagina->findChild<QWidget *>(QStringLiteral("synth"))), q(c.resumo));
+    }
+}
+
+TEST_F(Camadas, RotaEOSlotComErro) {
+    auto *rota = pagina->findChild<QWidget *>(QStringLiteral("piano"))->findChild<Botao *>(QStringLiteral("rota"));
+    EXPECT_EQ(rota->rotulo(), q("ROTA: FX1 → FX2 → AMP"));
+    EXPECT_TRUE(rota->ativo());
+    apoio::tocar(*rota);
+    rodar();
+    EXPECT_EQ(estado.v("piano.fx"), 0);
+    EXPECT_EQ(rota->rotulo(), q("ROTA: DRY (sem FX1/FX2/AMP)"));
+    estado.slot(1) = nucleo::SlotInfo{"u:x", "Harpa", "", false, 0, std::string("sem arquivo")};
+    rodar();
+    auto *fonte =
+        pagina->findChild<QWidget *>(QStringLiteral("sample"))->findChild<TextoLinha *>(QStringLiteral("fonte"));
+    EXPECT_EQ(fonte->texto(), q("HARPA  ▾"));
+}
+
+TEST_F(Camadas, LargurasDasFaixasEDoPainelDeSplit) {
+    // No vertical scroll bar: the page is taller than its content.
+    largura(999 + 24);
+    EXPECT_EQ(pagina->faixasPorLinha(), 1);
+    largura(1000 + 24);
+    EXPECT_EQ(pagina->faixasPorLinha(), 2);
+    largura(759 + 24);
+    EXPECT_FALSE(pagina->gradeUnica());
+    largura(760 + 24);
+    EXPECT_TRUE(pagina->gradeUnica());
+    EXPECT_EQ(passos().size(), 5u + 8u);  // nothing lost in the moves
+}
+
+TEST_F(Camadas, TelaComDoMiSol) {
+    estado.set("synth.on", 1);
+    for (int nota : {60, 64, 67}) estado.noteOn(0, nota, 96);
+    largura(1200);
+    EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("camadas")).isEmpty());
+}
+
+}  // namespace
