@@ -31,8 +31,12 @@ int inteiro(double v) {
     return static_cast<int>(std::lround(std::clamp(v, -2e9, 2e9)));
 }
 
-// A needle that jumps up and falls back slowly.
-double cair(double atual, double novo, double fator) { return novo > atual ? novo : atual * fator; }
+// A needle that jumps up and falls back slowly; a steady reading holds it
+// still rather than letting it fall one poll and jump back the next.
+double cair(double atual, double novo, double fator) {
+    const double caido = atual * fator;
+    return novo > caido ? novo : caido;
+}
 
 std::string pastaCriada(QStandardPaths::StandardLocation onde, const char *nome) {
     const QString raiz = QStandardPaths::writableLocation(onde);

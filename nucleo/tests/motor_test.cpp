@@ -160,6 +160,13 @@ TEST_F(MotorTeste, OsMedidoresSeguemOMotorComPonteirosQueCaem) {
     relogio.avancar(50);
     EXPECT_EQ(m.atrasos, 1);
     EXPECT_EQ(m.ultimoProblemaMs, kInicio + 200);
+
+    // A steady level holds the needle still, poll after poll.
+    falso.medidores[0] = 0.5f;
+    for (int n = 0; n < 3; ++n) {
+        relogio.avancar(50);
+        EXPECT_DOUBLE_EQ(m.picoE, 0.5) << n;
+    }
 }
 
 TEST_F(MotorTeste, ALeituraPeriodicaCopiaOOsciloscopioEColetaACadaQuadragesimoTique) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
-#include <QPaintEvent>
 #include <QTimer>
 #include <cmath>
 
@@ -12,6 +11,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/motor.h"
+#include "pinturas.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
 #include "telas.h"
@@ -257,32 +257,6 @@ TEST_F(BarrasTeste, LateralMostraMotorProgramaEPaginas) {
     casca.irPara(0);
 }
 
-// Counts the paint events of some bars of a window, and where they fell.
-class Pinturas final : public QObject {
-public:
-    Pinturas(QWidget &janela, std::initializer_list<QWidget *> barras) : janela_(janela) {
-        for (QWidget *barra : barras) {
-            barra->installEventFilter(this);
-            for (QWidget *w : barra->findChildren<QWidget *>()) w->installEventFilter(this);
-        }
-    }
-    QRegion regiao;  // in window coordinates
-    int eventos = 0;
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override {
-        if (e->type() == QEvent::Paint) {
-            auto *w = static_cast<QWidget *>(o);
-            ++eventos;
-            regiao += static_cast<QPaintEvent *>(e)->region().translated(w->mapTo(&janela_, QPoint(0, 0)));
-        }
-        return false;
-    }
-
-private:
-    QWidget &janela_;
-};
-
 TEST_F(BarrasTeste, UmTickRepintaSoAsPecasVivas) {
     CascaState estadoCasca;
     estadoCasca.irPara(0);
@@ -303,7 +277,7 @@ TEST_F(BarrasTeste, UmTickRepintaSoAsPecasVivas) {
         vivas += QRect(p->mapTo(&casca, QPoint(0, 0)), p->size());
     }
     // The pages have live readings of their own; the bars are the header, the footer and the side panel.
-    Pinturas pinturas(casca, {&casca.cabecalho(), &casca.rodape(), &casca.lateral()});
+    apoio::Pinturas pinturas(casca, {&casca.cabecalho(), &casca.rodape(), &casca.lateral()});
     // Peaks of 0.5 and their fall of one poll light the same five segments.
     falso.medidores[0] = falso.medidores[1] = 0.5f;
     falso.medidores[8] = 0.5f;
@@ -311,12 +285,12 @@ TEST_F(BarrasTeste, UmTickRepintaSoAsPecasVivas) {
     falso.info[0] = 44100;  // read only at the start: nothing changes
     for (int i = 0; i < 4; ++i) tick();
     QCoreApplication::processEvents();
-    EXPECT_GT(pinturas.eventos, 0);
+    EXPECT_GT(pinturas.vezes, 0);
     EXPECT_TRUE((pinturas.regiao - vivas).isEmpty()) << "painted outside the live pieces";
-    const int antes = pinturas.eventos;
+    const int antes = pinturas.vezes;
     for (int i = 0; i < 4; ++i) tick();  // nothing changes
     QCoreApplication::processEvents();
-    EXPECT_EQ(pinturas.eventos, antes);
+    EXPECT_EQ(pinturas.vezes, antes);
 }
 
 }  // namespace

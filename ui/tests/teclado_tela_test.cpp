@@ -2,7 +2,6 @@
 // touches and the mouse through Qt's own event paths, the bar's actions, what
 // repaints, and pictures of it.
 #include <gtest/gtest.h>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -13,6 +12,7 @@
 #include "medicao_falsa.h"
 #include "motor_falso.h"
 #include "nucleo/estado.h"
+#include "pinturas.h"
 #include "relogio_falso.h"
 #include "telas.h"
 #include "toques.h"
@@ -248,23 +248,6 @@ TEST(Luzes, RotulosSoEmTeclasDe18PixelsOuMais) {
 }
 
 // ---- The keyboard in a window ----
-
-// Counts the paints a widget gets and where.
-class Pinturas final : public QObject {
-public:
-    explicit Pinturas(QWidget *w) { w->installEventFilter(this); }
-    int vezes = 0;
-    QRegion regiao;
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::Paint) {
-            ++vezes;
-            regiao += static_cast<QPaintEvent *>(e)->region();
-        }
-        return false;
-    }
-};
 
 class Teclado : public testing::Test {
 protected:
@@ -656,7 +639,7 @@ TEST_F(Teclado, NotaForaDaVistaAcendeSetaEMapaSemBrilho) {
 
 TEST_F(Teclado, LuzAnimaSoAteAssentarERepintaSoATeclaEOBrilho) {
     montar();
-    Pinturas pinturas(&area());
+    apoio::Pinturas pinturas(area(), {&area()});
     estado.noteOn(0, 60, 127);
     EXPECT_TRUE(st().animando());
     relogio.avancar(16);
@@ -694,17 +677,16 @@ TEST_F(Teclado, NotasNaoRepintamNadaForaDoTeclado) {
     ASSERT_NE(tecladoCasca, nullptr);
     EXPECT_EQ(tecladoCasca->geometry().bottom(), janelaCasca.height() - 1);  // the last of the column
     relogio.avancar(1000);
-    std::vector<std::unique_ptr<Pinturas>> fora;
     // The header's MIDI OUT light shows played notes by design; nothing else may repaint.
+    std::vector<QWidget *> outros{&janelaCasca};
     for (QWidget *w : janelaCasca.findChildren<QWidget *>())
-        if (w != tecladoCasca && !tecladoCasca->isAncestorOf(w) && !qobject_cast<LedsMidi *>(w))
-            fora.push_back(std::make_unique<Pinturas>(w));
-    fora.push_back(std::make_unique<Pinturas>(&janelaCasca));
+        if (w != tecladoCasca && !tecladoCasca->isAncestorOf(w) && !qobject_cast<LedsMidi *>(w)) outros.push_back(w);
+    apoio::Pinturas fora(janelaCasca, outros, false);
     for (int n : {40, 60, 80}) estado.noteOn(0, n, 100);
     relogio.avancar(500);
     for (int n : {40, 60, 80}) estado.noteOff(0, n);
     relogio.avancar(1000);
-    for (const auto &p : fora) EXPECT_EQ(p->vezes, 0);
+    EXPECT_EQ(fora.vezes, 0);
 }
 
 // ---- Pictures ----
