@@ -8,19 +8,30 @@ TextoLinha::TextoLinha(QString texto, tema::Estilo estilo, Qt::Alignment alinham
     : QWidget(parent), texto_(std::move(texto)), estilo_(std::move(estilo)), alinhamento_(alinhamento) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(texto_);
+    dica_ = sizeHint();
 }
 
 void TextoLinha::definirTexto(const QString &texto) {
     if (texto == texto_) return;
     texto_ = texto;
     setAccessibleName(texto_);
-    updateGeometry();
-    update();
+    mudou();
 }
 
 void TextoLinha::definirEstilo(const tema::Estilo &estilo) {
+    if (estilo.fonte == estilo_.fonte && estilo.cor == estilo_.cor && estilo.alturaLinha == estilo_.alturaLinha) return;
     estilo_ = estilo;
-    updateGeometry();
+    mudou();
+}
+
+// Only a new size asks the layout again: a count that changes at every note
+// repaints its line, never its whole page.
+void TextoLinha::mudou() {
+    const QSize dica = sizeHint();
+    if (dica != dica_) {
+        dica_ = dica;
+        updateGeometry();
+    }
     update();
 }
 

@@ -25,9 +25,12 @@ protected:
     void paintEvent(QPaintEvent *evento) override;
 
 private:
+    void mudou();
+
     QString texto_;
     tema::Estilo estilo_;
     Qt::Alignment alinhamento_;
+    QSize dica_;  // the size hint the layout last heard of
 };
 
 // Text wrapped at word boundaries into at most maxLinhas lines of the

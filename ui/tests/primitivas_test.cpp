@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "relogio_falso.h"
 #include "telas.h"
@@ -174,6 +175,39 @@ TEST(Painel, PainelEVisorNasSuasCores) {
     // The face is recessed: darker just under its top edge than in the middle, lit as usual at the bottom.
     const QColor topo = QColor::fromRgba(imagem.pixel(oled->geometry().center().x(), oled->y() + 2));
     EXPECT_LT(topo.lightness(), QColor::fromRgba(tema::visor).lightness());
+}
+
+// A text of the same size repaints its line only; a longer one or a new font
+// asks the page's layout again.
+TEST(TextoLinha, SoUmTamanhoNovoRefazOLayout) {
+    QWidget pagina;
+    auto *coluna = new QVBoxLayout(&pagina);
+    auto *linha = new TextoLinha(QStringLiteral("1 tecla(s)"), tema::mono(10));
+    coluna->addWidget(linha);
+    pagina.show();
+    QCoreApplication::processEvents();
+    struct Pedidos : QObject {
+        int n = 0;
+        bool eventFilter(QObject *, QEvent *e) override { return n += e->type() == QEvent::LayoutRequest, false; }
+    } pedidos;
+    pagina.installEventFilter(&pedidos);
+    const struct {
+        std::function<void()> mudar;
+        int pedidos;
+    } casos[] = {
+        {[&] { linha->definirTexto(QStringLiteral("2 tecla(s)")); }, 0},
+        {[&] { linha->definirEstilo(tema::mono(10)); }, 0},
+        {[&] { linha->definirEstilo(tema::mono(10, {.cor = tema::ciano})); }, 0},
+        {[&] { linha->definirTexto(QStringLiteral("12 tecla(s)")); }, 1},
+        {[&] { linha->definirEstilo(tema::mono(14, {.cor = tema::ciano})); }, 1},
+    };
+    for (std::size_t k = 0; k < std::size(casos); ++k) {
+        pedidos.n = 0;
+        casos[k].mudar();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pedidos.n, casos[k].pedidos) << k;
+    }
+    EXPECT_EQ(linha->texto(), QStringLiteral("12 tecla(s)"));
 }
 
 TEST(Galeria, PrimitivasNumaTela) {
