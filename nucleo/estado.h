@@ -118,6 +118,8 @@ public:
     void definirMidiOut(const std::string &id, const std::vector<MensagemMidi> &mensagens);
     void naSetlist(const std::string &id, bool sim);
     void moverNaSetlist(int de, int para);
+    // Empties the setlist with one save.
+    void limparSetlist();
     // None for a place outside 0..9.
     std::optional<Preset> salvarSetup(int indice, const std::string &nome);
     void limparSetup(int indice);

@@ -286,6 +286,12 @@ void Estado::moverNaSetlist(int de, int para) {
     _salvarPresets();
 }
 
+void Estado::limparSetlist() {
+    if (setlist.empty()) return;
+    setlist.clear();
+    _salvarPresets();
+}
+
 // ---- Setups ----
 
 std::optional<Preset> Estado::salvarSetup(int indice, const std::string &nome) {

@@ -260,6 +260,14 @@ TEST_F(ProgramasTeste, Setlist) {
     EXPECT_EQ(std::count(estado.setlist.begin(), estado.setlist.end(), u1), 0);
     EXPECT_EQ(estado.preset(u1), nullptr);
     EXPECT_EQ(estado.presetAtual.valor(), meio.id);
+
+    // Emptying writes the setlist once; an empty one is not written again.
+    const int antes = prefs.gravacoes["setlist"];
+    estado.limparSetlist();
+    EXPECT_TRUE(estado.setlist.empty());
+    EXPECT_EQ(prefs.gravacoes["setlist"], antes + 1);
+    estado.limparSetlist();
+    EXPECT_EQ(prefs.gravacoes["setlist"], antes + 1);
 }
 
 TEST_F(ProgramasTeste, CompararAB) {

@@ -20,6 +20,7 @@
 #include "ui/modal.h"
 #include "ui/palco/palco.h"
 #include "ui/programas/dialogos.h"
+#include "ui/programas/programas.h"
 #include "ui/servicos.h"
 #include "ui/teclado_tela/teclado_tela.h"
 #include "ui/tema/tema.h"
@@ -33,6 +34,7 @@ int ultimaTela = 0;
 QWidget *novaPagina(const Pagina &p) {
     if (&p == &paginas[0]) return new palco::Palco;
     if (&p == &paginas[1]) return new camadas::Camadas;
+    if (&p == &paginas[3]) return new Programas;
     if (&p == &paginas[4]) return new ajustes::Ajustes;
     return new QWidget;
 }
