@@ -22,6 +22,7 @@
 #include "ui/programas/dialogos.h"
 #include "ui/programas/programas.h"
 #include "ui/servicos.h"
+#include "ui/setups/barra_setups.h"
 #include "ui/teclado_tela/teclado_tela.h"
 #include "ui/tema/tema.h"
 
@@ -108,6 +109,7 @@ Casca::Casca(CascaState &estado, QWidget *parent)
     pilha_->setCurrentIndex(estado.tela());
     auto &travada = ui::estado().telaTravada;
     coluna->addWidget(cabecalho_);
+    coluna->addWidget(new BarraSetups);
     coluna->addWidget(avisoSemSom_);
     coluna->addWidget(new Travavel(pilha_, travada), 1);
     coluna->addWidget(new Travavel(rodape_, travada));  // locked with the pages

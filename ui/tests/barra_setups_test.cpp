@@ -1,0 +1,217 @@
+// The setups bar and its dialog on a state of their own, with a library that
+// holds its loads until the test ends them.
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "apoio.h"
+#include "biblioteca_teste.h"
+#include "motor_falso.h"
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "relogio_falso.h"
+#include "telas.h"
+#include "toques.h"
+#include "ui/controles/texto_linha.h"
+#include "ui/dialogo.h"
+#include "ui/gestos.h"
+#include "ui/modal.h"
+#include "ui/servicos.h"
+#include "ui/setups/barra_setups.h"
+
+namespace {
+
+using nucleo::Preset;
+
+class Setups : public testing::Test {
+protected:
+    apoio::MotorFalso motor;
+    apoio::RelogioFalso relogio{1'000'000};
+    apoio::BibliotecaDeTeste lib{{{"a", "Piano A"}, {"b", "Piano B"}}};
+    nucleo::Estado estado{relogio};
+    ui::Troca troca{{.estado = &estado, .relogio = &relogio, .biblioteca = &lib.b}};
+    QWidget janela;
+    BarraSetups *barra = nullptr;
+
+    Setups() {
+        nucleo::Idioma::atual() = "pt";
+        estado.definirBiblioteca(&lib.b);
+        estado.motorLigado = true;
+        auto *l = new QVBoxLayout(&janela);
+        l->setContentsMargins(0, 0, 0, 0);
+        barra = new BarraSetups;
+        l->addWidget(barra);
+        l->addStretch(1);
+        janela.resize(1400, 560);
+        janela.show();
+        apoio::rodarPor(10);
+    }
+    ~Setups() override {
+        for (const char *id : {"a", "b"}) lib.terminar(id);
+        apoio::rodarPor(20);
+    }
+
+    // Setup i holding these instruments.
+    void guardar(int i, const std::string &nome, const std::string &piano, int mensagens = 0) {
+        Preset p;
+        p.id = nucleo::Estado::idSetup(i);
+        p.nome = nome;
+        p.piano = piano;
+        p.sample = "";
+        for (int m = 0; m < mensagens; ++m) p.midiOut.push_back({{"ch", 1}, {"pc", m}, {"msb", -1}, {"lsb", -1}});
+        estado.setups[std::size_t(i)] = p;
+        estado._salvarPresets();
+        apoio::rodarPor(10);
+    }
+    QString status(int i) { return barra->botao(i)->status(); }
+    void segurar(QWidget &w) {
+        apoio::apertar(w, QRectF(w.rect()).center());
+        relogio.avancar(ui::Gestos::tempoSegurarMs + 10);
+        apoio::soltar(w, QRectF(w.rect()).center());
+        apoio::rodarPor(10);
+    }
+    ui::Modal *aberto() {
+        const auto m = ui::Modal::abertos(&janela);
+        return m.empty() ? nullptr : m.back();
+    }
+    QStringList botoes() {
+        QStringList r;
+        if (aberto())
+            for (auto *b : aberto()->findChildren<ui::BotaoTexto *>()) r << b->rotulo();
+        return r;
+    }
+    void escolher(const QString &rotulo) {
+        for (auto *b : aberto()->findChildren<ui::BotaoTexto *>())
+            if (b->rotulo() == rotulo) apoio::tocar(*b);
+        ASSERT_TRUE(apoio::rodarAte([&] { return !aberto(); }));
+        apoio::rodarPor(10);
+    }
+    QString avisoMostrado() {
+        auto *l = janela.findChild<QLabel *>(QStringLiteral("aviso"));
+        return l ? l->text() : QString();
+    }
+};
+
+TEST_F(Setups, ProntidaoSegueAMemoriaSoQuandoMuda) {
+    guardar(0, "VAZIO DE SLOTS", "");
+    guardar(1, "PIANO A", "f:a");
+    EXPECT_EQ(status(0), QStringLiteral("PRONTO"));  // no instrument to wait for
+    EXPECT_EQ(status(1), QStringLiteral("SOB DEMANDA"));
+    EXPECT_EQ(status(2), QStringLiteral("SEGURE P/ SALVAR"));
+    EXPECT_EQ(barra->botao(2)->nome(), QStringLiteral("VAZIO"));
+    EXPECT_EQ(barra->botao(2)->accessibleName(), QStringLiteral("Setup 3 vazio"));
+    EXPECT_EQ(barra->botao(1)->accessibleName(), QStringLiteral("Setup 2: PIANO A"));
+    EXPECT_EQ(barra->prontos().size(), 10u);
+
+    // The instrument loads elsewhere: the button turns within a second, and
+    // the bar refreshes only on that change.
+    lib.segurar("a");
+    const auto carga = lib.b.carregar("f:a");
+    relogio.avancar(3000);
+    const int antes = barra->refeitas();
+    lib.terminar("a");
+    ASSERT_TRUE(apoio::rodarAte([&] { return bool(lib.b.carregado("f:a")); }));
+    EXPECT_EQ(status(1), QStringLiteral("SOB DEMANDA"));
+    relogio.avancar(BarraSetups::intervaloMs);
+    EXPECT_EQ(status(1), QStringLiteral("PRONTO"));
+    EXPECT_EQ(barra->refeitas(), antes + 1);
+    relogio.avancar(5 * BarraSetups::intervaloMs);
+    EXPECT_EQ(barra->refeitas(), antes + 1);
+
+    // The timer runs only while the bar is shown.
+    const int timers = relogio.timersAtivos();
+    barra->hide();
+    EXPECT_EQ(relogio.timersAtivos(), timers - 1);
+    barra->show();
+    EXPECT_EQ(relogio.timersAtivos(), timers);
+}
+
+TEST_F(Setups, AtualEditadoEToques) {
+    guardar(0, "UM", "");
+    guardar(1, "DOIS", "");
+    apoio::tocar(*barra->botao(1));
+    ASSERT_TRUE(apoio::rodarAte([&] { return estado.presetAtual.valor() == "s2"; }));
+    estado.editado = true;
+    apoio::rodarPor(10);
+    EXPECT_EQ(status(1), QStringLiteral("* EDITADO"));
+    EXPECT_EQ(status(0), QStringLiteral("PRONTO"));  // others never show the edit
+    EXPECT_FALSE(apoio::salvarTela(*barra, QStringLiteral("setups_editado")).isEmpty());
+
+    // Cleared while current: stays current, edited, empty.
+    estado.limparSetup(1);
+    apoio::rodarPor(10);
+    EXPECT_EQ(estado.presetAtual.valor(), "s2");
+    EXPECT_EQ(status(1), QStringLiteral("SEGURE P/ SALVAR"));
+
+    // A tap on an empty setup calls nothing and says how to store one.
+    apoio::tocar(*barra->botao(4));
+    apoio::rodarPor(10);
+    EXPECT_EQ(estado.presetAtual.valor(), "s2");
+    EXPECT_EQ(avisoMostrado(), QStringLiteral("Setup 5 está vazio — segure o botão para gravar o som de agora nele."));
+}
+
+TEST_F(Setups, SegurarTravadoSoAvisa) {
+    estado.telaTravada = true;
+    segurar(*barra->botao(0));
+    EXPECT_FALSE(aberto());
+    EXPECT_EQ(avisoMostrado(),
+              QStringLiteral("Tela travada: destrave (segure o cadeado) para gravar ou renomear o setup."));
+}
+
+TEST_F(Setups, DialogoDoSetupVazioSalvaComEnter) {
+    segurar(*barra->botao(2));
+    ASSERT_TRUE(aberto());
+    EXPECT_EQ(aberto()->findChild<TextoLinha *>(QStringLiteral("titulo"))->texto(), QStringLiteral("SETUP 03"));
+    EXPECT_EQ(botoes(), (QStringList{"CANCELAR", "SALVAR AQUI"}));
+    auto *campo = aberto()->findChild<QLineEdit *>(QStringLiteral("nome"));
+    ASSERT_TRUE(campo);
+    // Filled with the current program's name, all selected: typing replaces it.
+    EXPECT_EQ(campo->text().toStdString(), estado.preset(estado.presetAtual.valor())->nome);
+    EXPECT_EQ(campo->selectedText(), campo->text());
+    EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("setups_dialogo_vazio")).isEmpty());
+    campo->clear();
+    QTest::keyClick(campo, Qt::Key_Return);
+    ASSERT_TRUE(apoio::rodarAte([&] { return !aberto(); }));
+    apoio::rodarPor(10);
+    ASSERT_TRUE(estado.setups[2]);
+    EXPECT_EQ(estado.setups[2]->nome, "SETUP 03");
+    EXPECT_EQ(estado.presetAtual.valor(), "s3");
+    EXPECT_EQ(avisoMostrado(), QStringLiteral("Setup 03 \"SETUP 03\" salvo."));
+}
+
+TEST_F(Setups, DialogoDoSetupCheioRenomeiaELimpa) {
+    guardar(0, "SHOW", "", 1);
+    segurar(*barra->botao(0));
+    EXPECT_EQ(botoes(), (QStringList{"CANCELAR", "LIMPAR", "NOTAS", "MIDI OUT ●", "RENOMEAR", "SALVAR AQUI"}));
+    EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("setups_dialogo")).isEmpty());
+    aberto()->findChild<QLineEdit *>(QStringLiteral("nome"))->setText(QStringLiteral("  balada "));
+    escolher(QStringLiteral("RENOMEAR"));
+    EXPECT_EQ(estado.setups[0]->nome, "BALADA");
+    EXPECT_EQ(barra->botao(0)->nome(), QStringLiteral("BALADA"));
+
+    segurar(*barra->botao(0));
+    aberto()->findChild<QLineEdit *>(QStringLiteral("nome"))->setText(QStringLiteral("   "));
+    escolher(QStringLiteral("RENOMEAR"));
+    EXPECT_EQ(estado.setups[0]->nome, "BALADA");
+
+    segurar(*barra->botao(0));
+    escolher(QStringLiteral("CANCELAR"));
+    EXPECT_TRUE(estado.setups[0]);
+
+    segurar(*barra->botao(0));
+    escolher(QStringLiteral("LIMPAR"));
+    EXPECT_FALSE(estado.setups[0]);
+    EXPECT_EQ(avisoMostrado(), QStringLiteral("Setup 01 esvaziado."));
+}
+
+TEST_F(Setups, AbridorFechadoDescartaOResultado) {
+    segurar(*barra->botao(5));
+    ASSERT_TRUE(aberto());
+    barra->hide();
+    escolher(QStringLiteral("SALVAR AQUI"));
+    EXPECT_FALSE(estado.setups[5]);
+}
+
+}  // namespace
