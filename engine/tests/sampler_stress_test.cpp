@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -54,26 +56,49 @@ void freeInstrument(int32_t id) {
     while (se_inst_free(id) == 0) std::this_thread::yield();
 }
 
+// A sample nothing references yet may rightly be freed by anyone, and its id
+// then goes to the next new sample, another producer's too. So a producer
+// holds this shared from making its samples until its instrument references
+// them, and every free takes it alone: the sweeper then races only against
+// referenced samples, tool pins and the render thread.
+std::shared_mutex gFreshSamples;
+
+void freeSample(int32_t id) {
+    std::unique_lock<std::shared_mutex> alone(gFreshSamples);
+    se_sample_free(id);
+}
+
+int32_t instrumentOfFreshSamples(int round, int32_t &a, int32_t &b) {
+    std::shared_lock<std::shared_mutex> fresh(gFreshSamples);
+    a = makeSine(440 + round, 48000, 4800, 1 + round % 2);
+    b = se_sample_reverso(a);
+    SeRegion r = neutralRegion(a);
+    r.loopMode = 2;
+    r.loopStart = 100;
+    r.loopEnd = 4700;
+    SeRegion rb = neutralRegion(b);
+    rb.trigger = 1;
+    std::vector<SeRegion> regions = {r, r, rb};
+    return se_inst_create(regions.data(), 3, nullptr, 0);
+}
+
 void producer(int part, int rounds) {
     const int layer = part == 0 ? 0 : 3;
     for (int round = 0; round < rounds; ++round) {
-        SampleId a(makeSine(440 + round, 48000, 4800, 1 + round % 2));
-        SampleId b(se_sample_reverso(a.id));
-        SeRegion r = neutralRegion(a.id);
-        r.loopMode = 2;
-        r.loopStart = 100;
-        r.loopEnd = 4700;
-        SeRegion rb = neutralRegion(b.id);
-        rb.trigger = 1;
-        std::vector<SeRegion> regions = {r, r, rb};
-        int32_t inst = se_inst_create(regions.data(), 3, nullptr, 0);
+        int32_t a = 0, b = 0;
+        int32_t inst = instrumentOfFreshSamples(round, a, b);
         ASSERT_GT(inst, 0);
         se_slot(part, inst);
         for (int note = 50; note < 60; ++note) se_note_on(layer, note, 100);
-        EXPECT_EQ(se_sample_free(a.id), 0);  // referenced by the instrument
+        {
+            std::unique_lock<std::shared_mutex> alone(gFreshSamples);
+            EXPECT_EQ(se_sample_free(a), 0);  // referenced by the instrument
+        }
         for (int note = 50; note < 60; ++note) se_note_off(layer, note);
         se_slot(part, 0);
         freeInstrument(inst);
+        freeSample(a);
+        freeSample(b);
     }
 }
 
@@ -81,7 +106,7 @@ void producer(int part, int rounds) {
 // while a region or a tool holds the sample.
 void freer(std::atomic<bool> &stop) {
     while (!stop.load()) {
-        for (int id = 1; id < 16; ++id) se_sample_free(id);
+        for (int id = 1; id < 16; ++id) freeSample(id);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
