@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <stdexcept>
 #include <system_error>
 
 namespace nucleo {
@@ -405,13 +406,20 @@ Tarefa<void> Biblioteca::apagar(std::string ref) {
     // Checked here, on the UI thread, before anything is deleted: a plain id of
     // a listed import whose folder lies directly inside the library folder.
     std::optional<fs::path> alvo;
-    if (idSimples(id) && pasta && importado(id)) {
+    const bool listado = idSimples(id) && pasta && importado(id);
+    if (listado) {
         std::error_code ec;
         const fs::path p = *pasta / id;
-        if (fs::is_directory(p, ec) && fs::canonical(p, ec).parent_path() == fs::canonical(*pasta, ec)) alvo = p;
+        if (fs::is_directory(p, ec) && !fs::is_symlink(p, ec) &&
+            fs::canonical(p, ec).parent_path() == fs::canonical(*pasta, ec))
+            alvo = p;
     }
     // A large instrument takes long to delete; the UI goes on meanwhile.
     std::exception_ptr falha;
+    // A listed import whose folder is gone or leads elsewhere is left alone, and said so.
+    if (listado && !alvo)
+        falha = std::make_exception_ptr(
+            std::runtime_error(idioma::t("pasta do instrumento ausente ou fora da biblioteca: {0}", {id})));
     if (alvo) {
         const auto apagando = noFundo([alvo = *alvo] {
             std::error_code ec;

@@ -110,7 +110,8 @@ public:
     void esquecer(const std::string &ref);
     // Deletes an imported instrument's folder on a worker; only a plain id that
     // names a listed import, inside the library folder. Its edits go and the
-    // list is reloaded even when the deletion fails; the failure is passed on.
+    // list is reloaded even when the deletion fails; the failure is passed on,
+    // as is a listed import whose folder is gone or is a link.
     Tarefa<void> apagar(std::string ref);
 
     // Loading (shared per reference; emUso is never evicted).

@@ -41,6 +41,11 @@ struct Config {
     std::string apiCodigo = "https://api.github.com";
     std::string rawCodigo = "https://raw.githubusercontent.com";
     std::string webCodigo = "github.com";
+    // Where the library page's free online libraries come from: the owners of
+    // their code-host repositories and the mirror of the General MIDI font.
+    std::string donoSalamander = "sfzinstruments";
+    std::string donoVersilian = "sgossner";
+    std::string espelhoMuseScore = "https://ftp.osuosl.org";
 };
 Config &config();
 

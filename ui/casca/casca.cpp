@@ -9,6 +9,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/medicao.h"
 #include "ui/ajustes/ajustes.h"
+#include "ui/biblioteca_tela/biblioteca_tela.h"
 #include "ui/camadas/camadas.h"
 #include "ui/casca/abas_inferiores.h"
 #include "ui/casca/aviso_sem_som.h"
@@ -35,6 +36,7 @@ int ultimaTela = 0;
 QWidget *novaPagina(const Pagina &p) {
     if (&p == &paginas[0]) return new palco::Palco;
     if (&p == &paginas[1]) return new camadas::Camadas;
+    if (&p == &paginas[2]) return new BibliotecaTela;
     if (&p == &paginas[3]) return new Programas;
     if (&p == &paginas[4]) return new ajustes::Ajustes;
     return new QWidget;

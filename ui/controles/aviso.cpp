@@ -32,6 +32,11 @@ public:
     }
 
     int esperando() const { return int(fila_.size()); }
+    std::vector<std::pair<QString, bool>> fila() const {
+        std::vector<std::pair<QString, bool>> r;
+        for (const Pedido &p : fila_) r.emplace_back(p.texto, p.erro);
+        return r;
+    }
 
     void pedir(Pedido pedido) {
         // Taps in a row on a locked page would queue the same notice for a minute.
@@ -104,3 +109,7 @@ void aviso(QWidget *contexto, const QString &texto, bool erro) {
 }
 
 int avisosEsperando(QWidget *contexto) { return contexto ? FilaAvisos::de(ui::janelaDe(contexto)).esperando() : 0; }
+
+std::vector<std::pair<QString, bool>> avisosNaFila(QWidget *contexto) {
+    return contexto ? FilaAvisos::de(ui::janelaDe(contexto)).fila() : std::vector<std::pair<QString, bool>>{};
+}

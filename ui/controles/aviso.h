@@ -4,6 +4,8 @@
 // sends the one showing away at once and waits for it to leave; notices
 // raised in a burst follow one another, each for its full time.
 #include <QString>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -12,3 +14,6 @@ void aviso(QWidget *contexto, const QString &texto, bool erro = false);
 
 // How many notices of contexto's window wait for the one on screen to leave.
 int avisosEsperando(QWidget *contexto);
+
+// Those notices themselves, in order: each text and whether it is an error.
+std::vector<std::pair<QString, bool>> avisosNaFila(QWidget *contexto);

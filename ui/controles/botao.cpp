@@ -32,7 +32,7 @@ Botao::Botao(QString rotulo, bool ativo, std::function<void()> acao, Opcoes opco
                      halo_->atualizar();
                  }),
       halo_(new tema::Halo(this, tema::margemDesfoque(tema::brilho(0).front().sigma()),
-                           [this](QPainter &p) { pintarBrilho(p); })) {
+                           [this](QPainter &p) { pintarBrilho(p, QRectF(rect()), opcoes_.cor, nivel()); })) {
     ui::registrarAcessibilidade();
     setAccessibleName(rotulo_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -82,41 +82,44 @@ double Botao::nivel() const {
     return nivelInicial_ + (alvo - nivelInicial_) * transicao_.progresso();
 }
 
-QColor Botao::corTexto() const {
-    if (ativo_) return QColor::fromRgba(opcoes_.corTextoAtivo);
-    return QColor::fromRgba(acao_ ? tema::textoRotulo : tema::textoDesativado);
-}
-
-QSize Botao::sizeHint() const {
-    const QFontMetrics m(tema::fonteMono(opcoes_.tamanho, 700));
-    const QMargins &g = opcoes_.margem;
-    const int alturaTexto = int(std::ceil(std::max(1.25 * opcoes_.tamanho, double(m.height()))));
-    return {g.left() + m.horizontalAdvance(rotulo_) + 1 + g.right(),
+QSize Botao::tamanho(const QString &rotulo, const Opcoes &opcoes) {
+    const QFontMetrics m(tema::fonteMono(opcoes.tamanho, 700));
+    const QMargins &g = opcoes.margem;
+    const int alturaTexto = int(std::ceil(std::max(1.25 * opcoes.tamanho, double(m.height()))));
+    return {g.left() + m.horizontalAdvance(rotulo) + 1 + g.right(),
             std::max(alturaMinima, g.top() + alturaTexto + g.bottom())};
 }
 
+QSize Botao::sizeHint() const { return tamanho(rotulo_, opcoes_); }
+
 QSize Botao::minimumSizeHint() const { return {opcoes_.margem.left() + opcoes_.margem.right(), sizeHint().height()}; }
 
-void Botao::pintarBrilho(QPainter &p) const {
-    const double n = nivel();
-    if (n <= 0) return;
-    tema::pintarSombras(p, {0, 0}, {.tipo = tema::Forma::Tipo::retangulo, .tamanho = size(), .raio = raio},
-                        tema::brilho(opcoes_.cor, alfaBrilho * n));
+void Botao::pintarBrilho(QPainter &p, const QRectF &caixa, QRgb cor, double nivel) {
+    if (nivel <= 0) return;
+    tema::pintarSombras(p, caixa.topLeft(),
+                        {.tipo = tema::Forma::Tipo::retangulo, .tamanho = caixa.size(), .raio = raio},
+                        tema::brilho(cor, alfaBrilho * nivel));
+}
+
+void Botao::pintarCorpo(QPainter &p, const QRectF &caixa, const QString &rotulo, bool ativo, bool comAcao,
+                        const Opcoes &opcoes, double nivel) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(misturar(tema::corpo, opcoes.cor, nivel));
+    p.drawRoundedRect(caixa, raio, raio);
+
+    const QFont fonte = tema::fonteMono(opcoes.tamanho, ativo ? 700 : 500);
+    const QRect area = caixa.toRect().marginsRemoved(opcoes.margem);
+    p.setFont(fonte);
+    const QRgb texto = ativo ? opcoes.corTextoAtivo : comAcao ? tema::textoRotulo : tema::textoDesativado;
+    p.setPen(QColor::fromRgba(texto));
+    const Qt::Alignment alinhamento = opcoes.centrado ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+    p.drawText(area, int(alinhamento) | Qt::TextSingleLine,
+               QFontMetrics(fonte).elidedText(rotulo, Qt::ElideRight, area.width()));
 }
 
 void Botao::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    pintarBrilho(p);
-    p.setPen(Qt::NoPen);
-    p.setBrush(misturar(tema::corpo, opcoes_.cor, nivel()));
-    p.drawRoundedRect(QRectF(rect()), raio, raio);
-
-    const QFont fonte = tema::fonteMono(opcoes_.tamanho, ativo_ ? 700 : 500);
-    const QRect area = rect().marginsRemoved(opcoes_.margem);
-    p.setFont(fonte);
-    p.setPen(corTexto());
-    const Qt::Alignment alinhamento = opcoes_.centrado ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
-    p.drawText(area, int(alinhamento) | Qt::TextSingleLine,
-               QFontMetrics(fonte).elidedText(rotulo_, Qt::ElideRight, area.width()));
+    pintarBrilho(p, QRectF(rect()), opcoes_.cor, nivel());
+    pintarCorpo(p, QRectF(rect()), rotulo_, ativo_, bool(acao_), opcoes_, nivel());
 }

@@ -3,11 +3,14 @@
 // builds it decides what active means. Without an action it ignores taps,
 // but an active flag still draws it active.
 #include <QMargins>
+#include <QRectF>
 #include <QWidget>
 #include <functional>
 
 #include "ui/tema/tema.h"
 #include "ui/transicao.h"
+
+class QPainter;
 
 namespace tema {
 class Halo;
@@ -46,13 +49,19 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // What a button draws, for lists that paint many rows of buttons
+    // themselves: its preferred size, its glow under caixa and its body in
+    // caixa, lit to nivel (0 unlit .. 1 lit).
+    static QSize tamanho(const QString &rotulo, const Opcoes &opcoes);
+    static void pintarBrilho(QPainter &p, const QRectF &caixa, QRgb cor, double nivel);
+    static void pintarCorpo(QPainter &p, const QRectF &caixa, const QString &rotulo, bool ativo, bool comAcao,
+                            const Opcoes &opcoes, double nivel);
+
 protected:
     void paintEvent(QPaintEvent *evento) override;
 
 private:
     double nivel() const;  // 0 inactive .. 1 active, moving during the transition
-    void pintarBrilho(QPainter &p) const;
-    QColor corTexto() const;
 
     QString rotulo_;
     bool ativo_;

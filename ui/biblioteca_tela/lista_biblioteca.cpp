@@ -1,0 +1,268 @@
+#include "ui/biblioteca_tela/lista_biblioteca.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "nucleo/idioma.h"
+#include "nucleo/util.h"
+#include "ui/controles/texto_linha.h"
+#include "ui/gestos.h"
+
+namespace biblioteca_tela {
+
+namespace {
+
+using nucleo::idioma::t;
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+constexpr int margemX = 8, margemTopo = 6, margemBase = 8;
+constexpr int espacoLinhas = 6;  // between rows
+constexpr int espacoBotoes = 5;
+constexpr int alturaCabecalho = 24;
+constexpr int larguraMinima = 200;
+
+const tema::Estilo &estiloNome() {
+    static const tema::Estilo e = tema::mono(12, {.peso = 700});
+    return e;
+}
+const tema::Estilo &estiloDetalhe() {
+    static const tema::Estilo e = tema::mono(9, {.cor = tema::textoRotulo});
+    return e;
+}
+const tema::Estilo &estiloAutoria() {
+    static const tema::Estilo e = tema::mono(9, {.cor = tema::textoSecundario});
+    return e;
+}
+const tema::Estilo &estiloCabecalho() {
+    static const tema::Estilo e = tema::mono(10, {.cor = tema::ambar, .peso = 700});
+    return e;
+}
+const tema::Estilo &estiloSelo() {
+    static const tema::Estilo e = tema::mono(8, {.cor = tema::textoRotulo, .peso = 700});
+    return e;
+}
+
+int alturaLinha(const tema::Estilo &e) { return int(std::ceil(QFontMetricsF(e.fonte).lineSpacing())); }
+
+// The reference up to its first "#".
+std::string base(const std::string &ref) { return ref.substr(0, ref.find('#')); }
+
+std::string juntar(const std::vector<std::string> &partes, const std::string &sep) {
+    std::string r;
+    for (const std::string &p : partes) {
+        if (p.empty()) continue;
+        if (!r.empty()) r += sep;
+        r += p;
+    }
+    return r;
+}
+
+QRect caixaSelo(const QRect &linha) {
+    const int largura = QFontMetrics(estiloSelo().fonte).horizontalAdvance(QStringLiteral("KMV")) + 10;
+    return {linha.right() - margemX - largura + 1, linha.top() + margemTopo + 1, largura, 15};
+}
+
+}  // namespace
+
+ItemLista::ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 2> &refs) : item_(std::move(item)) {
+    nome_ = q(item_.nome).toUpper();
+    std::vector<std::string> partes{item_.colecao, item_.detalhe};
+    if (item_.presets) partes.push_back(t("{0} timbres", {item_.presets->size()}));
+    if (item_.bytes > 0) partes.push_back(nucleo::util::fmtBytes(item_.bytes));
+    detalhe_ = q(juntar(partes, " · "));
+    autoria_ = q(juntar({item_.autor, item_.licenca}, " — "));
+
+    const Botao::Opcoes piano{.cor = tema::motores[0].cor, .corTextoAtivo = tema::motores[0].textoSobre};
+    const Botao::Opcoes sample{.cor = tema::motores[3].cor, .corTextoAtivo = tema::motores[3].textoSobre};
+    const bool noPiano = base(refs[0]) == item_.id, noSample = base(refs[1]) == item_.id;
+    botoes_.push_back({Acao::slotPiano, noPiano ? q(t("● NO SLOT PIANO")) : q(t("→ SLOT PIANO")), noPiano, piano, {}});
+    botoes_.push_back(
+        {Acao::slotSample, noSample ? q(t("● NO SLOT SAMPLE")) : q(t("→ SLOT SAMPLE")), noSample, sample, {}});
+    if (!item_.embutido) botoes_.push_back({Acao::apagar, q(t("APAGAR")), false, {}, {}});
+}
+
+int ItemLista::arranjar(int largura) {
+    largura_ = largura;
+    const int dentro = std::max(1, largura - 2 * margemX);
+    linhasDetalhe_ = detalhe_.isEmpty() ? QStringList() : quebrarLinhas(detalhe_, estiloDetalhe().fonte, dentro, 2);
+    int y = margemTopo + alturaLinha(estiloNome()) + 2;
+    y += int(linhasDetalhe_.size()) * alturaLinha(estiloDetalhe());
+    if (!autoria_.isEmpty()) y += alturaLinha(estiloAutoria());
+    y += 6;
+    int x = margemX;
+    for (BotaoLinha &b : botoes_) {
+        const QSize s = Botao::tamanho(b.rotulo, b.opcoes);
+        if (x > margemX && x + s.width() > largura - margemX) {
+            x = margemX;
+            y += s.height() + espacoBotoes;
+        }
+        b.caixa = QRect(QPoint(x, y), s);
+        x += s.width() + espacoBotoes;
+    }
+    return y + Botao::alturaMinima + margemBase;
+}
+
+void ItemLista::pintar(QPainter &p, const QRect &caixa) const {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(tema::elevado));
+    p.drawRoundedRect(QRectF(caixa), 4, 4);
+
+    const QRect selo = caixaSelo(caixa);
+    p.setBrush(QColor::fromRgba(tema::contorno));
+    p.drawRoundedRect(QRectF(selo), 2, 2);
+    p.setFont(estiloSelo().fonte);
+    p.setPen(estiloSelo().cor);
+    p.drawText(selo, Qt::AlignCenter, QStringLiteral("KMV"));
+
+    const auto linha = [&](const QString &texto, const tema::Estilo &e, int &y, int direita) {
+        const QRect r(caixa.left() + margemX, y, direita - caixa.left() - margemX, alturaLinha(e));
+        p.setFont(e.fonte);
+        p.setPen(e.cor);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetrics(e.fonte).elidedText(texto, Qt::ElideRight, r.width()));
+        y += r.height();
+    };
+    int y = caixa.top() + margemTopo;
+    linha(nome_, estiloNome(), y, selo.left() - 6);
+    y += 2;
+    for (const QString &l : linhasDetalhe_) linha(l, estiloDetalhe(), y, caixa.right() - margemX);
+    if (!autoria_.isEmpty()) linha(autoria_, estiloAutoria(), y, caixa.right() - margemX);
+
+    for (const BotaoLinha &b : botoes_) {
+        const QRectF r = QRectF(b.caixa.translated(caixa.topLeft()));
+        Botao::pintarBrilho(p, r, b.opcoes.cor, b.ativo ? 1 : 0);
+        Botao::pintarCorpo(p, r, b.rotulo, b.ativo, true, b.opcoes, b.ativo ? 1 : 0);
+    }
+}
+
+const ItemLista::BotaoLinha *ItemLista::botaoEm(QPoint ponto) const {
+    for (const BotaoLinha &b : botoes_)
+        if (b.caixa.contains(ponto)) return &b;
+    return nullptr;
+}
+
+ListaBiblioteca::ListaBiblioteca(QWidget *parent) : QWidget(parent) {
+    QSizePolicy politica(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    politica.setHeightForWidth(true);
+    setSizePolicy(politica);
+    auto *g = new ui::Gestos(this);
+    g->aoPressionar = [this](QPointF p) { pressao_ = p.toPoint(); };
+    g->aoTocar = [this] { tocar(pressao_); };
+}
+
+void ListaBiblioteca::definir(std::vector<nucleo::ItemBiblioteca> itens, const std::array<std::string, 2> &refs) {
+    itens_.clear();
+    itens_.reserve(itens.size());
+    for (nucleo::ItemBiblioteca &i : itens) itens_.emplace_back(std::move(i), refs);
+    largura_ = -1;
+    updateGeometry();
+    update();
+}
+
+int ListaBiblioteca::arranjar(int largura) const {
+    largura = std::max(largura, larguraMinima);
+    if (largura == largura_) return altura_;
+    largura_ = largura;
+    blocos_.clear();
+    int y = 0;
+    const std::string *categoria = nullptr;
+    for (std::size_t i = 0; i < itens_.size(); ++i) {
+        const std::string &c = itens_[i].item().categoria;
+        if (!categoria || c != *categoria) {
+            blocos_.push_back({y, alturaCabecalho, -1, q(c).toUpper()});
+            y += alturaCabecalho;
+            categoria = &c;
+        }
+        const int h = itens_[i].arranjar(largura);
+        blocos_.push_back({y, h, int(i), {}});
+        y += h + espacoLinhas;
+    }
+    altura_ = std::max(0, y - (itens_.empty() ? 0 : espacoLinhas));
+    return altura_;
+}
+
+int ListaBiblioteca::heightForWidth(int largura) const { return arranjar(largura); }
+
+QSize ListaBiblioteca::sizeHint() const { return {larguraMinima * 2, arranjar(std::max(width(), larguraMinima * 2))}; }
+
+QSize ListaBiblioteca::minimumSizeHint() const { return {larguraMinima, 0}; }
+
+void ListaBiblioteca::resizeEvent(QResizeEvent *evento) {
+    QWidget::resizeEvent(evento);
+    arranjar(width());
+}
+
+int ListaBiblioteca::blocoEm(int y) const {
+    const auto it =
+        std::upper_bound(blocos_.begin(), blocos_.end(), y, [](int valor, const Bloco &b) { return valor < b.y; });
+    return it == blocos_.begin() ? -1 : int(it - blocos_.begin()) - 1;
+}
+
+void ListaBiblioteca::paintEvent(QPaintEvent *evento) {
+    arranjar(width());
+    QPainter p(this);
+    const QRect area = evento->rect();
+    for (int i = std::max(blocoEm(area.top()), 0); i < int(blocos_.size()); ++i) {
+        const Bloco &b = blocos_[std::size_t(i)];
+        if (b.y > area.bottom()) break;
+        const QRect caixa(0, b.y, width(), b.altura);
+        if (b.item >= 0) {
+            itens_[std::size_t(b.item)].pintar(p, caixa);
+            continue;
+        }
+        p.setFont(estiloCabecalho().fonte);
+        p.setPen(estiloCabecalho().cor);
+        p.drawText(caixa.adjusted(2, 0, 0, -4), Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
+                   QFontMetrics(estiloCabecalho().fonte).elidedText(b.cabecalho, Qt::ElideRight, caixa.width()));
+    }
+}
+
+void ListaBiblioteca::tocar(QPoint ponto) {
+    const int i = blocoEm(ponto.y());
+    if (i < 0 || blocos_[std::size_t(i)].item < 0) return;
+    const Bloco &b = blocos_[std::size_t(i)];
+    const ItemLista &linha = itens_[std::size_t(b.item)];
+    const ItemLista::BotaoLinha *botao = linha.botaoEm(ponto - QPoint(0, b.y));
+    if (!botao) return;
+    // Copied: the action may rebuild the rows.
+    const nucleo::ItemBiblioteca item = linha.item();
+    switch (botao->acao) {
+    case ItemLista::Acao::slotPiano:
+        if (aoPorNoSlot) aoPorNoSlot(item, 0);
+        break;
+    case ItemLista::Acao::slotSample:
+        if (aoPorNoSlot) aoPorNoSlot(item, 1);
+        break;
+    case ItemLista::Acao::apagar:
+        if (aoApagar) aoApagar(item);
+        break;
+    }
+}
+
+QStringList ListaBiblioteca::cabecalhos() const {
+    arranjar(width());
+    QStringList r;
+    for (const Bloco &b : blocos_)
+        if (b.item < 0) r << b.cabecalho;
+    return r;
+}
+
+QRect ListaBiblioteca::caixaDaLinha(std::size_t item) const {
+    arranjar(width());
+    for (const Bloco &b : blocos_)
+        if (b.item == int(item)) return {0, b.y, width(), b.altura};
+    return {};
+}
+
+QRect ListaBiblioteca::caixaDoBotao(std::size_t item, ItemLista::Acao acao) const {
+    const QRect linha = caixaDaLinha(item);
+    if (linha.isNull() || item >= itens_.size()) return {};
+    for (const ItemLista::BotaoLinha &b : itens_[item].botoes())
+        if (b.acao == acao) return b.caixa.translated(linha.topLeft());
+    return {};
+}
+
+}  // namespace biblioteca_tela
