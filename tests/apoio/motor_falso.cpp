@@ -59,8 +59,13 @@ int32_t criar(const SeRegion *, int32_t n, const float *, int32_t) {
     ++vivos;
     return ++instrumentos;
 }
-int32_t regiao(int32_t, int32_t, const SeRegion *) { return 1; }
-void global(int32_t, int32_t, float, float, float) {}
+int32_t regiao(int32_t inst, int32_t indice, const SeRegion *r) {
+    registrar("se_inst_regiao", {double(inst), double(indice), double(r->volume), double(r->tune), double(r->pan)});
+    return 1;
+}
+void global(int32_t inst, int32_t transposicao, float volume, float afinacao, float pan) {
+    registrar("se_inst_global", {double(inst), double(transposicao), double(volume), double(afinacao), double(pan)});
+}
 int32_t liberarInstrumento(int32_t id) {
     registrar("se_inst_free", {double(id)});
     --vivos;

@@ -16,6 +16,7 @@
 #include "nucleo/servicos/servicos.h"
 #include "nucleo/util.h"
 #include "ui/biblioteca_tela/acorde_teste.h"
+#include "ui/biblioteca_tela/editor.h"
 #include "ui/biblioteca_tela/lista_biblioteca.h"
 #include "ui/biblioteca_tela/online.h"
 #include "ui/controles/aviso.h"
@@ -188,7 +189,12 @@ BibliotecaTela::BibliotecaTela(QWidget *parent)
       endereco_(new QLineEdit),
       paineis_(new QBoxLayout(QBoxLayout::TopToBottom)),
       painelLista_(nullptr),
-      painelEditor_(new QWidget),
+      editor_(new biblioteca_tela::Editor(slotEditor_,
+                                          [this](int slot) {
+                                              slotEditor_ = slot;
+                                              editor_->definirSlot(slot);
+                                          })),
+      painelEditor_(new Painel(editor_, {10, 10, 10, 10})),
       tituloLista_(new TextoLinha({}, tema::mono(12, {.peso = 700}))),
       lista_(new ListaBiblioteca),
       memoria_(new palco::Linhas({}, tema::mono(10, {.cor = tema::textoRotulo}), 2)) {
@@ -231,7 +237,7 @@ BibliotecaTela::BibliotecaTela(QWidget *parent)
     paineis_->setSpacing(espacoPaineis);
     coluna->addLayout(paineis_);
     painelLista_ = criarSecaoLista();
-    painelEditor_->setObjectName(QStringLiteral("lugarEditor"));
+    painelEditor_->setObjectName(QStringLiteral("painelEditor"));
     memoria_->setObjectName(QStringLiteral("memoria"));
     coluna->addWidget(memoria_);
     coluna->addStretch(1);

@@ -27,6 +27,7 @@ class Linhas;
 
 namespace biblioteca_tela {
 
+class Editor;
 class ListaBiblioteca;
 
 // The reference an import puts into the sample slot: a SoundFont's first
@@ -57,6 +58,7 @@ public:
     bool ladoALado() const { return ladoALado_; }
 
     biblioteca_tela::ListaBiblioteca &lista() const { return *lista_; }
+    biblioteca_tela::Editor &editor() const { return *editor_; }
     TextoLinha &tituloLista() const { return *tituloLista_; }
     palco::Linhas &linhaOcupada() const { return *textoOcupado_; }
     palco::Linhas &memoria() const { return *memoria_; }
@@ -101,6 +103,7 @@ private:
     QLineEdit *endereco_;
     QBoxLayout *paineis_;
     QWidget *painelLista_;
+    biblioteca_tela::Editor *editor_;
     QWidget *painelEditor_;
     TextoLinha *tituloLista_;
     biblioteca_tela::ListaBiblioteca *lista_;

@@ -32,6 +32,7 @@
 #include "toques.h"
 #include "ui/biblioteca_tela/acorde_teste.h"
 #include "ui/biblioteca_tela/biblioteca_tela.h"
+#include "ui/biblioteca_tela/editor.h"
 #include "ui/biblioteca_tela/lista_biblioteca.h"
 #include "ui/biblioteca_tela/online.h"
 #include "ui/controles/aviso.h"
@@ -202,6 +203,13 @@ protected:
     }
 
     void assentar() { apoio::rodarPor(20); }
+    // Until the layouts have given the list the height its rows need (a busy machine takes more turns).
+    void assentarLista() {
+        EXPECT_TRUE(apoio::rodarAte([&] {
+            const auto &l = pagina->lista();
+            return l.height() == l.heightForWidth(l.width());
+        }));
+    }
 
     Botao *botao(const QString &rotulo) const {
         for (Botao *b : pagina->findChildren<Botao *>())
@@ -419,6 +427,7 @@ TEST_F(PaginaBiblioteca, ListaBotoesECategorias) {
     EXPECT_EQ(pagina->lista().itens()[std::size_t(gm)].detalhe().contains(QStringLiteral("1 timbres")), true);
 
     // Colours: the lit piano button in the piano colour, the others unlit.
+    assentarLista();
     QImage img = apoio::imagemDe(pagina->lista());
     const auto fundoDe = [&](int i, ItemLista::Acao a) {
         const QRect c = pagina->lista().caixaDoBotao(std::size_t(i), a);
@@ -434,6 +443,7 @@ TEST_F(PaginaBiblioteca, ListaBotoesECategorias) {
     EXPECT_EQ(estado.slot(1).valor().ref, "f:grand");
     assentar();
     EXPECT_EQ(rotulos(linha("f:grand")), (QStringList{"→ SLOT PIANO", "● NO SLOT SAMPLE"}));
+    assentarLista();
     img = apoio::imagemDe(pagina->lista());
     EXPECT_EQ(fundoDe(linha("f:grand"), ItemLista::Acao::slotSample), tema::motores[3].cor);
 
@@ -621,7 +631,7 @@ TEST_F(ImportacaoPelaPagina, BaixarUrlEEnderecosRecusados) {
     tocar(QStringLiteral("BAIXAR URL"));
     EXPECT_EQ(pagina->ocupado(), QStringLiteral("baixando…"));
     for (Botao *b : pagina->botoesBaixar()) EXPECT_FALSE(b->temAcao() || b->ativo());
-    apoio::rodarPor(Botao::transicaoMs + 40);
+    relogio.avancar(Botao::transicaoMs);  // the buttons end their transitions
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("biblioteca_baixando")).isEmpty());
     ASSERT_TRUE(esperarLivre());
     EXPECT_EQ(avisos(1), std::vector<std::string>{"1 instrumento(s) importado(s): Meu Piano"});
@@ -723,6 +733,15 @@ TEST_F(ImportacaoPelaPagina, ArquivosEPastaPeloSeletor) {
     ASSERT_TRUE(esperarLivre());
     EXPECT_EQ(avisos(1), std::vector<std::string>{"1 instrumento(s) importado(s): MeuPiano"});
     EXPECT_EQ(estado.slot(1).valor().ref, idDe("MeuPiano"));
+    // The editor follows the slot its header asks for.
+    tocar(QStringLiteral("SLOT SAMPLE"));
+    apoio::rodarAte([&] { return bib.carregado(idDe("MeuPiano")) != nullptr; });
+    relogio.avancar(Botao::transicaoMs);  // the buttons end their transitions
+    EXPECT_EQ(pagina->slotEditor(), 1);
+    EXPECT_TRUE(botao(QStringLiteral("SLOT SAMPLE"))->ativo());
+    EXPECT_EQ(pagina->editor().findChild<TextoLinha *>(QStringLiteral("nome"))->texto(), QStringLiteral("MEUPIANO"));
+    EXPECT_TRUE(pagina->ladoALado());
+    EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("biblioteca_com_editor")).isEmpty());
 
     // A job that began while the dialog was open wins: the files are dropped.
     nucleo::Promessa<ResultadoImport> segura;

@@ -1,0 +1,51 @@
+#pragma once
+// The instrument editor of the library page: volume, tuning, transposition,
+// pan, dynamics and auto-loop of the instrument in the piano or the sample
+// slot, and the volume, tuning and pan of each of its zones. Every change is
+// stored as the instrument's edits and applied to the loaded instrument at
+// once, through one path; nothing is written into the instrument's files.
+#include <QWidget>
+#include <functional>
+
+#include "nucleo/biblioteca.h"
+
+class Botao;
+class QVBoxLayout;
+
+namespace biblioteca_tela {
+
+class Editor final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int zonasIniciais = 40, zonasPorToque = 80;
+
+    // aoSlot: the header's slot buttons ask for slot 0 or 1.
+    Editor(int slot, std::function<void(int)> aoSlot, QWidget *parent = nullptr);
+
+    void definirSlot(int slot);
+    int slot() const { return slot_; }
+    int zonasMostradas() const { return zonas_; }
+    int refeitas() const { return refeitas_; }
+
+private:
+    void refazer();
+    // The one path of every edit: change the stored edits, store them, apply
+    // them to the loaded instrument; the editor follows the library's notice.
+    void editar(const nucleo::Instrumento &inst, const std::function<void(nucleo::Json &)> &mudar);
+    void alternarAutoLoop(const nucleo::Instrumento &inst);
+    void restaurar(const nucleo::Instrumento &inst);
+    QWidget *controles(const nucleo::Instrumento &inst, const nucleo::Json &edicoes);
+    QWidget *linhaZona(const nucleo::Instrumento &inst, const nucleo::Json &edicoes, std::size_t i);
+
+    int slot_;
+    std::function<void(int)> aoSlot_;
+    int zonas_ = zonasIniciais;
+    int refeitas_ = 0;
+    Botao *slotPiano_;
+    Botao *slotSample_;
+    QVBoxLayout *lugar_;
+    QWidget *corpo_ = nullptr;
+};
+
+}  // namespace biblioteca_tela
