@@ -205,10 +205,12 @@ protected:
     void assentar() { apoio::rodarPor(20); }
     // Until the layouts have given the list the height its rows need (a busy machine takes more turns).
     void assentarLista() {
-        EXPECT_TRUE(apoio::rodarAte([&] {
-            const auto &l = pagina->lista();
-            return l.height() == l.heightForWidth(l.width());
-        }));
+        EXPECT_TRUE(apoio::rodarAte(
+            [&] {
+                const auto &l = pagina->lista();
+                return l.height() == l.heightForWidth(l.width());
+            },
+            20000));
     }
 
     Botao *botao(const QString &rotulo) const {
@@ -234,7 +236,7 @@ protected:
         apoio::tocar(pagina->lista(), QRectF(c).center());
     }
     // The notices shown until n of them were seen, in order; an error's begins with "! ".
-    std::vector<std::string> avisos(std::size_t n, int limiteMs = 4000) {
+    std::vector<std::string> avisos(std::size_t n, int limiteMs = 10000) {
         std::vector<std::string> vistos;
         apoio::rodarAte(
             [&] {
@@ -359,7 +361,7 @@ TEST_F(PaginaBiblioteca, CorredorDeTrabalhos) {
                 promessa.falhar(std::make_exception_ptr(std::runtime_error("HTTP 404")));
         }
         EXPECT_EQ(chamadas, 1);
-        EXPECT_TRUE(esperarLivre(3000));
+        EXPECT_TRUE(esperarLivre());
         EXPECT_FALSE(pagina->linhaOcupada().isVisible());
         EXPECT_TRUE(botao(QStringLiteral("IMPORTAR ARQUIVOS"))->temAcao());
         EXPECT_EQ(pedidos(janelaCaso), c.avisos);
@@ -494,7 +496,7 @@ TEST_F(PaginaBiblioteca, ApagarComConfirmacao) {
     fs::create_directory_symlink(dir / "fora", *bib.pasta / "imp2");
     bib.recarregarImportados();
     estado.definirInstrumento(1, "u:imp1");
-    apoio::rodarAte([&] { return !estado.slot(1).valor().carregando; });
+    apoio::rodarAte([&] { return !estado.slot(1).valor().carregando; }, 20000);
     assentar();
     ASSERT_GE(linha("u:imp1"), 0);
 
@@ -535,7 +537,7 @@ TEST_F(PaginaBiblioteca, ApagarComConfirmacao) {
     assentar();
     for (auto *b : aberto()->findChildren<ui::BotaoTexto *>())
         if (b->rotulo() == QStringLiteral("Apagar")) apoio::tocar(*b);
-    EXPECT_TRUE(apoio::rodarAte([&] { return linha("u:imp1") < 0; }));
+    EXPECT_TRUE(apoio::rodarAte([&] { return linha("u:imp1") < 0; }, 20000));
     EXPECT_FALSE(fs::exists(*bib.pasta / "imp1"));
     EXPECT_EQ(estado.slot(1).valor().ref, "u:imp1");
 
@@ -735,7 +737,7 @@ TEST_F(ImportacaoPelaPagina, ArquivosEPastaPeloSeletor) {
     EXPECT_EQ(estado.slot(1).valor().ref, idDe("MeuPiano"));
     // The editor follows the slot its header asks for.
     tocar(QStringLiteral("SLOT SAMPLE"));
-    apoio::rodarAte([&] { return bib.carregado(idDe("MeuPiano")) != nullptr; });
+    apoio::rodarAte([&] { return bib.carregado(idDe("MeuPiano")) != nullptr; }, 20000);
     relogio.avancar(Botao::transicaoMs);  // the buttons end their transitions
     EXPECT_EQ(pagina->slotEditor(), 1);
     EXPECT_TRUE(botao(QStringLiteral("SLOT SAMPLE"))->ativo());

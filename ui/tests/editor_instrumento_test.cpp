@@ -144,8 +144,10 @@ protected:
         janela.show();
     }
 
+    // A large instrument takes long on a busy machine under the sanitizers.
     void carregar(int slot, const std::string &ref) {
-        apoio::esperar(estado.definirInstrumento(slot, ref));
+        const auto carga = estado.definirInstrumento(slot, ref);
+        ASSERT_TRUE(apoio::rodarAte([&] { return carga.pronta(); }, 20000));
         assentar();
     }
     void assentar() { apoio::rodarPor(20); }
@@ -317,7 +319,8 @@ TEST_F(EditorInstrumento, AutoLoopRecarregaSoOSlotDoEditor) {
     const int piano = bt.leituras("piano"), cordas = bt.leituras("cordas");
     apoio::tocar(*botao("autoLoop"));
     EXPECT_EQ(edicoes("f:cordas")["inst"]["autoLoop"], true);
-    ASSERT_TRUE(apoio::rodarAte([&] { return bt.b.carregado("f:cordas") && !estado.slot(1).valor().carregando; }));
+    ASSERT_TRUE(
+        apoio::rodarAte([&] { return bt.b.carregado("f:cordas") && !estado.slot(1).valor().carregando; }, 20000));
     assentar();
     EXPECT_EQ(bt.leituras("cordas"), cordas + 1);
     EXPECT_EQ(bt.leituras("piano"), piano);
@@ -336,7 +339,8 @@ TEST_F(EditorInstrumento, RestaurarRepoeAsTampasDoPiano) {
     const double padrao = estado.v("piano.lidcut0");
     estado.set("piano.lidcut0", padrao + 500);
     apoio::tocar(*botao("autoLoop"));
-    ASSERT_TRUE(apoio::rodarAte([&] { return bt.b.carregado("f:piano") && !estado.slot(0).valor().carregando; }));
+    ASSERT_TRUE(
+        apoio::rodarAte([&] { return bt.b.carregado("f:piano") && !estado.slot(0).valor().carregando; }, 20000));
     assentar();
     ASSERT_TRUE(edicoes("f:piano")["inst"].contains("piano.lidcut0"));
     apoio::tocar(*botao("restaurar"));
