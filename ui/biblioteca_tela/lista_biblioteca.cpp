@@ -1,5 +1,6 @@
 #include "ui/biblioteca_tela/lista_biblioteca.h"
 
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -59,6 +60,14 @@ std::string juntar(const std::vector<std::string> &partes, const std::string &se
     return r;
 }
 
+// A handful of labels for a thousand rows: each measured once.
+QSize tamanhoBotao(const ItemLista::BotaoLinha &b) {
+    static QHash<QString, QSize> medidos;
+    auto it = medidos.constFind(b.rotulo);
+    if (it == medidos.constEnd()) it = medidos.insert(b.rotulo, Botao::tamanho(b.rotulo, b.opcoes));
+    return *it;
+}
+
 QRect caixaSelo(const QRect &linha) {
     const int largura = QFontMetrics(estiloSelo().fonte).horizontalAdvance(QStringLiteral("KMV")) + 10;
     return {linha.right() - margemX - largura + 1, linha.top() + margemTopo + 1, largura, 15};
@@ -66,7 +75,13 @@ QRect caixaSelo(const QRect &linha) {
 
 }  // namespace
 
-ItemLista::ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 2> &refs) : item_(std::move(item)) {
+ItemLista::Rotulos ItemLista::Rotulos::atuais() {
+    return {q(t("● NO SLOT PIANO")), q(t("→ SLOT PIANO")), q(t("● NO SLOT SAMPLE")), q(t("→ SLOT SAMPLE")),
+            q(t("APAGAR"))};
+}
+
+ItemLista::ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 2> &refs, const Rotulos &rotulos)
+    : item_(std::move(item)) {
     nome_ = q(item_.nome).toUpper();
     std::vector<std::string> partes{item_.colecao, item_.detalhe};
     if (item_.presets) partes.push_back(t("{0} timbres", {item_.presets->size()}));
@@ -77,23 +92,28 @@ ItemLista::ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 
     const Botao::Opcoes piano{.cor = tema::motores[0].cor, .corTextoAtivo = tema::motores[0].textoSobre};
     const Botao::Opcoes sample{.cor = tema::motores[3].cor, .corTextoAtivo = tema::motores[3].textoSobre};
     const bool noPiano = base(refs[0]) == item_.id, noSample = base(refs[1]) == item_.id;
-    botoes_.push_back({Acao::slotPiano, noPiano ? q(t("● NO SLOT PIANO")) : q(t("→ SLOT PIANO")), noPiano, piano, {}});
-    botoes_.push_back(
-        {Acao::slotSample, noSample ? q(t("● NO SLOT SAMPLE")) : q(t("→ SLOT SAMPLE")), noSample, sample, {}});
-    if (!item_.embutido) botoes_.push_back({Acao::apagar, q(t("APAGAR")), false, {}, {}});
+    botoes_.push_back({Acao::slotPiano, noPiano ? rotulos.noPiano : rotulos.paraPiano, noPiano, piano, {}});
+    botoes_.push_back({Acao::slotSample, noSample ? rotulos.noSample : rotulos.paraSample, noSample, sample, {}});
+    if (!item_.embutido) botoes_.push_back({Acao::apagar, rotulos.apagar, false, {}, {}});
 }
 
 int ItemLista::arranjar(int largura) {
     largura_ = largura;
     const int dentro = std::max(1, largura - 2 * margemX);
-    linhasDetalhe_ = detalhe_.isEmpty() ? QStringList() : quebrarLinhas(detalhe_, estiloDetalhe().fonte, dentro, 2);
+    const QFontMetricsF medida(estiloDetalhe().fonte);
+    if (detalhe_.isEmpty())
+        linhasDetalhe_.clear();
+    else if (medida.horizontalAdvance(detalhe_) <= dentro)
+        linhasDetalhe_ = QStringList{detalhe_};  // most details fit on one line: no wrapping to work out
+    else
+        linhasDetalhe_ = quebrarLinhas(detalhe_, estiloDetalhe().fonte, dentro, 2);
     int y = margemTopo + alturaLinha(estiloNome()) + 2;
     y += int(linhasDetalhe_.size()) * alturaLinha(estiloDetalhe());
     if (!autoria_.isEmpty()) y += alturaLinha(estiloAutoria());
     y += 6;
     int x = margemX;
     for (BotaoLinha &b : botoes_) {
-        const QSize s = Botao::tamanho(b.rotulo, b.opcoes);
+        const QSize s = tamanhoBotao(b);
         if (x > margemX && x + s.width() > largura - margemX) {
             x = margemX;
             y += s.height() + espacoBotoes;
@@ -156,7 +176,8 @@ ListaBiblioteca::ListaBiblioteca(QWidget *parent) : QWidget(parent) {
 void ListaBiblioteca::definir(std::vector<nucleo::ItemBiblioteca> itens, const std::array<std::string, 2> &refs) {
     itens_.clear();
     itens_.reserve(itens.size());
-    for (nucleo::ItemBiblioteca &i : itens) itens_.emplace_back(std::move(i), refs);
+    const ItemLista::Rotulos rotulos = ItemLista::Rotulos::atuais();
+    for (nucleo::ItemBiblioteca &i : itens) itens_.emplace_back(std::move(i), refs, rotulos);
     largura_ = -1;
     updateGeometry();
     update();
@@ -186,7 +207,8 @@ int ListaBiblioteca::arranjar(int largura) const {
 
 int ListaBiblioteca::heightForWidth(int largura) const { return arranjar(largura); }
 
-QSize ListaBiblioteca::sizeHint() const { return {larguraMinima * 2, arranjar(std::max(width(), larguraMinima * 2))}; }
+// The height comes from heightForWidth; this lays nothing out for a width the list does not have.
+QSize ListaBiblioteca::sizeHint() const { return {larguraMinima * 2, largura_ > 0 ? altura_ : 0}; }
 
 QSize ListaBiblioteca::minimumSizeHint() const { return {larguraMinima, 0}; }
 

@@ -27,8 +27,14 @@ public:
         QRect caixa;  // within the row, at the last width
     };
 
+    // The buttons' labels, translated once for all the rows.
+    struct Rotulos {
+        QString noPiano, paraPiano, noSample, paraSample, apagar;
+        static Rotulos atuais();
+    };
+
     // refs: the references of slots 0 and 1.
-    ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 2> &refs);
+    ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 2> &refs, const Rotulos &rotulos);
 
     const nucleo::ItemBiblioteca &item() const { return item_; }
     const QString &nome() const { return nome_; }
