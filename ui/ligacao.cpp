@@ -3,11 +3,14 @@
 #include <QEvent>
 #include <QWidget>
 
+#include "ui/servicos.h"
+#include "ui/transicao.h"
+
 namespace ui {
 
 Ligacao::Ligacao(QWidget *widget, std::initializer_list<const nucleo::Notificador *> fontes,
-                 std::function<void()> refazer)
-    : QObject(widget), widget_(widget), refazer_(std::move(refazer)) {
+                 std::function<void()> refazer, bool porQuadro)
+    : QObject(widget), widget_(widget), refazer_(std::move(refazer)), porQuadro_(porQuadro) {
     for (const nucleo::Notificador *f : fontes) seguir(*f);
     widget_->installEventFilter(this);
 }
@@ -25,13 +28,25 @@ void Ligacao::mudou() {
     }
     if (agendada_) return;
     agendada_ = true;
+    if (const std::int64_t espera = esperaDoQuadroMs(); espera > 0) {
+        fimDoQuadro_ = relogio().depois(int(espera), [this] { refazer(); });
+        return;
+    }
     QMetaObject::invokeMethod(
         this, [this] { refazer(); }, Qt::QueuedConnection);
+}
+
+std::int64_t Ligacao::esperaDoQuadroMs() const {
+    if (!porQuadro_ || !ultimaUs_) return 0;
+    const std::int64_t decorridoUs = relogio().cronometroUs() - *ultimaUs_;
+    return (Transicao::quadroMs * 1000 - decorridoUs + 999) / 1000;
 }
 
 void Ligacao::refazer() {
     agendada_ = false;
     pendente_ = false;
+    fimDoQuadro_.reset();
+    if (porQuadro_) ultimaUs_ = relogio().cronometroUs();
     ++refeitas_;
     refazer_();
 }
@@ -44,6 +59,11 @@ bool Ligacao::eventFilter(QObject *objeto, QEvent *evento) {
 Ligacao *ligar(QWidget *widget, std::initializer_list<const nucleo::Notificador *> fontes,
                std::function<void()> refazer) {
     return new Ligacao(widget, fontes, std::move(refazer));
+}
+
+Ligacao *ligarPorQuadro(QWidget *widget, std::initializer_list<const nucleo::Notificador *> fontes,
+                        std::function<void()> refazer) {
+    return new Ligacao(widget, fontes, std::move(refazer), true);
 }
 
 }  // namespace ui

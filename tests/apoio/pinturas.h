@@ -28,6 +28,13 @@ public:
     int vezes = 0;
     QRegion regiao;  // in the reference widget's coordinates
 
+    // Where the widgets stand, in the reference widget's coordinates.
+    QRegion ocupada(const std::vector<QWidget *> &ws) const {
+        QRegion r;
+        for (QWidget *w : ws) r += QRect(w->mapTo(&referencia_, QPoint(0, 0)), w->size());
+        return r;
+    }
+
 protected:
     bool eventFilter(QObject *o, QEvent *e) override {
         if (e->type() == QEvent::Paint) {

@@ -22,7 +22,7 @@ MonitorMidi::MonitorMidi(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("monitor"));
     const nucleo::InterpreteMidi &midi = ui::estado().midi();
     // Only MIDI input counts: a line the on-screen keyboard writes shows at the next message.
-    ui::ligar(this, {&midi.contadorEntrada}, [this] { update(); });
+    ui::ligarPorQuadro(this, {&midi.contadorEntrada}, [this] { update(); });
 }
 
 QStringList MonitorMidi::linhas() const {
@@ -34,6 +34,25 @@ QStringList MonitorMidi::linhas() const {
 }
 
 QSize MonitorMidi::sizeHint() const { return {200, int(estiloLinha(tema::ciano).alturaLinha * linhasMostradas)}; }
+
+void MonitorMidi::prepararDesenhos(const QStringList &mostradas, const QFont &fonte) {
+    if (larguraDosDesenhos_ != width()) desenhos_.clear();
+    larguraDosDesenhos_ = width();
+    std::vector<Desenho> agora;
+    for (const QString &linha : mostradas) {
+        const auto antes =
+            std::find_if(desenhos_.begin(), desenhos_.end(), [&](const Desenho &d) { return d.linha == linha; });
+        if (antes != desenhos_.end()) {
+            agora.push_back(std::move(*antes));
+            continue;
+        }
+        QStaticText texto(QFontMetrics(fonte).elidedText(linha, Qt::ElideRight, width()));
+        texto.setTextFormat(Qt::PlainText);
+        texto.prepare(QTransform(), fonte);
+        agora.push_back({linha, std::move(texto)});
+    }
+    desenhos_ = std::move(agora);
+}
 
 void MonitorMidi::paintEvent(QPaintEvent *) {
     QPainter p(this);
@@ -49,14 +68,14 @@ void MonitorMidi::paintEvent(QPaintEvent *) {
     }
     const tema::Estilo e = estiloLinha(tema::ciano);
     p.setFont(e.fonte);
-    const QFontMetrics m(e.fonte);
+    const QFontMetricsF m(e.fonte);
+    prepararDesenhos(mostradas, e.fonte);
     const double alto = std::min(e.alturaLinha, height() / double(linhasMostradas));
-    for (int i = 0; i < int(mostradas.size()); ++i) {
+    for (int i = 0; i < int(desenhos_.size()); ++i) {
         QColor cor = e.cor;
         if (i > 0) cor.setAlphaF(opacidadeAntigas);
         p.setPen(cor);
-        const QRectF linha(0, i * alto, width(), alto);
-        p.drawText(linha, Qt::AlignLeft | Qt::AlignVCenter, m.elidedText(mostradas[i], Qt::ElideRight, width()));
+        p.drawStaticText(QPointF(0, i * alto + (alto - m.height()) / 2), desenhos_[std::size_t(i)].texto);
     }
 }
 

@@ -67,13 +67,14 @@ QWidget *monitor() {
     topo->addWidget(new TextoLinha(tq("TECLADO MIDI — 88 TECLAS (A0–C8)"), tema::mono(10.5, {.peso = 700})), 1);
     auto *situacao = new TextoLinha({}, tema::mono(10), Qt::AlignRight | Qt::AlignVCenter);
     situacao->setObjectName(QStringLiteral("presas"));
+    situacao->reservar({tq("aguardando notas…"), q(t("{0} tecla(s) pressionada(s)", {128}))});
     const auto refazer = [situacao, &estado] {
         const auto &presas = estado.midi().presas;
         const int k = int(std::count_if(presas.begin(), presas.end(), [](std::uint8_t v) { return v != 0; }));
         situacao->definirEstilo(tema::mono(10, {.cor = k > 0 ? tema::ciano : tema::textoRotulo}));
         situacao->definirTexto(k > 0 ? q(t("{0} tecla(s) pressionada(s)", {k})) : tq("aguardando notas…"));
     };
-    ui::ligar(situacao, {&estado.midi().contadorPresas}, refazer);
+    ui::ligarPorQuadro(situacao, {&estado.midi().contadorPresas}, refazer);
     refazer();
     topo->addWidget(situacao);
     v->addLayout(topo);

@@ -42,35 +42,57 @@ bool PintorTeclado::preta(int nota) {
     return classe == 1 || classe == 3 || classe == 6 || classe == 8 || classe == 10;
 }
 
-void PintorTeclado::paint(QPainter &p, QSizeF tamanho) const {
+void PintorTeclado::paint(QPainter &p, QSizeF tamanho, const QRegion &onde) const {
     const double w = tamanho.width() / brancas;
     const double h = tamanho.height();
     const QColor ciano = QColor::fromRgba(tema::ciano);
+    const auto fora = [&onde](QRectF r) { return !onde.isEmpty() && !onde.intersects(r.toAlignedRect()); };
     std::array<double, 128> posicao{};
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     double x = 0;
     for (int nota = primeira; nota <= ultima; ++nota) {
         if (preta(nota)) continue;
-        p.fillRect(QRectF(x, 0, w - 0.6, alturaFaixa), corDaZona(zona(nota)));
-        p.setBrush(presas[std::size_t(nota)] ? ciano : QColor::fromRgba(teclaBranca));
-        p.drawPath(tecla(QRectF(x, topoTeclas, w - 0.8, h - topoTeclas), 1.5));
         posicao[std::size_t(nota)] = x;
+        const QRectF faixa(x, 0, w - 0.6, alturaFaixa), corpo(x, topoTeclas, w - 0.8, h - topoTeclas);
         x += w;
+        if (fora(faixa.united(corpo))) continue;
+        p.fillRect(faixa, corDaZona(zona(nota)));
+        p.setBrush(presas[std::size_t(nota)] ? ciano : QColor::fromRgba(teclaBranca));
+        p.drawPath(tecla(corpo, 1.5));
     }
     for (int nota = primeira + 1; nota < ultima; ++nota) {
         if (!preta(nota)) continue;
+        const QRectF corpo(posicao[std::size_t(nota - 1)] + 0.65 * w, topoTeclas, 0.7 * w, 0.6 * (h - topoTeclas));
+        if (fora(corpo)) continue;
         p.setBrush(presas[std::size_t(nota)] ? ciano : QColor::fromRgba(teclaPreta));
-        p.drawPath(
-            tecla(QRectF(posicao[std::size_t(nota - 1)] + 0.65 * w, topoTeclas, 0.7 * w, 0.6 * (h - topoTeclas)), 1));
+        p.drawPath(tecla(corpo, 1));
     }
+}
+
+QRegion PintorTeclado::colunasPresas(QSizeF tamanho) const {
+    const double w = tamanho.width() / brancas;
+    QRegion colunas;
+    int brancasAntes = 0;
+    for (int nota = primeira; nota <= ultima; ++nota) {
+        const bool p = preta(nota);
+        // A black key stands over the right part of the white key before it.
+        const double esquerda = p ? (brancasAntes - 1 + 0.65) * w : brancasAntes * w;
+        const double largura = p ? 0.7 * w : w;
+        brancasAntes += !p;
+        if (!presas[std::size_t(nota)]) continue;
+        const int de = int(std::floor(esquerda)), ate = int(std::ceil(esquerda + largura));
+        colunas += QRect(de, 0, ate - de, int(std::ceil(tamanho.height())));
+    }
+    return colunas;
 }
 
 TecladoCamadas::TecladoCamadas(QWidget *parent) : QWidget(parent) {
     setFixedHeight(altura);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     nucleo::Estado &estado = ui::estado();
-    ui::ligar(this, {&estado.midi().contadorPresas, &estado.n("split.1"), &estado.n("split.2")}, [this] { update(); });
+    ui::ligarPorQuadro(this, {&estado.midi().contadorPresas, &estado.n("split.1"), &estado.n("split.2")},
+                       [this] { update(); });
 }
 
 PintorTeclado TecladoCamadas::pintor() const {
@@ -79,8 +101,25 @@ PintorTeclado TecladoCamadas::pintor() const {
 }
 
 void TecladoCamadas::paintEvent(QPaintEvent *) {
+    const PintorTeclado agora = pintor();
+    const qreal escala = devicePixelRatioF();
+    if (repouso_.size() != size() * escala || repouso_.devicePixelRatio() != escala ||
+        std::pair{agora.split1, agora.split2} != splitsDoRepouso_) {
+        repouso_ = QPixmap(size() * escala);
+        repouso_.setDevicePixelRatio(escala);
+        repouso_.fill(Qt::transparent);
+        QPainter p(&repouso_);
+        PintorTeclado{.split1 = agora.split1, .split2 = agora.split2}.paint(p, size());
+        splitsDoRepouso_ = {agora.split1, agora.split2};
+    }
+    // The columns of the held keys are drawn anew over the panel, the rest is the picture.
+    const QRegion presas = agora.colunasPresas(size());
     QPainter p(this);
-    pintor().paint(p, size());
+    p.setClipRegion(QRegion(rect()) - presas);
+    p.drawPixmap(0, 0, repouso_);
+    if (presas.isEmpty()) return;
+    p.setClipRegion(presas);
+    agora.paint(p, size(), presas);
 }
 
 }  // namespace camadas

@@ -1,10 +1,15 @@
 #pragma once
 // The keyboard monitor of the layers page: the 88 keys from A0 to C8 with
 // the notes held now and the three keyboard zones. It repaints (never
-// rebuilds) on every note and on a change of either split point.
+// rebuilds) on notes, at most once per screen frame, and on a change of
+// either split point: the keys at rest are kept as a picture, only the
+// columns of the held ones are drawn anew.
+#include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace camadas {
 
@@ -18,7 +23,10 @@ struct PintorTeclado {
 
     // The zone of a note: 0 below split 1, 1 below split 2, else 2.
     int zona(int nota) const { return nota < split1 ? 0 : nota < split2 ? 1 : 2; }
-    void paint(QPainter &p, QSizeF tamanho) const;
+    // With onde, only the keys that meet it.
+    void paint(QPainter &p, QSizeF tamanho, const QRegion &onde = {}) const;
+    // The columns of pixels under the held keys: what changes with them.
+    QRegion colunasPresas(QSizeF tamanho) const;
     static bool preta(int nota);
 };
 
@@ -34,6 +42,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *evento) override;
+
+private:
+    QPixmap repouso_;  // every key at rest
+    std::pair<int, int> splitsDoRepouso_;
 };
 
 }  // namespace camadas

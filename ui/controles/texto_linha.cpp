@@ -20,19 +20,34 @@ void TextoLinha::definirTexto(const QString &texto) {
 
 void TextoLinha::definirEstilo(const tema::Estilo &estilo) {
     if (estilo.fonte == estilo_.fonte && estilo.cor == estilo_.cor && estilo.alturaLinha == estilo_.alturaLinha) return;
+    const bool outraFonte = estilo.fonte != estilo_.fonte;
     estilo_ = estilo;
+    if (outraFonte) medirFormas();
     mudou();
 }
 
 // Only a new size asks the layout again: a count that changes at every note
 // repaints its line, never its whole page.
 void TextoLinha::mudou() {
+    larguraDoDesenho_ = -1;
     const QSize dica = sizeHint();
     if (dica != dica_) {
         dica_ = dica;
         updateGeometry();
     }
     update();
+}
+
+void TextoLinha::reservar(const QStringList &formas) {
+    formas_ = formas;
+    medirFormas();
+    mudou();
+}
+
+void TextoLinha::medirFormas() {
+    const QFontMetrics m(estilo_.fonte);
+    reservada_ = 0;
+    for (const QString &f : formas_) reservada_ = std::max(reservada_, m.horizontalAdvance(f));
 }
 
 QString TextoLinha::visivel() const {
@@ -42,7 +57,7 @@ QString TextoLinha::visivel() const {
 QSize TextoLinha::sizeHint() const {
     const QFontMetrics m(estilo_.fonte);
     const QMargins g = contentsMargins();
-    return {g.left() + m.horizontalAdvance(texto_) + 1 + g.right(),
+    return {g.left() + std::max(m.horizontalAdvance(texto_), reservada_) + 1 + g.right(),
             g.top() + int(std::ceil(std::max<double>(estilo_.alturaLinha, m.height()))) + g.bottom()};
 }
 
@@ -50,11 +65,36 @@ QSize TextoLinha::minimumSizeHint() const {
     return {contentsMargins().left() + contentsMargins().right(), sizeHint().height()};
 }
 
+void TextoLinha::prepararDesenho() {
+    larguraDoDesenho_ = contentsRect().width();
+    QString linha = visivel();
+    for (QChar &c : linha)
+        if (c.isSpace()) c = QLatin1Char(' ');  // one line, as typed
+    desenho_.setTextFormat(Qt::PlainText);
+    desenho_.setText(linha);
+    desenho_.prepare(QTransform(), estilo_.fonte);
+    const QFontMetricsF m(estilo_.fonte);
+    tamanhoDoDesenho_ = {m.horizontalAdvance(linha), m.height()};  // unrounded, as drawText places it
+}
+
+QPointF TextoLinha::origemDoDesenho() const {
+    const QRectF r = contentsRect();
+    const QSizeF t = tamanhoDoDesenho_;
+    const double x = alinhamento_ & Qt::AlignRight     ? r.right() - t.width()
+                     : alinhamento_ & Qt::AlignHCenter ? r.left() + (r.width() - t.width()) / 2
+                                                       : r.left();
+    const double y = alinhamento_ & Qt::AlignBottom    ? r.bottom() - t.height()
+                     : alinhamento_ & Qt::AlignVCenter ? r.top() + (r.height() - t.height()) / 2
+                                                       : r.top();
+    return {x, y};
+}
+
 void TextoLinha::paintEvent(QPaintEvent *) {
+    if (larguraDoDesenho_ != contentsRect().width()) prepararDesenho();
     QPainter p(this);
     p.setFont(estilo_.fonte);
     p.setPen(estilo_.cor);
-    p.drawText(contentsRect(), int(alinhamento_) | Qt::TextSingleLine, visivel());
+    p.drawStaticText(origemDoDesenho(), desenho_);
 }
 
 QStringList quebrarLinhas(const QString &texto, const QFont &fonte, int largura, int maxLinhas) {

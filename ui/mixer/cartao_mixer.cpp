@@ -123,8 +123,10 @@ QWidget *linhaDeFaixas() {
 }
 
 QWidget *ultimoControle() {
-    auto *l = new TextoLinha({}, tema::mono(10));
+    auto *l = new TextoLinha({}, tema::mono(10), Qt::AlignRight | Qt::AlignVCenter);
     l->setObjectName(QStringLiteral("ultimoControle"));
+    l->reservar(
+        {q(t("ÚLTIMO CONTROLE RECEBIDO: CC {0} = {1} · CH {2}", {127, 127, 16})), tq("ÚLTIMO CONTROLE RECEBIDO: —")});
     const auto &ultimo = ui::estado().midi().ultimoCC;
     const auto refazer = [l, &ultimo] {
         if (const auto &u = ultimo.valor()) {
@@ -135,7 +137,7 @@ QWidget *ultimoControle() {
             l->definirTexto(tq("ÚLTIMO CONTROLE RECEBIDO: —"));
         }
     };
-    ui::ligar(l, {&ultimo}, refazer);
+    ui::ligarPorQuadro(l, {&ultimo}, refazer);
     refazer();
     return l;
 }

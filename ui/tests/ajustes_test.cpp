@@ -11,6 +11,8 @@
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/motor.h"
+#include "pinturas.h"
+#include "rajada_midi.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
 #include "telas.h"
@@ -22,6 +24,7 @@
 #include "ui/controles/texto_linha.h"
 #include "ui/orvalis_app.h"
 #include "ui/servicos.h"
+#include "ui/transicao.h"
 
 namespace {
 
@@ -226,6 +229,24 @@ TEST_F(Ajustes, MonitorMostraAsSeisMaisNovasNoTopo) {
     ASSERT_EQ(linhas.size(), 6);
     EXPECT_TRUE(linhas.front().contains(QStringLiteral("F#4"))) << linhas.front().toStdString();
     EXPECT_TRUE(linhas.back().contains(QStringLiteral("C#4"))) << linhas.back().toStdString();
+}
+
+// MIDI on the UI thread does not pay for the page: notes and controllers
+// repaint the monitor and the last-controller line alone, at most once per frame.
+TEST_F(Ajustes, MensagensRepintamSoOMonitorEOUltimoControleUmaVezPorQuadro) {
+    abrir();
+    auto *monitor = janela.findChild<ajustes::MonitorMidi *>();
+    auto *ultimo = janela.findChild<TextoLinha *>(QStringLiteral("ultimoControle"));
+    apoio::Pinturas doMonitor(janela, {monitor}, false);
+    apoio::Pinturas daPagina(janela, {pagina});
+    apoio::rajadaMidi(estado, 12);
+    EXPECT_EQ(doMonitor.vezes, 1);
+    relogio.avancar(ui::Transicao::quadroMs);
+    EXPECT_EQ(doMonitor.vezes, 2);
+    EXPECT_TRUE(monitor->linhas().front().startsWith(QStringLiteral("CC"))) << monitor->linhas().front().toStdString();
+    EXPECT_EQ(ultimo->texto(), q("ÚLTIMO CONTROLE RECEBIDO: CC 1 = 11 · CH 1"));
+    const QRegion mostram = daPagina.ocupada({monitor, ultimo});
+    EXPECT_TRUE((daPagina.regiao - mostram).isEmpty()) << (daPagina.regiao - mostram).boundingRect().y();
 }
 
 TEST_F(Ajustes, OpcoesGravamNaHoraPolifoniaVaiAoMotorEBlocoSoFicaGuardado) {

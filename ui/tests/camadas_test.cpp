@@ -8,6 +8,8 @@
 #include "motor_falso.h"
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "pinturas.h"
+#include "rajada_midi.h"
 #include "relogio_falso.h"
 #include "telas.h"
 #include "toques.h"
@@ -17,6 +19,7 @@
 #include "ui/controles/passo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/servicos.h"
+#include "ui/transicao.h"
 
 namespace {
 
@@ -133,6 +136,50 @@ TEST_F(Camadas, ContaAsPresasMesmoForaDoTeclado) {
     EXPECT_EQ(p.presas[64], 100);
     EXPECT_EQ(p.split1, 48);
     EXPECT_EQ(p.split2, 72);
+}
+
+// A stream of notes and controllers repaints the keyboard monitor and its
+// count, nothing else, and at most once per frame: the first at once, the
+// last state when the frame is over.
+TEST_F(Camadas, NotasRepintamSoOMonitorUmaVezPorQuadro) {
+    auto *teclado = pagina->findChild<camadas::TecladoCamadas *>();
+    auto *presas = pagina->findChild<TextoLinha *>(QStringLiteral("presas"));
+    apoio::Pinturas doTeclado(janela, {teclado}, false);
+    apoio::Pinturas daPagina(janela, {pagina});
+    apoio::rajadaMidi(estado, 12);
+    EXPECT_EQ(doTeclado.vezes, 1);
+    EXPECT_EQ(texto(QStringLiteral("presas")), q("1 tecla(s) pressionada(s)"));
+    relogio.avancar(ui::Transicao::quadroMs);
+    EXPECT_EQ(doTeclado.vezes, 2);
+    EXPECT_EQ(texto(QStringLiteral("presas")), q("aguardando notas…"));
+    const QRegion monitor = daPagina.ocupada({teclado, presas});
+    EXPECT_TRUE((daPagina.regiao - monitor).isEmpty()) << (daPagina.regiao - monitor).boundingRect().y();
+}
+
+// The monitor keeps the keys at rest as a picture and draws only the columns
+// of the held keys anew: the same pixels as drawing it all.
+TEST_F(Camadas, MonitorComoDesenhoInteiro) {
+    auto *teclado = pagina->findChild<camadas::TecladoCamadas *>();
+    for (const auto &[split1, split2, notas] : {std::tuple{48, 72, std::vector<int>{}},
+                                                {48, 72, std::vector<int>{21, 22, 60, 61, 63, 64, 107, 108}},
+                                                {40, 80, std::vector<int>{59, 60, 70}}}) {
+        estado.set("split.1", split1);
+        estado.set("split.2", split2);
+        for (int n = 0; n < 128; ++n) estado.noteOff(0, n);
+        for (int n : notas) estado.noteOn(0, n, 100);
+        relogio.avancar(ui::Transicao::quadroMs);
+        const QImage visto = teclado->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage inteiro(visto.size(), QImage::Format_ARGB32);
+        inteiro.fill(teclado->palette().color(QPalette::Window));
+        QPainter p(&inteiro);
+        teclado->pintor().paint(p, teclado->size());
+        p.end();
+        int diferenca = 0;
+        for (int y = 0; y < visto.height(); ++y)
+            for (int x = 0; x < visto.width(); ++x)
+                diferenca = std::max(diferenca, std::abs(qGray(visto.pixel(x, y)) - qGray(inteiro.pixel(x, y))));
+        EXPECT_LE(diferenca, 2) << notas.size();
+    }
 }
 
 TEST_F(Camadas, LearnDoSplit1ComE4NaoSoa) {
