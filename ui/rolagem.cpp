@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace ui {
 
@@ -44,6 +45,20 @@ bool Rolagem::eventFilter(QObject *objeto, QEvent *evento) {
     // The content's layout changed: the card asks this widget for its size again.
     if (objeto == widget() && evento->type() == QEvent::LayoutRequest) updateGeometry();
     return QScrollArea::eventFilter(objeto, evento);
+}
+
+QScrollArea *rolarPagina(QWidget *pagina, QWidget *conteudo) {
+    auto *area = new QScrollArea;
+    area->setWidget(conteudo);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    conteudo->setAutoFillBackground(false);  // setWidget turned it on
+    auto *l = new QVBoxLayout(pagina);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(area);
+    return area;
 }
 
 }  // namespace ui

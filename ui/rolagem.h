@@ -1,7 +1,8 @@
 #pragma once
 // A scrolling body as tall as its content, so a dialog's card grows with what
 // it holds until the window stops it; only then does it scroll. It can bring
-// a part just added into view once the card has found its new size.
+// a part just added into view once the card has found its new size. And the
+// scroll area of a page.
 #include <QPointer>
 #include <QScrollArea>
 
@@ -29,5 +30,9 @@ private:
 
     QPointer<QWidget> revelado_;
 };
+
+// Fills pagina with a scroll area over conteudo: no frame, no horizontal bar,
+// see-through to the window's background, and no margin around it.
+QScrollArea *rolarPagina(QWidget *pagina, QWidget *conteudo);
 
 }  // namespace ui

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "nucleo/estado.h"
@@ -16,7 +15,9 @@
 #include "ui/dialogo.h"
 #include "ui/fluxo.h"
 #include "ui/mixer/cartao_mixer.h"
+#include "ui/rolagem.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 #include "ui/trecho.h"
 
 namespace ajustes {
@@ -25,7 +26,7 @@ namespace {
 using nucleo::Json;
 using nucleo::idioma::t;
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr int espacoPagina = 10;
 
@@ -157,14 +158,7 @@ Ajustes::Ajustes(QWidget *parent) : QWidget(parent) {
     v->addStretch(1);
     arrumarSecoes(false);
 
-    auto *rolagem = new QScrollArea;
-    rolagem->setWidgetResizable(true);
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rolagem->setWidget(conteudo);
-    auto *raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->addWidget(rolagem);
+    ui::rolarPagina(this, conteudo);
 }
 
 void Ajustes::resizeEvent(QResizeEvent *evento) {

@@ -15,6 +15,7 @@
 #include "ui/controles/texto_linha.h"
 #include "ui/dialogo.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 #include "ui/trecho.h"
 
 namespace ajustes {
@@ -26,7 +27,7 @@ using nucleo::DispositivoMidi;
 using nucleo::TipoDispositivo;
 using nucleo::idioma::t;
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr QRgb textoVerde = 0xFF062B00;
 

@@ -19,6 +19,7 @@
 #include "ui/fluxo.h"
 #include "ui/ligacao.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 #include "ui/trecho.h"
 
 namespace ajustes {
@@ -27,8 +28,8 @@ namespace {
 using nucleo::Json;
 using nucleo::idioma::t;
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
-QString tq(const char *texto) { return q(t(texto)); }
+using ui::q;
+using ui::tq;
 
 QLabel *nota(const QString &texto, QRgb cor = tema::textoSecundario) { return ui::paragrafo(texto, tema::rot(cor)); }
 

@@ -10,13 +10,14 @@
 #include "ui/dialogo.h"
 #include "ui/ligacao.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
 namespace ajustes {
 namespace {
 
 using nucleo::idioma::t;
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 std::string comUmaCasa(double v) { return QString::number(v, 'f', 1).toStdString(); }
 

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -26,16 +25,18 @@
 #include "ui/gestos.h"
 #include "ui/ligacao.h"
 #include "ui/palco/celulas.h"
+#include "ui/rolagem.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
 namespace camadas {
 namespace {
 
 using nucleo::idioma::t;
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
-QString tq(const char *s) { return q(t(s)); }
+using ui::q;
+using ui::tq;
 
 constexpr int margem = 12;
 constexpr int espacoFaixas = 8;
@@ -256,12 +257,7 @@ Camadas::Camadas(QWidget *parent) : QWidget(parent), conteudo_(new QWidget) {
     v->addStretch(1);
     conteudo_->installEventFilter(this);
 
-    auto *rolagem = new QScrollArea;
-    rolagem->setWidgetResizable(true);
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rolagem->setWidget(conteudo_);
-    semMargem(new QVBoxLayout(this))->addWidget(rolagem);
+    ui::rolarPagina(this, conteudo_);
     arrumar();
 }
 

@@ -24,6 +24,7 @@
 #include "ui/mixer/botao_assign.h"
 #include "ui/mixer/mapa_midi.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 #include "ui/trecho.h"
 
 namespace mixer {
@@ -31,8 +32,8 @@ namespace {
 
 using nucleo::idioma::t;
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
-QString tq(const char *s) { return q(t(s)); }
+using ui::q;
+using ui::tq;
 
 constexpr QRgb fundoBanner = 0xFF956700;
 constexpr int alturaLinha = 24;

@@ -10,6 +10,7 @@
 #include "ui/palco/pecas.h"
 #include "ui/palco/rack.h"
 #include "ui/palco/resumo.h"
+#include "ui/rolagem.h"
 #include "ui/tema/tema.h"
 
 namespace palco {
@@ -21,7 +22,6 @@ constexpr int espaco = 12;
 
 Palco::Palco(QWidget *parent)
     : QWidget(parent),
-      rolagem_(new QScrollArea),
       resumo_(new Resumo),
       notas_(new NotasPalco),
       areaCartoes_(new QWidget),
@@ -39,15 +39,7 @@ Palco::Palco(QWidget *parent)
     coluna->addLayout(lugarRack_);
     coluna->addStretch(1);
 
-    rolagem_->setWidget(conteudo);
-    rolagem_->setWidgetResizable(true);
-    rolagem_->setFrameShape(QFrame::NoFrame);
-    rolagem_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rolagem_->viewport()->setAutoFillBackground(false);
-    conteudo->setAutoFillBackground(false);
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(rolagem_);
+    rolagem_ = ui::rolarPagina(this, conteudo);
     refazerCartoes();
 }
 

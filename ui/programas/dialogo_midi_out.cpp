@@ -19,12 +19,13 @@
 #include "ui/programas/linhas_midi_out.h"
 #include "ui/rolagem.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
 namespace {
 
 using nucleo::idioma::t;
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr int largura = 420;
 constexpr int maxLinhas = 4;

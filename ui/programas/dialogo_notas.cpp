@@ -9,12 +9,13 @@
 #include "ui/modal.h"
 #include "ui/programas/dialogos.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
 namespace {
 
 using nucleo::idioma::t;
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr int largura = 420;
 constexpr int linhasMinimas = 4, linhasMaximas = 8;

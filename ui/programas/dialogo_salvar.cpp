@@ -12,12 +12,13 @@
 #include "ui/modal.h"
 #include "ui/programas/dialogos.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
 namespace {
 
 using nucleo::idioma::t;
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr int largura = 380;
 enum Resultado { desfazer = 1, sobrescrever, salvarNovo };

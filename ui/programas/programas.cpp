@@ -23,13 +23,15 @@
 #include "ui/ligacao.h"
 #include "ui/modal.h"
 #include "ui/programas/dialogos.h"
+#include "ui/rolagem.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
 namespace {
 
 using nucleo::idioma::t;
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr int margem = 12;
 constexpr int espacoPaineis = 10;
@@ -119,7 +121,6 @@ QWidget *lugarLinhas(QVBoxLayout *&lugar) {
 
 Programas::Programas(QWidget *parent)
     : QWidget(parent),
-      rolagem_(new QScrollArea),
       paineis_(new QBoxLayout(QBoxLayout::TopToBottom)),
       tituloProgramas_(new TextoLinha({}, tema::mono(12, {.peso = 700}))),
       tituloSetlist_(new TextoLinha({}, tema::mono(12, {.peso = 700}))),
@@ -167,15 +168,7 @@ Programas::Programas(QWidget *parent)
     setlist->addWidget(lugarLinhas(lugarSetlist_));
     setlist->addStretch(1);
 
-    rolagem_->setWidget(conteudo);
-    rolagem_->setWidgetResizable(true);
-    rolagem_->setFrameShape(QFrame::NoFrame);
-    rolagem_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rolagem_->viewport()->setAutoFillBackground(false);
-    conteudo->setAutoFillBackground(false);
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(rolagem_);
+    rolagem_ = ui::rolarPagina(this, conteudo);
 
     nucleo::Estado &e = ui::estado();
     // Bound to the scroll area: hidden by the page's stack it waits, and rebuilds once shown.

@@ -22,12 +22,13 @@
 #include "ui/programas/dialogos.h"
 #include "ui/servicos.h"
 #include "ui/tema/brilho.h"
+#include "ui/texto.h"
 
 namespace {
 
 using nucleo::idioma::t;
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 QString doisDigitos(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 constexpr double raio = 4;

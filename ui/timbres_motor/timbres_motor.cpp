@@ -17,13 +17,14 @@
 #include "ui/modal.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 #include "ui/timbres_motor/timbres.h"
 
 namespace {
 
 using nucleo::idioma::t;
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr int chaveRegistro = 100;  // row keys: synth sounds by index, registrations from here
 constexpr int slotCamadaA = 2, slotOrgao = 4, slotCamadaB = 3;
