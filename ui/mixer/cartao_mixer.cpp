@@ -265,6 +265,7 @@ CartaoMixer::CartaoMixer(QWidget *parent) : QWidget(parent) {
     v->addWidget(new ui::Trecho(opcoes, {&estado.contadorCfg}));
     v->addWidget(new ui::Trecho(listaMapa, {&estado.contadorCfg}));
     v->addWidget(comandos());
+    v->addStretch(1);  // a taller card keeps its texts at their own height
     auto *raiz = semMargem(new QVBoxLayout(this));
     raiz->addWidget(new Painel(corpo));
 }

@@ -213,6 +213,26 @@ TEST_F(Mixer, SegurarRemoveSoOQueTemEntrada) {
     EXPECT_EQ(aviso->text(), q("Assign de \"ORGAN · LIGA/DESLIGA\" removido."));
 }
 
+// In a card taller than what it holds, the help text and the learn banner
+// keep their own height; the room left stays below.
+TEST_F(Mixer, AjudaEBannerNaPropriaAltura) {
+    janela.findChild<mixer::CartaoMixer *>()->resize(1200, 2400);
+    apoio::tocar(*assign("piano.level"));
+    rodar();
+    const auto propria = [](QWidget *w) {
+        return w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+    };
+    QLabel *ajuda = nullptr;
+    for (auto *l : janela.findChildren<QLabel *>())
+        if (l->text().startsWith(q("Toque em ASSIGN"))) ajuda = l;
+    auto *texto = janela.findChild<QLabel *>(QStringLiteral("banner"));
+    ASSERT_NE(ajuda, nullptr);
+    ASSERT_NE(texto, nullptr);
+    QWidget *faixa = texto->parentWidget()->parentWidget();  // the banner's panel
+    EXPECT_EQ(ajuda->height(), propria(ajuda));
+    EXPECT_EQ(faixa->height(), propria(faixa));
+}
+
 TEST_F(Mixer, TelaComPianoArmadoEDuasLinhas) {
     mapa(Json::array({{{"alvo", "organ.level"}, {"cc", 11}, {"ch", 2}, {"chA", 2}},
                       {{"alvo", "acao:proximo"}, {"cc", 80}, {"ch", 0}, {"chA", 1}}}));
