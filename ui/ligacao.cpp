@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QWidget>
+#include <algorithm>
 
 #include "ui/servicos.h"
 #include "ui/transicao.h"
@@ -38,7 +39,8 @@ void Ligacao::mudou() {
 
 std::int64_t Ligacao::esperaDoQuadroMs() const {
     if (!porQuadro_ || !ultimaUs_) return 0;
-    const std::int64_t decorridoUs = relogio().cronometroUs() - *ultimaUs_;
+    // A clock that went back (another one handed in) waits one frame at most.
+    const std::int64_t decorridoUs = std::max<std::int64_t>(0, relogio().cronometroUs() - *ultimaUs_);
     return (Transicao::quadroMs * 1000 - decorridoUs + 999) / 1000;
 }
 
