@@ -12,7 +12,7 @@
 #include "registo.h"
 #include "sinais.h"
 
-int executarOrvalis(int &argc, char **argv) {
+int executarOrvalis(int &argc, char **argv, std::function<void(OrvalisApp &)> aoPrimeiroQuadro) {
     // Read before Qt starts, while numbers still parse in the C locale.
     TamanhoJanela pedido = lerTamanhoJanela(std::getenv("ORVALIS_JANELA"));
     if (!haEcra(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
@@ -30,9 +30,12 @@ int executarOrvalis(int &argc, char **argv) {
     // what building it raises, and it shows the restored language at once.
     std::unique_ptr<MainWindow> janela;
     nucleo::inicio::iniciar().quandoPronta(&aplicacao, [&](const nucleo::Tarefa<void> &inicio) {
-        janela = std::make_unique<MainWindow>(pedido);
+        janela = std::make_unique<MainWindow>(pedido, aoPrimeiroQuadro);
         janela->show();
         inicio.resultado();  // a failed start-up still gets its window; the failure goes to the log
     });
+    // The window goes while the loop still finishes the deleteLater calls of
+    // its pieces' teardown (the timers of bars shown in a wide window).
+    QObject::connect(&aplicacao, &QCoreApplication::aboutToQuit, [&janela] { janela.reset(); });
     return aplicacao.exec();
 }

@@ -151,8 +151,10 @@ public:
     // Restores everything at start-up; returns the five slot references to load.
     std::array<std::string, 5> restaurarSalvo();
     void salvarAgora();
-    // At quit: writes a pending save and syncs the store.
+    // At quit: runs antesDeEncerrar, writes a pending save and syncs the store.
     void encerrar();
+    // What must not be kept as it stands goes back here, before the last save.
+    std::function<void()> antesDeEncerrar;
     // Writes "presets", "setlist", "setups" and "extrasFabrica".
     void _salvarPresets();
     bool salvamentoPendente() const { return timerSalvar_.isActive(); }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace nucleo {
 
@@ -177,6 +178,7 @@ void Estado::salvarAgora() {
 }
 
 void Estado::encerrar() {
+    if (antesDeEncerrar) std::exchange(antesDeEncerrar, {})();
     if (timerSalvar_.isActive()) salvarAgora();
     if (prefs_) prefs_->sincronizar();
 }

@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVALIS_BENCH=OFF >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVALIS_BENCH=OFF \
+  -DORVALIS_RETRATO=OFF -DORVALIS_AUTOTESTE=OFF >/dev/null
 cmake --build build --target programa
 exec build/bin/Orvalis "$@"

@@ -11,8 +11,10 @@ scripts/install-deps.sh
 etapa "checking the format"
 scripts/check-format.sh
 etapa "building with AddressSanitizer and UndefinedBehaviorSanitizer"
-# The benchmarks are built where they run (a Release build), not here.
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVALIS_SANITIZE=ON -DORVALIS_BENCH=OFF >/dev/null
+# The benchmarks are built where they run (a Release build), not here. The
+# screenshot tour and the self-test run are built: their tests run each once.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVALIS_SANITIZE=ON -DORVALIS_BENCH=OFF \
+  -DORVALIS_RETRATO=ON -DORVALIS_AUTOTESTE=ON >/dev/null
 cmake --build build-test
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -4,14 +4,19 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "nucleo/idioma.h"
 #include "nucleo/inicio.h"
+#include "ui/encolhivel.h"
+#include "ui/retrato/retrato.h"
 #include "ui/tema/tema.h"
 
-OrvalisApp::OrvalisApp(QWidget *parent, std::function<void()> aoVoltar)
-    : QWidget(parent), layout_(new QVBoxLayout(this)) {
+OrvalisApp::OrvalisApp(QWidget *parent, std::function<void()> aoVoltar,
+                       std::function<void(OrvalisApp &)> aoPrimeiroQuadro)
+    : QWidget(parent), layout_(new QVBoxLayout(this)), aoPrimeiroQuadro_(std::move(aoPrimeiroQuadro)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     construir();
     nucleo::Idioma::atual().observar(this, [this] { construir(); });
@@ -42,4 +47,15 @@ void OrvalisApp::construir() {
     }
     casca_ = new Casca(estadoCasca_);
     layout_->addWidget(casca_);
+}
+
+bool OrvalisApp::event(QEvent *evento) {
+    // A picture shows the whole window: the dialogs, sheets and notices over
+    // the root are children of the window, not of the root.
+    if (evento->type() == QEvent::Show) Retrato::chave() = ui::janelaDe(this);
+    if (evento->type() == QEvent::Paint && aoPrimeiroQuadro_) {
+        // Once the frame is done, from the event loop.
+        QTimer::singleShot(0, this, [this, f = std::exchange(aoPrimeiroQuadro_, {})] { f(*this); });
+    }
+    return QWidget::event(evento);
 }

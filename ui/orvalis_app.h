@@ -12,11 +12,16 @@ class QVBoxLayout;
 class OrvalisApp final : public QWidget {
 public:
     // aoVoltar runs each time the app comes back to the foreground; by
-    // default the core's own (tests count it instead).
-    explicit OrvalisApp(QWidget *parent = nullptr, std::function<void()> aoVoltar = {});
+    // default the core's own (tests count it instead). aoPrimeiroQuadro runs
+    // once, after the root's first frame: what a special build starts.
+    explicit OrvalisApp(QWidget *parent = nullptr, std::function<void()> aoVoltar = {},
+                        std::function<void(OrvalisApp &)> aoPrimeiroQuadro = {});
 
     Casca &casca() const { return *casca_; }
     CascaState &estadoCasca() { return estadoCasca_; }
+
+protected:
+    bool event(QEvent *evento) override;
 
 private:
     void construir();
@@ -25,4 +30,5 @@ private:
     QTranslator traducoesQt_;  // Qt's own dialogs and controls
     QVBoxLayout *layout_;
     Casca *casca_ = nullptr;
+    std::function<void(OrvalisApp &)> aoPrimeiroQuadro_;
 };

@@ -1,0 +1,9 @@
+// Orvalis with the screenshot tour: once the first frame is up it pictures
+// every page into the working folder and quits.
+#include "orvalis.h"
+#include "ui/orvalis_app.h"
+#include "ui/retrato/retrato.h"
+
+int main(int argc, char **argv) {
+    return executarOrvalis(argc, argv, [](OrvalisApp &raiz) { Retrato::roteiro(&raiz.estadoCasca()); });
+}
