@@ -38,13 +38,13 @@ TEST(OrvalisProcesso, TocaNumaSaidaNulaSaiNoSigtermComCodigoZeroENaoRegistraErro
 
     // Up and playing: the engine's stream reaches the sink. A loaded machine
     // takes its time to start a sanitizer build.
-    EXPECT_TRUE(waitFor([&] { return pulse.playingStreams() > 0 || orvalis.state() != QProcess::Running; }, 20s));
+    EXPECT_TRUE(waitFor([&] { return pulse.playingStreams() > 0 || orvalis.state() != QProcess::Running; }, 60s));
     EXPECT_EQ(orvalis.state(), QProcess::Running) << app.saida();
     EXPECT_GT(pulse.playingStreams(), 0) << app.saida() << pulse.log();
     // A few seconds on, the diagnostics writer has told what it saw.
     const QString registros = app.registros();
     const QString diagnostico = registros + "/diagnostico.txt";
-    EXPECT_TRUE(waitFor([&] { return QFileInfo(diagnostico).size() > 0; }, 20s)) << app.saida();
+    EXPECT_TRUE(waitFor([&] { return QFileInfo(diagnostico).size() > 0; }, 60s)) << app.saida();
     const QString visto = ler(diagnostico);
     EXPECT_TRUE(visto.contains("\nmotor: LIGADO · estado 1 (1=tocando 2=parado) · tocando=true\n"))
         << visto.toStdString();
