@@ -1,7 +1,8 @@
 // The instrument chooser over a large library: 10,000 entries, 100 of them
 // SoundFont banks of 128 programs, and 200 favourites. A keystroke rebuilds
 // the rows with a model reset and must stay under 3 ms; reading and folding
-// the library when the chooser opens, under 50 ms.
+// the library when the chooser opens, under 50 ms. Reading it again when the
+// library tells of a load end (the list unchanged) folds nothing anew.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -97,5 +98,16 @@ void BM_SeletorAbertura(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_SeletorAbertura)->Unit(benchmark::kMillisecond);
+
+// An open chooser when the library tells of a change that left the list as it was.
+void BM_SeletorReleitura(benchmark::State &state) {
+    const nucleo::Biblioteca &b = biblioteca();
+    const seletor::Catalogo anterior(b.lista());
+    for (auto _ : state) {
+        seletor::Catalogo c(b.lista(), &anterior);
+        benchmark::DoNotOptimize(c.entradas().size());
+    }
+}
+BENCHMARK(BM_SeletorReleitura)->Unit(benchmark::kMillisecond);
 
 }  // namespace

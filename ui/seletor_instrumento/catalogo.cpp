@@ -54,16 +54,40 @@ const char *const nomesFamilias[familiasGm] = {
 QString dobrar(const QString &s) { return s.toCaseFolded(); }
 QString dobrar(const std::string &s) { return q(s).toCaseFolded(); }
 
-Catalogo::Catalogo(std::vector<nucleo::ItemBiblioteca> itens) {
+namespace {
+
+void dobrarTextos(Entrada &e) {
+    e.nome = dobrar(e.item.nome);
+    e.categoria = dobrar(e.item.categoria);
+    e.colecao = dobrar(e.item.colecao);
+    if (!e.item.presets) return;
+    e.programas.reserve(e.item.presets->size());
+    for (const nucleo::PresetItem &p : *e.item.presets) e.programas.push_back(dobrar(p.nome));
+}
+
+// The texts the search reads, unchanged: comparing is far cheaper than folding.
+bool mesmosTextos(const nucleo::ItemBiblioteca &a, const nucleo::ItemBiblioteca &b) {
+    if (a.nome != b.nome || a.categoria != b.categoria || a.colecao != b.colecao) return false;
+    if (!a.presets || !b.presets) return !a.presets && !b.presets;
+    return std::equal(a.presets->begin(), a.presets->end(), b.presets->begin(), b.presets->end(),
+                      [](const nucleo::PresetItem &x, const nucleo::PresetItem &y) { return x.nome == y.nome; });
+}
+
+}  // namespace
+
+Catalogo::Catalogo(std::vector<nucleo::ItemBiblioteca> itens, const Catalogo *anterior) {
     entradas_.reserve(itens.size());
+    indice_.reserve(itens.size());
     for (nucleo::ItemBiblioteca &i : itens) {
         Entrada e{std::move(i), {}, {}, {}, {}};
-        e.nome = dobrar(e.item.nome);
-        e.categoria = dobrar(e.item.categoria);
-        e.colecao = dobrar(e.item.colecao);
-        if (e.item.presets) {
-            e.programas.reserve(e.item.presets->size());
-            for (const nucleo::PresetItem &p : *e.item.presets) e.programas.push_back(dobrar(p.nome));
+        const Entrada *velha = anterior ? anterior->porId(e.item.id) : nullptr;
+        if (velha && mesmosTextos(velha->item, e.item)) {
+            e.nome = velha->nome;
+            e.categoria = velha->categoria;
+            e.colecao = velha->colecao;
+            e.programas = velha->programas;
+        } else {
+            dobrarTextos(e);
         }
         indice_.emplace(e.item.id, int(entradas_.size()));
         entradas_.push_back(std::move(e));
@@ -82,6 +106,11 @@ Catalogo::Catalogo(std::vector<nucleo::ItemBiblioteca> itens) {
         const auto &pa = ps[std::size_t(a.programa)], &pb = ps[std::size_t(b.programa)];
         return std::pair(pa.programa, pa.banco) < std::pair(pb.programa, pb.banco);
     });
+}
+
+const Entrada *Catalogo::porId(const std::string &id) const {
+    const auto it = indice_.find(id);
+    return it != indice_.end() ? &entradas_[std::size_t(it->second)] : nullptr;
 }
 
 std::optional<int> Catalogo::indice(const std::string &ref) const {

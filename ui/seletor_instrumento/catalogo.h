@@ -33,7 +33,9 @@ struct Entrada {
 class Catalogo {
 public:
     Catalogo() = default;
-    explicit Catalogo(std::vector<nucleo::ItemBiblioteca> itens);
+    // Folds the items; an entry whose texts anterior already folded is taken
+    // from it (the library tells of every load end with the list unchanged).
+    explicit Catalogo(std::vector<nucleo::ItemBiblioteca> itens, const Catalogo *anterior = nullptr);
 
     const std::vector<Entrada> &entradas() const { return entradas_; }
     // The entry a reference names (its part before "#"); none for a
@@ -55,6 +57,8 @@ public:
     const QString &familiaTraduzida(int f) const { return familiasTraduzidas_[std::size_t(f)]; }
 
 private:
+    const Entrada *porId(const std::string &id) const;
+
     std::vector<Entrada> entradas_;
     std::unordered_map<std::string, int> indice_;
     std::optional<int> gm_;

@@ -6,10 +6,12 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "nucleo/relogio.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/encolhivel.h"
@@ -34,18 +36,29 @@ constexpr QRgb corNenhum = tema::vermelho, textoNenhum = tema::textoVermelho;
 constexpr int larguraFolha = 720;
 constexpr double alturaFolha = 0.8;  // of the window
 
-// A small amber ring beside the loading text.
+// A small amber ring turning beside the loading text; its frames run only while it shows.
 class Roda final : public QWidget {
 public:
+    static constexpr int quadroMs = 16;
+    static constexpr std::int64_t voltaUs = 900000;
+
     Roda() { setFixedSize(12, 12); }
 
 protected:
+    void showEvent(QShowEvent *) override {
+        quadros_ = ui::relogio().repetir(quadroMs, [this] { update(); });
+    }
+    void hideEvent(QHideEvent *) override { quadros_.reset(); }
     void paintEvent(QPaintEvent *) override {
+        const double volta = double(ui::relogio().cronometroUs() % voltaUs) / double(voltaUs);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor::fromRgba(tema::ambar), 1.6, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 90 * 16, -270 * 16);
+        p.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), int(std::lround((90 - 360 * volta) * 16)), -270 * 16);
     }
+
+private:
+    std::unique_ptr<nucleo::Temporizador> quadros_;
 };
 
 // The list of rows: taps go to the chooser, the wheel scrolls.
@@ -168,7 +181,7 @@ seletor::Modo ListaInstrumentos::modo() const {
 }
 
 void ListaInstrumentos::lerBiblioteca() {
-    modelo_->definirCatalogo(seletor::Catalogo(ui::biblioteca().lista()));
+    modelo_->definirCatalogo(seletor::Catalogo(ui::biblioteca().lista(), &modelo_->catalogo()));
     ++leituras_;
 }
 

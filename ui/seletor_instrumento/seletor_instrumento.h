@@ -54,6 +54,7 @@ public:
     QLineEdit *campoBusca() const { return busca_; }
     TextoLinha *titulo() const { return titulo_; }
     TextoLinha *status() const { return status_; }
+    QWidget *roda() const { return rodaStatus_; }
     const std::vector<Botao *> &chips() const { return chips_; }
     ModeloLinhas &modelo() const { return *modelo_; }
     // The row's box and its star within the list's viewport.

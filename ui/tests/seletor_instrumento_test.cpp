@@ -221,14 +221,79 @@ TEST_F(Seletor, EstrelaContaListaEMantemARolagem) {
     EXPECT_FALSE(apoio::salvarTela(*l, QStringLiteral("seletor_favoritos")).isEmpty());
 }
 
-TEST_F(Seletor, RelerABibliotecaQuandoElaMuda) {
-    const auto l = abrir(0);
+TEST_F(Seletor, RelerABibliotecaUmaVezPorVoltaSoQuandoVisivelEMantendoARolagem) {
+    QWidget pagina;
+    auto *l = new ListaInstrumentos({.slot = 0, .aoEscolher = [](const std::string &) {}, .aoFechar = [] {}}, &pagina);
+    l->resize(600, 400);
+    pagina.show();
+    rodar();
     EXPECT_EQ(l->leituras(), 1);
-    bib.catalogo.push_back({{"id", "novo"}, {"name", "Novo Piano"}, {"cat", "Piano"}});
-    emit bib.mudou();
+    tocarLinha(*l, linhaComTitulo(*l, "Banco Grande  ▸"));
+    rodar();
+    QScrollBar &barra = *l->lista()->verticalScrollBar();
+    barra.setValue(barra.maximum() / 2);
+    const int rolagem = barra.value();
+    ASSERT_GT(rolagem, 0);
+
+    // Three load ends in one turn: one read, the rows where they were.
+    for (int i = 0; i < 3; ++i) emit bib.mudou();
     rodar();
     EXPECT_EQ(l->leituras(), 2);
+    EXPECT_EQ(barra.value(), rolagem);
+
+    // Behind another page: nothing read until it shows again, then once.
+    bib.catalogo.push_back({{"id", "novo"}, {"name", "Novo Piano"}, {"cat", "Piano"}});
+    pagina.hide();
+    for (int i = 0; i < 3; ++i) {
+        emit bib.mudou();
+        rodar();
+    }
+    EXPECT_EQ(l->leituras(), 2);
+    EXPECT_LT(linhaDe(*l, "f:novo"), 0);
+    pagina.show();
+    rodar();
+    EXPECT_EQ(l->leituras(), 3);
     EXPECT_GE(linhaDe(*l, "f:novo"), 0);
+}
+
+TEST_F(Seletor, RodaGiraSoEnquantoCarrega) {
+    const auto l = abrir(0);
+    const int parados = relogio.timersAtivos();
+    EXPECT_FALSE(l->roda()->isVisible());
+    estado.slot(0) = nucleo::SlotInfo{"f:grand", "Grand Piano", "", true, 0.3, std::nullopt};
+    rodar();
+    EXPECT_TRUE(l->roda()->isVisible());
+    EXPECT_EQ(l->status()->texto(), "CARREGANDO GRAND PIANO…");
+    EXPECT_EQ(relogio.timersAtivos(), parados + 1);
+    const QImage antes = l->roda()->grab().toImage();
+    relogio.avancar(300);
+    EXPECT_NE(l->roda()->grab().toImage(), antes);
+    EXPECT_FALSE(apoio::salvarTela(*l, QStringLiteral("seletor_carregando")).isEmpty());
+    estado.slot(0) = nucleo::SlotInfo{"f:grand", "Grand Piano", "", false, 1, std::nullopt};
+    rodar();
+    EXPECT_FALSE(l->roda()->isVisible());
+    EXPECT_EQ(relogio.timersAtivos(), parados);
+}
+
+TEST(CatalogoSeletor, ReleituraDobraDeNovoOQueMudou) {
+    const auto item = [](std::string id, std::string nome, std::vector<std::string> programas = {}) {
+        nucleo::ItemBiblioteca i;
+        i.id = std::move(id);
+        i.nome = std::move(nome);
+        i.categoria = "Piano";
+        if (!programas.empty()) i.presets.emplace();
+        for (std::string &p : programas) i.presets->push_back({0, std::move(p), int(i.presets->size())});
+        return i;
+    };
+    const seletor::Catalogo antes({item("f:a", "Órgão"), item("f:b", "Cordas"), item("f:c", "Banco", {"Sax", "Oboé"})});
+    const seletor::Catalogo depois(
+        {item("f:a", "Órgão"), item("f:b", "METAIS"), item("f:c", "Banco", {"Sax", "FLAUTA"}), item("f:d", "Novo")},
+        &antes);
+    std::vector<QString> nomes;
+    for (const seletor::Entrada &e : depois.entradas()) nomes.push_back(e.nome);
+    EXPECT_EQ(nomes, (std::vector<QString>{"órgão", "metais", "banco", "novo"}));
+    EXPECT_EQ(depois.entradas()[2].programas, (std::vector<QString>{"sax", "flauta"}));
+    EXPECT_EQ(depois.item("f:d")->item.nome, "Novo");
 }
 
 TEST_F(Seletor, EscolhaLigaACamadaOuOOrgaoSemMexerNosOsciladores) {
