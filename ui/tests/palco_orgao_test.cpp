@@ -153,6 +153,15 @@ TEST_F(Orgao, ComAmostraAsDrawbarsFicamTravadas) {
     EXPECT_FALSE(aviso->isVisible());
 }
 
+TEST_F(Orgao, AvisoDaAmostraEmIngles) {
+    nucleo::Idioma::atual() = "en";
+    abrir(900);
+    estado.set("organ.smp", 1);
+    rodar();
+    EXPECT_EQ(cartao->findChild<Botao *>(QStringLiteral("voltarDrawbars"))->rotulo(), "BACK TO THE DRAWBARS");
+    nucleo::Idioma::atual() = "pt";
+}
+
 TEST_F(Orgao, FolhaDeRegistrosDestacaAplicaEFechaNoSegundoToque) {
     abrir(900);
     auto tarefa = escolherTimbreMotor(cartao, "organ");

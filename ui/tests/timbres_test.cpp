@@ -126,6 +126,15 @@ TEST_F(Timbres, TimbreAtualDeCadaCombinacao) {
     estado.slot(4) = SlotInfo{"f:hammond", "Hammond", "", true, 0.5, std::nullopt};
     EXPECT_EQ(timbres::timbreAtual(estado, "organ"),
               (std::pair<std::string, std::string>{"SAMPLE · as drawbars ficam sem efeito", "carregando Hammond…"}));
+
+    nucleo::Idioma::atual() = "en";
+    EXPECT_EQ(timbres::timbreAtual(estado, "organ"),
+              (std::pair<std::string, std::string>{"SAMPLE · the drawbars have no effect", "loading Hammond…"}));
+    estado.set("synth.osc", 0);
+    estado.set("synth.la.on", 0);
+    EXPECT_EQ(timbres::timbreAtual(estado, "synth"),
+              (std::pair<std::string, std::string>{"oscillators and layers off", "NO SOUND"}));
+    nucleo::Idioma::atual() = "pt";
 }
 
 }  // namespace
