@@ -301,25 +301,25 @@ const QImage &fundoEscopo(QSize tamanho) {
 }
 
 void EscopoSynth::pintar(QPainter &p, QSizeF tamanho, const std::vector<double> &valores) {
-    p.setRenderHint(QPainter::Antialiasing);
     p.drawImage(QPointF(), fundoEscopo(tamanho.toSize()));
     p.setClipRect(QRectF(QPointF(), tamanho));
     const QPolygonF linha = caminhoEscopo(valores, tamanho);
+    // Kept from frame to frame: the strip allocates nothing while it runs.
+    static QImage glow, traco;
     // The glow is blurred at half size and drawn back at full: a blur has no detail to lose.
     QColor brilho = QColor::fromRgba(tema::ciano);
     brilho.setAlphaF(0.25);
     constexpr double metade = 0.5;
     QPolygonF reduzida = linha;
     for (QPointF &ponto : reduzida) ponto *= metade;
-    const QImage glow = tema::tracoDesfocado(reduzida, 4 * metade, tamanho * metade, brilho, sigmaBrilho * metade);
+    tema::tracoDesfocado(glow, reduzida, 4 * metade, tamanho * metade, brilho, sigmaBrilho * metade);
     const double m = tema::margemDesfoque(sigmaBrilho * metade) / metade;
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRectF(-m, -m, glow.width() / metade, glow.height() / metade), glow);
     p.restore();
-    p.setPen(QPen(QColor::fromRgba(tema::ciano), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPolyline(linha);
+    tema::tracoDesfocado(traco, linha, 1.8, tamanho, QColor::fromRgba(tema::ciano), 0);
+    p.drawImage(QPointF(), traco);
 }
 
 void EscopoSynth::paintEvent(QPaintEvent *) {

@@ -27,13 +27,22 @@ std::array<int, 3> caixas(double sigma) {
     return r;
 }
 
+// Scratch coverage kept from call to call, so what is drawn at every frame
+// allocates nothing (the screens paint on one thread). Zeroed when asked.
+float *rascunho(int qual, std::size_t n, bool zerar) {
+    static thread_local std::array<std::vector<float>, 2> r;
+    std::vector<float> &v = r[std::size_t(qual)];
+    if (v.size() < n) v.resize(n);
+    if (zerar) std::fill_n(v.begin(), n, 0.0f);
+    return v.data();
+}
+
 // One box pass of half-width raio along rows (passo 1) or columns (passo largura).
-void passar(const std::vector<float> &de, std::vector<float> &para, int n, int linhas, int passoItem, int passoLinha,
-            int raio) {
+void passar(const float *de, float *para, int n, int linhas, int passoItem, int passoLinha, int raio) {
     const float escala = 1.0f / float(2 * raio + 1);
     for (int l = 0; l < linhas; ++l) {
-        const float *a = de.data() + l * passoLinha;
-        float *b = para.data() + l * passoLinha;
+        const float *a = de + l * passoLinha;
+        float *b = para + l * passoLinha;
         float soma = 0;
         for (int k = -raio; k <= raio; ++k)
             if (k >= 0 && k < n) soma += a[k * passoItem];
@@ -46,9 +55,9 @@ void passar(const std::vector<float> &de, std::vector<float> &para, int n, int l
     }
 }
 
-void desfocarAlfa(std::vector<float> &alfa, int w, int h, double sigma) {
+void desfocarAlfa(float *alfa, int w, int h, double sigma) {
     if (sigma <= 0) return;
-    std::vector<float> tmp(alfa.size());
+    float *tmp = rascunho(1, std::size_t(w) * std::size_t(h), false);
     for (int largura : caixas(sigma)) {
         const int raio = (largura - 1) / 2;
         passar(alfa, tmp, w, h, 1, w, raio);
@@ -91,27 +100,65 @@ Chave chave(const Forma &f, QColor cor, double sigma) {
              em(f.inicio, 1e4), em(f.varredura, 1e4), em(f.traco, 100), qint64(cor.rgba()), em(sigma, 1e3)}};
 }
 
-// The mask's coverage blurred by sigma and filled with the colour.
-QImage colorir(const QImage &mascara, QColor cor, double sigma) {
-    std::vector<float> alfa(std::size_t(mascara.width()) * std::size_t(mascara.height()));
-    for (int y = 0; y < mascara.height(); ++y) {
-        const QRgb *linha = reinterpret_cast<const QRgb *>(mascara.constScanLine(y));
-        for (int x = 0; x < mascara.width(); ++x)
-            alfa[std::size_t(y) * mascara.width() + x] = qAlpha(linha[x]) / 255.0f;
-    }
-    desfocarAlfa(alfa, mascara.width(), mascara.height(), sigma);
+// Coverage (0..1 a pixel, rows of w) blurred by sigma and filled with the
+// colour into destino, whose memory is reused when it has the size.
+void colorir(float *alfa, int w, int h, QColor cor, double sigma, QImage &destino) {
+    desfocarAlfa(alfa, w, h, sigma);
     // Each of the 256 coverages has one premultiplied colour: looked up, not computed per pixel.
     std::array<QRgb, 256> tons{};
     for (int a = 0; a < 256; ++a)
         tons[std::size_t(a)] =
             qPremultiply(qRgba(cor.red(), cor.green(), cor.blue(), int(std::lround(a * cor.alphaF()))));
-    QImage r(mascara.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < r.height(); ++y) {
-        QRgb *linha = reinterpret_cast<QRgb *>(r.scanLine(y));
-        const float *a = alfa.data() + std::size_t(y) * r.width();
-        for (int x = 0; x < r.width(); ++x) linha[x] = tons[std::size_t(std::clamp(int(a[x] * 255.0f + 0.5f), 0, 255))];
+    if (destino.size() != QSize(w, h) || destino.format() != QImage::Format_ARGB32_Premultiplied)
+        destino = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        QRgb *linha = reinterpret_cast<QRgb *>(destino.scanLine(y));
+        const float *a = alfa + std::size_t(y) * std::size_t(w);
+        for (int x = 0; x < w; ++x) linha[x] = tons[std::size_t(std::clamp(int(a[x] * 255.0f + 0.5f), 0, 255))];
     }
+}
+
+// The mask's coverage blurred by sigma and filled with the colour.
+QImage colorir(const QImage &mascara, QColor cor, double sigma) {
+    const int w = mascara.width(), h = mascara.height();
+    float *alfa = rascunho(0, std::size_t(w) * std::size_t(h), false);
+    for (int y = 0; y < h; ++y) {
+        const QRgb *linha = reinterpret_cast<const QRgb *>(mascara.constScanLine(y));
+        for (int x = 0; x < w; ++x) alfa[std::size_t(y) * std::size_t(w) + std::size_t(x)] = qAlpha(linha[x]) / 255.0f;
+    }
+    QImage r;
+    colorir(alfa, w, h, cor, sigma, r);
     return r;
+}
+
+// Coverage of a polyline stroked largura wide with round caps and joins, moved
+// by origem: the union of one capsule a segment, each pixel covered by its
+// distance to the segment, with a one-pixel ramp at the edge. Cheaper than a
+// painter's stroker, which works out every join of a line that changes at every frame.
+void cobrirTraco(float *alfa, int w, int h, const QPolygonF &linha, double largura, QPointF origem) {
+    const double alcance = largura / 2 + 0.5;
+    const auto capsula = [&](QPointF a, QPointF b) {
+        a += origem;
+        b += origem;
+        const int x0 = std::max(0, int(std::floor(std::min(a.x(), b.x()) - alcance)));
+        const int x1 = std::min(w - 1, int(std::ceil(std::max(a.x(), b.x()) + alcance)));
+        const int y0 = std::max(0, int(std::floor(std::min(a.y(), b.y()) - alcance)));
+        const int y1 = std::min(h - 1, int(std::ceil(std::max(a.y(), b.y()) + alcance)));
+        const double dx = b.x() - a.x(), dy = b.y() - a.y(), quadrado = dx * dx + dy * dy;
+        for (int y = y0; y <= y1; ++y) {
+            float *linhaAlfa = alfa + std::size_t(y) * std::size_t(w);
+            const double py = y + 0.5 - a.y();
+            for (int x = x0; x <= x1; ++x) {
+                const double px = x + 0.5 - a.x();
+                const double t = quadrado > 0 ? std::clamp((px * dx + py * dy) / quadrado, 0.0, 1.0) : 0.0;
+                const double ex = px - t * dx, ey = py - t * dy;
+                const float c = float(std::min(1.0, alcance - std::sqrt(ex * ex + ey * ey)));
+                linhaAlfa[x] = std::max(linhaAlfa[x], c);
+            }
+        }
+    };
+    if (linha.size() == 1) capsula(linha[0], linha[0]);
+    for (qsizetype i = 1; i < linha.size(); ++i) capsula(linha[i - 1], linha[i]);
 }
 
 QImage mascaraVazia(QSizeF tamanho, int margem) {
@@ -149,16 +196,13 @@ QCache<Chave, QImage> &cache() {
 
 int margemDesfoque(double sigma) { return sigma > 0 ? int(std::ceil(3 * sigma)) : 0; }
 
-QImage tracoDesfocado(const QPolygonF &linha, double largura, QSizeF tamanho, QColor cor, double sigma) {
+void tracoDesfocado(QImage &destino, const QPolygonF &linha, double largura, QSizeF tamanho, QColor cor, double sigma) {
     const int m = margemDesfoque(sigma);
-    QImage mascara = mascaraVazia(tamanho, m);
-    {
-        QPainter p(&mascara);  // no antialiasing: the blur smooths the edges anyway
-        p.setPen(QPen(Qt::white, largura, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.translate(m, m);
-        p.drawPolyline(linha);
-    }
-    return colorir(mascara, cor, sigma);
+    const int w = std::max(1, int(std::ceil(tamanho.width())) + 2 * m);
+    const int h = std::max(1, int(std::ceil(tamanho.height())) + 2 * m);
+    float *alfa = rascunho(0, std::size_t(w) * std::size_t(h), true);
+    cobrirTraco(alfa, w, h, linha, largura, QPointF(m, m));
+    colorir(alfa, w, h, cor, sigma, destino);
 }
 
 QImage desfocado(const Forma &forma, QColor cor, double sigma) {

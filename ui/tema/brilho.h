@@ -40,10 +40,12 @@ int margemDesfoque(double sigma);
 // larger on every side than the box. Cached by shape, size, colour and sigma.
 QImage desfocado(const Forma &forma, QColor cor, double sigma);
 
-// A line stroked largura wide and blurred by sigma, for what changes at every
-// frame (never cached): margemDesfoque(sigma) larger on every side than
-// tamanho, the line's origin at that margin.
-QImage tracoDesfocado(const QPolygonF &linha, double largura, QSizeF tamanho, QColor cor, double sigma);
+// A line stroked largura wide with round caps and joins, antialiased, and
+// blurred by sigma (0: sharp), for what changes at every frame (never
+// cached): margemDesfoque(sigma) larger on every side than tamanho, the
+// line's origin at that margin. Drawn into destino, whose memory is reused
+// while the size stays, so a line drawn at every frame allocates nothing.
+void tracoDesfocado(QImage &destino, const QPolygonF &linha, double largura, QSizeF tamanho, QColor cor, double sigma);
 
 // Draws the blurred shape with its box at origem.
 void pintarDesfocado(QPainter &p, QPointF origem, const Forma &forma, QColor cor, double sigma);
