@@ -28,6 +28,7 @@
 #include "ui/palco/regras.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 #include "ui/servicos.h"
+#include "ui/tema/brilho.h"
 
 namespace palco {
 namespace {
@@ -40,6 +41,8 @@ constexpr QRgb claroDestaque = tema::textoVermelho;
 constexpr QRgb seloDestaque = tema::vermelhoClaro;
 constexpr QRgb mutado = tema::textoRotulo;
 constexpr int espacoLinhas = 8;
+constexpr double raioCartao = 4;
+const tema::Sombra sombraCartao{QColor(0, 0, 0, 115), 6, {0, 2}, 0};
 
 // A dot of the engine colour in the title bar.
 class Ponto final : public QWidget {
@@ -234,17 +237,34 @@ Cartao::Cartao(const std::string &motor, const QString &titulo, const QString &s
     corpo->addStretch(1);
     coluna->addLayout(corpo, 1);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The shadow spills past the card: that part is painted under it, in its parent.
+    const int margem = tema::margemDesfoque(sombraCartao.sigma()) + int(std::ceil(sombraCartao.deslocamento.y()));
+    new tema::Halo(this, margem, [this](QPainter &p) { pintarSombra(p); });
 }
+
+void Cartao::pintarSombra(QPainter &p) const { tema::pintarSombraCaixa(p, QRectF(rect()), raioCartao, sombraCartao); }
 
 void Cartao::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    {
+        // Inside the box the shadow shows only past the rounded corners.
+        const int r = int(std::ceil(raioCartao));
+        QRegion cantos;
+        for (const QPoint c : {rect().topLeft(), rect().topRight() - QPoint(r - 1, 0),
+                               rect().bottomLeft() - QPoint(0, r - 1), rect().bottomRight() - QPoint(r - 1, r - 1)})
+            cantos += QRect(c, QSize(r, r));
+        p.save();
+        p.setClipRegion(cantos);
+        pintarSombra(p);
+        p.restore();
+    }
     QLinearGradient fundo(0, 0, 0, height());
     fundo.setColorAt(0, QColor::fromRgba(tema::superficie));
     fundo.setColorAt(1, QColor::fromRgba(tema::fundo));
     p.setPen(QPen(QColor::fromRgba(tema::bordaVisor), 1));
     p.setBrush(fundo);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), raioCartao, raioCartao);
 }
 
 // ---- Engine strip ----

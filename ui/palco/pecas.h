@@ -10,6 +10,7 @@
 #include "ui/tema/tema.h"
 
 class Barra;
+class QPainter;
 class Led;
 class TextoLinha;
 class QLabel;
@@ -53,6 +54,8 @@ protected:
     void paintEvent(QPaintEvent *evento) override;
 
 private:
+    void pintarSombra(QPainter &p) const;
+
     QWidget *barra_;
     TextoLinha *titulo_;
     ChaveMotor *chave_;

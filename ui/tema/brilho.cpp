@@ -228,6 +228,27 @@ void pintarSombras(QPainter &p, QPointF origem, Forma forma, const std::vector<S
     }
 }
 
+void pintarSombraCaixa(QPainter &p, QRectF caixa, double raio, const Sombra &sombra) {
+    const double sigma = sombra.sigma(), e = sombra.espalhamento;
+    const QRectF alvo = caixa.translated(sombra.deslocamento).adjusted(-e, -e, e, e);
+    const double r = raio > 0 ? std::max(0.0, raio + e) : 0;
+    const int m = margemDesfoque(sigma);
+    const int canto = int(std::ceil(r)) + m;  // how far a corner reaches into the box
+    if (alvo.width() < 2 * canto + 1 || alvo.height() < 2 * canto + 1) {
+        pintarSombras(p, caixa.topLeft(), {.tamanho = caixa.size(), .raio = raio}, {sombra});
+        return;
+    }
+    const QImage img = desfocado({.tamanho = QSizeF(2 * canto + 1, 2 * canto + 1), .raio = r}, sombra.cor, sigma);
+    const int k = m + canto;  // a corner's side in the image, which is 2k + 1 square
+    const std::array<double, 4> xs{alvo.left() - m, alvo.left() - m + k, alvo.right() + m - k, alvo.right() + m};
+    const std::array<double, 4> ys{alvo.top() - m, alvo.top() - m + k, alvo.bottom() + m - k, alvo.bottom() + m};
+    const std::array<double, 4> de{0, double(k), double(k + 1), double(2 * k + 1)};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            p.drawImage(QRectF(QPointF(xs[i], ys[j]), QPointF(xs[i + 1], ys[j + 1])), img,
+                        QRectF(QPointF(de[i], de[j]), QPointF(de[i + 1], de[j + 1])));
+}
+
 // ---- Halo ----
 
 class Halo::Camada final : public QWidget {

@@ -52,6 +52,11 @@ void pintarDesfocado(QPainter &p, QPointF origem, const Forma &forma, QColor cor
 // Draws each shadow of a glow under a shape whose box is at origem.
 void pintarSombras(QPainter &p, QPointF origem, Forma forma, const std::vector<Sombra> &sombras);
 
+// Draws the shadow of a box rounded by raio at any size from one cached blur
+// of a small box: corners as blurred, the rest stretched (a blurred straight
+// edge is the same all along it), so a box that changes its size blurs nothing anew.
+void pintarSombraCaixa(QPainter &p, QRectF caixa, double raio, const Sombra &sombra);
+
 // Paints the part of a widget's glow that lies outside its box. pintar draws
 // in the widget's own coordinates (the same call the widget makes for the
 // part inside); the halo lives in the widget's parent, right under it, and

@@ -302,6 +302,22 @@ TEST_F(Palco, CamadasDoSynth) {
     EXPECT_FALSE(apoio::salvarTela(*c, QStringLiteral("cartao_synth_camada_erro")).isEmpty());
 }
 
+TEST_F(Palco, CartoesTemSombraForaDaCaixa) {
+    auto *p = new palco::Palco;
+    Janela j(p, 1200, 2400);
+    const QImage img = apoio::imagemDe(j.janela());
+    const auto caixa = [&](int motor) {
+        QWidget *c = p->cartao(motor);
+        return QRect(c->mapTo(&j.janela(), QPoint()), c->size());
+    };
+    // Under the piano card, in the gap above the synth card, against the bare
+    // page below the last card of the other column, which the shadow does not reach.
+    const QRgb sombra = img.pixel(caixa(0).center().x(), caixa(0).bottom() + 3);
+    const QRgb fundo = img.pixel(caixa(3).center().x(), caixa(3).bottom() + 60);
+    EXPECT_EQ(fundo, img.pixel(caixa(3).center().x(), caixa(3).bottom() + 30));
+    EXPECT_LT(qGray(sombra) + 2, qGray(fundo));
+}
+
 TEST_F(Palco, PNGsDaPaginaECartoes) {
     auto *p = new palco::Palco;
     Janela j(p, 1200, 2400);
