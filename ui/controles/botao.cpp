@@ -10,13 +10,6 @@ namespace {
 
 constexpr double raio = 2;
 
-QColor misturar(QRgb de, QRgb para, double t) {
-    const QColor a = QColor::fromRgba(de), b = QColor::fromRgba(para);
-    return QColor::fromRgbF(
-        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
 }  // namespace
 
 Botao::Botao(QString rotulo, bool ativo, std::function<void()> acao, Opcoes opcoes, QWidget *parent)
@@ -104,7 +97,7 @@ void Botao::pintarBrilho(QPainter &p, const QRectF &caixa, QRgb cor, double nive
 void Botao::pintarCorpo(QPainter &p, const QRectF &caixa, const QString &rotulo, bool ativo, bool comAcao,
                         const Opcoes &opcoes, double nivel) {
     p.setPen(Qt::NoPen);
-    p.setBrush(misturar(tema::corpo, opcoes.cor, nivel));
+    p.setBrush(tema::misturar(tema::corpo, opcoes.cor, nivel));
     p.drawRoundedRect(caixa, raio, raio);
 
     const QFont fonte = tema::fonteMono(opcoes.tamanho, ativo ? 700 : 500);

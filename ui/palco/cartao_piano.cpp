@@ -63,7 +63,8 @@ void pintarTampa(QPainter &p, QSizeF tamanho, int posicao, QColor cor) {
 
 // ---- Lid selector ----
 
-SeletorTampa::SeletorTampa(QWidget *parent) : QWidget(parent) {
+SeletorTampa::SeletorTampa(QWidget *parent)
+    : QWidget(parent), escolhida_(posicaoTampa()), transicao_(transicaoMs, [this] { update(); }) {
     setMinimumHeight(alturaCelula + 2 * margemBrilho);
     setCursor(Qt::PointingHandCursor);
     for (int i = 0; i < 3; ++i) {
@@ -80,18 +81,33 @@ SeletorTampa::SeletorTampa(QWidget *parent) : QWidget(parent) {
         for (int i = 0; i < 3; ++i)
             if (celula(i).contains(*ponto)) ui::estado().set("piano.lid", i);
     };
-    ui::ligar(this, {&ui::estado().n("piano.lid")}, [this] {
-        for (QObject *o : children())
-            if (auto *w = qobject_cast<QWidget *>(o); w && w->property("posicao").isValid())
-                w->setAccessibleDescription(w->property("posicao").toInt() == selecionada() ? QStringLiteral("selected")
-                                                                                            : QString());
-        update();
-    });
+    mudou();
+    ui::ligar(this, {&ui::estado().n("piano.lid")}, [this] { mudou(); });
+}
+
+void SeletorTampa::mudou() {
+    const int agora = posicaoTampa();
+    if (agora != escolhida_) {
+        anterior_ = escolhida_;
+        escolhida_ = agora;
+        if (isVisible()) transicao_.iniciar();  // nobody sees a hidden one move
+    }
+    for (QObject *o : children())
+        if (auto *w = qobject_cast<QWidget *>(o); w && w->property("posicao").isValid())
+            w->setAccessibleDescription(w->property("posicao").toInt() == escolhida_ ? QStringLiteral("selected")
+                                                                                     : QString());
+    update();
+}
+
+double SeletorTampa::nivel(int posicao) const {
+    const double t = transicao_.progresso();
+    if (posicao == escolhida_) return t;
+    return posicao == anterior_ ? 1 - t : 0;
 }
 
 QSize SeletorTampa::sizeHint() const { return {3 * 64 + 2 * espacoCelulas + 2 * margemBrilho, minimumHeight()}; }
 
-int SeletorTampa::selecionada() const { return posicaoTampa(); }
+int SeletorTampa::selecionada() const { return escolhida_; }
 
 QRectF SeletorTampa::celula(int posicao) const {
     const double largura = (width() - 2.0 * margemBrilho - 2 * espacoCelulas) / 3;
@@ -102,14 +118,21 @@ QRectF SeletorTampa::celula(int posicao) const {
 void SeletorTampa::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int escolhida = selecionada();
     for (int i = 0; i < 3; ++i) {
         const QRectF c = celula(i);
-        const bool sel = i == escolhida;
-        if (sel) tema::pintarSombras(p, c.topLeft(), {.tamanho = c.size(), .raio = 2}, tema::brilho(tema::ciano, 0.3));
-        p.setPen(sel ? QPen(QColor::fromRgba(tema::ciano), 1) : Qt::NoPen);
-        p.setBrush(QColor::fromRgba(sel ? fundoSelecionada : fundoCelula));
+        const double n = nivel(i);
+        if (n > 0) {
+            // The glow's blur is cached at full strength and drawn fainter while it fades.
+            p.setOpacity(n);
+            tema::pintarSombras(p, c.topLeft(), {.tamanho = c.size(), .raio = 2}, tema::brilho(tema::ciano, 0.3));
+            p.setOpacity(1);
+        }
+        QColor borda = QColor::fromRgba(tema::ciano);
+        borda.setAlphaF(float(n));
+        p.setPen(n > 0 ? QPen(borda, 1) : Qt::NoPen);
+        p.setBrush(tema::misturar(fundoCelula, fundoSelecionada, n));
         p.drawRoundedRect(c.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        const bool sel = i == escolhida_;
         const QColor cor = QColor::fromRgba(sel ? tema::cianoClaro : tema::textoRotulo);
         p.save();
         p.translate(c.center().x() - icone.width() / 2, c.top() + 6);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "nucleo/tarefa.h"
+#include "ui/transicao.h"
 
 class KnobRotulado;
 class QLabel;
@@ -24,15 +25,26 @@ class SeletorTampa final : public QWidget {
 
 public:
     static constexpr int margemBrilho = 8;
+    static constexpr int transicaoMs = 80;  // fill, border and glow; icon and label change at once
     explicit SeletorTampa(QWidget *parent = nullptr);
     // The cell of a position, in this widget's coordinates.
     QRectF celula(int posicao) const;
     int selecionada() const;
+    // How selected a cell looks now: 0..1, moving while the lid changes.
+    double nivel(int posicao) const;
+    bool movendo() const { return transicao_.rodando(); }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *evento) override;
+
+private:
+    void mudou();
+
+    int escolhida_;
+    int anterior_ = -1;  // the cell fading out
+    ui::Transicao transicao_;
 };
 
 // The LID CUTOFF knob of the current lid position: a new control for each position.

@@ -30,12 +30,6 @@ constexpr double larguraRotulo = 18;  // narrower keys carry no octave label
 constexpr double sigmaHalo = 7, topoHalo = 2, baseHalo = 18, raioHalo = 8;
 constexpr double alturaAnel = 24, raioAnelMaximo = 1.5;
 
-QColor mistura(QRgb a, QRgb b, double t) {
-    const auto canal = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
-    return QColor(canal(qRed(a), qRed(b)), canal(qGreen(a), qGreen(b)), canal(qBlue(a), qBlue(b)),
-                  canal(qAlpha(a), qAlpha(b)));
-}
-
 QBrush gradienteVertical(const QRectF &r, const QColor &topo, const QColor &base) {
     QLinearGradient g(0, r.top(), 0, r.bottom());
     g.setColorAt(0, topo);
@@ -149,7 +143,8 @@ QImage brancaEmPixels(QSize tamanho, double fase, double k, double altura, doubl
     const QRectF r(fase + 0.6, afundamento * u, k - 1.2, altura - afundamento * u);
     const Cobertura forma(r, raioBranca, tamanho.width());
     const double d = alturaLabio * (1 - u);
-    const Rgba topo = rgba(mistura(brancaTopo, z, 0.3 * u)), base = rgba(mistura(brancaBase, z, 0.92 * u));
+    const Rgba topo = rgba(tema::misturar(brancaTopo, z, 0.3 * u)),
+               base = rgba(tema::misturar(brancaBase, z, 0.92 * u));
     QImage imagem(tamanho, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < tamanho.height(); ++y) {
         Rgba c = entre(topo, base, naAltura(r, y));
@@ -168,7 +163,7 @@ QImage pretaEmPixels(QSize tamanho, double fase, double b, double altura, double
     const Cobertura forma(r, raioPreta, w), sombra(r.translated(1.2, 1.5), raioPreta, w);
     const Cobertura brilho(QRectF(r.left() + 2, r.bottom() - 5, r.width() - 4, 2), 0, w);
     const double realce = a < 0.95 ? 0.16 * (1 - a) : 0;
-    const Rgba topo = rgba(mistura(pretaTopo, z, 0.55 * a)), base = rgba(mistura(pretaBase, z, 0.85 * a));
+    const Rgba topo = rgba(tema::misturar(pretaTopo, z, 0.55 * a)), base = rgba(tema::misturar(pretaBase, z, 0.85 * a));
     QImage imagem(tamanho, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < tamanho.height(); ++y) {
         const Rgba corpo = entre(topo, base, naAltura(r, y));
@@ -266,7 +261,7 @@ void pintarAnel(QPainter &p, const QRectF &r, float flash, QRgb z) {
     const double f = k.flash / 255.0;
     const QSize tamanho(int(std::ceil(fase / 4.0 + 2 * maximo)) + 1, int(alturaAnel));
     p.drawImage(QPoint(x, 0), guardada(k, [&] {
-                    Rgba cor = rgba(mistura(0xFFFFFFFF, z, 1 - f));
+                    Rgba cor = rgba(tema::misturar(0xFFFFFFFF, z, 1 - f));
                     cor.a = 0.85 * f;
                     const double raio = kw * (0.4 + (raioAnelMaximo - 0.4) * (1 - f));
                     return anelEmPixels(tamanho, QPointF(fase / 4.0 + maximo, G::faixaLuz), raio, cor);

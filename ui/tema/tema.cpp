@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <cmath>
 
 #include "ui/tema/fontes.h"
 
@@ -42,6 +43,12 @@ std::vector<Sombra> brilho(QRgb cor, double alfa) {
     QColor c = QColor::fromRgba(cor);
     c.setAlphaF(float(alfa));
     return {Sombra{c, 8, {0, 0}, 0}};
+}
+
+QColor misturar(QRgb de, QRgb para, double t) {
+    const auto canal = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+    return QColor(canal(qRed(de), qRed(para)), canal(qGreen(de), qGreen(para)), canal(qBlue(de), qBlue(para)),
+                  canal(qAlpha(de), qAlpha(para)));
 }
 
 Tema temaApp() {

@@ -89,6 +89,9 @@ struct Sombra {
 // The glow of lit and active things: the colour at alfa, blur radius 8.
 std::vector<Sombra> brilho(QRgb cor, double alfa = 0.5);
 
+// The colour t of the way from de to para (0..1), every channel with alpha.
+QColor misturar(QRgb de, QRgb para, double t);
+
 // ---- Application theme ----
 struct Tema {
     QColor fundo;

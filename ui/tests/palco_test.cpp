@@ -208,6 +208,18 @@ TEST_F(Palco, CartaoDoPianoTampaEChaveDoMotor) {
     apoio::tocar(*tampa, tampa->celula(1).center());
     rodar();
     EXPECT_EQ(estado.v("piano.lid"), 1);
+    // Fill, border and glow move over 80 ms from OPEN to HALF; then the frames stop.
+    EXPECT_TRUE(tampa->movendo());
+    EXPECT_DOUBLE_EQ(tampa->nivel(1), 0);
+    EXPECT_DOUBLE_EQ(tampa->nivel(2), 1);
+    relogio.avancar(40);
+    EXPECT_NEAR(tampa->nivel(1), 0.5, 0.01);
+    EXPECT_NEAR(tampa->nivel(2), 0.5, 0.01);
+    EXPECT_DOUBLE_EQ(tampa->nivel(0), 0);
+    relogio.avancar(48);
+    EXPECT_FALSE(tampa->movendo());
+    EXPECT_DOUBLE_EQ(tampa->nivel(1), 1);
+    EXPECT_DOUBLE_EQ(tampa->nivel(2), 0);
     auto *knob = achar<palco::KnobTampa>(*c)->knob();
     EXPECT_EQ(knob->knob()->chave(), "piano.lidcut1");
     const QImage img = apoio::imagemDe(*tampa);
