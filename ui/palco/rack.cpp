@@ -146,7 +146,7 @@ QWidget *modulo(const QString &titulo, const std::string &chaveOn, QRgb cor, QRg
 
 RackFx::RackFx(QWidget *parent)
     : QWidget(parent),
-      roteamento_(new TextoLinha({}, tema::rot())),
+      roteamento_(new Linhas({}, tema::rot(), 2)),
       clip_(new Led(tema::vermelhoErro, false, 10)),
       reducao_(new BarraGr),
       tap_(new Botao({}, false, [] { baterTempo(); })),

@@ -7,9 +7,10 @@
 
 class Botao;
 class Led;
-class TextoLinha;
 
 namespace palco {
+
+class Linhas;
 
 class RackFx final : public QWidget {
     Q_OBJECT
@@ -19,7 +20,7 @@ public:
 
     const std::vector<QWidget *> &modulos() const { return modulos_; }
     int colunas() const;
-    TextoLinha *roteamento() const { return roteamento_; }
+    Linhas *roteamento() const { return roteamento_; }
     Led *clip() const { return clip_; }
     QWidget *reducao() const { return reducao_; }
     Botao *tap() const { return tap_; }
@@ -28,7 +29,7 @@ public:
 
 private:
     std::vector<QWidget *> modulos_;
-    TextoLinha *roteamento_;
+    Linhas *roteamento_;
     Led *clip_;
     QWidget *reducao_;
     Botao *tap_;

@@ -14,6 +14,7 @@
 #include "ui/controles/seletor.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/palco/bater_tempo.h"
+#include "ui/palco/pecas.h"
 #include "ui/palco/rack.h"
 #include "ui/servicos.h"
 
@@ -113,6 +114,17 @@ TEST_F(Rack, TiposReverbChoraleRotaETap) {
     rodar();
     EXPECT_EQ(rack->roteamento()->texto(),
               "ROUTING: ORGAN+SYNTH+SAMPLE → FX1 → FX2 → AMP  |  PIANO → DRY  |  → COMP → REVERB → EQ DE SALA");
+    // Wide, beside the title on one line; narrow, under it on two, the second cut with an ellipsis.
+    EXPECT_EQ(rack->roteamento()->visiveis().join(""), rack->roteamento()->texto());
+    EXPECT_EQ(rack->roteamento()->visiveis().size(), 1);
+    rack->setGeometry(0, 0, 300, 1200);
+    rodar();
+    const QStringList linhas = rack->roteamento()->visiveis();
+    EXPECT_EQ(linhas.size(), 2);
+    EXPECT_TRUE(linhas.back().endsWith(QChar(0x2026))) << linhas.back().toStdString();
+    EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("rack_300")).isEmpty());
+    rack->setGeometry(0, 0, 1340, 1200);
+    rodar();
 
     palco::_toques().clear();
     apoio::tocar(*rack->tap());
