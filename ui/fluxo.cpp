@@ -7,21 +7,11 @@
 
 namespace ui {
 
-Fluxo::Fluxo(int espacoH, int espacoV, QWidget *parent) : QLayout(parent), espacoH_(espacoH), espacoV_(espacoV) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-Fluxo::~Fluxo() {
-    while (QLayoutItem *item = takeAt(0)) delete item;
-}
-
-void Fluxo::addItem(QLayoutItem *item) { itens_.append(item); }
-
-QLayoutItem *Fluxo::takeAt(int i) { return i >= 0 && i < itens_.size() ? itens_.takeAt(i) : nullptr; }
+Fluxo::Fluxo(int espacoH, int espacoV, QWidget *parent) : Arranjo(parent), espacoH_(espacoH), espacoV_(espacoV) {}
 
 QSize Fluxo::sizeHint() const {
     int largura = 0;
-    for (QLayoutItem *item : itens_)
+    for (QLayoutItem *item : itens())
         if (!item->isEmpty()) largura += item->sizeHint().width() + espacoH_;
     const QMargins m = contentsMargins();
     return {std::max(0, largura - espacoH_) + m.left() + m.right(), heightForWidth(largura)};
@@ -29,14 +19,9 @@ QSize Fluxo::sizeHint() const {
 
 QSize Fluxo::minimumSize() const {
     QSize s;
-    for (QLayoutItem *item : itens_) s = s.expandedTo(item->minimumSize());
+    for (QLayoutItem *item : itens()) s = s.expandedTo(item->minimumSize());
     const QMargins m = contentsMargins();
     return s + QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-void Fluxo::setGeometry(const QRect &r) {
-    QLayout::setGeometry(r);
-    arranjar(r, true);
 }
 
 int Fluxo::arranjar(const QRect &r, bool aplicar) const {
@@ -49,7 +34,7 @@ int Fluxo::arranjar(const QRect &r, bool aplicar) const {
             for (auto &[item, g] : linha) item->setGeometry(g.translated(folga, 0));
         linha.clear();
     };
-    for (QLayoutItem *item : itens_) {
+    for (QLayoutItem *item : itens()) {
         if (item->isEmpty()) continue;
         QSize s = item->sizeHint();
         s.setWidth(std::min(s.width(), area.width()));

@@ -135,13 +135,9 @@ QWidget *rotativo() {
     coluna->addWidget(new TextoLinha(q(t("TUBE OVERDRIVE // CORNETA + TAMBOR")), tema::mono(10.5, {.peso = 600})));
     auto *knobs = new QHBoxLayout;
     knobs->setSpacing(4);
-    knobs->addWidget(new TextoLinha(QStringLiteral("DRIVE "), tema::rot()));
-    knobs->addWidget(new Knob("organ.drive", 28, tema::vermelho));
-    knobs->addWidget(new Valor("organ.drive", tema::vermelhoClaro, 10.5));
+    knobComValor(*knobs, QStringLiteral("DRIVE "), "organ.drive", 28, tema::vermelho, tema::vermelhoClaro, 10.5);
     knobs->addSpacing(10);
-    knobs->addWidget(new TextoLinha(QStringLiteral("CLICK "), tema::rot()));
-    knobs->addWidget(new Knob("organ.click", 28, tema::ambar));
-    knobs->addWidget(new Valor("organ.click", tema::texto, 10.5));
+    knobComValor(*knobs, QStringLiteral("CLICK "), "organ.click", 28, tema::ambar, tema::texto, 10.5);
     coluna->addLayout(knobs);
     fluxo->addWidget(sim);
 

@@ -81,15 +81,6 @@ QWidget *linhaForma() {
     return w;
 }
 
-QWidget *coluna(std::initializer_list<QWidget *> filhos, int espaco = 4) {
-    auto *w = new QWidget;
-    auto *l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(espaco);
-    for (QWidget *f : filhos) l->addWidget(f, 0, Qt::AlignHCenter);
-    return w;
-}
-
 // One synth layer: switch, slot and its controls.
 class Camada final : public QWidget {
 public:
@@ -114,11 +105,8 @@ public:
         auto *c = new QHBoxLayout(controles_);
         c->setContentsMargins(0, 0, 0, 0);
         c->setSpacing(4);
-        c->addWidget(new TextoLinha(QStringLiteral("VOL "), tema::rot()));
-        c->addWidget(new Knob(prefixo + ".vol", 26, tema::ambarClaro));
-        auto *vol = new Valor(prefixo + ".vol", tema::texto, 10);
-        vol->setFixedWidth(54);
-        c->addWidget(vol);
+        knobComValor(*c, QStringLiteral("VOL "), prefixo + ".vol", 26, tema::ambarClaro, tema::texto, 10)
+            ->setFixedWidth(54);
         c->addWidget(new Passo(prefixo + ".oct"));
         encolhivel_ = new ui::Encolhivel(controles_, Qt::AlignRight | Qt::AlignVCenter, this);
         chave_->setParent(this);
@@ -252,9 +240,7 @@ QWidget *painelEnvelope() {
     auto *topo = new QHBoxLayout;
     topo->setSpacing(4);
     topo->addWidget(new TextoLinha(QStringLiteral("AMP ENVELOPE (ADSR)"), tema::rot()), 1);
-    topo->addWidget(new TextoLinha(QStringLiteral("VEL "), tema::rot()));
-    topo->addWidget(new Knob("synth.velsens", 28, tema::ambar));
-    topo->addWidget(new Valor("synth.velsens", tema::ambar, 10));
+    knobComValor(*topo, QStringLiteral("VEL "), "synth.velsens", 28, tema::ambar, tema::ambar, 10);
     l->addLayout(topo);
     auto *caixa = new QWidget;
     auto *c = new QHBoxLayout(caixa);

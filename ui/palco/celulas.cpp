@@ -11,41 +11,26 @@ GradeCelulas gradeCelulas(double largura, int n, double minimo, double espaco) {
     return {colunas, linhas, std::max(0.0, (largura - (colunas - 1) * espaco) / colunas)};
 }
 
-Celulas::Celulas(double minimo, double espaco, QWidget *parent) : QLayout(parent), minimo_(minimo), espaco_(espaco) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-Celulas::~Celulas() {
-    while (QLayoutItem *item = takeAt(0)) delete item;
-}
-
-void Celulas::addItem(QLayoutItem *item) { itens_.append(item); }
-
-QLayoutItem *Celulas::takeAt(int i) { return i >= 0 && i < itens_.size() ? itens_.takeAt(i) : nullptr; }
+Celulas::Celulas(double minimo, double espaco, QWidget *parent) : Arranjo(parent), minimo_(minimo), espaco_(espaco) {}
 
 QSize Celulas::sizeHint() const {
-    const int n = int(itens_.size());
+    const int n = int(itens().size());
     const int largura = int(std::ceil(n * minimo_ + std::max(0, n - 1) * espaco_));
     return {largura, heightForWidth(largura)};
 }
 
 QSize Celulas::minimumSize() const { return {int(std::ceil(minimo_)), heightForWidth(int(std::ceil(minimo_)))}; }
 
-void Celulas::setGeometry(const QRect &r) {
-    QLayout::setGeometry(r);
-    arranjar(r, true);
-}
-
 int Celulas::arranjar(const QRect &r, bool aplicar) const {
     const QRect area = r.marginsRemoved(contentsMargins());
-    const GradeCelulas g = gradeCelulas(area.width(), int(itens_.size()), minimo_, espaco_);
+    const GradeCelulas g = gradeCelulas(area.width(), int(itens().size()), minimo_, espaco_);
     double y = area.y();
     for (int linha = 0; linha < g.linhas; ++linha) {
         int alturaLinha = 0;
         for (int coluna = 0; coluna < g.colunas; ++coluna) {
             const int i = linha * g.colunas + coluna;
-            if (i >= itens_.size()) break;
-            QLayoutItem *item = itens_[i];
+            if (i >= itens().size()) break;
+            QLayoutItem *item = itens()[i];
             const int x0 = area.x() + int(std::lround(coluna * (g.largura + espaco_)));
             const int x1 = area.x() + int(std::lround(coluna * (g.largura + espaco_) + g.largura));
             const int h = item->hasHeightForWidth() ? item->heightForWidth(x1 - x0) : item->sizeHint().height();

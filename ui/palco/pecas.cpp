@@ -127,6 +127,33 @@ QLabel *paragrafo(const QString &texto, const tema::Estilo &estilo) {
     return l;
 }
 
+template <class Caixa>
+QWidget *caixaDe(std::initializer_list<QWidget *> filhos, int espaco, int peso, Qt::Alignment alinhamento) {
+    auto *w = new QWidget;
+    auto *l = new Caixa(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(espaco);
+    for (QWidget *f : filhos) l->addWidget(f, peso, alinhamento);
+    return w;
+}
+
+QWidget *coluna(std::initializer_list<QWidget *> filhos, int espaco) {
+    return caixaDe<QVBoxLayout>(filhos, espaco, 0, Qt::AlignHCenter);
+}
+
+QWidget *linha(std::initializer_list<QWidget *> filhos, int espaco) {
+    return caixaDe<QHBoxLayout>(filhos, espaco, 1, Qt::AlignTop);
+}
+
+Valor *knobComValor(QBoxLayout &linha, const QString &legenda, const std::string &chave, double diametro, QRgb cor,
+                    QRgb corValor, double tamanhoValor) {
+    auto *valor = new Valor(chave, corValor, tamanhoValor);
+    linha.addWidget(new TextoLinha(legenda, tema::rot()));
+    linha.addWidget(new Knob(chave, diametro, cor));
+    linha.addWidget(valor);
+    return valor;
+}
+
 // ---- Lines of text ----
 
 Linhas::Linhas(QString texto, tema::Estilo estilo, int maxLinhas, QWidget *parent)

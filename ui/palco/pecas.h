@@ -10,9 +10,11 @@
 #include "ui/tema/tema.h"
 
 class Barra;
+class QBoxLayout;
 class QPainter;
 class Led;
 class TextoLinha;
+class Valor;
 class QLabel;
 class QVBoxLayout;
 
@@ -134,6 +136,15 @@ private:
 
 // A plain-text paragraph: wrapped, never markup.
 QLabel *paragrafo(const QString &texto, const tema::Estilo &estilo);
+
+// Widgets one under the other, centred, espaco apart.
+QWidget *coluna(std::initializer_list<QWidget *> filhos, int espaco = 4);
+// Widgets side by side sharing the width, top-aligned, espaco apart.
+QWidget *linha(std::initializer_list<QWidget *> filhos, int espaco = 4);
+
+// A caption, the knob of a key and its value text, added to a row ("DRIVE ◯ +4.0dB").
+Valor *knobComValor(QBoxLayout &linha, const QString &legenda, const std::string &chave, double diametro, QRgb cor,
+                    QRgb corValor, double tamanhoValor);
 
 // Plain text wrapped into at most a number of lines, the last cut with an ellipsis.
 class Linhas final : public QWidget {

@@ -11,6 +11,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/motor.h"
+#include "ui/arranjo.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/chave.h"
 #include "ui/controles/knob.h"
@@ -40,48 +41,34 @@ constexpr std::array<const char *, 6> nomesTiposFx1{"TREM", "PAN", "PHAS", "RING
 constexpr QRgb segmentoApagado = tema::contorno;
 
 // The modules in as many equal columns as the width gives, rows as tall as their tallest.
-class GradeModulos final : public QLayout {
+class GradeModulos final : public ui::Arranjo {
 public:
-    explicit GradeModulos(QWidget *pai) : QLayout(pai) { setContentsMargins(0, 0, 0, 0); }
-    ~GradeModulos() override {
-        while (QLayoutItem *i = takeAt(0)) delete i;
-    }
-    void addItem(QLayoutItem *item) override { itens_.append(item); }
-    int count() const override { return int(itens_.size()); }
-    QLayoutItem *itemAt(int i) const override { return itens_.value(i); }
-    QLayoutItem *takeAt(int i) override { return i >= 0 && i < itens_.size() ? itens_.takeAt(i) : nullptr; }
+    using Arranjo::Arranjo;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int largura) const override { return arranjar(QRect(0, 0, largura, 0), false); }
     QSize sizeHint() const override { return {1340, heightForWidth(1340)}; }
     QSize minimumSize() const override { return {0, heightForWidth(200)}; }
-    void setGeometry(const QRect &r) override {
-        QLayout::setGeometry(r);
-        arranjar(r, true);
-    }
 
 private:
-    int arranjar(const QRect &r, bool aplicar) const {
+    int arranjar(const QRect &r, bool aplicar) const override {
+        const QList<QLayoutItem *> &itens = this->itens();
         const int c = colunasRack(r.width());
         const double w = (r.width() - (c - 1) * espacoModulos) / double(c);
         int y = r.top();
-        for (int inicio = 0; inicio < itens_.size(); inicio += c) {
+        for (int inicio = 0; inicio < itens.size(); inicio += c) {
             int altura = 0;
-            for (int i = inicio; i < std::min(int(itens_.size()), inicio + c); ++i) {
-                const QLayoutItem *item = itens_[i];
+            for (int i = inicio; i < std::min(int(itens.size()), inicio + c); ++i) {
+                const QLayoutItem *item = itens[i];
                 altura = std::max(altura,
                                   item->hasHeightForWidth() ? item->heightForWidth(int(w)) : item->sizeHint().height());
             }
             if (aplicar)
-                for (int i = inicio; i < std::min(int(itens_.size()), inicio + c); ++i)
-                    itens_[i]->setGeometry(QRect(int(std::lround(r.left() + (i - inicio) * (w + espacoModulos))), y,
-                                                 int(std::lround(w)), altura));
+                for (int i = inicio; i < std::min(int(itens.size()), inicio + c); ++i)
+                    itens[i]->setGeometry(QRect(int(std::lround(r.left() + (i - inicio) * (w + espacoModulos))), y,
+                                                int(std::lround(w)), altura));
             y += altura + espacoModulos;
         }
         return std::max(0, y - espacoModulos - r.top());
     }
-
-    QList<QLayoutItem *> itens_;
 };
 
 // The five gain-reduction segments, from 12 dB on the left to 0.3 dB on the right.
@@ -103,24 +90,6 @@ protected:
         }
     }
 };
-
-QWidget *linhaDe(std::initializer_list<QWidget *> filhos, int espaco = 4) {
-    auto *w = new QWidget;
-    auto *l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(espaco);
-    for (QWidget *f : filhos) l->addWidget(f, 1, Qt::AlignTop);
-    return w;
-}
-
-QWidget *colunaDe(std::initializer_list<QWidget *> filhos) {
-    auto *w = new QWidget;
-    auto *l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(3);
-    for (QWidget *f : filhos) l->addWidget(f, 0, Qt::AlignHCenter);
-    return w;
-}
 
 KnobRotulado *knob(const char *chave, const char *legenda, double diametro, QRgb cor = tema::ciano) {
     return new KnobRotulado(chave, QString::fromUtf8(legenda), diametro, cor);
@@ -196,8 +165,8 @@ RackFx::RackFx(QWidget *parent)
     a->setContentsMargins(6, 6, 6, 6);
     a->setSpacing(8);
     a->addWidget(new Knob("amp.drive", 28, tema::vermelho));
-    a->addWidget(colunaDe({new TextoLinha(QStringLiteral("DRIVE"), tema::rot()), new Valor("amp.drive")}), 1);
-    a->addWidget(colunaDe({new TextoLinha(QStringLiteral("CLIP"), tema::rot()), clip_}));
+    a->addWidget(coluna({new TextoLinha(QStringLiteral("DRIVE"), tema::rot()), new Valor("amp.drive")}, 3), 1);
+    a->addWidget(coluna({new TextoLinha(QStringLiteral("CLIP"), tema::rot()), clip_}, 3));
     ui::ligar(clip_, {&ui::motor().ticks()},
               [this] { clip_->definir(tema::vermelhoErro, ui::motor().medidores().clip); });
 
@@ -236,24 +205,24 @@ RackFx::RackFx(QWidget *parent)
 
     modulos_ = {
         modulo(QStringLiteral("FX 1 // MOD"), "fx1.on", tema::ciano, tema::textoCiano,
-               {tipos, linhaDe({knob("fx1.rate", "RATE", 32), knob("fx1.amount", "AMOUNT", 32)})}),
+               {tipos, linha({knob("fx1.rate", "RATE", 32), knob("fx1.amount", "AMOUNT", 32)})}),
         modulo(
             QStringLiteral("FX 2 // DELAY"), "fx2.on", tema::ciano, tema::textoCiano,
-            {linhaDe({new Chave("fx2.tape", QStringLiteral("ANALOG TAPE"), tema::ciano, tema::textoCiano, true),
-                      new Chave("fx2.ping", QStringLiteral("PING-PONG"), tema::ciano, tema::textoCiano, true)}),
-             linhaDe({knob("fx2.time", "TEMPO", 32), knob("fx2.fb", "FEEDBK", 32), knob("fx2.mix", "MIX", 32)}), tap_}),
-        modulo(QStringLiteral("AMP SIM & EQ"), "amp.on", tema::vermelho, tema::textoVermelho,
-               {new Painel(amp, {0, 0, 0, 0}, tema::poco),
-                linhaDe({knob("amp.bass", "BASS", 28), knob("amp.mid", "MID 1.8k", 28),
-                         knob("amp.treble", "TREBLE", 28)})}),
+            {linha({new Chave("fx2.tape", QStringLiteral("ANALOG TAPE"), tema::ciano, tema::textoCiano, true),
+                    new Chave("fx2.ping", QStringLiteral("PING-PONG"), tema::ciano, tema::textoCiano, true)}),
+             linha({knob("fx2.time", "TEMPO", 32), knob("fx2.fb", "FEEDBK", 32), knob("fx2.mix", "MIX", 32)}), tap_}),
+        modulo(
+            QStringLiteral("AMP SIM & EQ"), "amp.on", tema::vermelho, tema::textoVermelho,
+            {new Painel(amp, {0, 0, 0, 0}, tema::poco),
+             linha({knob("amp.bass", "BASS", 28), knob("amp.mid", "MID 1.8k", 28), knob("amp.treble", "TREBLE", 28)})}),
         modulo(QStringLiteral("COMPRESSOR"), "comp.on", tema::ambar, tema::textoAmbar,
                {new Painel(gr, {0, 0, 0, 0}, tema::poco),
-                linhaDe({knob("comp.thr", "THRESHOLD", 32), knob("comp.ratio", "RATIO", 32)})}),
+                linha({knob("comp.thr", "THRESHOLD", 32), knob("comp.ratio", "RATIO", 32)})}),
         modulo(QStringLiteral("REVERB"), "rev.on", tema::ciano, tema::textoCiano,
-               {tipoReverb, linhaDe({knob("rev.decay", "DECAY", 32), knob("rev.mix", "WET / DRY", 32)}), chorale_}),
+               {tipoReverb, linha({knob("rev.decay", "DECAY", 32), knob("rev.mix", "WET / DRY", 32)}), chorale_}),
         modulo(q(t("EQ DE SALA (SAÍDA)")), "eq.on", tema::ambar, tema::textoAmbar,
-               {bandas, linhaDe({knob("eq.lmidf", "LO-MID FREQ", 28, tema::ambar),
-                                 knob("eq.hmidf", "HI-MID FREQ", 28, tema::ambar), nota})}),
+               {bandas, linha({knob("eq.lmidf", "LO-MID FREQ", 28, tema::ambar),
+                               knob("eq.hmidf", "HI-MID FREQ", 28, tema::ambar), nota})}),
     };
     auto *grade = new QWidget;
     grade->setObjectName(QStringLiteral("gradeRack"));
