@@ -14,7 +14,6 @@ namespace nucleo {
 
 namespace {
 
-constexpr const char *kNomesTom[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 constexpr int kNotaBase = 48;  // key C at octave 0
 constexpr int kMaisAposFade = 100;
 
@@ -71,7 +70,7 @@ int Pad::tom() const {
     return std::clamp(v ? inteiroDe(*v).value_or(0) : 0, 0, 11);
 }
 
-std::string Pad::nomeTom() const { return kNomesTom[tom()]; }
+std::string Pad::nomeTom() const { return kNomesTom[std::size_t(tom())]; }
 
 double Pad::fade() const {
     const Json *v = valor("fade");

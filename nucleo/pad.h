@@ -73,6 +73,9 @@ public:
     Observavel<SlotInfo> timbre;
     const std::vector<int> &notasSoando() const { return notasSoando_; }
 
+    // The keys' names, by key 0..11.
+    static constexpr std::array<const char *, 12> kNomesTom{"C",  "C#", "D",  "D#", "E",  "F",
+                                                            "F#", "G",  "G#", "A",  "A#", "B"};
     static constexpr int kVelocidade = 96;
     static constexpr int kTrocaMs = 250;  // a crossfade's leaving notes end after this
 

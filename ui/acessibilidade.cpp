@@ -39,10 +39,27 @@ public:
     }
 };
 
+constexpr const char *propBotao = "orvalisBotao";
+constexpr const char *propMarcado = "orvalisMarcado";
+
+// A painted widget that acts as a button, toggled when it says so.
+class AcessivelPintado final : public QAccessibleWidget {
+public:
+    explicit AcessivelPintado(QWidget *w) : QAccessibleWidget(w, QAccessible::Button) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QVariant marcado = widget()->property(propMarcado);
+        s.checkable = marcado.isValid();
+        s.checked = marcado.toBool();
+        return s;
+    }
+};
+
 QAccessibleInterface *fabrica(const QString &, QObject *objeto) {
     if (auto *b = dynamic_cast<Botao *>(objeto)) return new AcessivelBotao(b);
     if (auto *k = dynamic_cast<Knob *>(objeto)) return new AcessivelControle<Knob>(k);
     if (auto *f = dynamic_cast<BarraV *>(objeto)) return new AcessivelControle<BarraV>(f);
+    if (auto *w = qobject_cast<QWidget *>(objeto); w && w->property(propBotao).toBool()) return new AcessivelPintado(w);
     return nullptr;
 }
 
@@ -62,6 +79,18 @@ void avisarMudancaDeEstado(QWidget *w) {
     mudou.checked = true;
     QAccessibleStateChangeEvent evento(w, mudou);
     QAccessible::updateAccessibility(&evento);
+}
+
+void comoBotao(QWidget *w) {
+    registrarAcessibilidade();
+    w->setProperty(propBotao, true);
+}
+
+void definirMarcado(QWidget *w, bool marcado) {
+    comoBotao(w);
+    const QVariant antes = w->property(propMarcado);
+    w->setProperty(propMarcado, marcado);
+    if (antes.isValid() && antes.toBool() != marcado) avisarMudancaDeEstado(w);
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include "nucleo/medicao.h"
 #include "nucleo/midi.h"
 #include "nucleo/motor.h"
+#include "nucleo/pad.h"
 #include "nucleo/relogio.h"
 
 namespace ui {
@@ -19,6 +20,7 @@ nucleo::Midi &midi() { return atuais.midi ? *atuais.midi : nucleo::Midi::i(); }
 nucleo::Motor &motor() { return atuais.motor ? *atuais.motor : nucleo::Motor::i(); }
 nucleo::Medicao &medicao() { return atuais.medicao ? *atuais.medicao : nucleo::Medicao::i(); }
 nucleo::Biblioteca &biblioteca() { return atuais.biblioteca ? *atuais.biblioteca : nucleo::Biblioteca::i(); }
+nucleo::Pad &pad() { return atuais.pad ? *atuais.pad : nucleo::Pad::i(); }
 nucleo::Relogio &relogio() { return atuais.relogio ? *atuais.relogio : nucleo::Relogio::doSistema(); }
 
 Troca::Troca(Servicos s) : anterior_(atuais) { atuais = s; }

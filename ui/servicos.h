@@ -8,6 +8,7 @@ class Estado;
 class Medicao;
 class Midi;
 class Motor;
+class Pad;
 class Relogio;
 }  // namespace nucleo
 
@@ -20,6 +21,7 @@ struct Servicos {
     nucleo::Midi *midi = nullptr;
     nucleo::Relogio *relogio = nullptr;
     nucleo::Biblioteca *biblioteca = nullptr;
+    nucleo::Pad *pad = nullptr;
 };
 
 nucleo::Estado &estado();
@@ -27,6 +29,7 @@ nucleo::Motor &motor();
 nucleo::Medicao &medicao();
 nucleo::Midi &midi();
 nucleo::Biblioteca &biblioteca();
+nucleo::Pad &pad();
 // Times gestures, transitions and frame callbacks.
 nucleo::Relogio &relogio();
 

@@ -19,6 +19,7 @@
 #include "ui/casca/rodape.h"
 #include "ui/casca/travavel.h"
 #include "ui/modal.h"
+#include "ui/pad/barra_pad.h"
 #include "ui/palco/palco.h"
 #include "ui/programas/dialogos.h"
 #include "ui/programas/programas.h"
@@ -112,6 +113,7 @@ Casca::Casca(CascaState &estado, QWidget *parent)
     auto &travada = ui::estado().telaTravada;
     coluna->addWidget(cabecalho_);
     coluna->addWidget(new BarraSetups);
+    coluna->addWidget(new BarraPad);
     coluna->addWidget(avisoSemSom_);
     coluna->addWidget(new Travavel(pilha_, travada), 1);
     coluna->addWidget(new Travavel(rodape_, travada));  // locked with the pages
