@@ -68,7 +68,8 @@ void Gestos::segurou() {
 void Gestos::mover(QMouseEvent *e) {
     if (segurado_) return;
     if (!arrastando_) {
-        if (QLineF(inicio_, e->position()).length() <= distancia_) return;
+        // Reaching the distance starts the drag, so a drag of just that much still moves something.
+        if (QLineF(inicio_, e->position()).length() < distancia_) return;
         arrastando_ = true;
         timerSegurar_.reset();  // a long press must stay put
         ultimo_ = inicio_;

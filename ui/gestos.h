@@ -33,7 +33,7 @@ public:
     std::function<void()> aoTocarDuasVezes;
     std::function<void()> aoSegurar;  // a press held still; its release is no tap
     std::function<void()> aoClicarSecundario;
-    // A drag begins once the pointer has moved past the drag distance; its
+    // A drag begins once the pointer has moved the drag distance; its
     // movements count from the press, so nothing of the travel is lost.
     std::function<void(QPointF delta, Qt::KeyboardModifiers)> aoArrastar;
     std::function<void()> aoSoltarArrasto;

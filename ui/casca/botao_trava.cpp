@@ -42,7 +42,8 @@ void pintarCadeado(QPainter &p, QPointF origem, QRgb cor, bool fechado) {
 
 }  // namespace
 
-BotaoTrava::BotaoTrava(QWidget *parent) : QWidget(parent) {
+BotaoTrava::BotaoTrava(QWidget *parent)
+    : QWidget(parent), halo_(new tema::Halo(this, casca::margemBrilho(), [this](QPainter &p) { pintarCaixa(p); })) {
     ui::registrarAcessibilidade();
     setFixedSize(34, 30);
     setCursor(Qt::PointingHandCursor);
@@ -59,6 +60,7 @@ void BotaoTrava::refazer() {
     setAccessibleName(t(travada ? "Tela travada. Segure para destravar" : "Travar a tela"));
     ui::avisarMudancaDeEstado(this);
     update();
+    halo_->atualizar();
 }
 
 void BotaoTrava::tocar() {
@@ -79,14 +81,18 @@ void BotaoTrava::segurar() {
     aviso(this, t("Tela destravada."));
 }
 
-void BotaoTrava::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    const bool travada = ui::estado().telaTravada;
-    if (travada)
+void BotaoTrava::pintarCaixa(QPainter &p) const {
+    if (ui::estado().telaTravada)
         casca::pintarCaixa(p, rect(),
                            {.fundo = tema::ambar, .borda = tema::ambar, .brilho = tema::ambar, .alfaBrilho = 0.4});
     else
         casca::pintarCaixa(p, rect(), {.fundo = tema::superficie, .borda = tema::contorno});
+}
+
+void BotaoTrava::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    const bool travada = ui::estado().telaTravada;
+    pintarCaixa(p);
     pintarCadeado(p, QPointF((width() - 16) / 2.0, (height() - 16) / 2.0),
                   travada ? tema::textoAmbar : tema::textoSecundario, travada);
 }

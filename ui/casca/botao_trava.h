@@ -3,6 +3,10 @@
 // locked itself.
 #include <QWidget>
 
+namespace tema {
+class Halo;
+}
+
 class BotaoTrava final : public QWidget {
     Q_OBJECT
 
@@ -16,4 +20,7 @@ private:
     void refazer();
     void tocar();
     void segurar();
+    void pintarCaixa(QPainter &p) const;
+
+    tema::Halo *halo_;
 };

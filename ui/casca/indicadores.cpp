@@ -46,9 +46,19 @@ void UnidadeTempo::pintar(QPainter &p) {
 
 // ---- Load badge ----
 
-AvisoCarga::AvisoCarga(QWidget *parent) : PecaViva(parent) {
+namespace {
+
+QString maiorEstalo() { return QString::fromStdString(nucleo::idioma::t("ESTALO ×{0}", {9999})); }
+const QString maiorCarga = QStringLiteral("CPU 100%");
+
+int larguraCaixa(const QString &maior) { return casca::larguraTexto(maior, estiloCarga(tema::texto)) + folgaTexto; }
+
+}  // namespace
+
+AvisoCarga::AvisoCarga(QWidget *parent)
+    : PecaViva(parent), halo_(new tema::Halo(this, casca::margemBrilho(), [this](QPainter &p) { pintarCaixa(p); })) {
+    setFixedSize(std::max(larguraCaixa(maiorEstalo()), larguraCaixa(maiorCarga)) + espacoDepois, alturaCaixa);
     ler();
-    ajustarTamanho();
 }
 
 QRgb AvisoCarga::cor() const { return modo_ == Modo::estalo ? tema::vermelhoErro : tema::ambar; }
@@ -71,31 +81,32 @@ bool AvisoCarga::ler() {
     const bool outroModo = modo != modo_;
     modo_ = modo;
     texto_ = texto;
-    if (estalos != estalos_) {
+    if (estalos != estalos_ || outroModo) {
         estalos_ = estalos;
-        setToolTip(QString::fromStdString(nucleo::idioma::t(
-            "Carga da thread de áudio. Estalos prováveis desde a abertura: {0} (detalhe em MIDI & SETTINGS › ÁUDIO)",
-            {estalos})));
+        // The empty place explains nothing.
+        setToolTip(modo_ == Modo::nada ? QString()
+                                       : QString::fromStdString(nucleo::idioma::t(
+                                             "Carga da thread de áudio. Estalos prováveis desde a abertura: {0} "
+                                             "(detalhe em MIDI & SETTINGS › ÁUDIO)",
+                                             {estalos})));
     }
     setAccessibleName(texto_);
-    if (outroModo) ajustarTamanho();
+    if (outroModo) halo_->atualizar();
     return true;
 }
 
-void AvisoCarga::ajustarTamanho() {
-    setVisible(modo_ != Modo::nada);
-    // One width per look, wide enough for its longest reading, so the
-    // numbers changing never lay the header out again.
-    const QString maior = modo_ == Modo::estalo ? QString::fromStdString(nucleo::idioma::t("ESTALO ×{0}", {9999}))
-                                                : QStringLiteral("CPU 100%");
-    setFixedSize(casca::larguraTexto(maior, estiloCarga(cor())) + folgaTexto + espacoDepois, alturaCaixa);
+// Both looks take the width of the wider one's longest reading, so the
+// numbers changing keep the box still.
+QRectF AvisoCarga::caixa() const { return {0, 0, double(width() - espacoDepois), double(height())}; }
+
+void AvisoCarga::pintarCaixa(QPainter &p) const {
+    if (modo_ != Modo::nada) casca::pintarCaixa(p, caixa(), {.fundo = cor(), .brilho = cor(), .alfaBrilho = 0.5});
 }
 
 void AvisoCarga::pintar(QPainter &p) {
     if (modo_ == Modo::nada) return;
-    const QRectF caixa(0, 0, width() - espacoDepois, height());
-    casca::pintarCaixa(p, caixa, {.fundo = cor(), .brilho = cor(), .alfaBrilho = 0.5});
-    casca::pintarTexto(p, caixa, texto_, estiloCarga(modo_ == Modo::estalo ? tema::textoVermelho : tema::textoAmbar));
+    pintarCaixa(p);
+    casca::pintarTexto(p, caixa(), texto_, estiloCarga(modo_ == Modo::estalo ? tema::textoVermelho : tema::textoAmbar));
 }
 
 // ---- MIDI lights ----

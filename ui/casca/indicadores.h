@@ -5,6 +5,10 @@
 
 #include "ui/casca/peca_viva.h"
 
+namespace tema {
+class Halo;
+}
+
 class UnidadeTempo final : public PecaViva {
     Q_OBJECT
 
@@ -21,7 +25,9 @@ private:
 };
 
 // Red while the audio thread glitched in the last 6 s, amber while its
-// recent peak load is 70% or more; otherwise it takes no space.
+// recent peak load is 70% or more; otherwise it shows nothing. Its place in
+// the header is kept for its widest look, so coming, going or switching never
+// lays the header out again.
 class AvisoCarga final : public PecaViva {
     Q_OBJECT
 
@@ -40,11 +46,14 @@ protected:
 
 private:
     enum class Modo { nada, carga, estalo };
-    void ajustarTamanho();
+    // The box, then the space before the lights.
+    QRectF caixa() const;
+    void pintarCaixa(QPainter &p) const;
 
     Modo modo_ = Modo::nada;
     QString texto_;
     int estalos_ = -1;
+    tema::Halo *halo_;
 };
 
 // IN and OUT: each goes on with a MIDI message and off at the third poll

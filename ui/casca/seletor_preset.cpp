@@ -6,6 +6,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/relogio.h"
+#include "ui/casca/cabecalho.h"
 #include "ui/casca/desenho.h"
 #include "ui/casca/travavel.h"
 #include "ui/gestos.h"
@@ -161,7 +162,16 @@ void BotaoAB::paintEvent(QPaintEvent *) {
 
 // ---- Save ----
 
-BotaoSalvar::BotaoSalvar(QWidget *parent) : QWidget(parent) {
+BotaoSalvar::BotaoSalvar(QWidget *parent)
+    : QWidget(parent),
+      // Lit, its glow spreads over the header's rows, not only the selector's tight box.
+      halo_(new tema::Halo(
+          this, casca::margemBrilho(), [this](QPainter &p) { pintarCaixa(p); },
+          [this]() -> QWidget * {
+              QWidget *w = parentWidget();
+              while (w && !qobject_cast<Cabecalho *>(w)) w = w->parentWidget();
+              return w;
+          })) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     auto *g = new ui::Gestos(this);
@@ -179,27 +189,37 @@ void BotaoSalvar::ajustarPisca() {
     if (editado && !pisca_) {
         pisca_ = ui::relogio().repetir(piscaMs, [this] {
             fase_ = !fase_;
-            if (isVisible()) update();
+            if (isVisible()) mudou();
         });
     } else if (!editado) {
         pisca_.reset();
         fase_ = true;
     }
     setToolTip(editado ? t("Som editado — salvar (⌘S / Ctrl+S)") : t("Salvar programa (⌘S / Ctrl+S)"));
+    mudou();
+}
+
+void BotaoSalvar::mudou() {
     update();
+    halo_->atualizar();
 }
 
 QSize BotaoSalvar::sizeHint() const {
     return {casca::larguraTexto(t("SALVAR"), estiloBotao(tema::texto)) + 2 * margemTexto, altura};
 }
 
+void BotaoSalvar::pintarCaixa(QPainter &p) const {
+    const bool aceso = this->aceso();
+    casca::pintarCaixa(p, rect(),
+                       {.fundo = aceso ? tema::vermelho : tema::superficie,
+                        .borda = ui::estado().editado ? tema::vermelho : tema::contorno,
+                        .brilho = aceso ? std::optional<QRgb>(tema::vermelho) : std::nullopt});
+}
+
 void BotaoSalvar::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const bool editado = ui::estado().editado, aceso = this->aceso();
-    casca::pintarCaixa(p, rect(),
-                       {.fundo = aceso ? tema::vermelho : tema::superficie,
-                        .borda = editado ? tema::vermelho : tema::contorno,
-                        .brilho = aceso ? std::optional<QRgb>(tema::vermelho) : std::nullopt});
+    pintarCaixa(p);
     casca::pintarTexto(p, rect(), t("SALVAR"),
                        estiloBotao(aceso     ? tema::textoVermelho
                                    : editado ? tema::vermelho

@@ -8,6 +8,9 @@
 namespace nucleo {
 class Temporizador;
 }
+namespace tema {
+class Halo;
+}
 
 class RotuloPreset;
 
@@ -76,7 +79,10 @@ protected:
 
 private:
     void ajustarPisca();
+    void mudou();
+    void pintarCaixa(QPainter &p) const;
 
     bool fase_ = true;
     std::unique_ptr<nucleo::Temporizador> pisca_;
+    tema::Halo *halo_;
 };

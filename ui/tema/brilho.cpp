@@ -275,53 +275,95 @@ private:
     Halo &halo_;
 };
 
-Halo::Halo(QWidget *alvo, int margem, std::function<void(QPainter &)> pintar)
-    : QObject(alvo), alvo_(alvo), margem_(margem), pintar_(std::move(pintar)) {
+Halo::Halo(QWidget *alvo, int margem, std::function<void(QPainter &)> pintar, std::function<QWidget *()> anfitriao)
+    : QObject(alvo), alvo_(alvo), margem_(margem), pintar_(std::move(pintar)), anfitriao_(std::move(anfitriao)) {
     alvo_->installEventFilter(this);
     seguir();
 }
 
-Halo::~Halo() { delete camada_.data(); }
+Halo::~Halo() {
+    delete camada_.data();
+    seguirCaminho(nullptr);
+}
 
 void Halo::atualizar() {
     if (camada_) camada_->update();
 }
 
 bool Halo::eventFilter(QObject *objeto, QEvent *evento) {
-    if (objeto == alvo_) {
-        switch (evento->type()) {
-        case QEvent::ParentChange:
-        case QEvent::Show: seguir(); break;
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Hide:
-            // Only follows: a widget is also hidden while its parent is being destroyed.
-            if (camada_) posicionar();
-            break;
-        default: break;
-        }
+    const bool noCaminho = objeto != alvo_;
+    switch (evento->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Show:
+        if (!noCaminho || evento->type() == QEvent::ParentChange) seguir();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Hide:
+        // Only follows: a widget is also hidden while its parent is being destroyed.
+        if (camada_) posicionar();
+        break;
+    default: break;
     }
     return false;
 }
 
-void Halo::seguir() {
+QWidget *Halo::casa() const {
     QWidget *pai = alvo_->parentWidget();
+    QWidget *nomeada = anfitriao_ ? anfitriao_() : nullptr;
+    return nomeada && nomeada != alvo_ && nomeada->isAncestorOf(alvo_) ? nomeada : pai;
+}
+
+void Halo::seguirCaminho(QWidget *casa) {
+    for (const QPointer<QWidget> &w : caminho_)
+        if (w) w->removeEventFilter(this);
+    caminho_.clear();
+    if (!casa) return;
+    for (QWidget *w = alvo_->parentWidget(); w && w != casa; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        caminho_.emplace_back(w);
+    }
+}
+
+void Halo::seguir() {
+    QWidget *pai = casa();
     if (!pai) {
         delete camada_.data();
+        seguirCaminho(nullptr);
         return;
     }
     if (!camada_ || camada_->parentWidget() != pai) {
         delete camada_.data();
         camada_ = new Camada(*this, pai);
     }
+    seguirCaminho(pai);
     posicionar();
 }
 
 void Halo::posicionar() {
     QWidget *pai = camada_->parentWidget();
-    camada_->setGeometry(alvo_->geometry().adjusted(-margem_, -margem_, margem_, margem_));
+    camada_->setGeometry(
+        QRect(alvo_->mapTo(pai, QPoint(0, 0)), alvo_->size()).adjusted(-margem_, -margem_, margem_, margem_));
     camada_->setVisible(alvo_->isVisibleTo(pai));
-    camada_->stackUnder(alvo_);
+    if (pai == alvo_->parentWidget()) {
+        camada_->stackUnder(alvo_);
+        return;
+    }
+    // Over the child of the home that holds the target, under the next one.
+    QWidget *ramo = alvo_;
+    while (ramo->parentWidget() != pai) ramo = ramo->parentWidget();
+    const QObjectList &irmaos = pai->children();
+    bool depois = false;
+    for (QObject *o : irmaos) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || w == camada_ || w->isWindow()) continue;
+        if (depois) {
+            camada_->stackUnder(w);
+            return;
+        }
+        depois = w == ramo;
+    }
+    camada_->raise();
 }
 
 }  // namespace tema

@@ -10,6 +10,7 @@
 #include <QPolygonF>
 #include <QSizeF>
 #include <functional>
+#include <vector>
 
 #include "ui/tema/tema.h"
 
@@ -61,9 +62,14 @@ void pintarSombraCaixa(QPainter &p, QRectF caixa, double raio, const Sombra &som
 // in the widget's own coordinates (the same call the widget makes for the
 // part inside); the halo lives in the widget's parent, right under it, and
 // follows its place and visibility. Owned by the widget.
+//
+// A widget packed tight inside boxes of its own (a row within a row) names
+// the ancestor its glow spreads over: the halo then lives there, over the
+// child that holds the widget (whose boxes would hide a halo under it) and
+// under what comes after that child.
 class Halo final : public QObject {
 public:
-    Halo(QWidget *alvo, int margem, std::function<void(QPainter &)> pintar);
+    Halo(QWidget *alvo, int margem, std::function<void(QPainter &)> pintar, std::function<QWidget *()> anfitriao = {});
     ~Halo() override;
 
     // The glow changed: repaints the part outside.
@@ -77,11 +83,17 @@ private:
     class Camada;
     void seguir();
     void posicionar();
+    // Where the layer lives: the named ancestor, else the parent.
+    QWidget *casa() const;
+    // The widgets between the target and the layer's home, which the halo follows too.
+    void seguirCaminho(QWidget *casa);
 
     QWidget *alvo_;
     int margem_;
     std::function<void(QPainter &)> pintar_;
+    std::function<QWidget *()> anfitriao_;
     QPointer<QWidget> camada_;
+    std::vector<QPointer<QWidget>> caminho_;
 };
 
 }  // namespace tema

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <array>
+#include <functional>
 
 #include "apoio.h"
 #include "nucleo/estado.h"
@@ -86,6 +89,17 @@ TEST_F(CabecalhoTeste, ArrastarOTempoMoveUmQuartoDeBpmPorPixelSoNaHorizontal) {
     apoio::tocar(valor);
     apoio::tocar(valor);
     EXPECT_EQ(estado.v("master.tempo"), 124) << "a double tap restores the default";
+
+    // One drag of 8 px reaches the drag distance: all of it counts; 7 px is a tap.
+    relogio.avancar(1000);
+    apoio::apertar(valor, c);
+    apoio::mover(valor, c + QPointF(7, 0));
+    apoio::soltar(valor, c + QPointF(7, 0));
+    EXPECT_EQ(estado.v("master.tempo"), 124);
+    apoio::apertar(valor, c);
+    apoio::mover(valor, c + QPointF(8, 0));
+    apoio::soltar(valor, c + QPointF(8, 0));
+    EXPECT_DOUBLE_EQ(estado.v("master.tempo"), 126);
 }
 
 TEST_F(CabecalhoTeste, TapDoCabecalhoEUmToqueNoutroBotaoContamJuntos) {
@@ -197,7 +211,22 @@ TEST_F(CabecalhoTeste, BotaoABSoComEdicaoOuComparacao) {
 TEST_F(CabecalhoTeste, SeloDeCargaPorTabela) {
     ligarMotor();
     auto &selo = peca<AvisoCarga>();
-    EXPECT_FALSE(selo.isVisible());
+    const QSize lugar = selo.size();
+    EXPECT_TRUE(selo.texto().isEmpty());
+    const auto pixel = [&] { return apoio::imagemDe(selo).pixel(2, selo.height() / 2); };
+    const QRgb semNada = pixel();
+    EXPECT_NE(semNada, tema::ambar);
+    EXPECT_NE(semNada, tema::vermelhoErro);
+    const auto vazio = [&] { return pixel() == semNada; };
+    // Coming, going and switching looks never ask the header's row or the header to lay out again.
+    struct Pedidos : QObject {
+        int n = 0;
+        bool eventFilter(QObject *, QEvent *e) override { return n += e->type() == QEvent::LayoutRequest, false; }
+    } pedidos;
+    selo.parentWidget()->installEventFilter(&pedidos);
+    cabecalho->installEventFilter(&pedidos);
+    tick();  // the engine's first readings settle the header
+    QCoreApplication::processEvents();
     struct Caso {
         const char *nome;
         float carga, sobrecargas, atrasos;
@@ -221,15 +250,72 @@ TEST_F(CabecalhoTeste, SeloDeCargaPorTabela) {
         falso.medidores[14] = c.carga;
         falso.medidores[12] = c.sobrecargas;
         falso.medidores[13] = c.atrasos;
+        pedidos.n = 0;
         tick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pedidos.n, 0);
+        EXPECT_EQ(selo.size(), lugar);
         EXPECT_EQ(selo.texto(), c.texto);
-        EXPECT_EQ(selo.isVisible(), !c.texto.isEmpty());
+        EXPECT_EQ(vazio(), c.texto.isEmpty());
         if (c.texto.isEmpty()) continue;
         EXPECT_EQ(apoio::imagemDe(selo).pixel(2, selo.height() / 2),
                   c.texto.startsWith(QStringLiteral("CPU")) ? tema::ambar : tema::vermelhoErro);
         EXPECT_TRUE(selo.toolTip().contains(QString::number(c.sobrecargas + c.atrasos)));
         foto(QStringLiteral("cabecalho_carga"));
         if (c.texto.startsWith(QStringLiteral("ESTALO"))) foto(QStringLiteral("cabecalho_estalo"));
+    }
+}
+
+// The lock, the lit save button and the load badge glow past their boxes,
+// over the rows around them; dark, they leave the rows as they are.
+TEST_F(CabecalhoTeste, BrilhosPassamDasCaixas) {
+    ligarMotor();
+    const auto fora = [&](QWidget &w, QPoint ponto) {
+        return apoio::imagemDe(*cabecalho).pixel(w.mapTo(cabecalho.get(), ponto));
+    };
+    const auto tingido = [](QRgb pixel, QRgb fundo, QRgb cor) {
+        // Nearer the glow's colour than the row's own, in the glow's strongest channel.
+        const auto canal = [](QRgb c) { return std::array{qRed(c), qGreen(c), qBlue(c)}; };
+        const auto p = canal(pixel), f = canal(fundo), c = canal(cor);
+        const std::size_t i = std::size_t(std::max_element(c.begin(), c.end()) - c.begin());
+        return p[i] >= f[i] + 8;
+    };
+    struct Caso {
+        const char *nome;
+        std::function<QWidget &()> peca;
+        std::function<void(bool)> acender;
+        QRgb cor;
+    };
+    const Caso casos[] = {
+        {"lock", [&]() -> QWidget & { return peca<BotaoTrava>(); }, [&](bool l) { estado.telaTravada = l; },
+         tema::ambar},
+        {"save", [&]() -> QWidget & { return peca<BotaoSalvar>(); }, [&](bool l) { estado.editado = l; },
+         tema::vermelho},
+        {"badge", [&]() -> QWidget & { return peca<AvisoCarga>(); },
+         [&](bool l) {
+             falso.medidores[14] = l ? 0.9f : 0.f;
+             relogio.avancar(l ? 50 : 2000);  // the peak falls by a factor a poll
+         },
+         tema::ambar},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QWidget &w = c.peca();
+        const bool embaixo = std::string(c.nome) != "save";  // the header ends 2 px under the selector's row
+        const QPoint acima(8, -3), abaixo(8, w.height() + 2);
+        c.acender(false);
+        QCoreApplication::processEvents();
+        const QRgb fundoAcima = fora(w, acima), fundoAbaixo = embaixo ? fora(w, abaixo) : 0;
+        c.acender(true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(tingido(fora(w, acima), fundoAcima, c.cor)) << std::hex << fora(w, acima);
+        if (embaixo) {
+            EXPECT_TRUE(tingido(fora(w, abaixo), fundoAbaixo, c.cor)) << std::hex << fora(w, abaixo);
+        }
+        foto(QStringLiteral("cabecalho_brilho_") + QString::fromLatin1(c.nome));
+        c.acender(false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fora(w, acima), fundoAcima);
     }
 }
 
