@@ -281,7 +281,7 @@ TEST_F(BarrasTeste, UmTickRepintaSoAsPecasVivas) {
     // Peaks of 0.5 and their fall of one poll light the same five segments.
     falso.medidores[0] = falso.medidores[1] = 0.5f;
     falso.medidores[8] = 0.5f;
-    // (The load badge stays away: its coming and going is the one change that lays the header out.)
+    // (The load badge stays away: coming or going, its glow repaints around its box.)
     falso.info[0] = 44100;  // read only at the start: nothing changes
     for (int i = 0; i < 4; ++i) tick();
     QCoreApplication::processEvents();
