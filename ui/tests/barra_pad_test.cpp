@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <functional>
@@ -264,6 +266,24 @@ TEST_F(PadTela, PainelMudaTomVozEOitavaEAsDuasChavesSaoUma) {
     abrir();
     apoio::tocar(*aberto(), QPointF(3, 3));
     EXPECT_TRUE(apoio::rodarAte([&] { return !aberto(); }));
+}
+
+// At the window's least size the whole panel shows; on a shorter screen it scrolls.
+TEST_F(PadTela, NumaJanelaBaixaOPainelRola) {
+    for (const auto &[altura, rola] : {std::pair{560, false}, std::pair{420, true}}) {
+        SCOPED_TRACE(altura);
+        janela.resize(360, altura);
+        assentar();
+        abrir();
+        auto *rolagem = aberto()->findChild<QScrollArea *>(QStringLiteral("painelPad"));
+        ASSERT_TRUE(rolagem);
+        EXPECT_LE(rolagem->height(), int(altura * 0.88));
+        EXPECT_LE(aberto()->cartao()->width(), 360);
+        EXPECT_EQ(rolagem->verticalScrollBar()->maximum() > 0, rola);
+        EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("pad_painel_%1").arg(altura)).isEmpty());
+        aberto()->fechar(ui::Modal::cancelado);
+        ASSERT_TRUE(apoio::rodarAte([&] { return !aberto(); }));
+    }
 }
 
 TEST_F(PadTela, ArrastarOVolumeMostraPassosDeUmDecimo) {
