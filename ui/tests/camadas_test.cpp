@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <algorithm>
 
 #include "motor_falso.h"
 #include "nucleo/estado.h"
@@ -244,6 +246,44 @@ TEST_F(Camadas, ResumoDoSynth) {
         EXPECT_EQ(camadas::resumoSynth(), q(c.resumo));
         EXPECT_EQ(texto(QStringLiteral("fonte"), pagina->findChild<QWidget *>(QStringLiteral("synth"))), q(c.resumo));
     }
+}
+
+// In English the page reads in English from the title down to an engine
+// strip's captions, switches and route; values and engine names stay.
+TEST_F(Camadas, EmInglesOsTextosDaPagina) {
+    nucleo::Idioma::atual() = "en";
+    QWidget outra;
+    outra.resize(1200, 2400);
+    auto *ingles = new camadas::Camadas(&outra);
+    ingles->resize(outra.size());
+    outra.show();
+    rodar();
+    QStringList vistos;
+    for (auto *l : ingles->findChildren<TextoLinha *>()) vistos << l->texto();
+    for (auto *l : ingles->findChildren<QLabel *>()) vistos << l->text();
+    for (auto *b : ingles->findChildren<Botao *>()) vistos << b->rotulo();
+    for (const char *esperado :
+         {"LAYERS AND ZONES", "MIDI KEYBOARD — 88 KEYS (A0–C8)", "waiting for notes…", "GLOBAL OCTAVE", "TRANSPOSE",
+          "MASTER TUNE", "OCTAVE", "MIDI CHANNEL", "ZONES ", "SUSTAIN PEDAL", "ROUTE: FX1 → FX2 → AMP",
+          "TONEWHEEL B3 — synthesized", "02 ORGAN", "LEARN"}) {
+        EXPECT_TRUE(vistos.contains(q(esperado))) << esperado;
+    }
+    EXPECT_TRUE(std::any_of(vistos.begin(), vistos.end(),
+                            [](const QString &s) { return s.startsWith(q("Engines switched on in the SAME zone")); }));
+    estado.noteOn(0, 60, 100);
+    estado.set("piano.fx", 0);
+    estado.set("synth.osc", 0);
+    estado.set("synth.la.on", 0);
+    estado.set("synth.lb.on", 0);
+    relogio.avancar(ui::Transicao::quadroMs);
+    rodar();
+    auto *situacao = ingles->findChild<TextoLinha *>(QStringLiteral("presas"));
+    EXPECT_EQ(situacao->texto(), q("1 key(s) held"));
+    auto *piano = ingles->findChild<QWidget *>(QStringLiteral("piano"));
+    EXPECT_EQ(piano->findChild<Botao *>(QStringLiteral("rota"))->rotulo(), q("ROUTE: DRY (no FX1/FX2/AMP)"));
+    auto *synth = ingles->findChild<QWidget *>(QStringLiteral("synth"));
+    EXPECT_EQ(synth->findChild<TextoLinha *>(QStringLiteral("fonte"))->texto(), q("NO LAYER ON"));
+    nucleo::Idioma::atual() = "pt";
 }
 
 TEST_F(Camadas, RotaEOSlotComErro) {

@@ -169,6 +169,28 @@ TEST_F(Mixer, NomesDosAlvosEValoresNaLista) {
     EXPECT_EQ(botao(q("QUALQUER CANAL")), nullptr);
 }
 
+// In English the commands for a keyboard's buttons read in English, in the
+// boxes and in the map list.
+TEST_F(Mixer, ComandosEmIngles) {
+    nucleo::Idioma::atual() = "en";
+    QWidget outra;
+    outra.resize(1200, 1200);
+    auto *cartao = new mixer::CartaoMixer(&outra);
+    cartao->resize(outra.size());
+    outra.show();
+    rodar();
+    QStringList rotulos;
+    for (auto *l : cartao->findChildren<QLabel *>()) rotulos << l->text();
+    for (const char *esperado : {"CALL SETUP 1", "CALL SETUP 10", "NEXT SETUP / PROGRAM", "PREVIOUS SETUP / PROGRAM",
+                                 "PANIC (silences everything)"})
+        EXPECT_TRUE(rotulos.contains(q(esperado))) << esperado;
+    mapa(Json::array({{{"alvo", "acao:setup2"}, {"cc", 20}, {"ch", 0}}}));
+    std::vector<QString> alvos;
+    for (auto *l : cartao->findChildren<TextoLinha *>(QStringLiteral("alvo"))) alvos.push_back(l->texto());
+    EXPECT_EQ(alvos, std::vector<QString>{q("→ CALL SETUP 2")});
+    nucleo::Idioma::atual() = "pt";
+}
+
 TEST_F(Mixer, ListaPorCanalDepoisPorControleEDanificadasFicamDeFora) {
     mapa(Json::array({{{"alvo", "organ.level"}, {"cc", 30}, {"ch", 2}, {"chA", 2}},
                       {{"alvo", "piano.level"}, {"cc", 40}, {"ch", 0}},
