@@ -12,6 +12,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/util.h"
+#include "ui/arranjo.h"
 #include "ui/camadas/teclado_camadas.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/chave.h"
@@ -36,6 +37,7 @@ namespace {
 using nucleo::idioma::t;
 
 using ui::q;
+using ui::semMargem;
 using ui::tq;
 
 constexpr int margem = 12;
@@ -52,12 +54,6 @@ QString comSinal(double v) {
 }
 
 QString nomeDaNota(double v) { return q(nucleo::util::nomeNota(int(std::lround(v)))); }
-
-QBoxLayout *semMargem(QBoxLayout *l) {
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    return l;
-}
 
 QWidget *monitor() {
     nucleo::Estado &estado = ui::estado();

@@ -9,6 +9,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/params.h"
+#include "ui/arranjo.h"
 #include "ui/controles/barra_v.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/chave.h"
@@ -33,16 +34,11 @@ namespace {
 using nucleo::idioma::t;
 
 using ui::q;
+using ui::semMargem;
 using ui::tq;
 
 constexpr QRgb fundoBanner = 0xFF956700;
 constexpr int alturaLinha = 24;
-
-QBoxLayout *semMargem(QBoxLayout *l) {
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    return l;
-}
 
 // A strip stands on its surface with a top edge of its colour.
 class CaixaFaixa final : public QWidget {
