@@ -57,9 +57,7 @@ BotaoAssign::BotaoAssign(std::string alvo, QString rotulo, bool centrado, QWidge
         aviso(this, QString::fromStdString(t("Assign de \"{0}\" removido.", {nomeAlvo(alvo_).toStdString()})));
     };
     nucleo::Estado &estado = ui::estado();
-    // Follows at once, not once per turn: the blink must start with the arming.
-    estado.midi().alvoAprendendo.observar(this, [this] { ajustar(); });
-    estado.contadorCfg.observar(this, [this] { ajustar(); });
+    ui::ligar(this, {&estado.midi().alvoAprendendo, &estado.contadorCfg}, [this] { ajustar(); });
     ajustar();
 }
 
@@ -68,9 +66,12 @@ BotaoAssign::~BotaoAssign() = default;
 bool BotaoAssign::armado() const { return ui::estado().midi().alvoAprendendo.valor() == alvo_; }
 
 void BotaoAssign::ajustar() {
+    ++refeitas_;
     if (armado() && !pisca_) {
         acesa_ = true;
         pisca_ = ui::relogio().repetir(piscaMs, [this] {
+            // Disarmed while a hidden page waits to refresh: the blink ends here.
+            if (!armado()) return ajustar();
             acesa_ = !acesa_;
             update();
             halo_->atualizar();

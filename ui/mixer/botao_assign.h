@@ -1,7 +1,9 @@
 #pragma once
 // The MIDI-learn button of one target (a parameter or command key). A tap
 // arms the target (taking the arming from any other) or disarms it; while
-// armed it blinks every 350 ms; a long press removes the target's entry.
+// armed it blinks every 350 ms; a long press removes the target's entry. It
+// follows the learn target and the map once per turn of the event loop, as
+// the screens do: a card of thirty buttons does not redo each one per change.
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -31,6 +33,8 @@ public:
     Face face() const;
     QString texto() const;
     bool piscando() const { return bool(pisca_); }
+    // How many times it followed the learn target and the map.
+    int refeitas() const { return refeitas_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -49,6 +53,7 @@ private:
     bool acesa_ = true;
     std::unique_ptr<nucleo::Temporizador> pisca_;
     tema::Halo *halo_;
+    int refeitas_ = 0;
 };
 
 }  // namespace mixer

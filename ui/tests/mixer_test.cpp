@@ -125,6 +125,39 @@ TEST_F(Mixer, PiscaSoArmadoEOArmarPassaDeUmBotaoParaOutro) {
     EXPECT_EQ(relogio.timersAtivos(), 0);
 }
 
+// Each button follows the learn target and the map once per turn of the
+// event loop, however many changes the turn brought; the blink starts with
+// that refresh. Disarmed while its page is hidden, it stops at the next tick.
+TEST_F(Mixer, BotoesSeguemUmaVezPorVoltaDoLaco) {
+    BotaoAssign *piano = assign("piano.level");
+    BotaoAssign *delay = assign("fx2.on");
+    const int antesPiano = piano->refeitas(), antesDelay = delay->refeitas();
+    estado.aprender("piano.level");
+    estado.aprender("fx2.on");
+    estado.aprender("piano.level");
+    estado.salvarCfg();
+    estado.salvarCfg();
+    EXPECT_EQ(piano->refeitas(), antesPiano);
+    rodar();
+    EXPECT_EQ(piano->refeitas(), antesPiano + 1);
+    EXPECT_EQ(delay->refeitas(), antesDelay + 1);
+    EXPECT_TRUE(piano->piscando());
+    EXPECT_FALSE(delay->piscando());
+    EXPECT_EQ(relogio.timersAtivos(), 1);
+    relogio.avancar(BotaoAssign::piscaMs);
+    EXPECT_EQ(piano->face(), Face::apagada);
+
+    janela.hide();
+    estado.aprender("piano.level");
+    rodar();
+    relogio.avancar(BotaoAssign::piscaMs);
+    EXPECT_FALSE(piano->piscando());
+    EXPECT_EQ(relogio.timersAtivos(), 0);
+    janela.show();
+    rodar();
+    EXPECT_EQ(piano->face(), Face::livre);
+}
+
 TEST_F(Mixer, AprendeCc74NoCanal3EOBotaoDeCanalIdaEVolta) {
     apoio::tocar(*assign("piano.level"));
     estado.controle(2, 74, 90);
