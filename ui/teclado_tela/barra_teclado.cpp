@@ -107,7 +107,8 @@ BarraTeclado::BarraTeclado(TecladoTelaState &estado, QWidget *parent)
     connect(maiores_, &QAbstractButton::clicked, this, [this] { estado_.tamanho(1); });
     connect(&estado_, &TecladoTelaState::geometriaMudou, this, &BarraTeclado::atualizar);
     connect(&estado_, &TecladoTelaState::coresMudaram, mapa_, qOverload<>(&QWidget::update));
-    ui::ligar(this, {&ui::estado().midi().contadorPresas}, [this] { atualizar(); });
+    // Paced like the other displays that follow MIDI: a burst of notes costs one refresh per frame.
+    ui::ligarPorQuadro(this, {&ui::estado().midi().contadorPresas}, [this] { atualizar(); });
     atualizar();
 }
 

@@ -23,6 +23,7 @@
 #include "ui/teclado_tela/barra_teclado.h"
 #include "ui/teclado_tela/recolhido.h"
 #include "ui/teclado_tela/teclado_tela.h"
+#include "ui/transicao.h"
 
 namespace {
 
@@ -633,6 +634,36 @@ TEST_F(Teclado, NotaForaDaVistaAcendeSetaEMapaSemBrilho) {
     estado.noteOff(3, 30);
     rodar();
     EXPECT_FALSE(teclado->barra().acima().aceso());
+}
+
+// The bar follows held notes at most once per screen frame, like the other
+// displays of MIDI: the first change at once, the last state when the frame
+// is over.
+TEST_F(Teclado, BarraSegueAsNotasUmaVezPorQuadro) {
+    montar({840, 900});
+    irPara(9);  // C2 to B5
+    deixarAssentar();
+    BarraTeclado &barra = teclado->barra();
+    apoio::Pinturas doMapa(barra, {&barra.mapa()}, false);
+    estado.noteOn(3, 100, 90);  // above the view
+    rodar();
+    EXPECT_TRUE(barra.acima().aceso());
+    EXPECT_EQ(doMapa.vezes, 1);
+    // More within the same frame: nothing shows until it is over.
+    estado.noteOff(3, 100);
+    rodar();
+    for (int nota : {30, 31, 32}) {  // below the view
+        estado.noteOn(3, nota, 90);
+        rodar();
+    }
+    EXPECT_TRUE(barra.acima().aceso());
+    EXPECT_FALSE(barra.abaixo().aceso());
+    EXPECT_EQ(doMapa.vezes, 1);
+    relogio.avancar(ui::Transicao::quadroMs);
+    rodar();
+    EXPECT_FALSE(barra.acima().aceso());
+    EXPECT_TRUE(barra.abaixo().aceso());
+    EXPECT_EQ(doMapa.vezes, 2);
 }
 
 // ---- Lights and repaints ----
