@@ -24,6 +24,7 @@ public:
     std::vector<nucleo::DispositivoMidi> lista;
     bool falhaAoIniciar = false;
     bool falhaAoListar = false;
+    std::string erroAoListar = "listagem quebrou";
     std::vector<std::pair<std::string, std::chrono::milliseconds>> conexoes;
     std::map<std::string, nucleo::Promessa<void>> pendentes;  // ids whose connection is held
     std::map<std::string, nucleo::ErroConexao::Tipo> falhas;
@@ -39,7 +40,7 @@ public:
         if (falhaAoIniciar) throw std::runtime_error("sem sequenciador");
     }
     std::vector<nucleo::DispositivoMidi> listar() override {
-        if (falhaAoListar) throw std::runtime_error("listagem quebrou");
+        if (falhaAoListar) throw std::runtime_error(erroAoListar);
         return lista;
     }
     nucleo::Tarefa<void> conectar(std::string id, std::chrono::milliseconds limite) override {

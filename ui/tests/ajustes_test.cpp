@@ -166,12 +166,18 @@ TEST_F(Ajustes, NomesDeForaSaoTextoSimples) {
     EXPECT_EQ(nomes[1]->texto(), QStringLiteral("(sem nome)"));
     EXPECT_EQ(texto("situacao"), QStringLiteral("USB · conectado"));  // the kind upper-cased
     EXPECT_TRUE(botao(QStringLiteral("<B>PIANO</B>")));               // a MIDI OUT destination
+    // The MIDI error comes from a listing that fails, as the service's would: the
+    // periodic listing then keeps it instead of clearing a hand-set one.
     midi.midi.msgBt = std::string("<i>x</i>: não conectou");
-    midi.midi.erroMidi = std::string("<b>sem</b> sequenciador");
-    rodar();
-    for (auto *l : janela.findChildren<QLabel *>(QStringLiteral("erro"))) EXPECT_EQ(l->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(mostra(QStringLiteral("<i>x</i>: não conectou")));
-    EXPECT_TRUE(mostra(QStringLiteral("<b>sem</b> sequenciador")));
+    midi.servico.falhaAoListar = true;
+    midi.servico.erroAoListar = "<b>sem</b> sequenciador";
+    apoio::esperar(midi.midi.atualizar());
+    EXPECT_TRUE(apoio::rodarAte([&] {
+        return mostra(QStringLiteral("<i>x</i>: não conectou")) && mostra(QStringLiteral("<b>sem</b> sequenciador"));
+    }));
+    const auto erros = janela.findChildren<QLabel *>(QStringLiteral("erro"));
+    EXPECT_EQ(erros.size(), 2);
+    for (auto *l : erros) EXPECT_EQ(l->textFormat(), Qt::PlainText);
 }
 
 TEST_F(Ajustes, CadaEstadoDoBluetoothComTextoCorEBotoes) {
