@@ -304,21 +304,42 @@ ItemBiblioteca Biblioteca::itemDe(const Json &e, bool embutido) const {
 
 std::vector<ItemBiblioteca> Biblioteca::lista() const {
     // Ordered by the untranslated category: its translation must not move it.
-    std::vector<std::pair<std::size_t, ItemBiblioteca>> r;
-    for (const auto &e : catalogo) r.emplace_back(ordemCategoria(categoria(e, true)), itemDe(e, true));
-    for (const auto &e : importados) r.emplace_back(ordemCategoria(categoria(e, false)), itemDe(e, false));
-    std::sort(r.begin(), r.end(), [](const auto &a, const auto &b) {
-        const auto &[ca, ia] = a;
-        const auto &[cb, ib] = b;
-        if (ca != cb) return ca < cb;
-        if (ia.embutido != ib.embutido) return ia.embutido;
-        const auto na = formatos::minusculas(ia.nome), nb = formatos::minusculas(ib.nome);
-        if (na != nb) return na < nb;
-        return ia.id < ib.id;
-    });
+    // Each name is folded once, into its key, not in every comparison.
+    struct Chave {
+        std::size_t categoria;
+        bool embutido;
+        std::string nome;
+        std::size_t indice;
+    };
     std::vector<ItemBiblioteca> itens;
-    itens.reserve(r.size());
-    for (auto &[c, i] : r) itens.push_back(std::move(i));
+    std::vector<Chave> chaves;
+    itens.reserve(catalogo.size() + importados.size());
+    chaves.reserve(itens.capacity());
+    const auto juntar = [&](const Json &e, bool embutido) {
+        itens.push_back(itemDe(e, embutido));
+        chaves.push_back(
+            {ordemCategoria(categoria(e, embutido)), embutido, formatos::minusculas(itens.back().nome), chaves.size()});
+    };
+    for (const auto &e : catalogo) juntar(e, true);
+    for (const auto &e : importados) juntar(e, false);
+    std::sort(chaves.begin(), chaves.end(), [&](const Chave &a, const Chave &b) {
+        if (a.categoria != b.categoria) return a.categoria < b.categoria;
+        if (a.embutido != b.embutido) return a.embutido;
+        if (a.nome != b.nome) return a.nome < b.nome;
+        const std::string &ia = itens[a.indice].id, &ib = itens[b.indice].id;
+        return ia != ib ? ia < ib : a.indice < b.indice;
+    });
+    // Into that order in place, cycle by cycle: no second copy of ten thousand entries.
+    for (std::size_t i = 0; i < chaves.size(); ++i) {
+        std::size_t j = i;
+        while (chaves[j].indice != i) {
+            const std::size_t k = chaves[j].indice;
+            std::swap(itens[j], itens[k]);
+            chaves[j].indice = j;
+            j = k;
+        }
+        chaves[j].indice = j;
+    }
     return itens;
 }
 

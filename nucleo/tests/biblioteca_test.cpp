@@ -444,16 +444,21 @@ TEST_F(BibliotecaTeste, AvisaUmaVezPorCargaEEdicao) {
 }
 
 // The order stands in every language: categories by their fixed order, then
-// built-in first, then the name without case, then the id.
+// built-in first, then the name without case, then the id. Only ASCII letters
+// fold: an accented capital and its small letter stay apart, by their bytes.
 TEST_F(BibliotecaTeste, ListaOrdenaPelaCategoriaSemTraducaoEDepoisPeloId) {
     importar("z", {{"nome", "Solto"}, {"tipo", "sf2"}});
     importar("y", {{"nome", "Orgao"}, {"tipo", "sf2"}, {"cat", "Órgãos"}});
+    importar("m", {{"nome", "écran"}, {"tipo", "sf2"}});
+    importar("n", {{"nome", "Écran"}, {"tipo", "sf2"}});
+    importar("k", {{"nome", "Ecran"}, {"tipo", "sf2"}});
+    importar("j", {{"nome", "ecran"}, {"tipo", "sf2"}});
     b.recarregarImportados();
     catalogo(Json::array({{{"id", "c"}, {"name", "piano"}, {"cat", "Piano"}},
                           {{"id", "b"}, {"name", "Piano"}, {"cat", "Pianos"}},
                           {{"id", "x"}, {"name", "fx"}, {"cat", "Efeitos"}},
                           {{"id", "a"}, {"name", "PIANO"}, {"cat", "Piano"}}}));
-    const std::vector<std::string> esperado = {"f:a", "f:b", "f:c", "u:y", "f:x", "u:z"};
+    const std::vector<std::string> esperado = {"f:a", "f:b", "f:c", "u:y", "f:x", "u:j", "u:k", "u:z", "u:n", "u:m"};
     for (const char *lingua : {"pt", "en", "es"}) {
         SCOPED_TRACE(lingua);
         Idioma::definir(std::string_view(lingua));
