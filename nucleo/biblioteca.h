@@ -28,6 +28,7 @@ struct PresetItem {
     int banco = 0;
     std::string nome;
     int programa = 0;
+    bool operator==(const PresetItem &) const = default;
 };
 
 struct ItemBiblioteca {
@@ -43,6 +44,7 @@ struct ItemBiblioteca {
     std::optional<std::vector<PresetItem>> presets;
     bool embutido = false;
     std::int64_t bytes = 0;
+    bool operator==(const ItemBiblioteca &) const = default;
 };
 
 // A reference split at its first "#".

@@ -17,6 +17,7 @@
 #include "ui/gestos.h"
 #include "ui/ligacao.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
 namespace biblioteca_tela {
 
@@ -24,8 +25,8 @@ namespace {
 
 using nucleo::Json;
 using nucleo::idioma::t;
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
+using ui::tq;
 
 // One value with its step boxes: an optional caption above "−", the value
 // (a double tap resets it) and "+".
@@ -65,9 +66,9 @@ Editor::Editor(int slot, std::function<void(int)> aoSlot, QWidget *parent)
     : QWidget(parent),
       slot_(slot),
       aoSlot_(std::move(aoSlot)),
-      slotPiano_(new Botao(q(t("SLOT PIANO")), false, [this] { aoSlot_(0); },
+      slotPiano_(new Botao(tq("SLOT PIANO"), false, [this] { aoSlot_(0); },
                            {.cor = tema::motores[0].cor, .corTextoAtivo = tema::motores[0].textoSobre})),
-      slotSample_(new Botao(q(t("SLOT SAMPLE")), false, [this] { aoSlot_(1); },
+      slotSample_(new Botao(tq("SLOT SAMPLE"), false, [this] { aoSlot_(1); },
                             {.cor = tema::motores[3].cor, .corTextoAtivo = tema::motores[3].textoSobre})),
       lugar_(new QVBoxLayout) {
     auto *coluna = new QVBoxLayout(this);
@@ -75,7 +76,7 @@ Editor::Editor(int slot, std::function<void(int)> aoSlot, QWidget *parent)
     coluna->setSpacing(8);
     auto *cabeca = new QHBoxLayout;
     cabeca->setSpacing(6);
-    cabeca->addWidget(new TextoLinha(q(t("EDITOR DO INSTRUMENTO")), tema::mono(12, {.peso = 700})), 1);
+    cabeca->addWidget(new TextoLinha(tq("EDITOR DO INSTRUMENTO"), tema::mono(12, {.peso = 700})), 1);
     cabeca->addWidget(slotPiano_);
     cabeca->addWidget(slotSample_);
     coluna->addLayout(cabeca);
@@ -93,7 +94,20 @@ void Editor::definirSlot(int slot) {
     refazer();
 }
 
+bool Editor::Vista::operator==(const Vista &o) const {
+    const bool mesmo = !instrumento.owner_before(o.instrumento) && !o.instrumento.owner_before(instrumento) &&
+                       instrumento.expired() == o.instrumento.expired();
+    return mesmo && slot == o.slot && zonas == o.zonas && info == o.info && edicoes == o.edicoes;
+}
+
 void Editor::refazer() {
+    const nucleo::SlotInfo &s = ui::estado().slot(std::size_t(slot_)).valor();
+    nucleo::Biblioteca &b = ui::biblioteca();
+    const nucleo::Instrumento inst = s.ref.empty() ? nullptr : b.carregado(s.ref);
+    // The library tells of every import and load elsewhere: most leave this editor as it is.
+    Vista vista{slot_, zonas_, s, inst, inst ? b.edicoes(inst->id) : Json()};
+    if (corpo_ && vista == vista_) return;
+    vista_ = std::move(vista);
     ++refeitas_;
     slotPiano_->definirAtivo(slot_ == 0);
     slotSample_->definirAtivo(slot_ == 1);
@@ -104,9 +118,6 @@ void Editor::refazer() {
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(6);
 
-    const nucleo::SlotInfo &s = ui::estado().slot(std::size_t(slot_)).valor();
-    nucleo::Biblioteca &b = ui::biblioteca();
-    const nucleo::Instrumento inst = s.ref.empty() ? nullptr : b.carregado(s.ref);
     if (!inst) {
         const std::string texto = s.carregando ? t("carregando {0}…", {s.nome})
                                   : s.erro     ? *s.erro
@@ -116,7 +127,7 @@ void Editor::refazer() {
         linha->setObjectName(QStringLiteral("semInstrumento"));
         coluna->addWidget(linha);
     } else {
-        const Json edicoes = b.edicoes(inst->id);
+        const Json &edicoes = vista_.edicoes;
         auto *nome = new TextoLinha(q(inst->nome).toUpper(), tema::mono(13, {.cor = tema::ciano, .peso = 700}));
         nome->setObjectName(QStringLiteral("nome"));
         coluna->addWidget(nome);
@@ -132,7 +143,7 @@ void Editor::refazer() {
         coluna->addWidget(ui::paragrafo(q(t("AUTO-LOOP mantém a nota soando enquanto a tecla está presa (cordas, pads "
                                             "sem loop). Toque duplo num valor volta ao original.")),
                                         tema::sans(11, {.cor = tema::textoSecundario})));
-        coluna->addWidget(new TextoLinha(q(t("ZONAS — volume, afinação e pan de cada sample")),
+        coluna->addWidget(new TextoLinha(tq("ZONAS — volume, afinação e pan de cada sample"),
                                          tema::mono(10, {.cor = tema::ambar, .peso = 700})));
         const std::size_t total = inst->regioes.size();
         const std::size_t mostradas = std::min(total, std::size_t(zonas_));
@@ -189,8 +200,8 @@ QWidget *Editor::controles(const nucleo::Instrumento &inst, const Json &edicoes)
             [this, inst, k] { editar(inst, [&](Json &e) { editor::restaurarInst(e, k); }); }));
     };
     passo("volume", QStringLiteral("VOLUME"), editor::volume, editor::textoDb);
-    passo("tune", q(t("AFINAÇÃO")), editor::afinacao, editor::textoCt);
-    passo("transpose", q(t("TRANSPOSIÇÃO")), editor::transposicao, editor::textoSt);
+    passo("tune", tq("AFINAÇÃO"), editor::afinacao, editor::textoCt);
+    passo("transpose", tq("TRANSPOSIÇÃO"), editor::transposicao, editor::textoSt);
     passo("pan", QStringLiteral("PAN"), editor::pan, editor::textoPan);
 
     const std::optional<double> dinamica = ui::biblioteca().dinamica(inst->id);
@@ -200,7 +211,7 @@ QWidget *Editor::controles(const nucleo::Instrumento &inst, const Json &edicoes)
             editar(inst, [&](Json &e) { editor::passoDinamica(e, atual, sentido); });
         };
     };
-    fluxo->addWidget(passador(QStringLiteral("dinamica"), q(t("DINÂMICA")), editor::textoDinamica(dinamica),
+    fluxo->addWidget(passador(QStringLiteral("dinamica"), tq("DINÂMICA"), editor::textoDinamica(dinamica),
                               passoDinamica(-1), passoDinamica(+1),
                               [this, inst] { editar(inst, [](Json &e) { editor::restaurarInst(e, "dinamica"); }); }));
 
@@ -210,7 +221,7 @@ QWidget *Editor::controles(const nucleo::Instrumento &inst, const Json &edicoes)
     autoLoop->setObjectName(QStringLiteral("autoLoop"));
     fluxo->addWidget(autoLoop);
     if (editor::temEdicoes(edicoes)) {
-        auto *restaurarTudo = new Botao(q(t("RESTAURAR ORIGINAL")), false, [this, inst] { restaurar(inst); },
+        auto *restaurarTudo = new Botao(tq("RESTAURAR ORIGINAL"), false, [this, inst] { restaurar(inst); },
                                         {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho});
         restaurarTudo->setObjectName(QStringLiteral("restaurar"));
         fluxo->addWidget(restaurarTudo);

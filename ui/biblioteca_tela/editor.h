@@ -6,8 +6,10 @@
 // once, through one path; nothing is written into the instrument's files.
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "nucleo/biblioteca.h"
+#include "nucleo/estado.h"
 
 class Botao;
 class QVBoxLayout;
@@ -38,6 +40,16 @@ private:
     QWidget *controles(const nucleo::Instrumento &inst, const nucleo::Json &edicoes);
     QWidget *linhaZona(const nucleo::Instrumento &inst, const nucleo::Json &edicoes, std::size_t i);
 
+    // What the body shows: it is built again only when this changes.
+    struct Vista {
+        int slot = -1;
+        int zonas = 0;
+        nucleo::SlotInfo info;
+        std::weak_ptr<nucleo::InstrumentoCarregado> instrumento;
+        nucleo::Json edicoes;
+        bool operator==(const Vista &o) const;
+    };
+
     int slot_;
     std::function<void(int)> aoSlot_;
     int zonas_ = zonasIniciais;
@@ -46,6 +58,7 @@ private:
     Botao *slotSample_;
     QVBoxLayout *lugar_;
     QWidget *corpo_ = nullptr;
+    Vista vista_;
 };
 
 }  // namespace biblioteca_tela

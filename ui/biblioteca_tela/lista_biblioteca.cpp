@@ -4,19 +4,21 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <unordered_map>
 
 #include "nucleo/idioma.h"
 #include "nucleo/util.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/gestos.h"
+#include "ui/texto.h"
 
 namespace biblioteca_tela {
 
 namespace {
 
 using nucleo::idioma::t;
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
+using ui::tq;
 
 constexpr int margemX = 8, margemTopo = 6, margemBase = 8;
 constexpr int espacoLinhas = 6;  // between rows
@@ -76,8 +78,7 @@ QRect caixaSelo(const QRect &linha) {
 }  // namespace
 
 ItemLista::Rotulos ItemLista::Rotulos::atuais() {
-    return {q(t("● NO SLOT PIANO")), q(t("→ SLOT PIANO")), q(t("● NO SLOT SAMPLE")), q(t("→ SLOT SAMPLE")),
-            q(t("APAGAR"))};
+    return {tq("● NO SLOT PIANO"), tq("→ SLOT PIANO"), tq("● NO SLOT SAMPLE"), tq("→ SLOT SAMPLE"), tq("APAGAR")};
 }
 
 ItemLista::ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 2> &refs, const Rotulos &rotulos)
@@ -88,6 +89,9 @@ ItemLista::ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 
     if (item_.bytes > 0) partes.push_back(nucleo::util::fmtBytes(item_.bytes));
     detalhe_ = q(juntar(partes, " · "));
     autoria_ = q(juntar({item_.autor, item_.licenca}, " — "));
+    QString semFim = detalhe_;
+    while (!semFim.isEmpty() && semFim.back().isSpace()) semFim.chop(1);
+    larguraDetalhe_ = QFontMetricsF(estiloDetalhe().fonte).horizontalAdvance(semFim);
 
     const Botao::Opcoes piano{.cor = tema::motores[0].cor, .corTextoAtivo = tema::motores[0].textoSobre};
     const Botao::Opcoes sample{.cor = tema::motores[3].cor, .corTextoAtivo = tema::motores[3].textoSobre};
@@ -97,28 +101,50 @@ ItemLista::ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 
     if (!item_.embutido) botoes_.push_back({Acao::apagar, rotulos.apagar, false, {}, {}});
 }
 
+bool ItemLista::mostra(const nucleo::ItemBiblioteca &item, const std::array<std::string, 2> &refs) const {
+    return item == item_ && botoes_[0].ativo == (base(refs[0]) == item.id) &&
+           botoes_[1].ativo == (base(refs[1]) == item.id);
+}
+
+// A detail wider than the line wraps onto two at most: only its lines for drawing need shaping.
+int ItemLista::linhasDoDetalhe(int dentro) const {
+    if (detalhe_.isEmpty()) return 0;
+    return larguraDetalhe_ <= dentro ? 1 : 2;
+}
+
+const QStringList &ItemLista::linhasDetalhe(int dentro) const {
+    if (dentro != dentroDasLinhas_) {
+        dentroDasLinhas_ = dentro;
+        if (linhasDoDetalhe(dentro) < 2)
+            linhasDetalhe_ = detalhe_.isEmpty() ? QStringList{} : QStringList{detalhe_};
+        else
+            linhasDetalhe_ = quebrarLinhas(detalhe_, estiloDetalhe().fonte, dentro, 2);
+    }
+    return linhasDetalhe_;
+}
+
 int ItemLista::arranjar(int largura) {
-    largura_ = largura;
+    std::vector<QRect> caixas;
+    const int altura = dispor(largura, &caixas);
+    for (std::size_t i = 0; i < botoes_.size(); ++i) botoes_[i].caixa = caixas[i];
+    return altura;
+}
+
+int ItemLista::dispor(int largura, std::vector<QRect> *caixas) const {
+    static const int nome = alturaLinha(estiloNome()), detalhe = alturaLinha(estiloDetalhe()),
+                     autoria = alturaLinha(estiloAutoria());
     const int dentro = std::max(1, largura - 2 * margemX);
-    const QFontMetricsF medida(estiloDetalhe().fonte);
-    if (detalhe_.isEmpty())
-        linhasDetalhe_.clear();
-    else if (medida.horizontalAdvance(detalhe_) <= dentro)
-        linhasDetalhe_ = QStringList{detalhe_};  // most details fit on one line: no wrapping to work out
-    else
-        linhasDetalhe_ = quebrarLinhas(detalhe_, estiloDetalhe().fonte, dentro, 2);
-    int y = margemTopo + alturaLinha(estiloNome()) + 2;
-    y += int(linhasDetalhe_.size()) * alturaLinha(estiloDetalhe());
-    if (!autoria_.isEmpty()) y += alturaLinha(estiloAutoria());
+    int y = margemTopo + nome + 2 + linhasDoDetalhe(dentro) * detalhe;
+    if (!autoria_.isEmpty()) y += autoria;
     y += 6;
     int x = margemX;
-    for (BotaoLinha &b : botoes_) {
+    for (const BotaoLinha &b : botoes_) {
         const QSize s = tamanhoBotao(b);
         if (x > margemX && x + s.width() > largura - margemX) {
             x = margemX;
             y += s.height() + espacoBotoes;
         }
-        b.caixa = QRect(QPoint(x, y), s);
+        if (caixas) caixas->emplace_back(QPoint(x, y), s);
         x += s.width() + espacoBotoes;
     }
     return y + Botao::alturaMinima + margemBase;
@@ -148,7 +174,8 @@ void ItemLista::pintar(QPainter &p, const QRect &caixa) const {
     int y = caixa.top() + margemTopo;
     linha(nome_, estiloNome(), y, selo.left() - 6);
     y += 2;
-    for (const QString &l : linhasDetalhe_) linha(l, estiloDetalhe(), y, caixa.right() - margemX);
+    for (const QString &l : linhasDetalhe(std::max(1, caixa.width() - 2 * margemX)))
+        linha(l, estiloDetalhe(), y, caixa.right() - margemX);
     if (!autoria_.isEmpty()) linha(autoria_, estiloAutoria(), y, caixa.right() - margemX);
 
     for (const BotaoLinha &b : botoes_) {
@@ -174,13 +201,39 @@ ListaBiblioteca::ListaBiblioteca(QWidget *parent) : QWidget(parent) {
 }
 
 void ListaBiblioteca::definir(std::vector<nucleo::ItemBiblioteca> itens, const std::array<std::string, 2> &refs) {
-    itens_.clear();
-    itens_.reserve(itens.size());
+    // An import adds a row or two to a thousand: the others keep their measures.
+    std::unordered_map<std::string, std::size_t> antes;
+    for (std::size_t i = 0; i < itens_.size(); ++i) antes.emplace(itens_[i].item().id, i);
+    std::vector<ItemLista> novos;
+    novos.reserve(itens.size());
     const ItemLista::Rotulos rotulos = ItemLista::Rotulos::atuais();
-    for (nucleo::ItemBiblioteca &i : itens) itens_.emplace_back(std::move(i), refs, rotulos);
+    for (nucleo::ItemBiblioteca &i : itens) {
+        const auto velho = antes.find(i.id);
+        if (velho != antes.end() && itens_[velho->second].mostra(i, refs)) {
+            novos.push_back(std::move(itens_[velho->second]));
+            antes.erase(velho);  // an id listed twice gets a row of its own
+        } else {
+            novos.emplace_back(std::move(i), refs, rotulos);
+        }
+    }
+    itens_ = std::move(novos);
     largura_ = -1;
+    consultada_ = {-1, 0};
     updateGeometry();
     update();
+}
+
+int ListaBiblioteca::alturaEm(int largura) const {
+    int y = 0;
+    const std::string *categoria = nullptr;
+    for (const ItemLista &i : itens_) {
+        if (!categoria || i.item().categoria != *categoria) {
+            y += alturaCabecalho;
+            categoria = &i.item().categoria;
+        }
+        y += i.altura(largura) + espacoLinhas;
+    }
+    return std::max(0, y - (itens_.empty() ? 0 : espacoLinhas));
 }
 
 int ListaBiblioteca::arranjar(int largura) const {
@@ -205,7 +258,13 @@ int ListaBiblioteca::arranjar(int largura) const {
     return altura_;
 }
 
-int ListaBiblioteca::heightForWidth(int largura) const { return arranjar(largura); }
+// Layouts ask for several widths in turn: answered without moving the rows laid out.
+int ListaBiblioteca::heightForWidth(int largura) const {
+    largura = std::max(largura, larguraMinima);
+    if (largura == largura_) return altura_;
+    if (largura != consultada_.first) consultada_ = {largura, alturaEm(largura)};
+    return consultada_.second;
+}
 
 // The height comes from heightForWidth; this lays nothing out for a width the list does not have.
 QSize ListaBiblioteca::sizeHint() const { return {larguraMinima * 2, largura_ > 0 ? altura_ : 0}; }

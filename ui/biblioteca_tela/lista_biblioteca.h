@@ -3,11 +3,13 @@
 // row per entry with its name, its details and its buttons (into the piano
 // slot, into the sample slot, delete). One widget paints every row and finds
 // the button under a tap, so a library of a thousand entries rebuilds in a
-// few milliseconds; only the rows in view are drawn.
+// few milliseconds; only the rows in view are drawn, and a row whose entry
+// and slots are as they were is kept, with its measures.
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nucleo/biblioteca.h"
@@ -15,7 +17,8 @@
 
 namespace biblioteca_tela {
 
-// One row: an entry and what its buttons show.
+// One row: an entry and what its buttons show. Its detail is measured once,
+// so laying the row out for any width shapes no text.
 class ItemLista {
 public:
     enum class Acao { slotPiano, slotSample, apagar };
@@ -41,19 +44,31 @@ public:
     const QString &detalhe() const { return detalhe_; }
     const QString &autoria() const { return autoria_; }
     const std::vector<BotaoLinha> &botoes() const { return botoes_; }
+    // Whether this row shows item with these slots as it stands.
+    bool mostra(const nucleo::ItemBiblioteca &item, const std::array<std::string, 2> &refs) const;
 
     // Places the lines and buttons for a width; returns the row's height.
     int arranjar(int largura);
+    // The row's height at a width, placing nothing.
+    int altura(int largura) const { return dispor(largura, nullptr); }
     void pintar(QPainter &p, const QRect &caixa) const;
     // The button at a point of the row, or null.
     const BotaoLinha *botaoEm(QPoint ponto) const;
 
 private:
+    // The height at a width; the buttons' boxes into caixas when given.
+    int dispor(int largura, std::vector<QRect> *caixas) const;
+    // How many lines the detail takes within a width (0 to 2).
+    int linhasDoDetalhe(int dentro) const;
+    // The detail's lines as drawn within a width.
+    const QStringList &linhasDetalhe(int dentro) const;
+
     nucleo::ItemBiblioteca item_;
     QString nome_, detalhe_, autoria_;
-    QStringList linhasDetalhe_;
     std::vector<BotaoLinha> botoes_;
-    int largura_ = 0;
+    qreal larguraDetalhe_ = 0;  // on one line, without trailing blanks, which never wrap
+    mutable QStringList linhasDetalhe_;
+    mutable int dentroDasLinhas_ = -1;
 };
 
 class ListaBiblioteca final : public QWidget {
@@ -89,6 +104,8 @@ private:
     };
     // Lays every block out for a width (kept until the width or the rows change).
     int arranjar(int largura) const;
+    // The height of every block at a width, laying nothing out.
+    int alturaEm(int largura) const;
     int blocoEm(int y) const;
     void tocar(QPoint ponto);
 
@@ -96,6 +113,7 @@ private:
     mutable std::vector<Bloco> blocos_;
     mutable int largura_ = -1;
     mutable int altura_ = 0;
+    mutable std::pair<int, int> consultada_{-1, 0};  // the last width asked for, with its height
     QPoint pressao_;
 };
 
