@@ -85,7 +85,11 @@ ItemLista::ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 
     : item_(std::move(item)) {
     nome_ = q(item_.nome).toUpper();
     std::vector<std::string> partes{item_.colecao, item_.detalhe};
-    if (item_.presets) partes.push_back(t("{0} timbres", {item_.presets->size()}));
+    if (item_.presets) {
+        // An imported SoundFont's detail is already its count, untranslated: said once, translated.
+        if (item_.detalhe == std::to_string(item_.presets->size()) + " timbres") partes[1].clear();
+        partes.push_back(t("{0} timbres", {item_.presets->size()}));
+    }
     if (item_.bytes > 0) partes.push_back(nucleo::util::fmtBytes(item_.bytes));
     detalhe_ = q(juntar(partes, " · "));
     autoria_ = q(juntar({item_.autor, item_.licenca}, " — "));

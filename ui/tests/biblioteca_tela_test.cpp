@@ -726,6 +726,9 @@ TEST_F(ImportacaoPelaPagina, ArquivosEPastaPeloSeletor) {
     const std::string fonte = idDe("Minha Fonte");
     ASSERT_FALSE(fonte.empty());
     EXPECT_EQ(estado.slot(1).valor().ref, fonte + "#0:5");
+    // Its row tells how many sounds it holds, once.
+    ASSERT_TRUE(apoio::rodarAte([&] { return linha(fonte) >= 0; }, 20000));
+    EXPECT_EQ(pagina->lista().itens()[std::size_t(linha(fonte))].detalhe().count(QStringLiteral("timbres")), 1);
 
     // A folder of loose samples mapped by their names.
     apoio::escreverSeno(dir / "in" / "MeuPiano" / "Piano_C4.wav", 261.6, apoio::kWav, 480);
