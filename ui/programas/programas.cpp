@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <algorithm>
+#include <unordered_map>
 
 #include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
@@ -32,6 +33,7 @@ namespace {
 using nucleo::idioma::t;
 
 using ui::q;
+using ui::tq;
 
 constexpr int margem = 12;
 constexpr int espacoPaineis = 10;
@@ -48,17 +50,6 @@ bool naSetlist(const std::string &id) {
 }
 
 void carregar(const std::string &id) { ui::estado().aplicarPreset(id); }
-
-// The instruments of a program on one line: piano + sample, then the synth
-// layers that are set.
-std::string detalhe(const nucleo::Preset &p) {
-    const nucleo::Biblioteca &b = ui::biblioteca();
-    std::string s = b.nome(p.piano) + " + " + b.nome(p.sample);
-    for (const std::string *camada : {&p.camadaA, &p.camadaB})
-        if (!camada->empty()) s += " + " + b.nome(*camada);
-    if (p.fabrica) s += t("  ·  fábrica");
-    return s;
-}
 
 // The box of a row: lighter and outlined in cyan when it is the current program.
 class CaixaLinha final : public QWidget {
@@ -83,7 +74,7 @@ nucleo::Tarefa<void> renomear(QWidget *contexto, std::string id) {
     QPointer<QWidget> abridor(contexto);
     const nucleo::Preset *programa = ui::estado().preset(id);
     if (!programa) co_return;
-    auto *d = new ui::Dialogo(q(t("Renomear programa")));
+    auto *d = new ui::Dialogo(tq("Renomear programa"));
     auto *campo = new QLineEdit(q(programa->nome));
     campo->setObjectName(QStringLiteral("nome"));
     campo->setInputMethodHints(Qt::ImhUppercaseOnly);
@@ -110,21 +101,48 @@ QWidget *painel(QVBoxLayout *&coluna) {
     return new Painel(dentro, {10, 10, 10, 10});
 }
 
-QWidget *lugarLinhas(QVBoxLayout *&lugar) {
+// The rows of one panel, in a widget of their own.
+QWidget *lugarLinhas(QVBoxLayout *&coluna, const char *nome) {
     auto *w = new QWidget;
-    lugar = new QVBoxLayout(w);
-    lugar->setContentsMargins(0, 0, 0, 0);
+    w->setObjectName(QString::fromLatin1(nome));
+    coluna = new QVBoxLayout(w);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(6);
     return w;
 }
 
 }  // namespace
+
+// The library's names of the references, each looked up once per rebuild:
+// two hundred programs share a handful of instruments.
+class Programas::Nomes {
+public:
+    // The instruments of a program on one line: piano + sample, then the
+    // synth layers that are set.
+    std::string detalhe(const nucleo::Preset &p) {
+        std::string s = de(p.piano) + " + " + de(p.sample);
+        for (const std::string *camada : {&p.camadaA, &p.camadaB})
+            if (!camada->empty()) s += " + " + de(*camada);
+        if (p.fabrica) s += t("  ·  fábrica");
+        return s;
+    }
+
+private:
+    const std::string &de(const std::string &ref) {
+        const auto it = nomes_.find(ref);
+        if (it != nomes_.end()) return it->second;
+        return nomes_.emplace(ref, ui::biblioteca().nome(ref)).first->second;
+    }
+
+    std::unordered_map<std::string, std::string> nomes_;
+};
 
 Programas::Programas(QWidget *parent)
     : QWidget(parent),
       paineis_(new QBoxLayout(QBoxLayout::TopToBottom)),
       tituloProgramas_(new TextoLinha({}, tema::mono(12, {.peso = 700}))),
       tituloSetlist_(new TextoLinha({}, tema::mono(12, {.peso = 700}))),
-      limpar_(new Botao(q(t("LIMPAR")), false, [] { ui::estado().limparSetlist(); })),
+      limpar_(new Botao(tq("LIMPAR"), false, [] { ui::estado().limparSetlist(); })),
       ajuda_(ui::paragrafo({}, tema::sans(12, {.cor = tema::textoSecundario}))),
       nome_(new QLineEdit) {
     auto *conteudo = new QWidget;
@@ -143,7 +161,7 @@ Programas::Programas(QWidget *parent)
     auto *salvarLinha = new QHBoxLayout;
     salvarLinha->setSpacing(8);
     nome_->setObjectName(QStringLiteral("nomeNovo"));
-    nome_->setPlaceholderText(q(t("nome do novo programa")));
+    nome_->setPlaceholderText(tq("nome do novo programa"));
     nome_->setInputMethodHints(Qt::ImhUppercaseOnly);
     nome_->setFont(tema::fonteMono(12));
     nome_->setFrame(false);
@@ -151,10 +169,10 @@ Programas::Programas(QWidget *parent)
         QStringLiteral("QLineEdit { background: #0D0E11; border-radius: 2px; padding: 6px 8px; "
                        "color: #E3E2E6; }"));
     salvarLinha->addWidget(nome_, 1);
-    salvarLinha->addWidget(new Botao(q(t("SALVAR ESTADO ATUAL")), true, [this] { salvarAtual(); },
+    salvarLinha->addWidget(new Botao(tq("SALVAR ESTADO ATUAL"), true, [this] { salvarAtual(); },
                                      {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho}));
     programas->addLayout(salvarLinha);
-    programas->addWidget(lugarLinhas(lugarProgramas_));
+    programas->addWidget(lugarLinhas(linhasProgramas_.coluna, "linhasProgramas"));
     programas->addStretch(1);
 
     QVBoxLayout *setlist = nullptr;
@@ -165,7 +183,7 @@ Programas::Programas(QWidget *parent)
     cabeca->addWidget(limpar_);
     setlist->addLayout(cabeca);
     setlist->addWidget(ajuda_);
-    setlist->addWidget(lugarLinhas(lugarSetlist_));
+    setlist->addWidget(lugarLinhas(linhasSetlist_.coluna, "linhasSetlist"));
     setlist->addStretch(1);
 
     rolagem_ = ui::rolarPagina(this, conteudo);
@@ -211,29 +229,71 @@ void Programas::refazer() {
                 : t("Os botões < > e o Program Change do teclado seguem esta ordem (Program 1 = primeiro da lista). Os "
                     "instrumentos da setlist ficam pré-carregados na memória.")));
 
-    delete linhasProgramas_;
-    delete linhasSetlist_;
-    linhasProgramas_ = new QWidget;
-    linhasProgramas_->setObjectName(QStringLiteral("linhasProgramas"));
-    linhasSetlist_ = new QWidget;
-    linhasSetlist_->setObjectName(QStringLiteral("linhasSetlist"));
-    auto *programas = new QVBoxLayout(linhasProgramas_);
-    auto *setlist = new QVBoxLayout(linhasSetlist_);
-    for (QVBoxLayout *l : {programas, setlist}) {
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(6);
+    Nomes nomes;
+    std::vector<VistaLinha> programas, setlist;
+    for (const nucleo::Preset &p : e.presets) programas.push_back(vistaDe(p, -1, 0, nomes));
+    const std::vector<nucleo::Preset> ativos = vazia ? std::vector<nucleo::Preset>{} : e.ativos();
+    for (std::size_t i = 0; i < ativos.size(); ++i) setlist.push_back(vistaDe(ativos[i], int(i), ativos.size(), nomes));
+    refazerLinhas(linhasProgramas_, programas);
+    refazerLinhas(linhasSetlist_, setlist);
+}
+
+Programas::VistaLinha Programas::vistaDe(const nucleo::Preset &p, int posicao, std::size_t tamanhoSetlist,
+                                         Nomes &nomes) const {
+    const nucleo::Estado &e = ui::estado();
+    VistaLinha v;
+    v.id = p.id;
+    v.posicao = posicao;
+    v.sobe = posicao >= 1;
+    v.desce = posicao >= 0 && std::size_t(posicao) + 1 < tamanhoSetlist;
+    v.nome = p.nome;
+    v.detalhe = nomes.detalhe(p);
+    v.atual = e.presetAtual.valor() == p.id;
+    v.editado = v.atual && e.editado.valor();
+    v.notas = !p.notas.empty();
+    v.midiOut = !p.midiOut.empty();
+    v.naSetlist = posicao < 0 && naSetlist(p.id);
+    v.fabrica = p.fabrica;
+    return v;
+}
+
+// A row that would come out as it stands is kept: a change elsewhere (a pad
+// slider, a setup) rebuilds nothing, a new current program two rows.
+void Programas::refazerLinhas(Linhas &linhas, const std::vector<VistaLinha> &vistas) {
+    std::unordered_multimap<std::string, std::pair<VistaLinha, QWidget *>> antes;
+    for (auto &feita : linhas.feitas) antes.emplace(feita.first.id, std::move(feita));
+    linhas.feitas.clear();
+    std::vector<QWidget *> ordem, novas;
+    for (const VistaLinha &v : vistas) {
+        const auto [de, ate] = antes.equal_range(v.id);
+        const auto velha = std::find_if(de, ate, [&](const auto &a) { return a.second.first == v; });
+        QWidget *w = nullptr;
+        if (velha != ate) {
+            w = velha->second.second;
+            antes.erase(velha);
+        } else {
+            w = linha(v);
+            novas.push_back(w);
+        }
+        linhas.feitas.emplace_back(v, w);
+        ordem.push_back(w);
     }
-    for (const nucleo::Preset &p : e.presets) programas->addWidget(linha(p.id, -1, 0));
-    if (!vazia) {
-        const std::vector<nucleo::Preset> ativos = e.ativos();
-        for (std::size_t i = 0; i < ativos.size(); ++i)
-            setlist->addWidget(linha(ativos[i].id, int(i), int(ativos.size())));
+    for (const auto &[id, feita] : antes) delete feita.second;
+    if (ordem == linhas.ordem) return;
+    // Each row shown into a column on screen would lay the whole column out
+    // again at once: the column waits until every row is in its place.
+    linhas.coluna->setEnabled(false);
+    for (std::size_t i = 0; i < ordem.size(); ++i) {
+        const QLayoutItem *aqui = linhas.coluna->itemAt(int(i));
+        if (aqui && aqui->widget() == ordem[i]) continue;
+        if (const int onde = linhas.coluna->indexOf(ordem[i]); onde >= 0) delete linhas.coluna->takeAt(onde);
+        linhas.coluna->insertWidget(int(i), ordem[i]);
     }
-    lugarProgramas_->addWidget(linhasProgramas_);
-    lugarSetlist_->addWidget(linhasSetlist_);
     // Now, not at a later turn as a layout would: a picture taken meanwhile shows them.
-    linhasProgramas_->show();
-    linhasSetlist_->show();
+    for (QWidget *w : novas) w->show();
+    linhas.coluna->setEnabled(true);
+    linhas.coluna->activate();
+    linhas.ordem = std::move(ordem);
 }
 
 // Saves the sound of the moment under the typed name, or a numbered one.
@@ -252,11 +312,10 @@ void Programas::salvarAtual() {
 
 // One program: a line that loads it and its buttons. posicao >= 0 for a
 // setlist row, whose buttons move it or take it out.
-QWidget *Programas::linha(const std::string &id, int posicao, int tamanhoSetlist) {
-    nucleo::Estado &e = ui::estado();
-    const nucleo::Preset &p = *e.preset(id);
-    const bool atual = e.presetAtual.valor() == id;
-    const bool editado = atual && e.editado.valor();
+QWidget *Programas::linha(const VistaLinha &v) {
+    const std::string &id = v.id;
+    const int posicao = v.posicao;
+    const bool atual = v.atual, editado = v.editado;
 
     auto *caixa = new CaixaLinha(atual);
     caixa->setObjectName(QStringLiteral("linha"));
@@ -278,15 +337,15 @@ QWidget *Programas::linha(const std::string &id, int posicao, int tamanhoSetlist
     }
     auto *textos = new QVBoxLayout;
     textos->setSpacing(2);
-    auto *nome = new TextoLinha(q(p.nome), tema::mono(12, {.cor = atual ? tema::ciano : tema::texto, .peso = 700}));
+    auto *nome = new TextoLinha(q(v.nome), tema::mono(12, {.cor = atual ? tema::ciano : tema::texto, .peso = 700}));
     nome->setObjectName(QStringLiteral("nome"));
-    auto *sub = new TextoLinha(q(detalhe(p)), tema::mono(9, {.cor = tema::textoRotulo}));
+    auto *sub = new TextoLinha(q(v.detalhe), tema::mono(9, {.cor = tema::textoRotulo}));
     sub->setObjectName(QStringLiteral("detalhe"));
     textos->addWidget(nome);
     textos->addWidget(sub);
     linhaTopo->addLayout(textos, 1);
     if (editado) {
-        auto *marca = new TextoLinha(q(t("EDITADO")), tema::mono(9, {.cor = tema::vermelho, .peso = 700}));
+        auto *marca = new TextoLinha(tq("EDITADO"), tema::mono(9, {.cor = tema::vermelho, .peso = 700}));
         marca->setObjectName(QStringLiteral("editado"));
         linhaTopo->addWidget(marca);
     }
@@ -302,36 +361,36 @@ QWidget *Programas::linha(const std::string &id, int posicao, int tamanhoSetlist
     auto *botoes = new ui::Fluxo(5, 5);
     const auto botao = [botoes](const QString &rotulo, bool ativo, std::function<void()> acao,
                                 const Botao::Opcoes &o = {}) { botoes->addWidget(new Botao(rotulo, ativo, acao, o)); };
-    botao(q(t("CARREGAR")), atual, [id] { carregar(id); });
+    botao(tq("CARREGAR"), atual, [id] { carregar(id); });
     botao(
-        q(t("NOTAS")), !p.notas.empty(), [this, id] { dialogoNotas(this, id); }, notas);
-    const bool temMidi = !p.midiOut.empty();
+        tq("NOTAS"), v.notas, [this, id] { dialogoNotas(this, id); }, notas);
+    const bool temMidi = v.midiOut;
     botao(
         temMidi ? QStringLiteral("MIDI OUT ●") : QStringLiteral("MIDI OUT"), temMidi,
         [this, id] { dialogoMidiOut(this, id); }, midiOut);
     if (posicao < 0) {
         // The button does what it says, even tapped again before the page rebuilds.
-        const bool dentro = naSetlist(id);
+        const bool dentro = v.naSetlist;
         botao(
-            dentro ? q(t("NA SETLIST")) : QStringLiteral("+ SETLIST"), dentro,
+            dentro ? tq("NA SETLIST") : QStringLiteral("+ SETLIST"), dentro,
             [id, dentro] { ui::estado().naSetlist(id, !dentro); }, ambar);
     } else {
         const auto mover = [posicao](bool pode, int para) -> std::function<void()> {
             if (!pode) return {};
             return [posicao, para] { ui::estado().moverNaSetlist(posicao, para); };
         };
-        botao(QStringLiteral("▲"), false, mover(posicao >= 1, posicao - 1));
-        botao(QStringLiteral("▼"), false, mover(posicao < tamanhoSetlist - 1, posicao + 1));
-        botao(q(t("TIRAR")), false, [id] { ui::estado().naSetlist(id, false); });
+        botao(QStringLiteral("▲"), false, mover(v.sobe, posicao - 1));
+        botao(QStringLiteral("▼"), false, mover(v.desce, posicao + 1));
+        botao(tq("TIRAR"), false, [id] { ui::estado().naSetlist(id, false); });
     }
-    if (posicao < 0 && !p.fabrica) {
-        botao(q(t("SOBRESCREVER")), false, [this, id] {
+    if (posicao < 0 && !v.fabrica) {
+        botao(tq("SOBRESCREVER"), false, [this, id] {
             ui::estado().sobrescrever(id);
             if (const nucleo::Preset *salvo = ui::estado().preset(id))
                 aviso(this, q(t("\"{0}\" atualizado com o estado atual.", {salvo->nome})));
         });
-        botao(q(t("RENOMEAR")), false, [this, id] { renomear(this, id); });
-        botao(q(t("APAGAR")), false, [id] { ui::estado().apagarPreset(id); });
+        botao(tq("RENOMEAR"), false, [this, id] { renomear(this, id); });
+        botao(tq("APAGAR"), false, [id] { ui::estado().apagarPreset(id); });
     }
     coluna->addLayout(botoes);
     return caixa;

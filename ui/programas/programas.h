@@ -4,6 +4,9 @@
 // keeps no program data: each rebuild reads everything from Estado, at most
 // once per turn of the event loop, and a hidden page waits until shown.
 #include <QWidget>
+#include <string>
+#include <utility>
+#include <vector>
 
 class Botao;
 class QBoxLayout;
@@ -13,6 +16,9 @@ class QScrollArea;
 class QVBoxLayout;
 class TextoLinha;
 
+namespace nucleo {
+struct Preset;
+}
 namespace ui {
 class Ligacao;
 }
@@ -35,10 +41,29 @@ protected:
     void resizeEvent(QResizeEvent *evento) override;
 
 private:
+    class Nomes;
+    // What a row shows and does.
+    struct VistaLinha {
+        std::string id;
+        int posicao = -1;  // in the setlist; -1 in the programs panel
+        bool sobe = false, desce = false;
+        std::string nome, detalhe;
+        bool atual = false, editado = false, notas = false, midiOut = false, naSetlist = false, fabrica = false;
+        bool operator==(const VistaLinha &) const = default;
+    };
+    // The rows of one panel: each with what it shows, in the panel's order.
+    struct Linhas {
+        QVBoxLayout *coluna = nullptr;
+        std::vector<std::pair<VistaLinha, QWidget *>> feitas;
+        std::vector<QWidget *> ordem;
+    };
+
     void refazer();
     void arranjar();
     void salvarAtual();
-    QWidget *linha(const std::string &id, int posicao, int tamanhoSetlist);
+    VistaLinha vistaDe(const nucleo::Preset &p, int posicao, std::size_t tamanhoSetlist, Nomes &nomes) const;
+    void refazerLinhas(Linhas &linhas, const std::vector<VistaLinha> &vistas);
+    QWidget *linha(const VistaLinha &v);
 
     QScrollArea *rolagem_;
     QBoxLayout *paineis_;
@@ -49,10 +74,8 @@ private:
     Botao *limpar_;
     QLabel *ajuda_;
     QLineEdit *nome_;
-    QVBoxLayout *lugarProgramas_;
-    QVBoxLayout *lugarSetlist_;
-    QWidget *linhasProgramas_ = nullptr;
-    QWidget *linhasSetlist_ = nullptr;
+    Linhas linhasProgramas_;
+    Linhas linhasSetlist_;
     bool ladoALado_ = false;
     int refeitas_ = 0;
 };

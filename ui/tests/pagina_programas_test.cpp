@@ -65,11 +65,15 @@ protected:
     }
     void assentar() { apoio::rodarPor(20); }
 
+    // The rows of a panel as shown, top to bottom; none is left beside its column.
     std::vector<QWidget *> linhas(const char *painel) {
         std::vector<QWidget *> r;
-        if (auto *lista = pagina->findChild<QWidget *>(QString::fromLatin1(painel)))
-            for (QWidget *w : lista->findChildren<QWidget *>(QStringLiteral("linha"), Qt::FindDirectChildrenOnly))
-                r.push_back(w);
+        auto *lista = pagina->findChild<QWidget *>(QString::fromLatin1(painel));
+        if (!lista) return r;
+        for (int i = 0; i < lista->layout()->count(); ++i)
+            if (QWidget *w = lista->layout()->itemAt(i)->widget()) r.push_back(w);
+        EXPECT_EQ(lista->findChildren<QWidget *>(QStringLiteral("linha"), Qt::FindDirectChildrenOnly).size(),
+                  qsizetype(r.size()));
         return r;
     }
     QWidget *linhaDe(const char *painel, const std::string &id) {
