@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <cmath>
 #include <memory>
 
@@ -29,8 +28,10 @@
 #include "ui/modal.h"
 #include "ui/palco/celulas.h"
 #include "ui/palco/pecas.h"
+#include "ui/rolagem.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
 namespace biblioteca_tela {
 
@@ -66,8 +67,8 @@ using biblioteca_tela::ListaBiblioteca;
 using nucleo::idioma::t;
 using nucleo::importador::Progresso;
 using nucleo::importador::ResultadoImport;
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
+using ui::tq;
 
 constexpr int margem = 12;
 constexpr int espacoPaineis = 10;
@@ -174,10 +175,9 @@ QWidget *comLayout(QBoxLayout *l, int espaco) {
 
 BibliotecaTela::BibliotecaTela(QWidget *parent)
     : QWidget(parent),
-      rolagem_(new QScrollArea),
-      importarArquivos_(new Botao(q(t("IMPORTAR ARQUIVOS")), true, {},
+      importarArquivos_(new Botao(tq("IMPORTAR ARQUIVOS"), true, {},
                                   {.cor = tema::motores[0].cor, .corTextoAtivo = tema::motores[0].textoSobre})),
-      importarPasta_(new Botao(q(t("IMPORTAR PASTA")), true, {}, cinza)),
+      importarPasta_(new Botao(tq("IMPORTAR PASTA"), true, {}, cinza)),
       internet_(new Botao({}, false,
                           [this] {
                               onlineAberto_ = !onlineAberto_;
@@ -202,7 +202,7 @@ BibliotecaTela::BibliotecaTela(QWidget *parent)
     auto *coluna = new QVBoxLayout(conteudo);
     coluna->setContentsMargins(margem, margem, margem, margem);
     coluna->setSpacing(10);
-    coluna->addWidget(new TextoLinha(q(t("BIBLIOTECA DE SAMPLES")), tema::sans(15, {.peso = 700})));
+    coluna->addWidget(new TextoLinha(tq("BIBLIOTECA DE SAMPLES"), tema::sans(15, {.peso = 700})));
 
     auto *grade = new QWidget;
     grade->setMaximumWidth(larguraBotoes);
@@ -211,7 +211,7 @@ BibliotecaTela::BibliotecaTela(QWidget *parent)
     celulas->addWidget(importarArquivos_);
     celulas->addWidget(importarPasta_);
     celulas->addWidget(internet_);
-    celulas->addWidget(new Botao(q(t("TESTAR SOM")), false, [this] { testar(); }));
+    celulas->addWidget(new Botao(tq("TESTAR SOM"), false, [this] { testar(); }));
     auto *linhaGrade = new QHBoxLayout;
     linhaGrade->addWidget(grade, 1);
     linhaGrade->addStretch(0);
@@ -242,15 +242,7 @@ BibliotecaTela::BibliotecaTela(QWidget *parent)
     coluna->addWidget(memoria_);
     coluna->addStretch(1);
 
-    rolagem_->setWidget(conteudo);
-    rolagem_->setWidgetResizable(true);
-    rolagem_->setFrameShape(QFrame::NoFrame);
-    rolagem_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rolagem_->viewport()->setAutoFillBackground(false);
-    conteudo->setAutoFillBackground(false);
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(rolagem_);
+    ui::rolarPagina(this, conteudo);
 
     lista_->aoPorNoSlot = [this](const nucleo::ItemBiblioteca &item, int slot) { porNoSlot(item, slot); };
     lista_->aoApagar = [this](const nucleo::ItemBiblioteca &item) { confirmarApagar(this, item); };
@@ -292,7 +284,7 @@ QWidget *BibliotecaTela::criarSecaoLista() {
 
 QWidget *BibliotecaTela::criarSecaoOnline() {
     auto *coluna = new QVBoxLayout;
-    coluna->addWidget(new TextoLinha(q(t("BIBLIOTECAS LIVRES NA INTERNET")), tema::mono(12, {.peso = 700})));
+    coluna->addWidget(new TextoLinha(tq("BIBLIOTECAS LIVRES NA INTERNET"), tema::mono(12, {.peso = 700})));
     coluna->addWidget(ui::paragrafo(q(t("Fontes com licença que permite uso comercial (conferidas em 14/11/2026). O "
                                         "download vai direto da origem para este aparelho.")),
                                     tema::sans(11, {.cor = tema::textoSecundario})));
@@ -304,20 +296,20 @@ QWidget *BibliotecaTela::criarSecaoOnline() {
         auto *linha = new QHBoxLayout;
         linha->setSpacing(8);
         linha->addWidget(comLayout(textos, 2), 1);
-        auto *botao = new Botao(q(t("BAIXAR")), true, {});
+        auto *botao = new Botao(tq("BAIXAR"), true, {});
         linha->addWidget(botao, 0, Qt::AlignVCenter);
         coluna->addWidget(comLayout(linha, 8));
         baixar_.push_back(botao);
     }
     endereco_->setObjectName(QStringLiteral("endereco"));
-    endereco_->setPlaceholderText(q(t("ou cole o endereço de um .sf2 / .sf3 / .zip / .dslibrary")));
+    endereco_->setPlaceholderText(tq("ou cole o endereço de um .sf2 / .sf3 / .zip / .dslibrary"));
     endereco_->setFont(tema::fonteMono(11));
     endereco_->setFrame(false);
     endereco_->setStyleSheet(
         QStringLiteral("QLineEdit { background: #0D0E11; border-radius: 2px; padding: 6px 8px; color: #E3E2E6; }"));
     auto *linhaEndereco = new QHBoxLayout;
     linhaEndereco->addWidget(endereco_, 1);
-    auto *baixarUrl = new Botao(q(t("BAIXAR URL")), true, {}, cinza);
+    auto *baixarUrl = new Botao(tq("BAIXAR URL"), true, {}, cinza);
     linhaEndereco->addWidget(baixarUrl);
     baixar_.push_back(baixarUrl);
     coluna->addWidget(comLayout(linhaEndereco, 8));
@@ -335,7 +327,7 @@ void BibliotecaTela::refazerAcoes() {
     importarPasta_->definirAcao(livre ? std::function<void()>([this] { pasta(); }) : nullptr);
     importarArquivos_->definirAtivo(livre);
     importarPasta_->definirAtivo(livre);
-    internet_->definirRotulo(onlineAberto_ ? q(t("FECHAR INTERNET")) : q(t("BAIXAR DA INTERNET")));
+    internet_->definirRotulo(onlineAberto_ ? tq("FECHAR INTERNET") : tq("BAIXAR DA INTERNET"));
     internet_->definirAtivo(onlineAberto_);
     const std::vector<biblioteca_tela::BibliotecaOnline> tabela = biblioteca_tela::bibliotecasOnline();
     for (std::size_t i = 0; i < baixar_.size(); ++i) {
@@ -411,7 +403,7 @@ void BibliotecaTela::pasta() {
 void BibliotecaTela::baixarEndereco() {
     const biblioteca_tela::Endereco e = biblioteca_tela::lerEndereco(endereco_->text());
     if (e.tipo == biblioteca_tela::Endereco::Tipo::recusado)
-        aviso(this, q(t("Endereço inválido: só http:// ou https:// com o nome do servidor.")), true);
+        aviso(this, tq("Endereço inválido: só http:// ou https:// com o nome do servidor."), true);
     if (e.tipo != biblioteca_tela::Endereco::Tipo::aceito) return;
     rodar([url = e.url](Progresso p) { return nucleo::importador::importarDeUrl(url, std::move(p)); });
 }

@@ -15,7 +15,6 @@
 class Botao;
 class QBoxLayout;
 class QLineEdit;
-class QScrollArea;
 class TextoLinha;
 
 namespace nucleo {
@@ -92,7 +91,6 @@ private:
     bool ladoALado_ = false;
     int refeitas_ = 0;
 
-    QScrollArea *rolagem_;
     Botao *importarArquivos_;
     Botao *importarPasta_;
     Botao *internet_;

@@ -26,6 +26,7 @@ namespace {
 using nucleo::idioma::t;
 
 using ui::q;
+using ui::tq;
 
 constexpr int largura = 420;
 constexpr int maxLinhas = 4;
@@ -39,7 +40,7 @@ public:
         grade_->setContentsMargins(0, 0, 0, 0);
         grade_->setHorizontalSpacing(6);
         grade_->setVerticalSpacing(4);
-        mais_ = new ui::BotaoTexto(q(t("+ OUTRA MENSAGEM (outro canal)")),
+        mais_ = new ui::BotaoTexto(tq("+ OUTRA MENSAGEM (outro canal)"),
                                    [this] {
                                        acrescentar({});
                                        if (aoAcrescentar) aoAcrescentar(linhas_.back().remover);
@@ -165,9 +166,9 @@ nucleo::Tarefa<void> dialogoMidiOut(QWidget *contexto, std::string id) {
     d->corpo()->addWidget(rolagem, 1);
 
     auto lidas = std::make_shared<std::vector<LinhaMidiOut>>();
-    d->botao(q(t("CANCELAR")), ui::Modal::cancelado);
-    d->acao(q(t("TESTAR AGORA")), [editor] { testar(editor->ler()); }, {.cor = tema::ambar, .negrito = true});
-    d->acao(q(t("SALVAR")),
+    d->botao(tq("CANCELAR"), ui::Modal::cancelado);
+    d->acao(tq("TESTAR AGORA"), [editor] { testar(editor->ler()); }, {.cor = tema::ambar, .negrito = true});
+    d->acao(tq("SALVAR"),
             [d, editor, lidas] {
                 *lidas = editor->ler();
                 d->fechar(salvar);

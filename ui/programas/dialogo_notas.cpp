@@ -16,6 +16,7 @@ namespace {
 using nucleo::idioma::t;
 
 using ui::q;
+using ui::tq;
 
 constexpr int largura = 420;
 constexpr int linhasMinimas = 4, linhasMaximas = 8;
@@ -36,16 +37,16 @@ nucleo::Tarefa<void> dialogoNotas(QWidget *contexto, std::string id) {
     auto *campo = new QPlainTextEdit;
     campo->setObjectName(QStringLiteral("notas"));
     campo->setPlainText(q(programa->notas));
-    campo->setPlaceholderText(q(t("ex.: Dm · intro 4 compassos · solo depois do 2º refrão")));
+    campo->setPlaceholderText(tq("ex.: Dm · intro 4 compassos · solo depois do 2º refrão"));
     campo->setFont(tema::fonteSans(14, 500));
     const int linha = QFontMetrics(campo->font()).lineSpacing();
     campo->setMinimumHeight(linhasMinimas * linha + 12);
     campo->setMaximumHeight(linhasMaximas * linha + 12);
     d->corpo()->addWidget(campo);
     QString texto;  // what the dialog closes with
-    d->botao(q(t("CANCELAR")), ui::Modal::cancelado);
-    if (temNotas) d->botao(q(t("APAGAR")), apagar, {.cor = tema::vermelho});
-    d->acao(q(t("SALVAR")),
+    d->botao(tq("CANCELAR"), ui::Modal::cancelado);
+    if (temNotas) d->botao(tq("APAGAR"), apagar, {.cor = tema::vermelho});
+    d->acao(tq("SALVAR"),
             [d, campo, &texto] {
                 texto = campo->toPlainText();
                 d->fechar(salvar);

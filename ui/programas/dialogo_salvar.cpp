@@ -19,14 +19,15 @@ namespace {
 using nucleo::idioma::t;
 
 using ui::q;
+using ui::tq;
 
 constexpr int largura = 380;
 enum Resultado { desfazer = 1, sobrescrever, salvarNovo };
 
 QString status(const std::optional<nucleo::Preset> &carregado, bool editado) {
-    if (!carregado) return q(t("O programa carregado não existe mais."));
+    if (!carregado) return tq("O programa carregado não existe mais.");
     QString s = QStringLiteral("Carregado: ") + q(carregado->nome);
-    if (carregado->fabrica) s += q(t("  ·  de fábrica (não pode ser sobrescrito)"));
+    if (carregado->fabrica) s += tq("  ·  de fábrica (não pode ser sobrescrito)");
     return s + q(editado ? t("\nCom edições ainda não salvas.") : t("\nSem edições."));
 }
 
@@ -54,9 +55,9 @@ nucleo::Tarefa<void> dialogoSalvar(QWidget *contexto) {
     const bool podeSobrescrever = carregado && !carregado->fabrica;  // a setup may be overwritten too
     const bool editado = estado.editado.valor();
 
-    auto *d = new ui::Dialogo(q(t("SALVAR PROGRAMA")));
+    auto *d = new ui::Dialogo(tq("SALVAR PROGRAMA"));
     d->texto(status(carregado, editado), ui::Dialogo::estiloTexto())->setObjectName(QStringLiteral("status"));
-    d->corpo()->addWidget(new TextoLinha(q(t("NOME")), tema::rot()));
+    d->corpo()->addWidget(new TextoLinha(tq("NOME"), tema::rot()));
     auto *nome = new QLineEdit(carregado ? q(carregado->nome) : QString());
     nome->setObjectName(QStringLiteral("nome"));
     nome->setInputMethodHints(Qt::ImhUppercaseOnly);
@@ -65,7 +66,7 @@ nucleo::Tarefa<void> dialogoSalvar(QWidget *contexto) {
     d->corpo()->addWidget(nome);
     QCheckBox *naSetlist = nullptr;
     if (!estado.setlist.empty()) {
-        naSetlist = new QCheckBox(q(t("Programa novo entra na setlist, logo depois do atual")));
+        naSetlist = new QCheckBox(tq("Programa novo entra na setlist, logo depois do atual"));
         naSetlist->setChecked(true);
         naSetlist->setFont(tema::fonteSans(12, 500));
         d->corpo()->addWidget(naSetlist);
@@ -78,11 +79,11 @@ nucleo::Tarefa<void> dialogoSalvar(QWidget *contexto) {
         escolhaSetlist = naSetlist && naSetlist->isChecked();
         d->fechar(r);
     };
-    if (editado && carregado) d->acao(q(t("DESFAZER EDIÇÕES")), [=] { fecharCom(desfazer); });
-    d->botao(q(t("CANCELAR")), ui::Modal::cancelado);
+    if (editado && carregado) d->acao(tq("DESFAZER EDIÇÕES"), [=] { fecharCom(desfazer); });
+    d->botao(tq("CANCELAR"), ui::Modal::cancelado);
     if (podeSobrescrever)
-        d->acao(q(t("SOBRESCREVER")), [=] { fecharCom(sobrescrever); }, {.cor = tema::ambar, .negrito = true});
-    d->acao(q(t("SALVAR COMO NOVO")), [=] { fecharCom(salvarNovo); }, {.cor = tema::ciano, .negrito = true});
+        d->acao(tq("SOBRESCREVER"), [=] { fecharCom(sobrescrever); }, {.cor = tema::ambar, .negrito = true});
+    d->acao(tq("SALVAR COMO NOVO"), [=] { fecharCom(salvarNovo); }, {.cor = tema::ciano, .negrito = true});
     QObject::connect(nome, &QLineEdit::returnPressed, d,
                      [=] { fecharCom(podeSobrescrever ? sobrescrever : salvarNovo); });
     nome->setFocus();
