@@ -192,6 +192,11 @@ protected:
         auto *t = editor->findChild<TextoLinha *>(QString::fromLatin1(nome));
         return t ? t->texto() : QString();
     }
+    // The text once it reads esperado, or as it stands when a busy machine gave up waiting.
+    QString textoAte(const char *nome, const QString &esperado) {
+        apoio::rodarAte([&] { return texto(nome) == esperado; }, 20000);
+        return texto(nome);
+    }
     // The last calls of one engine function.
     std::vector<apoio::Chamada> chamadas(const std::string &nome) { return motor.de(nome); }
 };
@@ -201,11 +206,9 @@ TEST_F(EditorInstrumento, SemInstrumentoCarregandoEErro) {
     EXPECT_TRUE(editor->findChildren<Botao *>(QStringLiteral("autoLoop")).isEmpty());
     bt.segurar("cordas");
     estado.definirInstrumento(1, "f:cordas");
-    assentar();
-    EXPECT_EQ(texto("semInstrumento"), QStringLiteral("carregando Cordas…"));
+    EXPECT_EQ(textoAte("semInstrumento", QStringLiteral("carregando Cordas…")), QStringLiteral("carregando Cordas…"));
     bt.falhar("cordas", "arquivo sumiu");
-    assentar();
-    EXPECT_EQ(texto("semInstrumento"), QStringLiteral("arquivo sumiu"));
+    EXPECT_EQ(textoAte("semInstrumento", QStringLiteral("arquivo sumiu")), QStringLiteral("arquivo sumiu"));
     // The header's buttons ask the page for the slot.
     const auto cabecalho = [&](const char *rotulo) {
         for (Botao *b : editor->findChildren<Botao *>())

@@ -277,7 +277,9 @@ TEST_F(PaginaProgramas, SalvarEstadoAtualDaNomes) {
         EXPECT_EQ(estado.presetAtual.valor(), novo.id);
         EXPECT_TRUE(pagina->campoNome().text().isEmpty());
         EXPECT_TRUE(linhaDe("linhasProgramas", novo.id));
-        if (&c == casos) EXPECT_EQ(avisoMostrado(), QStringLiteral("Programa \"PROGRAMA 4\" salvo."));
+        if (&c == casos) {
+            EXPECT_EQ(avisoMostrado(), QStringLiteral("Programa \"PROGRAMA 4\" salvo."));
+        }
     }
     EXPECT_EQ(doUsuario(), 7u);
 }
