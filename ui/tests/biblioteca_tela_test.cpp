@@ -203,12 +203,17 @@ protected:
     }
 
     void assentar() { apoio::rodarPor(20); }
-    // Until the layouts have given the list the height its rows need (a busy machine takes more turns).
+    // Until the layouts have given the list the height its rows need and a turn of the event loop moved it
+    // no more: a busy machine takes more turns, and a scroll bar coming or going changes the list's width.
     void assentarLista() {
+        QRect antes;
         EXPECT_TRUE(apoio::rodarAte(
             [&] {
                 const auto &l = pagina->lista();
-                return l.height() == l.heightForWidth(l.width());
+                const QRect agora(l.mapTo(&janela, QPoint()), l.size());
+                const bool assentada = l.height() == l.heightForWidth(l.width()) && agora == antes;
+                antes = agora;
+                return assentada;
             },
             20000));
     }
