@@ -16,6 +16,12 @@
 //
 // Coroutine lambdas: captures live in the lambda object, not in the coroutine
 // frame. Pass state as parameters, or keep the lambda alive until the work ends.
+//
+// GCC 12 destroys some temporaries twice when their full-expression holds a
+// co_await: braced aggregates and lambdas whose members have destructors, and
+// the arms of a ?: that make objects. Build those in a statement of their own
+// (`const Tarefa<R> t = f(...); co_await t;`). Plain temporaries (a string
+// from a literal, a call's result, S(...)) are safe in the awaited call.
 
 #include <QObject>
 #include <QPointer>

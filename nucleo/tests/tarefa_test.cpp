@@ -28,6 +28,57 @@ Tarefa<int> falha() {
     co_return 0;
 }
 
+// Counts the lives of a value and of all its copies.
+struct Vidas {
+    int criadas = 0;
+    int destruidas = 0;
+};
+class Contado {
+public:
+    explicit Contado(Vidas *v) : vidas_(v) { ++vidas_->criadas; }
+    Contado(const Contado &o) : vidas_(o.vidas_) { ++vidas_->criadas; }
+    Contado &operator=(const Contado &) = default;
+    ~Contado() { ++vidas_->destruidas; }
+
+private:
+    Vidas *vidas_;
+};
+
+struct Pedido {
+    Contado marca;
+    int valor;
+};
+
+// Finishes on a later turn of the event loop, so whoever awaits it suspends.
+Tarefa<void> outraVolta() {
+    return noFundo([] {});
+}
+
+template <class F>
+Tarefa<int> chamarDepois(F f) {
+    const Tarefa<void> volta = outraVolta();
+    co_await volta;
+    co_return f();
+}
+
+Tarefa<int> atender(Pedido p) {
+    const Tarefa<void> volta = outraVolta();
+    co_await volta;
+    co_return p.valor;
+}
+
+// A lambda with a capture, a braced aggregate and a choice between two calls:
+// built inside the awaited expression, GCC 12 destroys them twice.
+Tarefa<int> formasArriscadasNomeadas(Vidas *vidas, bool primeira) {
+    const Contado marca(vidas);
+    const Tarefa<int> chamada = chamarDepois([marca] { return 1; });
+    const int a = co_await chamada;
+    const Tarefa<int> pedido = atender({Contado(vidas), 2});
+    const int b = co_await pedido;
+    const Tarefa<int> escolhida = primeira ? atender({marca, 4}) : atender({marca, 8});
+    const int c = co_await escolhida;
+    co_return a + b + c;
+}
 }  // namespace
 
 TEST(Tarefa, RodaSincronaAteSuaPrimeiraEsperaEVoltaPeloLacoDeEventos) {
@@ -118,6 +169,16 @@ TEST(Tarefa, QuandoProntaPulaUmContextoDestruidoEContemFalhas) {
     definirErroSemEspera(nullptr);
     EXPECT_EQ(chamadas, 1);
     EXPECT_EQ(erros, 1) << "a callback's exception never reaches the event loop";
+}
+
+TEST(Tarefa, OQueUmaEsperaUsaNomeadoAntesViveAteOFimEMorreUmaVez) {
+    Vidas vidas;
+    for (const bool primeira : {true, false}) {
+        const Tarefa<int> t = formasArriscadasNomeadas(&vidas, primeira);
+        EXPECT_EQ(apoio::esperar(t), primeira ? 7 : 11);
+    }
+    EXPECT_GT(vidas.criadas, 0);
+    EXPECT_EQ(vidas.destruidas, vidas.criadas);
 }
 
 TEST(Observavel, AvisaSoMudancasReaisENaoDepoisQueSeuContextoMorre) {
