@@ -6,6 +6,7 @@
 // the window shows it.
 #include <QPointer>
 #include <QWidget>
+#include <type_traits>
 #include <vector>
 
 #include "nucleo/tarefa.h"
@@ -18,6 +19,9 @@ struct OpcoesModal {
     bool fechaFora = true;  // a tap on the scrim closes it, as a cancel
     bool fechaEsc = true;   // Escape closes it, as a cancel
 };
+// Callers build it in braces inside `co_await Modal::abrir(...)->resultado()`,
+// where GCC 12 destroys such a temporary twice: harmless only while that does nothing.
+static_assert(std::is_trivially_destructible_v<OpcoesModal>);
 
 class Modal final : public QWidget {
     Q_OBJECT
