@@ -90,9 +90,11 @@ private:
     QtMessageHandler anterior_;
 };
 
+// Generous: a sanitizer build on a busy machine loads a hundred instruments slowly,
+// and only a task that never ends should fail here.
 template <class T>
 T esperar(const nucleo::Tarefa<T> &t) {
-    EXPECT_TRUE(rodarAte([&] { return t.pronta(); }));
+    EXPECT_TRUE(rodarAte([&] { return t.pronta(); }, 15000));
     return t.resultado();
 }
 
