@@ -8,6 +8,7 @@
 #include "ui/ligacao.h"
 #include "ui/servicos.h"
 #include "ui/tema/tema.h"
+#include "ui/texto.h"
 
 namespace ajustes {
 namespace {
@@ -28,8 +29,7 @@ MonitorMidi::MonitorMidi(QWidget *parent) : QWidget(parent) {
 QStringList MonitorMidi::linhas() const {
     const std::deque<std::string> &log = ui::estado().midi().linhasMonitor;
     QStringList r;
-    for (auto it = log.rbegin(); it != log.rend() && r.size() < linhasMostradas; ++it)
-        r.push_back(QString::fromStdString(*it));
+    for (auto it = log.rbegin(); it != log.rend() && r.size() < linhasMostradas; ++it) r.push_back(ui::q(*it));
     return r;
 }
 
@@ -63,7 +63,7 @@ void MonitorMidi::paintEvent(QPaintEvent *) {
         p.setFont(e.fonte);
         p.setPen(e.cor);
         p.drawText(QRectF(0, 0, width(), e.alturaLinha), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::fromStdString(nucleo::idioma::t("aguardando mensagens MIDI…")));
+                   ui::tq("aguardando mensagens MIDI…"));
         return;
     }
     const tema::Estilo e = estiloLinha(tema::ciano);

@@ -9,6 +9,7 @@
 #include "ui/ligacao.h"
 #include "ui/servicos.h"
 #include "ui/tema/tema.h"
+#include "ui/texto.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ AvisoSemSom::AvisoSemSom(QWidget *parent) : QWidget(parent) {
 QString AvisoSemSom::texto() const {
     const auto &erro = ui::motor().erroMotor();
     const std::string detalhe = erro && !erro->empty() ? "  ·  " + *erro : "";
-    return QString::fromStdString(nucleo::idioma::t("SEM SAÍDA DE ÁUDIO — TOQUE AQUI PARA RELIGAR{0}", {detalhe}));
+    return ui::q(nucleo::idioma::t("SEM SAÍDA DE ÁUDIO — TOQUE AQUI PARA RELIGAR{0}", {detalhe}));
 }
 
 void AvisoSemSom::refazer() {

@@ -12,10 +12,11 @@
 #include "ui/ligacao.h"
 #include "ui/servicos.h"
 #include "ui/tema/brilho.h"
+#include "ui/texto.h"
 
 namespace {
 
-QString t(const char *texto) { return QString::fromStdString(nucleo::idioma::t(texto)); }
+using ui::tq;
 
 // A padlock in a 16 x 16 box: the shackle closed into the body or swung open.
 void pintarCadeado(QPainter &p, QPointF origem, QRgb cor, bool fechado) {
@@ -56,8 +57,8 @@ BotaoTrava::BotaoTrava(QWidget *parent)
 
 void BotaoTrava::refazer() {
     const bool travada = ui::estado().telaTravada;
-    setToolTip(t(travada ? "Tela travada — SEGURE para destravar" : "Travar a tela (palco)"));
-    setAccessibleName(t(travada ? "Tela travada. Segure para destravar" : "Travar a tela"));
+    setToolTip(tq(travada ? "Tela travada — SEGURE para destravar" : "Travar a tela (palco)"));
+    setAccessibleName(tq(travada ? "Tela travada. Segure para destravar" : "Travar a tela"));
     ui::avisarMudancaDeEstado(this);
     update();
     halo_->atualizar();
@@ -66,19 +67,19 @@ void BotaoTrava::refazer() {
 void BotaoTrava::tocar() {
     nucleo::Observavel<bool> &travada = ui::estado().telaTravada;
     if (travada) {
-        aviso(this, t("Segure o cadeado para destravar."));
+        aviso(this, tq("Segure o cadeado para destravar."));
         return;
     }
     travada = true;
-    aviso(this, t("Tela travada: knobs e botões não respondem ao toque. Setups, < >, PANIC e o teclado MIDI seguem "
-                  "valendo. Segure o cadeado para destravar."));
+    aviso(this, tq("Tela travada: knobs e botões não respondem ao toque. Setups, < >, PANIC e o teclado MIDI seguem "
+                   "valendo. Segure o cadeado para destravar."));
 }
 
 void BotaoTrava::segurar() {
     nucleo::Observavel<bool> &travada = ui::estado().telaTravada;
     if (!travada) return;
     travada = false;  // no haptic pulse on this platform
-    aviso(this, t("Tela destravada."));
+    aviso(this, tq("Tela destravada."));
 }
 
 void BotaoTrava::pintarCaixa(QPainter &p) const {

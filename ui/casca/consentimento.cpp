@@ -5,10 +5,11 @@
 #include "nucleo/idioma.h"
 #include "ui/dialogo.h"
 #include "ui/modal.h"
+#include "ui/texto.h"
 
 namespace {
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr int largura = 420;
 enum Resposta { naoPermitir = 0, permitir = 1 };

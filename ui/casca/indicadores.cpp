@@ -11,6 +11,7 @@
 #include "ui/gestos.h"
 #include "ui/servicos.h"
 #include "ui/tema/brilho.h"
+#include "ui/texto.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void UnidadeTempo::pintar(QPainter &p) {
 
 namespace {
 
-QString maiorEstalo() { return QString::fromStdString(nucleo::idioma::t("ESTALO ×{0}", {9999})); }
+QString maiorEstalo() { return ui::q(nucleo::idioma::t("ESTALO ×{0}", {9999})); }
 const QString maiorCarga = QStringLiteral("CPU 100%");
 
 int larguraCaixa(const QString &maior) { return casca::larguraTexto(maior, estiloCarga(tema::texto)) + folgaTexto; }
@@ -74,7 +75,7 @@ bool AvisoCarga::ler() {
     const int estalos = m.sobrecargas + m.atrasos;
     QString texto;
     if (modo == Modo::estalo)
-        texto = QString::fromStdString(nucleo::idioma::t("ESTALO ×{0}", {estalos}));
+        texto = ui::q(nucleo::idioma::t("ESTALO ×{0}", {estalos}));
     else if (modo == Modo::carga)
         texto = QStringLiteral("CPU %1%").arg(std::lround(m.cargaMax * 100));
     if (modo == modo_ && texto == texto_ && estalos == estalos_) return false;
@@ -84,11 +85,11 @@ bool AvisoCarga::ler() {
     if (estalos != estalos_ || outroModo) {
         estalos_ = estalos;
         // The empty place explains nothing.
-        setToolTip(modo_ == Modo::nada ? QString()
-                                       : QString::fromStdString(nucleo::idioma::t(
-                                             "Carga da thread de áudio. Estalos prováveis desde a abertura: {0} "
-                                             "(detalhe em MIDI & SETTINGS › ÁUDIO)",
-                                             {estalos})));
+        setToolTip(modo_ == Modo::nada
+                       ? QString()
+                       : ui::q(nucleo::idioma::t("Carga da thread de áudio. Estalos prováveis desde a abertura: {0} "
+                                                 "(detalhe em MIDI & SETTINGS › ÁUDIO)",
+                                                 {estalos})));
     }
     setAccessibleName(texto_);
     if (outroModo) halo_->atualizar();

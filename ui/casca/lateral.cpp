@@ -18,6 +18,7 @@
 #include "ui/gestos.h"
 #include "ui/ligacao.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
 namespace {
 
@@ -145,9 +146,8 @@ void BlocoMotor::pintar(QPainter &p) {
                        Qt::AlignRight | Qt::AlignVCenter);
     y += std::ceil(r.alturaLinha) + 3;
     const double alturaValor = std::ceil(valor.alturaLinha);
-    casca::pintarTexto(p, QRectF(area.left(), y, area.width(), alturaValor),
-                       QString::fromStdString(nucleo::idioma::t("Bloco de áudio")), tema::rot(tema::textoSecundario),
-                       Qt::AlignLeft | Qt::AlignVCenter);
+    casca::pintarTexto(p, QRectF(area.left(), y, area.width(), alturaValor), ui::tq("Bloco de áudio"),
+                       tema::rot(tema::textoSecundario), Qt::AlignLeft | Qt::AlignVCenter);
     casca::pintarTexto(p, QRectF(area.left(), y, area.width(), alturaValor), tempoBloco_, valor,
                        Qt::AlignRight | Qt::AlignVCenter);
     y += alturaValor + 4;
@@ -166,10 +166,7 @@ namespace {
 
 tema::Estilo estiloNomeGrande() { return tema::mono(15, {.cor = tema::ciano, .peso = 700}); }
 
-QString ultimaPalavra(const std::string &texto) {
-    const QString q = QString::fromStdString(texto);
-    return q.section(QLatin1Char(' '), -1);
-}
+QString ultimaPalavra(const std::string &texto) { return ui::q(texto).section(QLatin1Char(' '), -1); }
 
 }  // namespace
 
@@ -186,13 +183,12 @@ PresetRapido::PresetRapido(QWidget *parent) : QWidget(parent) {
 QString PresetRapido::nome() const {
     const nucleo::Estado &e = ui::estado();
     const nucleo::Preset *p = e.preset(e.presetAtual.valor());
-    return ultimaPalavra(e.rotuloPreset()) + QStringLiteral("  ") +
-           (p ? QString::fromStdString(p->nome) : QStringLiteral("—"));
+    return ultimaPalavra(e.rotuloPreset()) + QStringLiteral("  ") + (p ? ui::q(p->nome) : QStringLiteral("—"));
 }
 
 QString PresetRapido::instrumentos() const {
     const nucleo::Estado &e = ui::estado();
-    return QString::fromStdString(e.slot(0).valor().nome + " + " + e.slot(1).valor().nome);
+    return ui::q(e.slot(0).valor().nome + " + " + e.slot(1).valor().nome);
 }
 
 QSize PresetRapido::sizeHint() const {
@@ -208,7 +204,7 @@ void PresetRapido::paintEvent(QPaintEvent *) {
     QRectF linha(0, 0, width(), alturaRot);
     const QString fonte =
         QStringLiteral(" ") + (e.setlist.empty() ? QStringLiteral("BANK") : QStringLiteral("SETLIST"));
-    const QString editado = e.editado ? QString::fromStdString(nucleo::idioma::t("EDITADO  ")) : QString();
+    const QString editado = e.editado ? ui::tq("EDITADO  ") : QString();
     const int larguraFonte = casca::larguraTexto(fonte, r);
     casca::pintarTexto(p, linha, fonte, tema::rot(tema::cianoClaro), Qt::AlignRight | Qt::AlignVCenter);
     casca::pintarTexto(p, linha.adjusted(0, 0, -larguraFonte, 0), editado, tema::rot(tema::vermelho),

@@ -20,12 +20,9 @@
 #include "ui/ligacao.h"
 #include "ui/programas/dialogos.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
-namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
-
-}  // namespace
+using ui::q;
 
 Rodape::Rodape(bool compacto, bool estreito, QWidget *parent)
     : QWidget(parent),
@@ -162,8 +159,7 @@ std::vector<GrupoSplit::Peca> GrupoSplit::pecas() const {
     const int aprendendo = e.midi().aprendendoSplit.valor();
     auto nota = [](int n) { return q(nucleo::util::nomeNota(n)); };
     auto botao = [&](int ponto, int k) {
-        if (aprendendo == ponto)
-            return Peca{q(nucleo::idioma::t("TOQUE UMA TECLA…")), tema::ambar, tema::textoAmbar, ponto, {}};
+        if (aprendendo == ponto) return Peca{ui::tq("TOQUE UMA TECLA…"), tema::ambar, tema::textoAmbar, ponto, {}};
         return Peca{QStringLiteral("SPLIT %1: ").arg(ponto) + nota(k), tema::vermelho, tema::textoVermelho, ponto, {}};
     };
     std::vector<Peca> r;

@@ -14,13 +14,14 @@
 #include "ui/programas/dialogos.h"
 #include "ui/servicos.h"
 #include "ui/tema/brilho.h"
+#include "ui/texto.h"
 
 namespace {
 
 constexpr int altura = 28;
 constexpr int margemTexto = 8;
 
-QString t(const char *texto) { return QString::fromStdString(nucleo::idioma::t(texto)); }
+using ui::tq;
 
 tema::Estilo estiloBotao(QRgb cor) { return tema::mono(10.5, {.cor = cor, .espaco = 0.06, .peso = 700}); }
 
@@ -96,13 +97,12 @@ RotuloPreset::RotuloPreset(std::function<void()> acao, QWidget *parent) : QWidge
     setAccessibleName(lugar() + QLatin1Char(' ') + nome());
 }
 
-QString RotuloPreset::lugar() const { return QString::fromStdString(ui::estado().rotuloPreset()); }
+QString RotuloPreset::lugar() const { return ui::q(ui::estado().rotuloPreset()); }
 
 QString RotuloPreset::nome() const {
     const nucleo::Estado &e = ui::estado();
     const nucleo::Preset *p = e.preset(e.presetAtual.valor());
-    return QString::fromUtf8(e.editado.valor() ? "* " : "") +
-           (p ? QString::fromStdString(p->nome) : QStringLiteral("—"));
+    return QString::fromUtf8(e.editado.valor() ? "* " : "") + (p ? ui::q(p->nome) : QStringLiteral("—"));
 }
 
 QSize RotuloPreset::sizeHint() const {
@@ -133,13 +133,13 @@ BotaoAB::BotaoAB(QWidget *parent) : QWidget(parent) {
     refazer();
 }
 
-QString BotaoAB::rotulo() const { return ui::estado().comparando ? t("SALVO ▸ EDIÇÃO") : QStringLiteral("A/B"); }
+QString BotaoAB::rotulo() const { return ui::estado().comparando ? tq("SALVO ▸ EDIÇÃO") : QStringLiteral("A/B"); }
 
 void BotaoAB::refazer() {
     const nucleo::Estado &e = ui::estado();
     setVisible(e.comparando || e.editado);
-    setToolTip(e.comparando ? t("Ouvindo o som SALVO — toque para voltar à sua edição")
-                            : t("Comparar: ouvir o som salvo sem perder a edição"));
+    setToolTip(e.comparando ? tq("Ouvindo o som SALVO — toque para voltar à sua edição")
+                            : tq("Comparar: ouvir o som salvo sem perder a edição"));
     setAccessibleName(rotulo());
     updateGeometry();
     update();
@@ -195,7 +195,7 @@ void BotaoSalvar::ajustarPisca() {
         pisca_.reset();
         fase_ = true;
     }
-    setToolTip(editado ? t("Som editado — salvar (⌘S / Ctrl+S)") : t("Salvar programa (⌘S / Ctrl+S)"));
+    setToolTip(editado ? tq("Som editado — salvar (⌘S / Ctrl+S)") : tq("Salvar programa (⌘S / Ctrl+S)"));
     mudou();
 }
 
@@ -205,7 +205,7 @@ void BotaoSalvar::mudou() {
 }
 
 QSize BotaoSalvar::sizeHint() const {
-    return {casca::larguraTexto(t("SALVAR"), estiloBotao(tema::texto)) + 2 * margemTexto, altura};
+    return {casca::larguraTexto(tq("SALVAR"), estiloBotao(tema::texto)) + 2 * margemTexto, altura};
 }
 
 void BotaoSalvar::pintarCaixa(QPainter &p) const {
@@ -220,7 +220,7 @@ void BotaoSalvar::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const bool editado = ui::estado().editado, aceso = this->aceso();
     pintarCaixa(p);
-    casca::pintarTexto(p, rect(), t("SALVAR"),
+    casca::pintarTexto(p, rect(), tq("SALVAR"),
                        estiloBotao(aceso     ? tema::textoVermelho
                                    : editado ? tema::vermelho
                                              : tema::textoSecundario));

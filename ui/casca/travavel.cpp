@@ -5,6 +5,7 @@
 
 #include "nucleo/idioma.h"
 #include "ui/controles/aviso.h"
+#include "ui/texto.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ protected:
     void mousePressEvent(QMouseEvent *evento) override { evento->accept(); }
     void mouseReleaseEvent(QMouseEvent *evento) override {
         if (rect().contains(evento->position().toPoint()))
-            aviso(this, QString::fromStdString(
-                            nucleo::idioma::t("Tela travada. Segure o cadeado (ao lado do PANIC) para destravar.")));
+            aviso(this, ui::tq("Tela travada. Segure o cadeado (ao lado do PANIC) para destravar."));
     }
     void mouseDoubleClickEvent(QMouseEvent *evento) override { evento->accept(); }
     void wheelEvent(QWheelEvent *evento) override { evento->accept(); }

@@ -14,12 +14,12 @@
 #include "ui/pad/icones_pad.h"
 #include "ui/pad/painel_pad.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
 namespace {
 
 using nucleo::idioma::t;
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr int iconeAjustes = 16;
 constexpr int larguraMinimaTom = 40;

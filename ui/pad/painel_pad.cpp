@@ -24,12 +24,12 @@
 #include "ui/rolagem.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
 namespace {
 
 using nucleo::idioma::t;
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr int larguraMaxima = 560;
 constexpr double alturaMaxima = 0.88;  // of the window

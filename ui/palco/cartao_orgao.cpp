@@ -17,6 +17,7 @@
 #include "ui/controles/seletor.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/valor.h"
+#include "ui/dialogo.h"
 #include "ui/encolhivel.h"
 #include "ui/fluxo.h"
 #include "ui/gestos.h"
@@ -26,6 +27,7 @@
 #include "ui/palco/pecas.h"
 #include "ui/palco/regras.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 #include "ui/timbres_motor/timbres.h"
 #include "ui/timbres_motor/timbres_motor.h"
 
@@ -33,8 +35,7 @@ namespace palco {
 namespace {
 
 using nucleo::idioma::t;
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr std::array<const char *, 9> pes{"16'", "5⅓'", "8'", "4'", "2⅔'", "2'", "1⅗'", "1⅓'", "1'"};
 constexpr QRgb claro = tema::texto, cinza = 0xFF8A8B90;
@@ -173,8 +174,8 @@ QWidget *painelDrawbars() {
     a->setSpacing(6);
     a->addWidget(new TextoLinha(q(t("DRAWBARS DESATIVADAS")), tema::mono(11, {.cor = tema::ambar, .peso = 700}),
                                 Qt::AlignCenter));
-    auto *explica = paragrafo(q(t("O timbre do ORGAN é um sample: ele não tem drawbars nem percussão.")),
-                              tema::rot(tema::textoSecundario));
+    auto *explica = ui::paragrafo(q(t("O timbre do ORGAN é um sample: ele não tem drawbars nem percussão.")),
+                                  tema::rot(tema::textoSecundario));
     explica->setAlignment(Qt::AlignCenter);
     a->addWidget(explica);
     auto *voltar = new Botao(
@@ -292,8 +293,8 @@ nucleo::Tarefa<void> abrirDrawbars(QWidget *contexto) {
     }));
     c->addLayout(cabecalho);
     c->addSpacing(4);
-    c->addWidget(paragrafo(q(t("Arraste cada barra para cima ou para baixo. Toque duplo volta ao padrão.")),
-                           tema::rot(tema::textoSecundario)));
+    c->addWidget(ui::paragrafo(q(t("Arraste cada barra para cima ou para baixo. Toque duplo volta ao padrão.")),
+                               tema::rot(tema::textoSecundario)));
     c->addSpacing(10);
     c->addWidget(new Drawbars(barras.height(), barras.width(), true));
     const auto refazer = [digitos] {

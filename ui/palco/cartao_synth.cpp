@@ -28,14 +28,14 @@
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 #include "ui/servicos.h"
 #include "ui/tema/brilho.h"
+#include "ui/texto.h"
 #include "ui/timbres_motor/timbres_motor.h"
 
 namespace palco {
 namespace {
 
 using nucleo::idioma::t;
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr std::array<const char *, 4> ondas{"SAW", "SQR", "FM", "WAVE"};
 constexpr std::array<const char *, 4> formas{"SAW + SUB", "PULSE WIDTH", "FM INDEX", "WAVETABLE"};

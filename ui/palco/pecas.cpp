@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,13 +28,13 @@
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 #include "ui/servicos.h"
 #include "ui/tema/brilho.h"
+#include "ui/texto.h"
 
 namespace palco {
 namespace {
 
 using nucleo::idioma::t;
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr QRgb claroDestaque = tema::textoVermelho;
 constexpr QRgb seloDestaque = tema::vermelhoClaro;
@@ -113,18 +112,6 @@ int indiceMotor(const std::string &motor) {
     for (int i = 0; i < int(tema::motores.size()); ++i)
         if (motor == tema::motores[std::size_t(i)].palavra) return i;
     return 0;
-}
-
-QLabel *paragrafo(const QString &texto, const tema::Estilo &estilo) {
-    auto *l = new QLabel;
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(estilo.fonte);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, estilo.cor);
-    l->setPalette(pal);
-    l->setText(texto);
-    return l;
 }
 
 template <class Caixa>

@@ -15,7 +15,6 @@ class QPainter;
 class Led;
 class TextoLinha;
 class Valor;
-class QLabel;
 class QVBoxLayout;
 
 namespace palco {
@@ -133,9 +132,6 @@ private:
     TextoLinha *memoria_;
     Barra *barraMemoria_;
 };
-
-// A plain-text paragraph: wrapped, never markup.
-QLabel *paragrafo(const QString &texto, const tema::Estilo &estilo);
 
 // Widgets one under the other, centred, espaco apart.
 QWidget *coluna(std::initializer_list<QWidget *> filhos, int espaco = 4);

@@ -21,6 +21,7 @@
 #include "ui/controles/seletor.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/valor.h"
+#include "ui/dialogo.h"
 #include "ui/fluxo.h"
 #include "ui/ligacao.h"
 #include "ui/palco/bater_tempo.h"
@@ -28,13 +29,13 @@
 #include "ui/palco/pecas.h"
 #include "ui/palco/regras.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
 namespace palco {
 namespace {
 
 using nucleo::idioma::t;
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr int espacoModulos = 8;
 constexpr std::array<const char *, 6> nomesTiposFx1{"TREM", "PAN", "PHAS", "RING", "WAH", "AUTO"};
@@ -200,7 +201,7 @@ RackFx::RackFx(QWidget *parent)
     for (const auto &[k, r] : {std::pair{"eq.low", "LOW"}, std::pair{"eq.lmid", "LO-MID"},
                                std::pair{"eq.hmid", "HI-MID"}, std::pair{"eq.high", "HIGH"}})
         c->addWidget(knob(k, r, 28, tema::ambar));
-    auto *nota = paragrafo(q(t("Não muda ao trocar de som.")), tema::rot(tema::textoSecundario));
+    auto *nota = ui::paragrafo(q(t("Não muda ao trocar de som.")), tema::rot(tema::textoSecundario));
     nota->setAlignment(Qt::AlignCenter);
 
     modulos_ = {

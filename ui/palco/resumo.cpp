@@ -16,19 +16,20 @@
 #include "ui/controles/led.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/texto_linha.h"
+#include "ui/dialogo.h"
 #include "ui/gestos.h"
 #include "ui/ligacao.h"
 #include "ui/palco/pecas.h"
 #include "ui/programas/dialogos.h"
 #include "ui/servicos.h"
 #include "ui/tema/brilho.h"
+#include "ui/texto.h"
 
 namespace palco {
 namespace {
 
 using nucleo::idioma::t;
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr int margem = 12, espaco = 8, alturaPeca = 42, alturaBarraZonas = 14;
 constexpr std::array<const char *, 3> chavesRoda{"wheel.cutoff", "wheel.reverb", "wheel.vibrato"};
@@ -348,7 +349,7 @@ void Resumo::paintEvent(QPaintEvent *) {
 // ---- Notes strip ----
 
 NotasPalco::NotasPalco(QWidget *parent)
-    : QWidget(parent), texto_(paragrafo({}, tema::mono(20, {.cor = tema::ambarClaro, .peso = 700}))) {
+    : QWidget(parent), texto_(ui::paragrafo({}, tema::mono(20, {.cor = tema::ambarClaro, .peso = 700}))) {
     auto *conteudo = new QWidget;
     auto *l = new QHBoxLayout(conteudo);
     l->setContentsMargins(0, 0, 0, 0);

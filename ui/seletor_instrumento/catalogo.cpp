@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "nucleo/idioma.h"
+#include "ui/texto.h"
 
 namespace seletor {
 namespace {
 
 using nucleo::idioma::t;
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr int bancoMaximoGm = 100;  // banks from here on are drum kits and effects
 constexpr int pianosGm = 8;         // programs 0..7: never offered in place of the piano

@@ -21,12 +21,12 @@
 #include "ui/modal.h"
 #include "ui/seletor_instrumento/modelo_linhas.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
 namespace {
 
 using nucleo::idioma::t;
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using ui::q;
 
 constexpr std::array<const char *, 5> nomesSlots{"PIANO", "SAMPLE", "SYNTH · CAMADA A", "SYNTH · CAMADA B", "ORGAN"};
 constexpr QRgb corFechar = tema::ciano, textoFechar = tema::textoCiano;
