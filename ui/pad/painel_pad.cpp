@@ -21,6 +21,7 @@
 #include "ui/pad/chave_pad.h"
 #include "ui/pad/deslizador.h"
 #include "ui/pad/icones_pad.h"
+#include "ui/roda_carga.h"
 #include "ui/rolagem.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 #include "ui/servicos.h"
@@ -62,20 +63,6 @@ protected:
 
 private:
     QRgb cor_ = tema::textoRotulo;
-};
-
-// The small amber ring beside a timbre that loads, and the space after it.
-class Roda final : public QWidget {
-public:
-    Roda() { setFixedSize(12 + 8, 12); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(tema::ambar), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(1, 1, 10, 10), 90 * 16, -270 * 16);
-    }
 };
 
 // A row of equal-width buttons, entreTeclas apart.
@@ -200,7 +187,8 @@ QWidget *CorpoPad::grupoTimbre() {
     auto *l = new QHBoxLayout(linha);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
-    roda_ = new Roda;
+    roda_ = new ui::RodaCarga;
+    roda_->setContentsMargins(0, 0, 8, 0);  // the space before the name, only while it loads
     l->addWidget(roda_, 0, Qt::AlignVCenter);
     auto *textos = new QVBoxLayout;
     textos->setSpacing(2);

@@ -3,10 +3,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
-#include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
@@ -19,6 +17,7 @@
 #include "ui/gestos.h"
 #include "ui/ligacao.h"
 #include "ui/modal.h"
+#include "ui/roda_carga.h"
 #include "ui/seletor_instrumento/modelo_linhas.h"
 #include "ui/servicos.h"
 #include "ui/texto.h"
@@ -35,31 +34,6 @@ constexpr QRgb corModo = tema::contorno, textoModo = tema::cianoClaro;
 constexpr QRgb corNenhum = tema::vermelho, textoNenhum = tema::textoVermelho;
 constexpr int larguraFolha = 720;
 constexpr double alturaFolha = 0.8;  // of the window
-
-// A small amber ring turning beside the loading text; its frames run only while it shows.
-class Roda final : public QWidget {
-public:
-    static constexpr int quadroMs = 16;
-    static constexpr std::int64_t voltaUs = 900000;
-
-    Roda() { setFixedSize(12, 12); }
-
-protected:
-    void showEvent(QShowEvent *) override {
-        quadros_ = ui::relogio().repetir(quadroMs, [this] { update(); });
-    }
-    void hideEvent(QHideEvent *) override { quadros_.reset(); }
-    void paintEvent(QPaintEvent *) override {
-        const double volta = double(ui::relogio().cronometroUs() % voltaUs) / double(voltaUs);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(tema::ambar), 1.6, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), int(std::lround((90 - 360 * volta) * 16)), -270 * 16);
-    }
-
-private:
-    std::unique_ptr<nucleo::Temporizador> quadros_;
-};
 
 // The list of rows: taps go to the chooser, the wheel scrolls.
 class Vista final : public QListView {
@@ -83,7 +57,7 @@ ListaInstrumentos::ListaInstrumentos(Parametros p, QWidget *parent)
       titulo_(new TextoLinha({}, tema::mono(12, {.peso = 700}))),
       linhaStatus_(new QWidget),
       status_(new TextoLinha({}, tema::mono(11, {.peso = 700}))),
-      rodaStatus_(new Roda),
+      rodaStatus_(new ui::RodaCarga),
       fluxoChips_(new ui::Fluxo(4, 4)),
       busca_(new QLineEdit(p_.buscaInicial)),
       lista_(new Vista),

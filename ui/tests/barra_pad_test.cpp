@@ -324,10 +324,16 @@ TEST_F(PadTela, ArrastarOVolumeMostraPassosDeUmDecimo) {
 
 TEST_F(PadTela, TimbreCarregandoComErroEPronto) {
     CorpoPad &corpo = abrir();
+    const int parados = relogio.timersAtivos();
     lib.segurar("c");
     pad.carregarTimbre();
     assentar();
     EXPECT_TRUE(corpo.roda().isVisible());
+    // The ring turns with the clock while the timbre loads.
+    EXPECT_EQ(relogio.timersAtivos(), parados + 1);
+    const QImage antes = corpo.roda().grab().toImage();
+    relogio.avancar(300);
+    EXPECT_NE(corpo.roda().grab().toImage(), antes);
     EXPECT_EQ(corpo.nomeTimbre().texto(), QStringLiteral("CORDAS"));
     EXPECT_EQ(linhaTimbre(pad.timbre.valor()).texto, QStringLiteral("CARREGANDO CORDAS…"));
     EXPECT_GT(naFaixa(linhaDoTimbre(), tema::ambar, 20), 5);
@@ -337,6 +343,7 @@ TEST_F(PadTela, TimbreCarregandoComErroEPronto) {
     ASSERT_TRUE(apoio::rodarAte([&] { return !pad.timbre.valor().carregando; }));
     assentar();
     EXPECT_FALSE(corpo.roda().isVisible());
+    EXPECT_EQ(relogio.timersAtivos(), parados);
     EXPECT_EQ(corpo.detalheTimbre().texto(), QStringLiteral("arquivo corrompido"));
     EXPECT_TRUE(corpo.detalheTimbre().isVisible());
     EXPECT_GT(
