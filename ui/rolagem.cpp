@@ -47,14 +47,24 @@ bool Rolagem::eventFilter(QObject *objeto, QEvent *evento) {
     return QScrollArea::eventFilter(objeto, evento);
 }
 
-QScrollArea *rolarPagina(QWidget *pagina, QWidget *conteudo) {
-    auto *area = new QScrollArea;
-    area->setWidget(conteudo);
-    area->setWidgetResizable(true);
+void semFundo(QAbstractScrollArea *area) {
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
-    conteudo->setAutoFillBackground(false);  // setWidget turned it on
+    if (auto *rolada = qobject_cast<QScrollArea *>(area); rolada && rolada->widget())
+        rolada->widget()->setAutoFillBackground(false);
+}
+
+QScrollArea *areaSemFundo(QWidget *conteudo) {
+    auto *area = new QScrollArea;
+    area->setWidget(conteudo);
+    area->setWidgetResizable(true);
+    semFundo(area);
+    return area;
+}
+
+QScrollArea *rolarPagina(QWidget *pagina, QWidget *conteudo) {
+    QScrollArea *area = areaSemFundo(conteudo);
     auto *l = new QVBoxLayout(pagina);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(area);

@@ -2,7 +2,7 @@
 // A scrolling body as tall as its content, so a dialog's card grows with what
 // it holds until the window stops it; only then does it scroll. It can bring
 // a part just added into view once the card has found its new size. And the
-// scroll area of a page.
+// look of every scrolling body, and the scroll area of a page.
 #include <QPointer>
 #include <QScrollArea>
 
@@ -31,8 +31,15 @@ private:
     QPointer<QWidget> revelado_;
 };
 
-// Fills pagina with a scroll area over conteudo: no frame, no horizontal bar,
-// see-through to the window's background, and no margin around it.
+// How the screens' scrolling bodies look: no frame, no horizontal bar, and
+// see-through to the window's background. A QScrollArea's widget is made
+// see-through too (setWidget turned its fill on), so set it first.
+void semFundo(QAbstractScrollArea *area);
+
+// A scroll area over conteudo, which takes the area's width, as semFundo makes it.
+QScrollArea *areaSemFundo(QWidget *conteudo);
+
+// Fills pagina with an areaSemFundo over conteudo, with no margin around it.
 QScrollArea *rolarPagina(QWidget *pagina, QWidget *conteudo);
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ui/controles/passo.h"
+#include "ui/rolagem.h"
 #include "ui/tema/brilho.h"
 
 namespace casca {
@@ -61,14 +62,8 @@ Passo *passoCompacto(const std::string &chave, QRgb cor) {
 }
 
 QScrollArea *rolagemHorizontal(QWidget *conteudo) {
-    auto *area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *area = ui::areaSemFundo(conteudo);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidgetResizable(true);
-    area->setWidget(conteudo);
-    area->viewport()->setAutoFillBackground(false);
-    conteudo->setAutoFillBackground(false);
     area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     area->setFixedHeight(conteudo->sizeHint().height());
     area->setMinimumWidth(0);

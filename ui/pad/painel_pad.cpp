@@ -254,9 +254,7 @@ nucleo::Tarefa<void> abrirPad(QWidget *contexto) {
     });
     auto *rolagem = new ui::Rolagem(corpo);
     rolagem->setObjectName(QStringLiteral("painelPad"));
-    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rolagem->viewport()->setAutoFillBackground(false);
-    corpo->setAutoFillBackground(false);
+    ui::semFundo(rolagem);
     rolagem->setMaximumHeight(int(janela->height() * alturaMaxima));
     *modal = ui::Modal::abrir(contexto, rolagem, {.largura = larguraMaxima});
     co_await (*modal)->resultado();

@@ -18,6 +18,7 @@
 #include "ui/ligacao.h"
 #include "ui/modal.h"
 #include "ui/roda_carga.h"
+#include "ui/rolagem.h"
 #include "ui/seletor_instrumento/modelo_linhas.h"
 #include "ui/servicos.h"
 #include "ui/texto.h"
@@ -99,11 +100,9 @@ ListaInstrumentos::ListaInstrumentos(Parametros p, QWidget *parent)
     lista_->setModel(modelo_.get());
     lista_->setItemDelegate(new DelegadoLinha(lista_));
     lista_->setSelectionMode(QAbstractItemView::NoSelection);
-    lista_->setFrameShape(QFrame::NoFrame);
     lista_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    lista_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lista_->setFocusPolicy(Qt::NoFocus);
-    lista_->viewport()->setAutoFillBackground(false);
+    ui::semFundo(lista_);
     lista_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     auto *gestos = new ui::Gestos(lista_->viewport());
     auto onde = std::make_shared<QPoint>();
