@@ -9,6 +9,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/medicao.h"
+#include "ui/caixa.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/texto_linha.h"
@@ -74,9 +75,7 @@ QWidget *cabecalhoComIcone(Desenho d, const QString &titulo) {
 
 QWidget *coluna(const std::vector<QWidget *> &filhos, int espaco) {
     auto *w = new QWidget;
-    auto *v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(espaco);
+    auto *v = ui::caixa<QVBoxLayout>(w, espaco);
     for (QWidget *f : filhos) v->addWidget(f);
     return w;
 }

@@ -15,6 +15,7 @@
 
 class Botao;
 class QGridLayout;
+class QHBoxLayout;
 
 namespace ajustes {
 
@@ -26,6 +27,8 @@ QWidget *secao(const QString &titulo, const std::vector<QWidget *> &filhos);
 // A device row's status line and action button.
 QString situacao(const nucleo::DispositivoMidi &d);
 Botao *acao(const nucleo::DispositivoMidi &d);
+// The title row of a box: its light and caption; the caller adds its buttons.
+QHBoxLayout *tituloComLuz(QRgb cor, bool aceso, const QString &titulo);
 
 // The sections, each following its own holders.
 QWidget *entradaMidi();

@@ -9,6 +9,7 @@
 #include "nucleo/midi.h"
 #include "ui/ajustes/ajustes.h"
 #include "ui/ajustes/monitor_midi.h"
+#include "ui/caixa.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/led.h"
 #include "ui/controles/painel.h"
@@ -69,9 +70,7 @@ QLabel *textoDeErro(const std::string &texto) {
 
 QWidget *linhaDispositivo(const DispositivoMidi &d) {
     auto *corpo = new QWidget;
-    auto *h = new QHBoxLayout(corpo);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
+    auto *h = ui::caixa<QHBoxLayout>(corpo, 0);
     h->addWidget(new Led(ble(d) ? tema::ciano : tema::verde, d.conexao == Conexao::conectado), 0, Qt::AlignVCenter);
     h->addSpacing(8);
     auto *textos = new QVBoxLayout;
@@ -108,14 +107,8 @@ QWidget *caixaBluetooth() {
     nucleo::Midi &midi = ui::midi();
     const Bt estado = midi.estadoBt.valor();
     auto *corpo = new QWidget;
-    auto *v = new QVBoxLayout(corpo);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    auto *topo = new QHBoxLayout;
-    topo->setSpacing(0);
-    topo->addWidget(new Led(tema::ciano, estado == Bt::procurando), 0, Qt::AlignVCenter);
-    topo->addSpacing(6);
-    topo->addWidget(new TextoLinha(q(t("TECLADO BLUETOOTH (BLE MIDI)")), tema::mono(10.5, {.peso = 700})), 1);
+    auto *v = ui::caixa<QVBoxLayout>(corpo, 0);
+    QHBoxLayout *topo = tituloComLuz(tema::ciano, estado == Bt::procurando, q(t("TECLADO BLUETOOTH (BLE MIDI)")));
     if (estado != Bt::desligado)
         topo->addWidget(new Botao(q(t("DESLIGAR")), false, [&midi] { midi.desligarBluetooth(); }));
     v->addLayout(topo);
@@ -190,6 +183,14 @@ QString situacao(const DispositivoMidi &d) {
         return q(tipo + " · " + t("encontrado — toque em CONECTAR"));
     }
     return q(tipo + " · " + (midi.ligado(d) ? std::string("conectando…") : t("desligado por você")));
+}
+
+QHBoxLayout *tituloComLuz(QRgb cor, bool aceso, const QString &titulo) {
+    auto *topo = ui::caixa<QHBoxLayout>(nullptr, 0);
+    topo->addWidget(new Led(cor, aceso), 0, Qt::AlignVCenter);
+    topo->addSpacing(6);
+    topo->addWidget(new TextoLinha(titulo, tema::mono(10.5, {.peso = 700})), 1);
+    return topo;
 }
 
 Botao *acao(const DispositivoMidi &d) {

@@ -11,6 +11,7 @@
 #include "nucleo/midi.h"
 #include "ui/ajustes/ajustes.h"
 #include "ui/ajustes/visor_audio.h"
+#include "ui/caixa.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/led.h"
 #include "ui/controles/painel.h"
@@ -41,14 +42,8 @@ QWidget *caixaCalibracao() {
     const bool rodando = midi.passoCalibracao.valor() != 0;
     const bool calibrado = estado.calibrado();
     auto *corpo = new QWidget;
-    auto *v = new QVBoxLayout(corpo);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    auto *topo = new QHBoxLayout;
-    topo->setSpacing(0);
-    topo->addWidget(new Led(tema::ambar, rodando), 0, Qt::AlignVCenter);
-    topo->addSpacing(6);
-    topo->addWidget(new TextoLinha(tq("CALIBRAR O TOQUE NESTE TECLADO"), tema::mono(10.5, {.peso = 700})), 1);
+    auto *v = ui::caixa<QVBoxLayout>(corpo, 0);
+    QHBoxLayout *topo = tituloComLuz(tema::ambar, rodando, tq("CALIBRAR O TOQUE NESTE TECLADO"));
     if (rodando)
         topo->addWidget(new Botao(tq("CANCELAR"), false, [&estado] { estado.cancelarCalibracao(); }));
     else if (calibrado)

@@ -7,6 +7,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/motor.h"
+#include "ui/caixa.h"
 #include "ui/controles/barra_v.h"
 #include "ui/controles/chave.h"
 #include "ui/controles/grupo.h"
@@ -234,9 +235,7 @@ QWidget *painelFiltro() {
 
 QWidget *painelEnvelope() {
     auto *w = new QWidget;
-    auto *l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(6);
+    auto *l = ui::caixa<QVBoxLayout>(w, 6);
     auto *topo = new QHBoxLayout;
     topo->setSpacing(4);
     topo->addWidget(new TextoLinha(QStringLiteral("AMP ENVELOPE (ADSR)"), tema::rot()), 1);

@@ -12,6 +12,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/motor.h"
+#include "ui/caixa.h"
 #include "ui/controles/chave.h"
 #include "ui/controles/grupo.h"
 #include "ui/controles/knob.h"
@@ -117,9 +118,7 @@ int indiceMotor(const std::string &motor) {
 template <class Caixa>
 QWidget *caixaDe(std::initializer_list<QWidget *> filhos, int espaco, int peso, Qt::Alignment alinhamento) {
     auto *w = new QWidget;
-    auto *l = new Caixa(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(espaco);
+    auto *l = ui::caixa<Caixa>(w, espaco);
     for (QWidget *f : filhos) l->addWidget(f, peso, alinhamento);
     return w;
 }
@@ -286,9 +285,7 @@ void Cartao::paintEvent(QPaintEvent *) {
 FaixaMotor::FaixaMotor(const std::string &motor, QWidget *parent) : QWidget(parent) {
     const tema::Motor &m = tema::motores[std::size_t(indiceMotor(motor))];
     auto *conteudo = new QWidget;
-    auto *linha = new QHBoxLayout(conteudo);
-    linha->setContentsMargins(0, 0, 0, 0);
-    linha->setSpacing(8);
+    auto *linha = ui::caixa<QHBoxLayout>(conteudo, 8);
 
     auto *esquerda = new QVBoxLayout;
     esquerda->setSpacing(2);
@@ -298,9 +295,7 @@ FaixaMotor::FaixaMotor(const std::string &motor, QWidget *parent) : QWidget(pare
     linha->addLayout(esquerda);
 
     auto *caixaDireita = new QWidget;
-    auto *direita = new QVBoxLayout(caixaDireita);
-    direita->setContentsMargins(0, 0, 0, 0);
-    direita->setSpacing(4);
+    auto *direita = ui::caixa<QVBoxLayout>(caixaDireita, 4);
     direita->addWidget(new Passo(motor + ".oct", mutado), 0, Qt::AlignRight);
     direita->addWidget(new Passo(motor + ".bend", mutado), 0, Qt::AlignRight);
     auto *zonas = new QHBoxLayout;

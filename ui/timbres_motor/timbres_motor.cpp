@@ -8,6 +8,7 @@
 
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "ui/caixa.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/texto_linha.h"
@@ -240,9 +241,7 @@ BotaoTimbre::BotaoTimbre(std::string motor, QWidget *parent)
       nome_(new TextoLinha({}, tema::mono(13, {.cor = tema::texto, .peso = 700}))),
       tipo_(new TextoLinha({}, tema::rot())) {
     auto *conteudo = new QWidget;
-    auto *linha = new QHBoxLayout(conteudo);
-    linha->setContentsMargins(0, 0, 0, 0);
-    linha->setSpacing(8);
+    auto *linha = ui::caixa<QHBoxLayout>(conteudo, 8);
     auto *coluna = new QVBoxLayout;
     coluna->setSpacing(2);
     coluna->addWidget(new TextoLinha(QStringLiteral("TIMBRE"), tema::rot(tema::ciano)));
