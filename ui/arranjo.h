@@ -1,8 +1,7 @@
 #pragma once
 // What the screens' own layouts share: they keep their items in order and
 // measure and place them in one function, so the height asked for a width
-// and the places given are worked out by the same steps. And Qt's own boxes
-// set up flush, as the pages build their sections.
+// and the places given are worked out by the same steps.
 #include <QLayout>
 #include <QList>
 
@@ -35,14 +34,5 @@ protected:
 private:
     QList<QLayoutItem *> itens_;
 };
-
-// The box with no margin and no gap between its items: the caller adds the
-// gaps it wants.
-template <typename Caixa>
-Caixa *semMargem(Caixa *caixa) {
-    caixa->setContentsMargins(0, 0, 0, 0);
-    caixa->setSpacing(0);
-    return caixa;
-}
 
 }  // namespace ui

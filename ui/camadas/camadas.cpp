@@ -12,7 +12,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/util.h"
-#include "ui/arranjo.h"
+#include "ui/caixa.h"
 #include "ui/camadas/teclado_camadas.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/chave.h"
@@ -37,7 +37,6 @@ namespace {
 using nucleo::idioma::t;
 
 using ui::q;
-using ui::semMargem;
 using ui::tq;
 
 constexpr int margem = 12;
@@ -58,9 +57,8 @@ QString nomeDaNota(double v) { return q(nucleo::util::nomeNota(int(std::lround(v
 QWidget *monitor() {
     nucleo::Estado &estado = ui::estado();
     auto *corpo = new QWidget;
-    auto *v = semMargem(new QVBoxLayout(corpo));
-    v->setSpacing(6);
-    auto *topo = semMargem(new QHBoxLayout);
+    auto *v = ui::caixa<QVBoxLayout>(corpo, 6);
+    auto *topo = ui::caixa<QHBoxLayout>(nullptr, 0);
     topo->addWidget(new TextoLinha(tq("TECLADO MIDI — 88 TECLAS (A0–C8)"), tema::mono(10.5, {.peso = 700})), 1);
     auto *situacao = new TextoLinha({}, tema::mono(10), Qt::AlignRight | Qt::AlignVCenter);
     situacao->setObjectName(QStringLiteral("presas"));
@@ -96,8 +94,7 @@ Botao *botaoLearn(int split) {
 
 QWidget *grupoSplit(int split) {
     auto *linha = new QWidget;
-    auto *h = semMargem(new QHBoxLayout(linha));
-    h->setSpacing(6);
+    auto *h = ui::caixa<QHBoxLayout>(linha, 6);
     h->addWidget(new Passo(split == 1 ? "split.1" : "split.2", tema::texto, nomeDaNota));
     h->addWidget(botaoLearn(split));
     h->addStretch(1);
@@ -180,12 +177,11 @@ QWidget *faixa(int motor) {
     const tema::Motor &m = tema::motores[std::size_t(motor)];
     auto *caixa = new CaixaFaixa(m.cor);
     caixa->setObjectName(QString::fromLatin1(m.palavra));
-    auto *v = semMargem(new QVBoxLayout(caixa));
+    auto *v = ui::caixa<QVBoxLayout>(caixa, 0);
     v->setContentsMargins(11, 8, 8, 8);
     v->setSpacing(8);
 
-    auto *topo = semMargem(new QHBoxLayout);
-    topo->setSpacing(8);
+    auto *topo = ui::caixa<QHBoxLayout>(nullptr, 8);
     topo->addWidget(new Chave(chave(motor, ".on"),
                               QStringLiteral("0%1 %2").arg(motor + 1).arg(QString::fromLatin1(nomes[motor])), m.cor,
                               m.textoSobre));
@@ -225,7 +221,7 @@ QString resumoSynth() {
 }
 
 Camadas::Camadas(QWidget *parent) : QWidget(parent), conteudo_(new QWidget) {
-    auto *v = semMargem(new QVBoxLayout(conteudo_));
+    auto *v = ui::caixa<QVBoxLayout>(conteudo_, 0);
     v->setContentsMargins(margem, margem, margem, margem);
     v->setSpacing(10);
     v->addWidget(new TextoLinha(tq("CAMADAS E ZONAS"), tema::sans(16, {.peso = 700})));
@@ -240,7 +236,7 @@ Camadas::Camadas(QWidget *parent) : QWidget(parent), conteudo_(new QWidget) {
                new Grupo(tq("TRANSPOSIÇÃO ").trimmed(), new Passo("master.transpose", tema::texto, comSinal)),
                new Grupo(QStringLiteral("MASTER TUNE"), new Passo("master.tune"))};
     auto *corpoSplit = new QWidget;
-    semMargem(new QVBoxLayout(corpoSplit));
+    ui::caixa<QVBoxLayout>(corpoSplit, 0);
     painelSplit_ = new Painel(corpoSplit);
     painelSplit_->setObjectName(QStringLiteral("painelSplit"));
     painelSplit_->installEventFilter(this);

@@ -9,7 +9,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/params.h"
-#include "ui/arranjo.h"
+#include "ui/caixa.h"
 #include "ui/controles/barra_v.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/chave.h"
@@ -34,7 +34,6 @@ namespace {
 using nucleo::idioma::t;
 
 using ui::q;
-using ui::semMargem;
 using ui::tq;
 
 constexpr QRgb fundoBanner = 0xFF956700;
@@ -77,7 +76,7 @@ QWidget *linhaDoInstrumento(const Faixa &f) {
 QWidget *faixa(const Faixa &f) {
     auto *caixa = new CaixaFaixa(f.cor);
     caixa->setObjectName(QString::fromLatin1(f.nome));
-    auto *v = semMargem(new QVBoxLayout(caixa));
+    auto *v = ui::caixa<QVBoxLayout>(caixa, 0);
     v->setContentsMargins(6, 8, 6, 6);
     v->setSpacing(4);
     v->addWidget(new TextoLinha(QString::fromLatin1(f.nome), tema::mono(10.5, {.peso = 700})));
@@ -88,8 +87,7 @@ QWidget *faixa(const Faixa &f) {
     auto *on = new QWidget;
     on->setFixedHeight(alturaLinha);
     if (f.on) {
-        auto *h = semMargem(new QHBoxLayout(on));
-        h->setSpacing(3);
+        auto *h = ui::caixa<QHBoxLayout>(on, 3);
         const QRgb textoAtivo = f.cor == tema::vermelho ? tema::textoVermelho : tema::textoAmbar;
         h->addWidget(new Chave(f.on, QStringLiteral("ON"), f.cor, textoAtivo, true));
         h->addWidget(new BotaoAssign(f.on, QStringLiteral("ASSIGN"), true), 1);
@@ -98,16 +96,15 @@ QWidget *faixa(const Faixa &f) {
     auto *ch = new QWidget;
     ch->setFixedHeight(alturaLinha);
     if (f.ch)
-        semMargem(new QHBoxLayout(ch))
-            ->addWidget(new ui::Encolhivel(new Passo(f.ch, tema::cianoClaro), Qt::AlignCenter));
+        ui::caixa<QHBoxLayout>(ch, 0)->addWidget(
+            new ui::Encolhivel(new Passo(f.ch, tema::cianoClaro), Qt::AlignCenter));
     v->addWidget(ch);
     return caixa;
 }
 
 QWidget *linhaDeFaixas() {
     auto *linha = new QWidget;
-    auto *h = semMargem(new QHBoxLayout(linha));
-    h->setSpacing(5);
+    auto *h = ui::caixa<QHBoxLayout>(linha, 5);
     for (const Faixa &f : mixer::faixas) h->addWidget(faixa(f));
     h->addStretch(1);
     auto *rolagem = new QScrollArea;
@@ -143,8 +140,7 @@ QWidget *banner() {
     const auto &alvo = ui::estado().midi().alvoAprendendo.valor();
     if (!alvo) return new QWidget;
     auto *corpo = new QWidget;
-    auto *h = semMargem(new QHBoxLayout(corpo));
-    h->setSpacing(8);
+    auto *h = ui::caixa<QHBoxLayout>(corpo, 8);
     QLabel *texto = ui::paragrafo(q(t("AGUARDANDO O TECLADO PARA: {0}", {nomeAlvo(*alvo).toStdString()})),
                                   tema::mono(10.5, {.peso = 700}));
     texto->setObjectName(QStringLiteral("banner"));
@@ -156,7 +152,7 @@ QWidget *banner() {
 
 QWidget *opcoes() {
     auto *w = new QWidget;
-    auto *v = semMargem(new QVBoxLayout(w));
+    auto *v = ui::caixa<QVBoxLayout>(w, 0);
     v->addWidget(
         opcao(tq("VOLUME DO TECLADO (CC 7) QUE NÃO TEM ASSIGN"), "cc7",
               {{tq("SÓ O MOTOR DAQUELE CANAL"), "canal"}, {tq("VOLUME MASTER"), "master"}, {tq("IGNORAR"), "ignorar"}},
@@ -172,8 +168,7 @@ QWidget *opcoes() {
 QWidget *linhaMapa(const EntradaMapa &e) {
     auto *corpo = new QWidget;
     corpo->setObjectName(QStringLiteral("linhaMapa"));
-    auto *h = semMargem(new QHBoxLayout(corpo));
-    h->setSpacing(8);
+    auto *h = ui::caixa<QHBoxLayout>(corpo, 8);
     auto *cc = new TextoLinha(textoMapa(e), tema::mono(10, {.cor = tema::ambar, .peso = 700}));
     cc->setFixedWidth(132);
     h->addWidget(cc);
@@ -197,8 +192,7 @@ QWidget *linhaMapa(const EntradaMapa &e) {
 QWidget *listaMapa() {
     const std::vector<EntradaMapa> linhas = linhasOrdenadas();
     auto *w = new QWidget;
-    auto *v = semMargem(new QVBoxLayout(w));
-    v->setSpacing(3);
+    auto *v = ui::caixa<QVBoxLayout>(w, 3);
     auto *titulo = new TextoLinha(q(t("MAPA MIDI ({0})", {int(linhas.size())})), tema::mono(10.5, {.peso = 700}));
     titulo->setObjectName(QStringLiteral("tituloMapa"));
     v->addWidget(titulo);
@@ -213,8 +207,7 @@ QWidget *listaMapa() {
 
 QWidget *comandos() {
     auto *w = new QWidget;
-    auto *v = semMargem(new QVBoxLayout(w));
-    v->setSpacing(4);
+    auto *v = ui::caixa<QVBoxLayout>(w, 4);
     v->addWidget(new TextoLinha(tq("COMANDOS PARA BOTÕES DO TECLADO"), tema::mono(10.5, {.peso = 700})));
     v->addWidget(ui::paragrafo(tq("Dispara quando o botão é apertado (valor sobe). No teclado, deixe o botão em modo "
                                   "momentâneo."),
@@ -223,8 +216,7 @@ QWidget *comandos() {
     auto *fluxo = new ui::Fluxo(5, 5, caixas);
     for (const auto &[chave, rotulo] : nucleo::Estado::acoes()) {
         auto *corpo = new QWidget;
-        auto *c = semMargem(new QVBoxLayout(corpo));
-        c->setSpacing(4);
+        auto *c = ui::caixa<QVBoxLayout>(corpo, 4);
         QLabel *nome = ui::paragrafo(q(rotulo), tema::mono(9.5, {.peso = 600}));
         nome->setMaximumHeight(2 * QFontMetrics(nome->font()).lineSpacing());
         c->addWidget(nome);
@@ -243,10 +235,8 @@ CartaoMixer::CartaoMixer(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CartaoMixer"));
     nucleo::Estado &estado = ui::estado();
     auto *corpo = new QWidget;
-    auto *v = semMargem(new QVBoxLayout(corpo));
-    v->setSpacing(8);
-    auto *topo = semMargem(new QHBoxLayout);
-    topo->setSpacing(12);
+    auto *v = ui::caixa<QVBoxLayout>(corpo, 8);
+    auto *topo = ui::caixa<QHBoxLayout>(nullptr, 12);
     topo->addWidget(new TextoLinha(QStringLiteral("MIXER & CONTROL ASSIGN"), tema::mono(11, {.peso = 700})));
     topo->addWidget(ultimoControle(), 1, Qt::AlignRight);
     v->addLayout(topo);
@@ -262,7 +252,7 @@ CartaoMixer::CartaoMixer(QWidget *parent) : QWidget(parent) {
     v->addWidget(new ui::Trecho(listaMapa, {&estado.contadorCfg}));
     v->addWidget(comandos());
     v->addStretch(1);  // a taller card keeps its texts at their own height
-    auto *raiz = semMargem(new QVBoxLayout(this));
+    auto *raiz = ui::caixa<QVBoxLayout>(this, 0);
     raiz->addWidget(new Painel(corpo));
 }
 
