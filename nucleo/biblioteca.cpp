@@ -32,8 +32,15 @@ const std::vector<std::string> &categorias() {
     return c;
 }
 
+std::string texto(const Json &e, const char *chave) {
+    // One look-up: a record's keys are searched in order.
+    const auto it = e.find(chave);
+    return it != e.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
 std::string categoria(const Json &e, bool embutido) {
-    std::string c = e.contains("cat") && e["cat"].is_string() ? e["cat"].get<std::string>() : "Importados";
+    std::string c = texto(e, "cat");
+    if (c.empty()) c = "Importados";
     if (embutido) {
         static const std::map<std::string, std::string> apelidos = {{"Piano", "Pianos"},
                                                                     {"E-Piano", "Pianos elétricos"},
@@ -48,10 +55,6 @@ std::string categoria(const Json &e, bool embutido) {
 std::size_t ordemCategoria(const std::string &c) {
     const auto &cs = categorias();
     return std::size_t(std::find(cs.begin(), cs.end(), c) - cs.begin());
-}
-
-std::string texto(const Json &e, const char *chave) {
-    return e.contains(chave) && e[chave].is_string() ? e[chave].get<std::string>() : "";
 }
 
 // A plain folder name: no separators, no dots of its own, not empty.
@@ -276,8 +279,10 @@ ItemBiblioteca Biblioteca::itemDe(const Json &e, bool embutido) const {
     if (embutido) {
         i.id = "f:" + texto(e, "id");
         i.nome = texto(e, "name");
-        i.detalhe = texto(e, "id") == "gm" ? idioma::t("General MIDI — centenas de timbres")
-                                           : (texto(e, "detail").empty() ? "" : idioma::t(texto(e, "detail")));
+        const std::string detalhe = texto(e, "detail");
+        i.detalhe = i.id == "f:gm"    ? idioma::t("General MIDI — centenas de timbres")
+                    : detalhe.empty() ? ""
+                                      : idioma::t(detalhe);
         i.autor = texto(e, "author");
         i.licenca = texto(e, "license");
         i.origem = texto(e, "source");
@@ -288,11 +293,12 @@ ItemBiblioteca Biblioteca::itemDe(const Json &e, bool embutido) const {
         i.licenca = texto(e, "licenca");
         i.origem = texto(e, "origem");
         i.colecao = texto(e, "colecao");
-        i.bytes = e.contains("bytes") ? inteiroDe(e["bytes"]).value_or(0) : 0;
+        const auto bytes = e.find("bytes");
+        i.bytes = bytes != e.end() ? inteiroDe(*bytes).value_or(0) : 0;
     }
-    if (e.contains("presets") && e["presets"].is_array()) {
+    if (const auto presets = e.find("presets"); presets != e.end() && presets->is_array()) {
         std::vector<PresetItem> ps;
-        for (const auto &p : e["presets"]) {
+        for (const auto &p : *presets) {
             if (!p.is_object()) continue;
             ps.push_back({inteiroDe(p.value("banco", Json(0))).value_or(0), texto(p, "nome"),
                           inteiroDe(p.value("programa", Json(0))).value_or(0)});
