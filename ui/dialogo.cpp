@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 
 #include "ui/controles/texto_linha.h"
@@ -79,6 +80,15 @@ QLabel *paragrafo(const QString &texto, const tema::Estilo &estilo) {
     p.setColor(QPalette::WindowText, estilo.cor);
     l->setPalette(p);
     return l;
+}
+
+QLineEdit *campoDaPagina(double tamanho) {
+    auto *campo = new QLineEdit;
+    campo->setFont(tema::fonteMono(tamanho));
+    campo->setFrame(false);
+    campo->setStyleSheet(
+        QStringLiteral("QLineEdit { background: #0D0E11; border-radius: 2px; padding: 6px 8px; color: #E3E2E6; }"));
+    return campo;
 }
 
 QLabel *Dialogo::texto(const QString &texto, tema::Estilo estilo) {

@@ -9,6 +9,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QLineEdit;
 class QLayout;
 
 namespace ui {
@@ -47,6 +48,8 @@ private:
 
 // A paragraph of plain text in a style's font and colour, wrapping.
 QLabel *paragrafo(const QString &texto, const tema::Estilo &estilo);
+// A one-line text field of the pages: sunk, frameless, in the mono face of a size.
+QLineEdit *campoDaPagina(double tamanho);
 
 class Dialogo final : public QWidget {
     Q_OBJECT

@@ -186,7 +186,7 @@ BibliotecaTela::BibliotecaTela(QWidget *parent)
       linhaOcupada_(nullptr),
       textoOcupado_(new palco::Linhas({}, tema::mono(11, {.cor = tema::ciano, .peso = 700}), 2)),
       secaoOnline_(nullptr),
-      endereco_(new QLineEdit),
+      endereco_(ui::campoDaPagina(11)),
       paineis_(new QBoxLayout(QBoxLayout::TopToBottom)),
       painelLista_(nullptr),
       editor_(new biblioteca_tela::Editor(slotEditor_,
@@ -303,10 +303,6 @@ QWidget *BibliotecaTela::criarSecaoOnline() {
     }
     endereco_->setObjectName(QStringLiteral("endereco"));
     endereco_->setPlaceholderText(tq("ou cole o endereço de um .sf2 / .sf3 / .zip / .dslibrary"));
-    endereco_->setFont(tema::fonteMono(11));
-    endereco_->setFrame(false);
-    endereco_->setStyleSheet(
-        QStringLiteral("QLineEdit { background: #0D0E11; border-radius: 2px; padding: 6px 8px; color: #E3E2E6; }"));
     auto *linhaEndereco = new QHBoxLayout;
     linhaEndereco->addWidget(endereco_, 1);
     auto *baixarUrl = new Botao(tq("BAIXAR URL"), true, {}, cinza);

@@ -144,7 +144,7 @@ Programas::Programas(QWidget *parent)
       tituloSetlist_(new TextoLinha({}, tema::mono(12, {.peso = 700}))),
       limpar_(new Botao(tq("LIMPAR"), false, [] { ui::estado().limparSetlist(); })),
       ajuda_(ui::paragrafo({}, tema::sans(12, {.cor = tema::textoSecundario}))),
-      nome_(new QLineEdit) {
+      nome_(ui::campoDaPagina(12)) {
     auto *conteudo = new QWidget;
     auto *coluna = new QVBoxLayout(conteudo);
     coluna->setContentsMargins(margem, margem, margem, margem);
@@ -163,11 +163,6 @@ Programas::Programas(QWidget *parent)
     nome_->setObjectName(QStringLiteral("nomeNovo"));
     nome_->setPlaceholderText(tq("nome do novo programa"));
     nome_->setInputMethodHints(Qt::ImhUppercaseOnly);
-    nome_->setFont(tema::fonteMono(12));
-    nome_->setFrame(false);
-    nome_->setStyleSheet(
-        QStringLiteral("QLineEdit { background: #0D0E11; border-radius: 2px; padding: 6px 8px; "
-                       "color: #E3E2E6; }"));
     salvarLinha->addWidget(nome_, 1);
     salvarLinha->addWidget(new Botao(tq("SALVAR ESTADO ATUAL"), true, [this] { salvarAtual(); },
                                      {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho}));
