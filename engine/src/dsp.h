@@ -2,6 +2,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace se {
@@ -54,6 +55,36 @@ inline float softClip(float x) {
 inline float driveStage(float x, float preGain, float postGain) {
     if (!(x == x)) x = 0.0f;
     return softClip(x * preGain) * postGain;
+}
+
+// log2 of a positive normal float, within 2e-6: for level detectors that
+// run every frame, where the library call costs more than the rest of it.
+// The mantissa is taken into [0.707, 1.414) so the odd series of
+// atanh((m - 1) / (m + 1)) converges within four terms.
+inline float fastLog2(float x) {
+    int32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int32_t shifted = bits - 0x3F3504F3;  // bits of sqrt(0.5)
+    const int32_t exponent = shifted >> 23;
+    bits -= exponent * (1 << 23);
+    float m;
+    std::memcpy(&m, &bits, sizeof m);
+    const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
+    const float series = t * (2.0f + t2 * (2.0f / 3.0f + t2 * (2.0f / 5.0f + t2 * (2.0f / 7.0f))));
+    return static_cast<float>(exponent) + series * static_cast<float>(M_LOG2E);
+}
+
+// 2^x within 3e-7 relative for x in -126 .. 127 (held there outside).
+inline float fastExp2(float x) {
+    x = std::fmin(std::fmax(x, -126.0f), 127.0f);
+    const int whole = static_cast<int>(x + 127.5f) - 127;                         // nearest: the sum is positive
+    const float f = (x - static_cast<float>(whole)) * static_cast<float>(M_LN2);  // |f| <= 0.35
+    const float p =
+        1.0f + f * (1.0f + f * (1.0f / 2 + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120 + f * (1.0f / 720))))));
+    const int32_t bits = (whole + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
 }
 
 // Float to int that saturates and maps NaN to 0: one rule for every conversion.

@@ -24,6 +24,9 @@ struct Compressor {
 
 Compressor gComp;
 
+// Decibels in a factor of two: 20 log10(2).
+constexpr float kDbPerOctave = 6.0205999f;
+
 // Gain reduction in dB for a level `over` dB above the threshold: an 8 dB
 // soft knee around the threshold, then the ratio's slope.
 float targetReduction(float slope, float over) {
@@ -61,11 +64,11 @@ void compressorProcess(float *bus, int n) noexcept {
     const float makeUp = finiteDbGain(-0.45f * slope * c.threshold);
     for (int i = 0; i < n; ++i) {
         float &l = bus[2 * i], &r = bus[2 * i + 1];
-        float level = 20.0f * std::log10(std::max(std::fabs(l), std::fabs(r)) + 1e-9f);
+        float level = kDbPerOctave * fastLog2(std::max(std::fabs(l), std::fabs(r)) + 1e-9f);
         float target = targetReduction(slope, level - c.threshold);
         float factor = target > c.reduction ? c.attack : c.release;
         c.reduction += (target - c.reduction) * (1.0f - factor);
-        float gain = std::pow(10.0f, -c.reduction / 20.0f) * makeUp;
+        float gain = fastExp2(-c.reduction / kDbPerOctave) * makeUp;
         l += (l * gain - l) * c.gate;
         r += (r * gain - r) * c.gate;
     }

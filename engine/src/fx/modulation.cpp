@@ -55,6 +55,8 @@ struct Modulation {
 
 Modulation gMod;
 
+double wrapped(double phase) { return phase - std::floor(phase); }
+
 float phaserCoef(float hz) {
     float f = std::min(hz, 0.4f * gRate);
     if (!(f >= 40.0f)) f = 40.0f;
@@ -62,18 +64,59 @@ float phaserCoef(float hz) {
     return (t - 1.0f) / (t + 1.0f);
 }
 
-float phaser(int ch, float x, float lfo, float a) {
-    float m = std::exp2(lfo * 1.6f * a);
+// The phaser's stage coefficients move with an LFO of a few hertz: worked
+// out exactly every kPhaserControl frames and followed in straight lines in
+// between, which no ear tells from per frame and costs a tenth.
+constexpr int kPhaserControl = 16;
+
+// Stage coefficients of both channels at an LFO phase.
+struct PhaserCoefs {
+    float c[2][kPhaserStages];
+
+    PhaserCoefs(double phase, float a) {
+        for (int ch = 0; ch < 2; ++ch) {
+            const float m = std::exp2(sine(phase + 0.25 * ch) * 1.6f * a);
+            for (int s = 0; s < kPhaserStages; ++s) c[ch][s] = phaserCoef(kPhaserBase[s] * m);
+        }
+    }
+};
+
+float phaser(int ch, float x, const float *c) {
     float u = x + 0.35f * gMod.phaserLast[ch];
     for (int s = 0; s < kPhaserStages; ++s) {
-        float c = phaserCoef(kPhaserBase[s] * m);
         float &z = gMod.phaserState[ch][s];
-        float y = c * u + z;
-        z = u - c * y;
+        float y = c[s] * u + z;
+        z = u - c[s] * y;
         u = y;
     }
     gMod.phaserLast[ch] = u;
     return 0.6f * (x + u);
+}
+
+// The phaser over n frames from an LFO phase moving `step` a frame, faded in
+// by the gate.
+void phaserBlock(float *bus, int n, double phase, double step, float a, float gate) {
+    PhaserCoefs from(phase, a);
+    for (int done = 0; done < n; done += kPhaserControl) {
+        const int k = std::min(kPhaserControl, n - done);
+        const PhaserCoefs to(phase + k * step, a);
+        float c[2][kPhaserStages], dc[2][kPhaserStages];
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int s = 0; s < kPhaserStages; ++s) {
+                c[ch][s] = from.c[ch][s];
+                dc[ch][s] = (to.c[ch][s] - from.c[ch][s]) / k;
+            }
+        }
+        for (int i = done; i < done + k; ++i) {
+            for (int ch = 0; ch < 2; ++ch) {
+                const float x = bus[2 * i + ch];
+                bus[2 * i + ch] = x + (phaser(ch, x, c[ch]) - x) * gate;
+                for (int s = 0; s < kPhaserStages; ++s) c[ch][s] += dc[ch][s];
+            }
+        }
+        phase += k * step;
+        from = to;
+    }
 }
 
 float autoWahCutoff(float a) { return 400.0f * std::exp2(std::min(3.2f, 18.0f * gMod.envelope * a)); }
@@ -94,10 +137,6 @@ void effectFrame(int i, float &l, float &r, double phase, float a, float release
         r *= p.right;
         break;
     }
-    case kPhaser:
-        l = phaser(0, l, v, a);
-        r = phaser(1, r, sine(phase + 0.25), a);
-        break;
     case kRing: {
         float g = (1.0f - a) + a * v;
         l *= g;
@@ -146,14 +185,18 @@ void modulationProcess(float *bus, int n) noexcept {
     double phase = gMod.phase;
     if (gMod.type == kWah) gMod.wah.design(900.0f * std::exp2(sine(phase) * 1.5f * a));
     const float gate = gMod.gate;
+    if (gMod.type == kPhaser) {
+        phaserBlock(bus, n, phase, step, a, gate);
+        gMod.phase = wrapped(phase + n * step);
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         float x[2] = {bus[2 * i], bus[2 * i + 1]};
         float l = x[0], r = x[1];
         effectFrame(i, l, r, phase, a, releaseStep);
         bus[2 * i] = x[0] + (l - x[0]) * gate;
         bus[2 * i + 1] = x[1] + (r - x[1]) * gate;
-        phase += step;
-        phase -= std::floor(phase);
+        phase = wrapped(phase + step);
     }
     gMod.phase = phase;
 }
