@@ -1,5 +1,5 @@
 // Sampler voice cost at 48 kHz: 256 looped stereo voices on one part with the
-// voice filter on, in nanoseconds per voice per frame. Beside it FluidSynth
+// voice filter on (and off), in nanoseconds per voice per frame. Beside it FluidSynth
 // (4th-order interpolation, its filter always on, effects off) playing the
 // same notes: the same stereo noise and loop, keys and layers, cutoff and
 // resonance, from a SoundFont written here. FluidSynth plays a stereo sample
@@ -44,23 +44,29 @@ const std::vector<int16_t> &noise() {
     return pcm;
 }
 
-SeRegion loopedRegion(int32_t sample) {
+SeRegion loopedRegion(int32_t sample, bool filter) {
     SeRegion r = se_test::neutralRegion(sample, kRootKey);
     r.loopMode = 2;
     r.loopStart = kLoopStart;
     r.loopEnd = kLoopEnd;
-    r.cutoff = kCutoff;
-    r.resonance = kResonanceDb;
+    if (filter) {
+        r.cutoff = kCutoff;
+        r.resonance = kResonanceDb;
+    }
     return r;
 }
 
-void startOrvalis() {
+void startOrvalis(bool filter = true) {
     se_shutdown();
     se_init(kRate, 0, 1);
     static int32_t sample = se_sample_pcm16(noise().data(), kFrames, 2, kRate);
-    std::vector<SeRegion> regions(kLayers, loopedRegion(sample));
-    static int32_t inst = se_inst_create(regions.data(), kLayers, nullptr, 0);
-    se_slot(0, inst);
+    std::vector<SeRegion> regions(kLayers, loopedRegion(sample, filter));
+    static int32_t filtered = se_inst_create(regions.data(), kLayers, nullptr, 0);
+    static int32_t plain = [] {
+        std::vector<SeRegion> unfiltered(kLayers, loopedRegion(sample, false));
+        return se_inst_create(unfiltered.data(), kLayers, nullptr, 0);
+    }();
+    se_slot(0, filter ? filtered : plain);
     se_param(120, 256);
     for (int key = kLowKey; key < kLowKey + kKeys; ++key) se_note_on(0, key, 100);
     float none[2];
@@ -76,8 +82,8 @@ void report(benchmark::State &state, int voices, int notes, int framesPerIterati
     state.counters["ns_per_note_frame"] = benchmark::Counter(double(notes) * framesPerIteration, perFrame);
 }
 
-void renderPart(benchmark::State &state, bool wide) {
-    startOrvalis();
+void renderPart(benchmark::State &state, bool wide, bool filter = true) {
+    startOrvalis(filter);
     se::samplerUseWideVectors(wide);
     float buf[2 * kBlock];
     for (auto _ : state) {
@@ -94,6 +100,12 @@ BENCHMARK(BM_SamplerPart256Voices);
 // The same on the baseline path that processors without AVX2 take.
 void BM_SamplerPart256VoicesBaseline(benchmark::State &state) { renderPart(state, false); }
 BENCHMARK(BM_SamplerPart256VoicesBaseline);
+
+// The same voices with the voice filter off, on both paths.
+void BM_SamplerPart256VoicesNoFilter(benchmark::State &state) { renderPart(state, true, false); }
+BENCHMARK(BM_SamplerPart256VoicesNoFilter);
+void BM_SamplerPart256VoicesNoFilterBaseline(benchmark::State &state) { renderPart(state, false, false); }
+BENCHMARK(BM_SamplerPart256VoicesNoFilterBaseline);
 
 // The whole engine render with the same voices (strip and master path included).
 void BM_EngineRender256Voices(benchmark::State &state) {

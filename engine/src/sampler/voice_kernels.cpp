@@ -136,19 +136,86 @@ SE_WIDE inline __m256 fourStereoFrames(const int16_t *data, __m256i p, int64_t a
     return hermite(lowToFloat(before), highToFloat(before), lowToFloat(after), highToFloat(after), pairFractions(p));
 }
 
+// Where the steady kernels put their frames: into a voice's block as read
+// (Mix false: `to` is its frames), or weighed by the gains g and added
+// into the stereo destination (Mix true: `to` is the destination).
+template <bool Mix>
+inline void put(float *to, const float *g, int j, __m128 y) {
+    if (Mix) y = _mm_add_ps(_mm_loadu_ps(to + 2 * j), _mm_mul_ps(y, _mm_loadu_ps(g + 2 * j)));
+    _mm_storeu_ps(to + 2 * j, y);
+}
+
+template <bool Mix>
+SE_WIDE inline void put(float *to, const float *g, int j, __m256 y) {
+    if (Mix) y = _mm256_add_ps(_mm256_loadu_ps(to + 2 * j), _mm256_mul_ps(y, _mm256_loadu_ps(g + 2 * j)));
+    _mm256_storeu_ps(to + 2 * j, y);
+}
+
+// The left-right pair in the low half of y, as put.
+template <bool Mix>
+inline void putPair(float *to, const float *g, int j, __m128 y) {
+    __m64 *o = reinterpret_cast<__m64 *>(to + 2 * j);
+    if (Mix) {
+        const __m128 gains = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(g + 2 * j));
+        y = _mm_add_ps(_mm_loadl_pi(_mm_setzero_ps(), o), _mm_mul_ps(y, gains));
+    }
+    _mm_storel_pi(o, y);
+}
+
 // As many groups of four frames as fit in k; returns how many frames.
-SE_WIDE int stereoFours(const int16_t *data, float *x, int k, FixedSteps f) {
+template <bool Mix>
+SE_WIDE int stereoFours(const int16_t *data, float *to, const float *g, int k, FixedSteps f) {
     const int64_t step = f.step;
     const __m256i step4 = _mm256_set1_epi64x(4 * step);
     __m256i p = _mm256_set_epi64x(f.at(3), f.at(2), f.at(1), f.at(0));
     int64_t a = f.start;
     int j = 0;
     for (; j + 4 <= k; j += 4) {
-        _mm256_storeu_ps(x + 2 * j, fourStereoFrames(data, p, a, step));
+        put<Mix>(to, g, j, fourStereoFrames(data, p, a, step));
         p = _mm256_add_epi64(p, step4);
         a += 4 * step;
     }
     return j;
+}
+
+template <bool Mix>
+void stereoSpan(SeVoice &v, float *to, const float *g, int k, double step) {
+    const int16_t *data = v.data;
+    const FixedSteps f(v.position, step * v.direction);
+    int j = gWideVectors ? stereoFours<Mix>(data, to, g, k, f) : 0;
+    const int64_t step1 = f.step;
+    const __m128i step2 = _mm_set1_epi64x(2 * step1);
+    __m128i p = positionPair(f, j, j + 1);
+    for (int64_t a = f.at(j); j + 2 <= k; j += 2, a += 2 * step1) {
+        put<Mix>(to, g, j, twoStereoFrames(data, p, a, a + step1));
+        p = _mm_add_epi64(p, step2);
+    }
+    if (j < k)  // the last frame twice: a next one may lie outside the span
+        putPair<Mix>(to, g, j, twoStereoFrames(data, positionPair(f, j, j), f.at(j), f.at(j)));
+    v.position = f.position(k);
+}
+
+template <bool Mix>
+void monoSpan(SeVoice &v, float *to, const float *g, int k, double step) {
+    const int16_t *data = v.data;
+    const FixedSteps f(v.position, step * v.direction);
+    const int64_t step1 = f.step;
+    const __m128i step4 = _mm_set1_epi64x(4 * step1);
+    __m128i p01 = positionPair(f, 0, 1), p23 = positionPair(f, 2, 3);
+    int j = 0;
+    for (int64_t a = f.start; j + 4 <= k; j += 4, a += 4 * step1) {
+        const __m128 y = fourMonoFrames(data, p01, p23, a, a + step1, a + 2 * step1, a + 3 * step1);
+        put<Mix>(to, g, j, _mm_unpacklo_ps(y, y));
+        put<Mix>(to, g, j + 2, _mm_unpackhi_ps(y, y));
+        p01 = _mm_add_epi64(p01, step4);
+        p23 = _mm_add_epi64(p23, step4);
+    }
+    for (; j < k; ++j) {  // the last frames one by one: later ones may lie outside the span
+        const __m128i p = positionPair(f, j, j);
+        const __m128 y = fourMonoFrames(data, p, p, f.at(j), f.at(j), f.at(j), f.at(j));
+        putPair<Mix>(to, g, j, _mm_unpacklo_ps(y, y));
+    }
+    v.position = f.position(k);
 }
 
 }  // namespace
@@ -204,44 +271,16 @@ SpanEnd steadyGains(SeVoice &v, float *g, int k, float damping, float gainFrom, 
     return span;
 }
 
-void steadyStereo(SeVoice &v, float *x, int k, double step) noexcept {
-    const int16_t *data = v.data;
-    const FixedSteps f(v.position, step * v.direction);
-    int j = gWideVectors ? stereoFours(data, x, k, f) : 0;
-    const int64_t step1 = f.step;
-    const __m128i step2 = _mm_set1_epi64x(2 * step1);
-    __m128i p = positionPair(f, j, j + 1);
-    for (int64_t a = f.at(j); j + 2 <= k; j += 2, a += 2 * step1) {
-        _mm_storeu_ps(x + 2 * j, twoStereoFrames(data, p, a, a + step1));
-        p = _mm_add_epi64(p, step2);
-    }
-    if (j < k) {  // the last frame twice: a next one may lie outside the span
-        const __m128 y = twoStereoFrames(data, positionPair(f, j, j), f.at(j), f.at(j));
-        _mm_storel_pi(reinterpret_cast<__m64 *>(x + 2 * j), y);
-    }
-    v.position = f.position(k);
+void steadyStereo(SeVoice &v, float *x, int k, double step) noexcept { stereoSpan<false>(v, x, nullptr, k, step); }
+
+void steadyMono(SeVoice &v, float *x, int k, double step) noexcept { monoSpan<false>(v, x, nullptr, k, step); }
+
+void steadyStereoInto(SeVoice &v, const float *g, float *out, int k, double step) noexcept {
+    stereoSpan<true>(v, out, g, k, step);
 }
 
-void steadyMono(SeVoice &v, float *x, int k, double step) noexcept {
-    const int16_t *data = v.data;
-    const FixedSteps f(v.position, step * v.direction);
-    const int64_t step1 = f.step;
-    const __m128i step4 = _mm_set1_epi64x(4 * step1);
-    __m128i p01 = positionPair(f, 0, 1), p23 = positionPair(f, 2, 3);
-    int j = 0;
-    for (int64_t a = f.start; j + 4 <= k; j += 4, a += 4 * step1) {
-        const __m128 y = fourMonoFrames(data, p01, p23, a, a + step1, a + 2 * step1, a + 3 * step1);
-        _mm_storeu_ps(x + 2 * j, _mm_unpacklo_ps(y, y));
-        _mm_storeu_ps(x + 2 * j + 4, _mm_unpackhi_ps(y, y));
-        p01 = _mm_add_epi64(p01, step4);
-        p23 = _mm_add_epi64(p23, step4);
-    }
-    for (; j < k; ++j) {  // the last frames one by one: later ones may lie outside the span
-        const __m128i p = positionPair(f, j, j);
-        const float y = _mm_cvtss_f32(fourMonoFrames(data, p, p, f.at(j), f.at(j), f.at(j), f.at(j)));
-        x[2 * j] = x[2 * j + 1] = y;
-    }
-    v.position = f.position(k);
+void steadyMonoInto(SeVoice &v, const float *g, float *out, int k, double step) noexcept {
+    monoSpan<true>(v, out, g, k, step);
 }
 
 }  // namespace se

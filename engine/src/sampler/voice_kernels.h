@@ -47,4 +47,9 @@ void steadyStereo(SeVoice &v, float *x, int k, double step) noexcept;
 // k frames of a mono voice, each written twice, as steadyStereo.
 void steadyMono(SeVoice &v, float *x, int k, double step) noexcept;
 
+// As steadyStereo and steadyMono, but each frame weighed by its gains g
+// (left-right pairs) and added straight into the stereo destination out.
+void steadyStereoInto(SeVoice &v, const float *g, float *out, int k, double step) noexcept;
+void steadyMonoInto(SeVoice &v, const float *g, float *out, int k, double step) noexcept;
+
 }  // namespace se

@@ -1,4 +1,4 @@
-// The voice filters and the mix: a quad of voices fills two registers, two
+// The voice filters and the mix of the filtered voices: a quad of voices fills two registers, two
 // voices to each, left and right of each voice; processors with AVX2 mix two
 // quads at once.
 #include "sampler/voice_mix.h"
@@ -93,22 +93,15 @@ inline void addFrame(float *out, __m128 s) {
     _mm_storel_pi(o, _mm_add_ps(_mm_loadl_pi(_mm_setzero_ps(), o), _mm_add_ps(s, _mm_movehl_ps(s, s))));
 }
 
-// Second pass of a quad: the voice filters (when on) and the mix into out.
-template <bool Filter>
+// Second pass of a quad: the voice filters and the mix into out.
 void mixQuad(const Quad &q, float *out, int n) {
     LaneFilter low(q, 0), high(q, 1);
     for (int j = 0; j < n; ++j) {
-        __m128 x0 = q.x(0, j), x1 = q.x(1, j);
-        if (Filter) {
-            x0 = low.step(x0);
-            x1 = high.step(x1);
-        }
+        const __m128 x0 = low.step(q.x(0, j)), x1 = high.step(q.x(1, j));
         addFrame(out + 2 * j, _mm_add_ps(_mm_mul_ps(x0, q.g(0, j)), _mm_mul_ps(x1, q.g(1, j))));
     }
-    if (Filter) {
-        low.store(q, 0);
-        high.store(q, 1);
-    }
+    low.store(q, 0);
+    high.store(q, 1);
 }
 
 // A quad's filters on eight lanes: pair 0 low, pair 1 high.
@@ -136,41 +129,24 @@ struct WideFilter {
     }
 };
 
-// A quad's frame j (pair 0 low, pair 1 high) filtered when on, times its gains,
+// A quad's frame j (pair 0 low, pair 1 high) filtered, times its gains,
 // summed over the pairs.
-template <bool Filter>
 SE_WIDE inline __m128 wideFrame(const Quad &q, WideFilter &filter, int j) {
-    __m256 x = _mm256_set_m128(q.x(1, j), q.x(0, j));
-    if (Filter) x = filter.step(x);
+    const __m256 x = filter.step(_mm256_set_m128(q.x(1, j), q.x(0, j)));
     const __m256 y = _mm256_mul_ps(x, _mm256_set_m128(q.g(1, j), q.g(0, j)));
     return _mm_add_ps(_mm256_castps256_ps128(y), _mm256_extractf128_ps(y, 1));
 }
 
 // Second pass of two quads at once, the same operations as one after the other.
-template <bool Filter>
 SE_WIDE void mixTwoQuads(const Quad &a, const Quad &b, float *out, int n) {
     WideFilter fa(a), fb(b);
     for (int j = 0; j < n; ++j) {
-        const __m128 sa = wideFrame<Filter>(a, fa, j), sb = wideFrame<Filter>(b, fb, j);
+        const __m128 sa = wideFrame(a, fa, j), sb = wideFrame(b, fb, j);
         addFrame(out + 2 * j, sa);
         addFrame(out + 2 * j, sb);
     }
-    if (Filter) {
-        fa.store(a);
-        fb.store(b);
-    }
-}
-
-// A group's quads, two at once where the processor can.
-template <bool Filter>
-void mixQuads(const VoiceGroup &group, float *out, int n) {
-    const Quad first(group, 0), second(group, kQuad);
-    if (group.count > kQuad && gWideVectors) {
-        mixTwoQuads<Filter>(first, second, out, n);
-    } else {
-        mixQuad<Filter>(first, out, n);
-        if (group.count > kQuad) mixQuad<Filter>(second, out, n);
-    }
+    fa.store(a);
+    fb.store(b);
 }
 
 bool avx2Available() {
@@ -184,11 +160,14 @@ bool gWideVectors = avx2Available();
 
 void samplerUseWideVectors(bool on) noexcept { gWideVectors = on && avx2Available(); }
 
-void mixGroup(VoiceGroup &group, bool filter, float *out, int n) noexcept {
-    if (filter)
-        mixQuads<true>(group, out, n);
-    else
-        mixQuads<false>(group, out, n);
+void mixGroup(VoiceGroup &group, float *out, int n) noexcept {
+    const Quad first(group, 0), second(group, kQuad);
+    if (group.count > kQuad && gWideVectors) {
+        mixTwoQuads(first, second, out, n);
+    } else {
+        mixQuad(first, out, n);
+        if (group.count > kQuad) mixQuad(second, out, n);
+    }
     group.count = 0;
 }
 

@@ -1,4 +1,4 @@
-// The second pass of the sampler voices: the voice filter and the mix, run
+// The second pass of the filtered sampler voices: the voice filter and the mix, run
 // for groups of voices side by side so that the filters' sample-to-sample
 // recurrences overlap. The first pass (voice_render.cpp) fills the groups.
 // Audio thread only.
@@ -32,7 +32,7 @@ struct VoiceGroup {
     int count = 0;
 };
 
-// Filters (when on) and mixes a group's voices into out, and empties it.
-void mixGroup(VoiceGroup &group, bool filter, float *out, int n) noexcept;
+// Filters and mixes a group's voices into out, and empties it.
+void mixGroup(VoiceGroup &group, float *out, int n) noexcept;
 
 }  // namespace se

@@ -2,11 +2,12 @@
 // vibrato and half-pedal damping, each voice's modulation, then each voice in
 // two passes. The first, here, reads its frames with loops and cubic
 // interpolation and works out its gain per frame (envelope, damping,
-// modulation, pan) into a small buffer: stretches that meet no loop end,
-// sample end or envelope stage change run in bulk, several frames at a time
-// (voice_kernels.cpp) and the rest frame by frame. The second
-// (voice_mix.cpp) runs the voice filters and the mix for groups of voices
-// side by side.
+// modulation, pan): stretches that meet no loop end, sample end or envelope
+// stage change run in bulk, several frames at a time (voice_kernels.cpp)
+// and the rest frame by frame. A voice without filter is then done: its
+// frames went weighed straight into the part's buffer. A filtered one waits
+// for the second pass (voice_mix.cpp), which runs the voice filters and the
+// mix for groups of voices side by side.
 #include <algorithm>
 #include <cmath>
 
@@ -260,11 +261,14 @@ void silence(VoiceFrames &f, int from, int to) {
     std::fill(f.g + 2 * from, f.g + 2 * to, 0.0f);
 }
 
-// First pass of a voice: its n frames and gains, steady spans in bulk and
-// the rest frame by frame; frames after its end are silent. False when the
-// voice ended in this block.
+// First pass of a voice: its n frames, steady spans in bulk and the rest
+// frame by frame; frames after its end are silent. With out, the frames go
+// weighed by their gains straight into out, f holding only the gains;
+// without, into f with their gains for the filters and the mix of a group.
+// False when the voice ended in this block.
 template <int Ch>
-bool readVoice(SeVoice &v, const SeRegion &r, VoiceFrames &f, int n, double step, float damping, BlockGain mod) {
+bool readVoice(SeVoice &v, const SeRegion &r, VoiceFrames &f, float *out, int n, double step, float damping,
+               BlockGain mod) {
     int j = 0;
     bool alive = true;
     while (j < n && alive) {
@@ -277,21 +281,26 @@ bool readVoice(SeVoice &v, const SeRegion &r, VoiceFrames &f, int n, double step
         }
         const int k = steadyFrames(v, step, n - j);
         if (k > 0) {
-            const SpanEnd span = steadyGains(v, f.g + 2 * j, k, damping, mod.from + mod.step * j, mod.step);
-            if (Ch == 2)
-                steadyStereo(v, f.x + 2 * j, span.frames, step);
+            float *g = f.g + 2 * j;
+            const SpanEnd span = steadyGains(v, g, k, damping, mod.from + mod.step * j, mod.step);
+            if (out)
+                (Ch == 2 ? steadyStereoInto : steadyMonoInto)(v, g, out + 2 * j, span.frames, step);
             else
-                steadyMono(v, f.x + 2 * j, span.frames, step);
+                (Ch == 2 ? steadyStereo : steadyMono)(v, f.x + 2 * j, span.frames, step);
             j += span.frames;
             alive = !span.ended;
             continue;
         }
         const FrameResult result =
             stepFrame<Ch>(v, r, f.x + 2 * j, f.g + 2 * j, step, damping, mod.from + mod.step * j);
+        if (out) {
+            out[2 * j] += f.x[2 * j] * f.g[2 * j];
+            out[2 * j + 1] += f.x[2 * j + 1] * f.g[2 * j + 1];
+        }
         if (result != kEnded) ++j;
         alive = result == kGoesOn;
     }
-    silence(f, j, n);
+    if (!out) silence(f, j, n);
     return alive;
 }
 
@@ -350,7 +359,10 @@ void renderPartBlock(SePart &p, float *buf, int n) {
     p.vibratoPhase = wrapPhase(p.vibratoPhase + phaseStep);
     const float damping = dampingFactor(p);
 
-    VoiceGroup filtered, plain;
+    // Filtered voices wait in a group so their filters run side by side; the
+    // others go straight into buf.
+    VoiceGroup filtered;
+    VoiceFrames gains;
     for (SeVoice &v : p.voices) {
         if (!v.active) continue;
         const SeRegion &r = *v.region;
@@ -358,18 +370,16 @@ void renderPartBlock(SePart &p, float *buf, int n) {
         BlockGain mod = modulate(p, v, r, cents, b, n);
         const double step = v.increment * std::exp2(cents / 1200.0);
         const float c = damping < 1.0f && dampingApplies(p, v) ? damping : 1.0f;
-        VoiceGroup &group = v.filterOn ? filtered : plain;
-        VoiceFrames &f = group.frames[group.count];
+        const bool grouped = v.filterOn != 0;
+        VoiceFrames &f = grouped ? filtered.frames[filtered.count] : gains;
+        float *out = grouped ? nullptr : buf;
         const bool alive =
-            v.channels == 2 ? readVoice<2>(v, r, f, n, step, c, mod) : readVoice<1>(v, r, f, n, step, c, mod);
-        group.voices[group.count++] = &v;
+            v.channels == 2 ? readVoice<2>(v, r, f, out, n, step, c, mod) : readVoice<1>(v, r, f, out, n, step, c, mod);
+        if (grouped) filtered.voices[filtered.count++] = &v;
         if (!alive) endVoice(p, v);
-        if (group.count == kGroupVoices) {
-            mixGroup(group, &group == &filtered, buf, n);
-        }
+        if (filtered.count == kGroupVoices) mixGroup(filtered, buf, n);
     }
-    if (filtered.count > 0) mixGroup(filtered, true, buf, n);
-    if (plain.count > 0) mixGroup(plain, false, buf, n);
+    if (filtered.count > 0) mixGroup(filtered, buf, n);
 }
 
 }  // namespace
