@@ -1,11 +1,5 @@
 // The steady-path kernels: fixed-point positions, four-point reads and the
 // gains of a span, four frames at a time.
-
-// No function of this file passes 32-byte vectors across its edge (the
-// ones that take them, here and in the header, are inlined), so the note
-// on their calling convention does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "sampler/voice_kernels.h"
 
 #include <immintrin.h>
@@ -56,7 +50,9 @@ inline __m128 highToFloat(__m128i v) { return _mm_cvtepi32_ps(_mm_unpackhi_epi16
 // Cubic Hermite on four lanes: `before` holds the frames i-1 (low half) and
 // i (high half) of each lane, `after` the frames i+1 and i+2.
 inline __m128 hermiteHalves(__m128i before, __m128i after, __m128 t) {
-    return hermite(lowToFloat(before), highToFloat(before), lowToFloat(after), highToFloat(after), t);
+    __m128 y;
+    hermite(lowToFloat(before), highToFloat(before), lowToFloat(after), highToFloat(after), t, y);
+    return y;
 }
 
 // Positions on the steady path run in 32.32 fixed point from one start and
@@ -133,7 +129,9 @@ SE_WIDE inline __m256 fourStereoFrames(const int16_t *data, __m256i p, int64_t a
     const __m256i odd = _mm256_set_m128i(stereoAround(data, frameOf(a + 3 * s)), stereoAround(data, frameOf(a + s)));
     const __m256i before = _mm256_unpacklo_epi32(even, odd);
     const __m256i after = _mm256_unpackhi_epi32(even, odd);
-    return hermite(lowToFloat(before), highToFloat(before), lowToFloat(after), highToFloat(after), pairFractions(p));
+    __m256 y;
+    hermite(lowToFloat(before), highToFloat(before), lowToFloat(after), highToFloat(after), pairFractions(p), y);
+    return y;
 }
 
 // Where the steady kernels put their frames: into a voice's block as read

@@ -18,16 +18,18 @@ constexpr float kReadScale = 65536.0f;
 // Positions on the steady path are fixed point with 32 fraction bits.
 constexpr double kFixedOne = 4294967296.0;
 
-// Cubic Hermite through xm1, x0, x1, x2 at t in [0, 1), arranged for few
-// operations; on floats or on vectors of them.
+// Cubic Hermite through xm1, x0, x1, x2 at t in [0, 1) into y, arranged for
+// few operations; on floats or on vectors of them. By reference, so that a
+// 32-byte vector never passes a function's edge by value where the caller
+// is not built for AVX (that would change the calling convention).
 template <class T>
-[[gnu::always_inline]] inline T hermite(T xm1, T x0, T x1, T x2, T t) {
+[[gnu::always_inline]] inline void hermite(const T &xm1, const T &x0, const T &x1, const T &x2, const T &t, T &y) {
     const T c = 0.5f * (x1 - xm1);
     const T v = x0 - x1;
     const T w = c + v;
     const T a = w + v + 0.5f * (x2 - x0);
     const T b = w + a;
-    return ((a * t - b) * t + c) * t + x0;
+    y = ((a * t - b) * t + c) * t + x0;
 }
 
 // Frames sounded by a span and whether the voice ended with its last one.

@@ -1,14 +1,9 @@
-// The voice filters and the mix of the filtered voices: a quad of voices fills two registers, two
-// voices to each, left and right of each voice; processors with AVX2 mix two
-// quads at once.
+// The voice filters and the mix of the filtered voices: a quad of voices
+// fills two registers, two voices to each, left and right of each voice;
+// processors with AVX2 mix two quads at once.
 #include "sampler/voice_mix.h"
 
 #include <immintrin.h>
-
-// No function of this file passes 32-byte vectors across its edge (the ones
-// that take them are inlined), so the note on their calling convention does
-// not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace se {
 namespace {
@@ -17,14 +12,16 @@ namespace {
 const VoiceFrames kSilentFrames{};
 const SeVoice kRestingVoice{};
 
-// One step of transposed direct form II biquads, lane by lane; on four or
-// eight lanes.
+// One step of transposed direct form II biquads, lane by lane, x becoming
+// the output; on four or eight lanes (by reference, as the interpolation in
+// voice_kernels.h, for the calling convention of 32-byte vectors).
 template <class T>
-[[gnu::always_inline]] inline T biquadLanes(T x, T b0, T b1, T b2, T a1, T a2, T &z1, T &z2) {
+[[gnu::always_inline]] inline void biquadLanes(T &x, const T &b0, const T &b1, const T &b2, const T &a1, const T &a2,
+                                               T &z1, T &z2) {
     const T y = b0 * x + z1;
     z1 = b1 * x + z2 - a1 * y;
     z2 = b2 * x - a2 * y;
-    return y;
+    x = y;
 }
 
 // Two voices' left-right pairs side by side in one register.
@@ -80,7 +77,10 @@ struct LaneFilter {
     }
     static __m128 coefs(float a, float b) { return _mm_setr_ps(a, a, b, b); }
 
-    __m128 step(__m128 x) { return biquadLanes(x, b0, b1, b2, a1, a2, z1, z2); }
+    __m128 step(__m128 x) {
+        biquadLanes(x, b0, b1, b2, a1, a2, z1, z2);
+        return x;
+    }
     void store(const Quad &q, int pair) const {
         storeState(q.voices[2 * pair], 0, z1, z2);
         storeState(q.voices[2 * pair + 1], 1, z1, z2);
@@ -118,7 +118,10 @@ struct WideFilter {
         z1 = _mm256_set_m128(high.z1, low.z1);
         z2 = _mm256_set_m128(high.z2, low.z2);
     }
-    SE_WIDE __m256 step(__m256 x) { return biquadLanes(x, b0, b1, b2, a1, a2, z1, z2); }
+    SE_WIDE __m256 step(__m256 x) {
+        biquadLanes(x, b0, b1, b2, a1, a2, z1, z2);
+        return x;
+    }
     SE_WIDE void store(const Quad &q) const {
         for (int pair = 0; pair < 2; ++pair) {
             const __m128 s1 = pair ? _mm256_extractf128_ps(z1, 1) : _mm256_castps256_ps128(z1);

@@ -1,6 +1,6 @@
-// The second pass of the filtered sampler voices: the voice filter and the mix, run
-// for groups of voices side by side so that the filters' sample-to-sample
-// recurrences overlap. The first pass (voice_render.cpp) fills the groups.
+// The second pass of the filtered sampler voices: the voice filter and the
+// mix, run for groups of voices side by side so that the filters'
+// sample-to-sample recurrences overlap. The first pass (voice_render.cpp) fills the groups.
 // Audio thread only.
 #pragma once
 

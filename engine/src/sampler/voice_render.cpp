@@ -105,7 +105,9 @@ float readChecked(const SeVoice &v, int64_t i, float t, int c) {
         if (wrap && idx >= loopEnd) idx -= loopLength;
         x[k] = idx >= 0 && idx < v.frames ? v.data[idx * Ch + c] : 0.0f;
     }
-    return hermite(x[0], x[1], x[2], x[3], t);
+    float y;
+    hermite(x[0], x[1], x[2], x[3], t, y);
+    return y;
 }
 
 template <int Ch>
@@ -115,8 +117,11 @@ inline void readFrame(const SeVoice &v, double pos, float &left, float &right) {
     const int64_t limit = v.looping && v.loopType == kLoopForward ? static_cast<int64_t>(v.loopEnd) : v.frames;
     if (i >= 1 && i + 2 < limit) {
         const int16_t *s = v.data + (i - 1) * Ch;
-        left = hermite<float>(s[0], s[Ch], s[2 * Ch], s[3 * Ch], t);
-        right = Ch == 2 ? hermite<float>(s[1], s[Ch + 1], s[2 * Ch + 1], s[3 * Ch + 1], t) : left;
+        hermite<float>(s[0], s[Ch], s[2 * Ch], s[3 * Ch], t, left);
+        if (Ch == 2)
+            hermite<float>(s[1], s[Ch + 1], s[2 * Ch + 1], s[3 * Ch + 1], t, right);
+        else
+            right = left;
         return;
     }
     left = readChecked<Ch>(v, i, t, 0);
