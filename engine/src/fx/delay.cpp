@@ -61,6 +61,9 @@ float readLine(const float *line, double delay) {
     return newer + (older - newer) * frac;
 }
 
+// The tape's wow in samples at a phase.
+double tapeWow(double phase) { return sine(phase) * kWowDepth * gRate; }
+
 float tapeShape(float v) { return softClip(1.3f * v) * 0.77f; }
 
 void clearLines() {
@@ -110,16 +113,20 @@ void delayProcess(float *bus, int n) noexcept {
     const float spread = d.ping ? 0.85f : 0.0f;
     const PanGains panL = equalPowerPan(-spread), panR = equalPowerPan(spread);
     const float dryGain = 1.0f - 0.35f * d.wetA;
+    // The tape's wow swings at 0.45 Hz: worked out at the ends of the
+    // sub-block and followed in a straight line between.
+    const double wowStep = 0.45 / gRate;
+    const double wowFrom = d.tape ? tapeWow(d.wowPhase + wowStep) : 0.0;
+    const double wowTo = d.tape ? tapeWow(d.wowPhase + n * wowStep) : 0.0;
+    const double wowSlope = n > 1 ? (wowTo - wowFrom) / (n - 1) : 0.0;
+    if (d.tape) {
+        d.wowPhase += n * wowStep;
+        d.wowPhase -= std::floor(d.wowPhase);
+    }
     float loudest = 0;
     for (int i = 0; i < n; ++i) {
         d.smoothedTime += (target - d.smoothedTime) * 0.0004;
-        double wow = 0;
-        if (d.tape) {
-            d.wowPhase += 0.45 / gRate;
-            d.wowPhase -= std::floor(d.wowPhase);
-            wow = sine(d.wowPhase) * kWowDepth * gRate;
-        }
-        const double delay = d.smoothedTime + wow;
+        const double delay = d.smoothedTime + wowFrom + wowSlope * i;
         float read[2] = {readLine(left, delay), readLine(right, delay)};
         float tap[2];
         for (int ch = 0; ch < 2; ++ch) {

@@ -115,16 +115,22 @@ void clearBuffers() {
     gRev.wetB = 0;
 }
 
-// One frame of the network; returns the wet pair.
-void networkFrame(float dl, float dr, float &outL, float &outR) {
+// The chorale's swing of each line's delay in samples, at a phase: the odd
+// lines swing, each a little later than the one before.
+void choraleSwing(double phase, float *mod) {
+    for (int j = 0; j < kLines; ++j) mod[j] = gRev.chorale && (j & 1) ? 9.0f * sine(phase + j / 8.0) : 0.0f;
+}
+
+// One frame of the network, the lines' delays swung by mod; returns the wet
+// pair.
+void networkFrame(float dl, float dr, const float *mod, float &outL, float &outR) {
     Reverb &v = gRev;
     float y[kLines];
     float sum = 0;
     for (int j = 0; j < kLines; ++j) {
-        float mod = v.chorale && (j & 1) ? 9.0f * sine(v.choralePhase + j / 8.0) : 0.0f;
-        float read = readLine(gBuf.line[j], static_cast<float>(v.length[j]) + mod);
+        float read = readLine(gBuf.line[j], static_cast<float>(v.length[j]) + mod[j]);
         if (v.crossfade < 1.0f) {
-            float old = readLine(gBuf.line[j], static_cast<float>(v.previousLength[j]) + mod);
+            float old = readLine(gBuf.line[j], static_cast<float>(v.previousLength[j]) + mod[j]);
             read = old + (read - old) * v.crossfade;
         }
         v.damp[j] += (read - v.damp[j]) * v.damping;
@@ -180,6 +186,13 @@ void reverbProcess(float *bus, int n) noexcept {
     const float dryGain = 1.0f - 0.35f * v.wetA;
     const float wetGain = 0.7f * v.wetB;
     const float crossfadeStep = 1.0f / (0.05f * gRate);
+    // The chorale swings at 0.31 Hz: its delays are worked out at the ends
+    // of the sub-block and followed in a straight line between.
+    const double phaseStep = 0.31 / gRate;
+    float mod[kLines], modEnd[kLines], modStep[kLines];
+    choraleSwing(v.choralePhase, mod);
+    choraleSwing(v.choralePhase + n * phaseStep, modEnd);
+    for (int j = 0; j < kLines; ++j) modStep[j] = (modEnd[j] - mod[j]) / n;
     float loudest = 0;
     for (int i = 0; i < n; ++i) {
         float &l = bus[2 * i], &r = bus[2 * i + 1];
@@ -187,11 +200,12 @@ void reverbProcess(float *bus, int n) noexcept {
         v.preWrite = (v.preWrite + 1) & kLineMask;
         v.allPassPos = (v.allPassPos + 1) & kAllPassMask;
         float outL, outR;
-        networkFrame(dl, dr, outL, outR);
+        networkFrame(dl, dr, mod, outL, outR);
+        for (int j = 0; j < kLines; ++j) mod[j] += modStep[j];
         loudest = std::max(loudest, std::max(std::fabs(outL), std::fabs(outR)));
         l = l * dryGain + wetGain * outL;
         r = r * dryGain + wetGain * outR;
-        v.choralePhase += 0.31 / gRate;
+        v.choralePhase += phaseStep;
         v.choralePhase -= std::floor(v.choralePhase);
         if (v.crossfade < 1.0f) v.crossfade = std::min(1.0f, v.crossfade + crossfadeStep);
     }
