@@ -8,6 +8,8 @@
 //   LadoALado: the imported load, the catalogue one and FluidSynth's in turns,
 //   so a busy machine weighs on all alike; its counters give each one's fastest
 //   and median run.
+//   LadoALadoUmNucleo: the same with every thread of the process on one core,
+//   so the figures weigh the work of loading, not the worker threads' help.
 // The font stays in the page cache between runs, as it would on stage.
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 
 #include <malloc.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -130,7 +133,25 @@ double mediana(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void BM_LadoALado(benchmark::State &state) {
+// Every thread of the process (and those it starts later) on the core it
+// runs on now; back on all cores on leaving.
+struct UmNucleo {
+    cpu_set_t antes{};
+    UmNucleo() {
+        sched_getaffinity(0, sizeof antes, &antes);
+        cpu_set_t um;
+        CPU_ZERO(&um);
+        CPU_SET(sched_getcpu(), &um);
+        aplicar(um);
+    }
+    ~UmNucleo() { aplicar(antes); }
+    static void aplicar(const cpu_set_t &cpus) {
+        for (const auto &t : fs::directory_iterator("/proc/self/task"))
+            sched_setaffinity(std::stoi(t.path().filename().string()), sizeof cpus, &cpus);
+    }
+};
+
+void ladoALado(benchmark::State &state) {
     if (!fs::exists(kFluid)) return state.SkipWithError("sem FluidR3_GM.sf2");
     Ambiente a;
     if (!a.catalogoDaFluid()) return state.SkipWithError("catálogo não feito da FluidR3");
@@ -152,6 +173,14 @@ void BM_LadoALado(benchmark::State &state) {
     contar("orvalis_importado", importado);
     contar("orvalis_catalogo_gm", catalogo);
     contar("fluidsynth", deles);
+    state.counters["vezes_mais_rapido_importado"] = mediana(deles) / mediana(importado);
+}
+
+void BM_LadoALado(benchmark::State &state) { ladoALado(state); }
+
+void BM_LadoALadoUmNucleo(benchmark::State &state) {
+    UmNucleo um;
+    ladoALado(state);
 }
 
 #define CARGA(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->UseManualTime()
@@ -160,6 +189,7 @@ CARGA(BM_Orvalis_PianoCatalogoGm);
 CARGA(BM_Orvalis_PianoCatalogoSal4);
 CARGA(BM_FluidSynth_Piano);
 CARGA(BM_LadoALado)->MinTime(3);
+CARGA(BM_LadoALadoUmNucleo)->MinTime(3);
 
 }  // namespace
 
