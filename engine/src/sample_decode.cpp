@@ -1,15 +1,16 @@
-// se_sample_decode: encoded audio files from memory. WAV, FLAC, MP3 (and
+// se_sample_decode: encoded audio files from memory. WAV, FLAC, MP3, AIFF (and
 // whatever else libsndfile reads) through its virtual I/O; Ogg Vorbis through
-// stb_vorbis. Every decoder hands out float frames of the file's own channel
-// count; one converter turns them into 16-bit mono or stereo.
+// the reference decoder, libvorbisfile. Every decoder hands out float frames
+// of the file's own channel count; one converter turns them into 16-bit mono
+// or stereo. The input is untrusted: a decode never gives more than the
+// stream declares, than its bytes can hold, or than the sample table takes.
 //
 // Files with more than two channels: channel 0 is left, channel 1 right, and
 // every further channel goes to both sides at -3 dB; each side is then divided
 // by the sum of its weights, so a full-scale input stays within full scale.
 #include <sndfile.h>
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,10 @@ constexpr int kMaxChannels = 256;
 // A header's length claim is trusted for the first reservation only up to
 // this many frames per input byte; beyond that the buffer grows as data comes.
 constexpr int64_t kFramesPerInputByte = 16;
+// What a byte of input can hold, in values (frames x channels): long digital
+// silence packs about 600 per byte in FLAC and 1000 in Vorbis, so a stream
+// that yields far more is crafted, and its decoding stops there.
+constexpr int64_t kMostValuesPerInputByte = 8192;
 
 // Pulls up to `frames` interleaved float frames; returns frames read, 0 at
 // the end or on an error.
@@ -39,7 +44,8 @@ public:
     virtual int read(float *buf, int frames) = 0;
     int channels = 0;
     int rate = 0;
-    int64_t lengthHint = 0;  // frames, 0 when unknown
+    int64_t lengthHint = 0;    // frames, 0 when unknown
+    bool exactLength = false;  // the stream ends at lengthHint (not an estimate)
 };
 
 // ---- libsndfile over a memory block ----
@@ -83,7 +89,9 @@ public:
         if (!file_) return;
         channels = info.channels;
         rate = info.samplerate;
-        lengthHint = info.frames > 0 ? info.frames : 0;
+        lengthHint = info.frames > 0 && info.frames < SF_COUNT_MAX ? info.frames : 0;
+        // An MP3's length is estimated from its first frames.
+        exactLength = (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG;
     }
     ~SndfileSource() override {
         if (file_) sf_close(file_);
@@ -96,30 +104,58 @@ private:
     SNDFILE *file_ = nullptr;
 };
 
-// ---- stb_vorbis ----
+// ---- libvorbisfile over a memory block ----
 
+size_t oggRead(void *ptr, size_t size, size_t count, void *user) {
+    if (size == 0) return 0;
+    return static_cast<size_t>(memRead(ptr, sf_count_t(size * count), user)) / size;
+}
+
+int oggSeek(void *user, ogg_int64_t offset, int whence) { return memSeek(offset, whence, user) < 0 ? -1 : 0; }
+
+long oggTell(void *user) { return static_cast<long>(memTell(user)); }
+
+// Ogg Vorbis through the reference decoder. A chained stream is read while
+// its links keep the first link's channels and rate.
 class VorbisSource : public FrameSource {
 public:
-    VorbisSource(const void *data, int32_t length) {
-        int error = 0;
-        vorbis_ = stb_vorbis_open_memory(static_cast<const unsigned char *>(data), length, &error, nullptr);
-        if (!vorbis_) return;
-        stb_vorbis_info info = stb_vorbis_get_info(vorbis_);
-        channels = info.channels;
-        rate = static_cast<int>(std::min<unsigned>(info.sample_rate, 0x7fffffffu));
-        lengthHint = stb_vorbis_stream_length_in_samples(vorbis_);
-        stb_vorbis_seek_start(vorbis_);
+    VorbisSource(const void *data, int32_t length) : mem_{static_cast<const unsigned char *>(data), length, 0} {
+        const ov_callbacks io{oggRead, oggSeek, nullptr, oggTell};
+        if (ov_open_callbacks(&mem_, &file_, nullptr, 0, io) != 0) return;
+        open_ = true;
+        const vorbis_info *vi = ov_info(&file_, -1);
+        if (!vi) return;
+        channels = vi->channels;
+        rate = static_cast<int>(std::clamp<long>(vi->rate, 0, 0x7fffffff));
+        const ogg_int64_t total = ov_pcm_total(&file_, -1);
+        lengthHint = total > 0 ? total : 0;
+        exactLength = true;
     }
     ~VorbisSource() override {
-        if (vorbis_) stb_vorbis_close(vorbis_);
+        if (open_) ov_clear(&file_);
     }
-    bool ok() const { return vorbis_ != nullptr; }
+    bool ok() const { return open_; }
     int read(float *buf, int frames) override {
-        return stb_vorbis_get_samples_float_interleaved(vorbis_, channels, buf, frames * channels);
+        for (;;) {
+            float **pcm = nullptr;
+            int link = 0;
+            const long got = ov_read_float(&file_, &pcm, frames, &link);
+            if (got == OV_HOLE) continue;  // a gap in the data: decoding goes on after it
+            if (got <= 0) return 0;
+            const vorbis_info *vi = ov_info(&file_, link);
+            if (!vi || vi->channels != channels || vi->rate != rate) return 0;
+            const int n = static_cast<int>(std::min<long>(got, frames));
+            for (int c = 0; c < channels; ++c) {
+                for (int f = 0; f < n; ++f) buf[size_t(f) * channels + c] = pcm[c][f];
+            }
+            return n;
+        }
     }
 
 private:
-    stb_vorbis *vorbis_ = nullptr;
+    MemoryFile mem_;
+    OggVorbis_File file_{};
+    bool open_ = false;
 };
 
 bool isOgg(const void *data, int32_t length) { return length >= 4 && std::memcmp(data, "OggS", 4) == 0; }
@@ -172,6 +208,43 @@ struct Decoded {
     int32_t status = 0;  // 0 ok, -1 undecodable, -2 out of memory
 };
 
+// The most frames a decode may give, and what it means when the stream has
+// more: 0 its declared end (the rest is dropped), -1 more than its bytes can
+// hold, -2 more than the table takes.
+struct FrameLimit {
+    int64_t frames;
+    int32_t beyond;
+};
+
+FrameLimit frameLimit(const FrameSource &src, int32_t inputBytes) {
+    FrameLimit limit{kMaxSampleFrames, -2};
+    const int64_t held = int64_t(inputBytes) * kMostValuesPerInputByte / src.channels;
+    if (held < limit.frames) limit = {held, -1};
+    if (src.exactLength && src.lengthHint > 0 && src.lengthHint <= limit.frames) limit = {src.lengthHint, 0};
+    return limit;
+}
+
+// Reads the next chunk into the free rest of the buffer, growing it when
+// full; false at the end of the stream or when growing fails (status -2).
+bool readChunk(FrameSource &src, Decoded &d, int64_t &capacity, int64_t limit, std::vector<float> &chunk) {
+    if (d.frames == capacity) {
+        const int64_t grown = std::min(capacity * 2, limit);
+        void *p = std::realloc(d.data, size_t(grown) * d.channels * sizeof(int16_t));
+        if (!p) {
+            d.status = -2;
+            return false;
+        }
+        d.data = static_cast<int16_t *>(p);
+        capacity = grown;
+    }
+    const int want = static_cast<int>(std::min<int64_t>(kChunkFrames, capacity - d.frames));
+    const int got = std::min(src.read(chunk.data(), want), want);
+    if (got <= 0) return false;
+    convertFrames(chunk.data(), got, src.channels, d.data + d.frames * d.channels);
+    d.frames += got;
+    return true;
+}
+
 Decoded decodeAll(FrameSource &src, int32_t inputBytes) {
     Decoded d;
     if (src.channels < 1 || src.channels > kMaxChannels || src.rate <= 0) {
@@ -179,10 +252,11 @@ Decoded decodeAll(FrameSource &src, int32_t inputBytes) {
         return d;
     }
     d.channels = src.channels > 2 ? 2 : src.channels;
-    int64_t capacity = kInitialFrames;
+    const FrameLimit limit = frameLimit(src, inputBytes);
+    int64_t capacity = std::min<int64_t>(kInitialFrames, limit.frames);
     if (src.lengthHint > 0) {
         int64_t trusted = std::max<int64_t>(kInitialFrames, int64_t(inputBytes) * kFramesPerInputByte);
-        capacity = std::min({src.lengthHint + 16, trusted, kMaxSampleFrames});
+        capacity = std::min({src.lengthHint + 16, trusted, limit.frames});
     }
     d.data = static_cast<int16_t *>(std::malloc(size_t(capacity) * d.channels * sizeof(int16_t)));
     std::vector<float> chunk;
@@ -196,28 +270,12 @@ Decoded decodeAll(FrameSource &src, int32_t inputBytes) {
         d.status = -2;
         return d;
     }
-    for (;;) {
-        if (d.frames == capacity) {
-            if (capacity >= kMaxSampleFrames) {
-                d.status = -2;
-                break;
-            }
-            int64_t grown = std::min(capacity * 2, kMaxSampleFrames);
-            void *p = std::realloc(d.data, size_t(grown) * d.channels * sizeof(int16_t));
-            if (!p) {
-                d.status = -2;
-                break;
-            }
-            d.data = static_cast<int16_t *>(p);
-            capacity = grown;
-        }
-        int want = static_cast<int>(std::min<int64_t>(kChunkFrames, capacity - d.frames));
-        int got = src.read(chunk.data(), want);
-        if (got <= 0) break;
-        got = std::min(got, want);
-        convertFrames(chunk.data(), got, src.channels, d.data + d.frames * d.channels);
-        d.frames += got;
+    while (d.frames < limit.frames && readChunk(src, d, capacity, limit.frames, chunk)) {
     }
+    // At a cap, one more chunk tells a stream that ends there from one that
+    // goes on.
+    if (d.status == 0 && d.frames == limit.frames && limit.beyond != 0 && src.read(chunk.data(), 1) > 0)
+        d.status = limit.beyond;
     if (d.status == 0 && d.frames <= 1) d.status = -1;
     if (d.status != 0) {
         std::free(d.data);
@@ -244,7 +302,7 @@ extern "C" SE_API int32_t se_sample_decode(const void *data, int32_t length, SeS
     try {
         if (isOgg(data, length)) {
             VorbisSource vorbis(data, length);
-            if (vorbis.ok()) return store(vorbis, length, info);
+            return vorbis.ok() ? store(vorbis, length, info) : -1;
         }
         SndfileSource sndfile(data, length);
         if (!sndfile.ok()) return -1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crafted_ogg.h"
 #include "falta_pacote.h"
 #include "orvalis_engine.h"
 #include "sample_fixtures.h"
@@ -159,4 +160,22 @@ TEST_F(SampleDecode, HeaderClaimingHugeLengthDoesNotReserveIt) {
     ASSERT_GT(id, 0);
     SampleId owned(id);
     EXPECT_EQ(info.frames, 1000);
+}
+
+TEST_F(SampleDecode, CraftedOggIsRefusedWithoutCrash) {
+    struct Case {
+        const char *what;
+        const unsigned char *data;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"huge setup allocation", kOggHugeSetupAllocation, sizeof kOggHugeSetupAllocation},
+        {"invalid free", kOggInvalidFree, sizeof kOggInvalidFree},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(se_sample_decode(c.data, static_cast<int32_t>(c.length), nullptr), -1) << c.what;
+        // Every cut of the file is refused as well.
+        for (size_t n = 1; n < c.length; n += 7)
+            EXPECT_LE(se_sample_decode(c.data, static_cast<int32_t>(n), nullptr), -1) << c.what << " cut at " << n;
+    }
 }

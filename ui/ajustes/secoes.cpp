@@ -163,7 +163,7 @@ struct Credito {
 constexpr Credito bibliotecas[] = {
     {"RtAudio", "Gary P. Scavone, McGill University · MIT"},
     {"libsndfile", "Erik de Castro Lopo · LGPL-2.1"},
-    {"stb_vorbis", "Sean Barrett · Public Domain / MIT"},
+    {"libvorbis", "Xiph.Org Foundation · BSD-3-Clause"},
     {"Qt 6", "The Qt Company · LGPL-3.0"},
     {"alsa-lib", "The ALSA Project · LGPL-2.1"},
     {"pugixml", "Arseny Kapoulkine · MIT"},
