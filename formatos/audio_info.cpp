@@ -57,10 +57,11 @@ void lerWav(Bytes b, InfoAudio &info, std::size_t inicio = 12) {
             if (igual(id, "smpl") && c.tam >= 36 && c.presente >= 44) {
                 const std::uint32_t nota = le32(b, c.ini + 20);
                 if (nota <= 127) info.raiz = int(nota);
+                // Loop records past the chunk's end belong to the next chunk.
                 const std::uint32_t n = le32(b, c.ini + 36);
                 for (std::uint64_t i = 0; i < n; ++i) {
                     const std::uint64_t rec = c.ini + 44 + 24 * i;
-                    if (rec + 24 > b.size()) break;
+                    if (rec + 24 > c.ini + c.presente) break;
                     const auto r = std::size_t(rec);
                     info.loops.push_back({le32(b, r + 8), std::int64_t(le32(b, r + 12)) + 1});
                 }
@@ -72,11 +73,17 @@ void lerWav(Bytes b, InfoAudio &info, std::size_t inicio = 12) {
         inicio);
 }
 
-// Whether every chunk from inicio lies whole inside b.
+// Whether every chunk from inicio lies whole inside b. A "data" chunk is kept
+// as its header alone: its samples are the FLAC's own audio.
 bool blocosInteiros(Bytes b, std::size_t inicio) {
     bool inteiros = true;
     percorrer(
-        b, false, [&](Bytes, const Bloco &c) { inteiros = inteiros && c.presente == 8ull + c.tam; }, inicio);
+        b, false,
+        [&](Bytes id, const Bloco &c) {
+            const bool soCabecalhoDeDados = igual(id, "data") && c.presente == 8;
+            inteiros = inteiros && (c.presente == 8ull + c.tam || soCabecalhoDeDados);
+        },
+        inicio);
     return inteiros;
 }
 

@@ -120,7 +120,12 @@ TEST(InfoAudio, LoopERaizDosBlocosRiffDoFlac) {
     const Bytes c = chunkSmpl(62, 1, {{1000, 2999}});
     Bytes junto = apoio::cabecalhoRiff();
     junto.insert(junto.end(), c.begin(), c.end());
-    for (const Bytes &arquivo : {flac({apoio::cabecalhoRiff(), c, inst(70)}), flac({junto})}) {
+    // The block with the data chunk's header claims the audio, which lies outside it.
+    Bytes dados;
+    put(dados, "data");
+    le32(dados, 4800 * 2);
+    for (const Bytes &arquivo : {flac({apoio::cabecalhoRiff(), fmt(), c, dados, inst(70)}), flac({junto}),
+                                 flac({apoio::cabecalhoRiff(), dados, c})}) {
         const auto info = infoAudio(arquivo);
         EXPECT_EQ(info.formato, "flac");
         EXPECT_EQ(info.raiz, 62);  // the smpl note wins over the inst one, as in a WAV
@@ -151,6 +156,23 @@ TEST(InfoAudio, BlocoRiffMentirosoDoFlacEIgnoradoComAviso) {
     EXPECT_NE(alem.avisos[0].find("passa do fim"), std::string::npos);
     // A loop count beyond the block keeps only the loops it holds.
     EXPECT_EQ(infoAudio(flac({chunkSmpl(60, 0xFFFFFFFF, {{1, 2}})})).loops.size(), 1u);
+    // A data chunk holding samples inside a block is still a lie.
+    Bytes dadosGrandes;
+    put(dadosGrandes, "data");
+    le32(dadosGrandes, 100);
+    dadosGrandes.resize(dadosGrandes.size() + 20, 0);
+    EXPECT_EQ(infoAudio(flac({apoio::cabecalhoRiff(), dadosGrandes})).avisos.size(), 1u);
+}
+
+TEST(InfoAudio, LoopsSoDentroDoSmpl) {
+    // Declared loops past the smpl chunk's end are not read from the chunk after it.
+    Bytes smpl = chunkSmpl(60, 3, {{1000, 1999}});
+    Bytes depois;
+    put(depois, "LIST");
+    le32(depois, 48);
+    for (std::uint32_t v : {0u, 0u, 7u, 8u, 0u, 0u, 0u, 0u, 5u, 6u, 0u, 0u}) le32(depois, v);
+    const auto info = infoAudio(riff({smpl, depois}));
+    EXPECT_EQ(info.loops, (std::vector<LoopAudio>{{1000, 2000}}));
 }
 
 // 80-bit extended real of an integer rate.
