@@ -31,10 +31,8 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVALIS_TSAN=ON -DO
 cmake --build build-tsan --target sampler_tsan_stress
 TSAN_OPTIONS=halt_on_error=1 timeout 300 build-tsan/bin/sampler_tsan_stress
 
-# The format readers and the engine's interface under libFuzzer, 60 s each; a
-# crash fails the run.
-etapa "fuzzing the format readers"
-scripts/fuzz-formatos.sh 60
-etapa "fuzzing the engine's interface"
-scripts/fuzz-motor.sh 60
+# Every reader of outside input and the engine's interface under libFuzzer,
+# 60 s each, side by side; a crash fails the run.
+etapa "fuzzing the readers and the engine"
+scripts/fuzz.sh 60
 etapa "all stages passed"
