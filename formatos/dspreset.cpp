@@ -90,8 +90,14 @@ std::size_t contarZonas(pugi::xml_node grupos) {
     return n;
 }
 
+// The format's own examples write "1" as often as "true".
+bool ligado(const Atributos &a, const char *nome) {
+    const std::string v(aparar(a.minusculo(nome, "false")));
+    return v == "true" || v == "1";
+}
+
 void laco(const Atributos &a, Regiao &r) {
-    if (a.minusculo("loopEnabled", "false") != "true") {
+    if (!ligado(a, "loopEnabled")) {
         r.loopMode = "no_loop";
         return;
     }

@@ -116,6 +116,21 @@ TEST(Dspreset, LacoGatilhoERotulo) {
     EXPECT_EQ(maiusculas.loopStart, 0);
     EXPECT_FALSE(maiusculas.loopEnd);
 
+    // Every spelling of the format's booleans, in any case.
+    for (const auto &[texto, liga] : std::vector<std::pair<const char *, bool>>{{"1", true},
+                                                                                {"true", true},
+                                                                                {"True", true},
+                                                                                {" 1 ", true},
+                                                                                {"0", false},
+                                                                                {"false", false},
+                                                                                {"FALSE", false},
+                                                                                {"yes", false},
+                                                                                {"", false}}) {
+        SCOPED_TRACE(texto);
+        EXPECT_EQ(unica(preset(std::string("loopEnabled=\"") + texto + "\"")).loopMode,
+                  liga ? "loop_continuous" : "no_loop");
+    }
+
     const Regiao laco = unica(preset("loopStart=\"10\" loopEnd=\"99\"", "loopEnabled=\"true\" name=\"Sus\""));
     EXPECT_EQ(laco.loopStart, 10);
     EXPECT_EQ(laco.loopEnd, 100);
