@@ -216,8 +216,32 @@ Tarefa<void> Biblioteca::registrar(Json meta, std::optional<fs::path> provisoria
     recarregarImportados();
 }
 
+namespace {
+
+// Why a parsed meta.json cannot describe the import in folder id; empty when it can.
+std::string motivoInvalido(const Json &j, const std::string &id) {
+    if (!j.is_object()) return idioma::t("não é um objeto");
+    if (!j.contains("id") || !j["id"].is_string() || j["id"] != id || !idSimples(id))
+        return idioma::t("id não confere com a pasta");
+    if (!j.contains("nome") || !j["nome"].is_string()) return idioma::t("sem nome");
+    if (texto(j, "tipo") == "sf2") return "";
+    if (!j.contains("regioes") || !j["regioes"].is_array() || !j.contains("arquivos") || !j["arquivos"].is_object())
+        return idioma::t("sem regiões");
+    for (const auto &[k, v] : j["arquivos"].items()) {
+        const std::string a = v.is_string() ? v.get<std::string>() : "";
+        const fs::path rel(a);
+        bool ok = !a.empty() && rel.is_relative();
+        for (const auto &parte : rel) ok = ok && parte != ".." && parte != ".";
+        if (!ok) return idioma::t("arquivo fora da pasta: {0}", {a});
+    }
+    return "";
+}
+
+}  // namespace
+
 void Biblioteca::recarregarImportados() {
     std::vector<Json> r;
+    std::vector<ImportDanificado> ruins;
     std::error_code ec;
     if (pasta && fs::is_directory(*pasta, ec)) {
         // Stepping with an error code: a folder that cannot be read further keeps
@@ -227,39 +251,28 @@ void Biblioteca::recarregarImportados() {
             const auto &d = *it;
             std::error_code ecEntrada;
             if (!d.is_directory(ecEntrada)) continue;
+            const std::string id = d.path().filename().string();
             const fs::path meta = d.path() / "meta.json";
+            // What a damaged description still says of its name.
+            std::string nome = id;
             try {
                 const auto st = fs::status(meta, ecEntrada);
                 if (st.type() == fs::file_type::not_found) continue;
                 if (ecEntrada) throw std::system_error(ecEntrada, meta.string());
-                if (st.type() != fs::file_type::regular) throw ErroFormato("não é um arquivo");
+                if (st.type() != fs::file_type::regular) throw ErroFormato(idioma::t("não é um arquivo"));
                 const auto bytes = lerTudo(meta, kMaxMeta);
-                const Json j = Json::parse(bytes.begin(), bytes.end());
-                std::string motivo;
-                if (!j.is_object())
-                    motivo = "não é um objeto";
-                else if (!j.contains("id") || !j["id"].is_string() || j["id"] != d.path().filename().string() ||
-                         !idSimples(j["id"]))
-                    motivo = "id não confere com a pasta";
-                else if (!j.contains("nome") || !j["nome"].is_string())
-                    motivo = "sem nome";
-                else if (texto(j, "tipo") != "sf2" && (!j.contains("regioes") || !j["regioes"].is_array() ||
-                                                       !j.contains("arquivos") || !j["arquivos"].is_object()))
-                    motivo = "sem regiões";
-                if (texto(j, "tipo") != "sf2" && motivo.empty()) {
-                    for (const auto &[k, v] : j["arquivos"].items()) {
-                        const std::string a = v.is_string() ? v.get<std::string>() : "";
-                        const fs::path rel(a);
-                        bool ok = !a.empty() && rel.is_relative();
-                        for (const auto &parte : rel) ok = ok && parte != ".." && parte != ".";
-                        if (!ok) motivo = "arquivo fora da pasta: " + a;
-                    }
-                }
+                const Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+                if (j.is_discarded()) throw ErroFormato(idioma::t("não é JSON válido"));
+                if (j.is_object() && j.contains("nome") && j["nome"].is_string()) nome = j["nome"];
+                const std::string motivo = motivoInvalido(j, id);
                 if (!motivo.empty()) throw ErroFormato(motivo);
                 r.push_back(j);
             } catch (const std::exception &e) {
                 qDebug().noquote() << "instrumento importado ignorado:" << QString::fromStdString(meta.string())
                                    << e.what();
+                // Hidden folders are imports being made; a name a reference cannot hold is no import.
+                if (idSimples(id) && id.front() != '.' && id.find('#') == std::string::npos)
+                    ruins.push_back({id, nome, e.what()});
             }
         }
         if (ec)
@@ -269,6 +282,7 @@ void Biblioteca::recarregarImportados() {
     auto criado = [](const Json &j) { return numeroDe(j.value("criado", Json(0))).value_or(0); };
     std::stable_sort(r.begin(), r.end(), [&](const Json &a, const Json &b) { return criado(a) > criado(b); });
     importados = std::move(r);
+    danificados = std::move(ruins);
     Q_EMIT mudou();
 }
 
@@ -308,7 +322,7 @@ ItemBiblioteca Biblioteca::itemDe(const Json &e, bool embutido) const {
     return i;
 }
 
-std::vector<ItemBiblioteca> Biblioteca::lista() const {
+std::vector<ItemBiblioteca> Biblioteca::lista(bool comDanificados) const {
     // Ordered by the untranslated category: its translation must not move it.
     // Each name is folded once, into its key, not in every comparison.
     struct Chave {
@@ -319,7 +333,7 @@ std::vector<ItemBiblioteca> Biblioteca::lista() const {
     };
     std::vector<ItemBiblioteca> itens;
     std::vector<Chave> chaves;
-    itens.reserve(catalogo.size() + importados.size());
+    itens.reserve(catalogo.size() + importados.size() + (comDanificados ? danificados.size() : 0));
     chaves.reserve(itens.capacity());
     const auto juntar = [&](const Json &e, bool embutido) {
         itens.push_back(itemDe(e, embutido));
@@ -328,6 +342,18 @@ std::vector<ItemBiblioteca> Biblioteca::lista() const {
     };
     for (const auto &e : catalogo) juntar(e, true);
     for (const auto &e : importados) juntar(e, false);
+    if (comDanificados) {
+        for (const auto &d : danificados) {
+            ItemBiblioteca i;
+            i.id = "u:" + d.id;
+            i.nome = d.nome;
+            i.categoria = idioma::t("Importados");
+            i.erro = d.erro;
+            i.detalhe = idioma::t("importação danificada: {0}", {d.erro});
+            itens.push_back(std::move(i));
+            chaves.push_back({ordemCategoria("Importados"), false, formatos::minusculas(d.nome), chaves.size()});
+        }
+    }
     std::sort(chaves.begin(), chaves.end(), [&](const Chave &a, const Chave &b) {
         if (a.categoria != b.categoria) return a.categoria < b.categoria;
         if (a.embutido != b.embutido) return a.embutido;
@@ -433,7 +459,9 @@ Tarefa<void> Biblioteca::apagar(std::string ref) {
     // Checked here, on the UI thread, before anything is deleted: a plain id of
     // a listed import whose folder lies directly inside the library folder.
     std::optional<fs::path> alvo;
-    const bool listado = idSimples(id) && pasta && importado(id);
+    const bool listado = idSimples(id) && pasta &&
+                         (importado(id) || std::any_of(danificados.begin(), danificados.end(),
+                                                       [&](const ImportDanificado &d) { return d.id == id; }));
     if (listado) {
         std::error_code ec;
         const fs::path p = *pasta / id;

@@ -44,6 +44,8 @@ struct ItemBiblioteca {
     std::optional<std::vector<PresetItem>> presets;
     bool embutido = false;
     std::int64_t bytes = 0;
+    // Why an import cannot be used (its meta.json is damaged); empty when it can.
+    std::string erro;
     bool operator==(const ItemBiblioteca &) const = default;
 };
 
@@ -87,6 +89,13 @@ public:
     double orcamentoRam = 1.2e9;
     std::vector<Json> catalogo;
     std::vector<Json> importados;
+    // Import folders whose meta.json cannot be read: shown so they can be deleted.
+    struct ImportDanificado {
+        std::string id;
+        std::string nome;
+        std::string erro;
+    };
+    std::vector<ImportDanificado> danificados;
     std::map<std::string, Instrumento> carregados;
     std::vector<Instrumento> lixeira;
     std::int64_t contadorUso = 0;
@@ -104,14 +113,16 @@ public:
     // provisoria it replaces the meta.json of a registered instrument whole.
     // Then reloads the list.
     Tarefa<void> registrar(Json meta, std::optional<std::filesystem::path> provisoria = {});
-    std::vector<ItemBiblioteca> lista() const;
+    // With comDanificados, the damaged imports too (the library page's list,
+    // where they can be deleted), under "Importados" with their erro.
+    std::vector<ItemBiblioteca> lista(bool comDanificados = false) const;
     std::optional<ItemBiblioteca> item(const std::string &ref) const;
     bool existe(const std::string &ref) const { return item(ref).has_value(); }
     std::string nome(const std::string &ref) const;
 
     void esquecer(const std::string &ref);
     // Deletes an imported instrument's folder on a worker; only a plain id that
-    // names a listed import, inside the library folder. Its edits go and the
+    // names a listed import (a damaged one too), inside the library folder. Its edits go and the
     // list is reloaded even when the deletion fails; the failure is passed on,
     // as is a listed import whose folder is gone or is a link.
     Tarefa<void> apagar(std::string ref);

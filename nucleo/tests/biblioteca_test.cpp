@@ -400,9 +400,8 @@ TEST_F(BibliotecaTeste, ImportadosListaEApagarSeguro) {
     EXPECT_EQ(l[2].categoria, "Pianos elétricos");
     EXPECT_EQ(l[3].id, "u:b");
 
-    for (const char *ruim : {"u:..", "u:", "u:.", "u:a/../../fora", "u:c"}) esperar(b.apagar(ruim));
+    for (const char *ruim : {"u:..", "u:", "u:.", "u:a/../../fora"}) esperar(b.apagar(ruim));
     EXPECT_TRUE(fs::exists(dir / "fora"));
-    EXPECT_TRUE(fs::exists(dir / "lib" / "c"));
     prefs["edicoes"] =
         Json{{"u:a", {{"inst", {{"tune", 1}}}}}, {"u:a#0:1", {{"inst", {{"tune", 1}}}}}, {"u:ab", 1}}.dump();
     int avisos = 0;
@@ -507,6 +506,47 @@ TEST_F(BibliotecaTeste, EntradaIlegivelPulaSoElaComMotivo) {
                   1);
     }
     for (const auto &a : avisos) EXPECT_EQ(a.find("sem_meta"), std::string::npos) << a;
+}
+
+// A damaged description hides nothing: the page lists it with what is wrong,
+// only for deleting, and deleting it takes its folder alone.
+TEST_F(BibliotecaTeste, ImportDanificadoApareceComOErroEPodeSerApagado) {
+    importar("boa", {{"nome", "Boa"}, {"tipo", "sf2"}});
+    importar("c", {{"nome", 3}});
+    importar("d", {{"nome", "D"}, {"tipo", "regioes"}, {"regioes", Json::array()}, {"arquivos", {{"x", "../fora"}}}});
+    fs::create_directories(dir / "lib" / "lixo" / "f");
+    std::ofstream(dir / "lib" / "lixo" / "f" / "0.bin") << "sample";
+    std::ofstream(dir / "lib" / "lixo" / "meta.json") << "{\"nome\": \"Meu Piano\", ";
+    fs::create_directories(dir / "lib" / "sem_meta");
+    fs::create_directories(dir / "lib" / ".importando-x");
+    std::ofstream(dir / "lib" / ".importando-x" / "meta.json") << "{";
+    b.recarregarImportados();
+
+    const auto comErro = [&] {
+        std::vector<std::pair<std::string, std::string>> r;
+        for (const auto &i : b.lista(true))
+            if (!i.erro.empty()) r.emplace_back(i.id, i.detalhe);
+        std::sort(r.begin(), r.end());
+        return r;
+    };
+    EXPECT_EQ(comErro(), (std::vector<std::pair<std::string, std::string>>{
+                             {"u:c", "importação danificada: sem nome"},
+                             {"u:d", "importação danificada: arquivo fora da pasta: ../fora"},
+                             {"u:lixo", "importação danificada: não é JSON válido"}}));
+    EXPECT_EQ(b.lista().size(), 1u) << "the choosers list only what loads";
+    // Named as the description says when it still can, else by its folder.
+    std::vector<std::string> nomes;
+    for (const auto &i : b.lista(true)) nomes.push_back(i.nome);
+    EXPECT_EQ(nomes, (std::vector<std::string>{"Boa", "c", "D", "lixo"}));
+    EXPECT_FALSE(b.existe("u:lixo"));
+
+    esperar(b.apagar("u:lixo"));
+    EXPECT_FALSE(fs::exists(dir / "lib" / "lixo"));
+    EXPECT_EQ(comErro().size(), 2u);
+    for (const char *fica : {"boa", "c", "d", "sem_meta", ".importando-x"}) EXPECT_TRUE(fs::exists(dir / "lib" / fica));
+    esperar(b.apagar("u:c"));
+    EXPECT_FALSE(fs::exists(dir / "lib" / "c"));
+    EXPECT_TRUE(b.existe("u:boa"));
 }
 
 using apoio::escreverSeno;

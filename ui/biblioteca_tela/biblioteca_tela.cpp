@@ -409,7 +409,7 @@ void BibliotecaTela::testar() { biblioteca_tela::tocarAcorde(ui::estado(), ui::r
 void BibliotecaTela::refazerLista() {
     ++refeitas_;
     nucleo::Estado &e = ui::estado();
-    std::vector<nucleo::ItemBiblioteca> itens = ui::biblioteca().lista();
+    std::vector<nucleo::ItemBiblioteca> itens = ui::biblioteca().lista(true);
     tituloLista_->definirTexto(q(t("INSTRUMENTOS ({0})", {itens.size()})));
     lista_->definir(std::move(itens), {e.slot(0).valor().ref, e.slot(1).valor().ref});
 }

@@ -100,12 +100,16 @@ ItemLista::ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 
     const Botao::Opcoes piano{.cor = tema::motores[0].cor, .corTextoAtivo = tema::motores[0].textoSobre};
     const Botao::Opcoes sample{.cor = tema::motores[3].cor, .corTextoAtivo = tema::motores[3].textoSobre};
     const bool noPiano = base(refs[0]) == item_.id, noSample = base(refs[1]) == item_.id;
-    botoes_.push_back({Acao::slotPiano, noPiano ? rotulos.noPiano : rotulos.paraPiano, noPiano, piano, {}});
-    botoes_.push_back({Acao::slotSample, noSample ? rotulos.noSample : rotulos.paraSample, noSample, sample, {}});
+    // A damaged import can only be deleted.
+    if (item_.erro.empty()) {
+        botoes_.push_back({Acao::slotPiano, noPiano ? rotulos.noPiano : rotulos.paraPiano, noPiano, piano, {}});
+        botoes_.push_back({Acao::slotSample, noSample ? rotulos.noSample : rotulos.paraSample, noSample, sample, {}});
+    }
     if (!item_.embutido) botoes_.push_back({Acao::apagar, rotulos.apagar, false, {}, {}});
 }
 
 bool ItemLista::mostra(const nucleo::ItemBiblioteca &item, const std::array<std::string, 2> &refs) const {
+    if (!item_.erro.empty()) return item == item_;
     return item == item_ && botoes_[0].ativo == (base(refs[0]) == item.id) &&
            botoes_[1].ativo == (base(refs[1]) == item.id);
 }

@@ -558,6 +558,33 @@ TEST_F(PaginaBiblioteca, ApagarComConfirmacao) {
     EXPECT_TRUE(fs::exists(dir / "fora" / "meta.json"));
 }
 
+// An import whose description broke is shown with what is wrong, offered
+// only for deleting, and goes when deleted.
+TEST_F(PaginaBiblioteca, ImportDanificadoSoPodeSerApagado) {
+    fs::create_directories(*bib.pasta / "quebrado" / "f");
+    std::ofstream(*bib.pasta / "quebrado" / "meta.json") << "{\"nome\": \"Meu Piano\"";
+    bib.recarregarImportados();
+    assentar();
+    const int i = linha("u:quebrado");
+    ASSERT_GE(i, 0);
+    const ItemLista &l = pagina->lista().itens()[std::size_t(i)];
+    EXPECT_EQ(l.nome(), QStringLiteral("QUEBRADO"));
+    EXPECT_EQ(l.detalhe(), QStringLiteral("importação danificada: não é JSON válido"));
+    QStringList rotulos;
+    for (const auto &b : l.botoes()) rotulos << b.rotulo;
+    EXPECT_EQ(rotulos, QStringList{QStringLiteral("APAGAR")});
+    assentarLista();
+    EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("biblioteca_danificado")).isEmpty());
+
+    tocarNaLista(i, ItemLista::Acao::apagar);
+    assentar();
+    ASSERT_TRUE(aberto());
+    for (auto *b : aberto()->findChildren<ui::BotaoTexto *>())
+        if (b->rotulo() == QStringLiteral("Apagar")) apoio::tocar(*b);
+    EXPECT_TRUE(apoio::rodarAte([&] { return linha("u:quebrado") < 0; }, 20000));
+    EXPECT_FALSE(fs::exists(*bib.pasta / "quebrado"));
+}
+
 TEST_F(PaginaBiblioteca, AcordeDeTesteNoCanal16) {
     const auto &midi = estado.midi();
     const auto presas = [&] { return std::count_if(midi.presas.begin(), midi.presas.end(), [](auto v) { return v; }); };
