@@ -1,8 +1,13 @@
 #include "servidor_http.h"
 
+#include "gerado.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 namespace apoio {
 
@@ -29,16 +34,55 @@ std::optional<PedidoHttp> cabecaDe(const QByteArray &dados, qsizetype &fim) {
     return p;
 }
 
-QByteArray bytesDa(const RespostaHttp &r, bool comCorpo) {
+QByteArray cabecaDa(const RespostaHttp &r) {
     QByteArray b = "HTTP/1.1 " + QByteArray::number(r.status) + " \r\n";
     for (const auto &[nome, valor] : r.cabecalhos) b += nome + ": " + valor + "\r\n";
-    if (!r.semTamanho)
-        b += "Content-Length: " + QByteArray::number(r.tamanhoAnunciado.value_or(r.corpo.size())) + "\r\n";
+    const qint64 tamanho = r.gerado ? qint64(r.gerado) : r.corpo.size();
+    if (!r.semTamanho) b += "Content-Length: " + QByteArray::number(r.tamanhoAnunciado.value_or(tamanho)) + "\r\n";
     // One answer per connection: the end of a body without a length is the close.
     b += "Connection: close\r\n\r\n";
-    if (comCorpo) b += r.corpo;
     return b;
 }
+
+constexpr qsizetype kPedacoGerado = 1 << 20;
+// What a fast answer keeps queued in its socket: enough to fill the network.
+constexpr qint64 kJanela = 4 << 20;
+
+// n bytes of a generated body from position de.
+QByteArray gerar(std::uint64_t de, qsizetype n) {
+    static const QByteArray padrao = [] {
+        QByteArray b(kPedacoGerado + 251, Qt::Uninitialized);
+        for (qsizetype i = 0; i < b.size(); ++i) b[i] = char(byteGerado(std::uint64_t(i)));
+        return b;
+    }();
+    return padrao.mid(qsizetype(de % 251), n);
+}
+
+// An answer handed out in pieces: the head, then the body.
+class Saida {
+public:
+    Saida(const RespostaHttp &r, bool comCorpo)
+        : bytes_(cabecaDa(r) + (comCorpo && !r.gerado ? r.corpo : QByteArray())), gerado_(comCorpo ? r.gerado : 0) {}
+
+    bool acabou() const { return fixo_ >= bytes_.size() && feito_ >= gerado_; }
+    QByteArray proximo(qsizetype n) {
+        if (fixo_ < bytes_.size()) {
+            const QByteArray b = bytes_.mid(fixo_, n);
+            fixo_ += b.size();
+            return b;
+        }
+        const qsizetype m = qsizetype(std::min<std::uint64_t>(std::uint64_t(n), gerado_ - feito_));
+        const QByteArray b = gerar(feito_, m);
+        feito_ += std::uint64_t(m);
+        return b;
+    }
+
+private:
+    QByteArray bytes_;
+    qsizetype fixo_ = 0;
+    std::uint64_t gerado_;
+    std::uint64_t feito_ = 0;
+};
 
 }  // namespace
 
@@ -55,24 +99,50 @@ RespostaHttp RespostaHttp::redirecionar(const QByteArray &para, int status) {
     return r;
 }
 
-ServidorHttp::ServidorHttp() {
-    connect(&servidor_, &QTcpServer::newConnection, this, &ServidorHttp::aceitar);
-    servidor_.listen(QHostAddress::LocalHost, 0);
+ServidorHttp::ServidorHttp(Onde onde) {
+    connect(&servidor_, &QTcpServer::newConnection, &servidor_, [this] { aceitar(); });
+    if (onde == Onde::threadPropria) {
+        thread_ = std::make_unique<QThread>();
+        servidor_.moveToThread(thread_.get());
+        thread_->start();
+    }
+    noServidor([this] { servidor_.listen(QHostAddress::LocalHost, 0); });
 }
 
-ServidorHttp::~ServidorHttp() = default;
+ServidorHttp::~ServidorHttp() {
+    if (!thread_) return;
+    // Its connections end in its own thread, and it comes back to this one to be destroyed.
+    QThread *aqui = QThread::currentThread();
+    noServidor([this, aqui] {
+        servidor_.close();
+        qDeleteAll(servidor_.findChildren<QTcpSocket *>());
+        servidor_.moveToThread(aqui);
+    });
+    thread_->quit();
+    thread_->wait();
+}
+
+template <class F>
+void ServidorHttp::noServidor(F f) {
+    if (thread_)
+        QMetaObject::invokeMethod(&servidor_, f, Qt::BlockingQueuedConnection);
+    else
+        f();
+}
 
 QUrl ServidorHttp::url(const QString &caminho) const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(porta()).arg(caminho));
 }
 
 void ServidorHttp::responder(const QByteArray &caminho, RespostaHttp resposta) {
+    std::lock_guard lock(trava_);
     respostas_.insert(caminho, std::move(resposta));
 }
 
 void ServidorHttp::aceitar() {
     while (QTcpSocket *s = servidor_.nextPendingConnection()) {
-        connect(s, &QTcpSocket::readyRead, this, [this, s] { ler(s); });
+        connect(s, &QTcpSocket::readyRead, s, [this, s] { ler(s); });
+        connect(s, &QTcpSocket::bytesWritten, s, [this](qint64 n) { enviados_ += std::uint64_t(n); });
         connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
     }
 }
@@ -92,26 +162,39 @@ void ServidorHttp::ler(QTcpSocket *s) {
     s->read(fimCabeca);
     p->corpo = s->read(tamanho);
     s->setProperty("respondido", true);
-    pedidos_.push_back(*p);
+    {
+        std::lock_guard lock(trava_);
+        pedidos_.push_back(*p);
+    }
     enviar(s, *p);
 }
 
 void ServidorHttp::enviar(QTcpSocket *s, const PedidoHttp &p) {
-    RespostaHttp naoEncontrado;
-    naoEncontrado.status = 404;
-    const RespostaHttp r = respostas_.value(caminhoDe(p.alvo), naoEncontrado);
+    RespostaHttp r;
+    r.status = 404;
+    {
+        std::lock_guard lock(trava_);
+        if (const auto it = respostas_.constFind(caminhoDe(p.alvo)); it != respostas_.constEnd()) r = *it;
+    }
     if (r.semResposta) return;
-    const QByteArray bytes = bytesDa(r, p.metodo != "HEAD");
+    auto saida = std::make_shared<Saida>(r, p.metodo != "HEAD");
     if (r.pedaco <= 0) {
-        s->write(bytes);
-        s->disconnectFromHost();
+        // As fast as the connection takes it, never more queued than a window.
+        const auto encher = [s, saida] {
+            while (!saida->acabou() && s->bytesToWrite() < kJanela) s->write(saida->proximo(kPedacoGerado));
+            if (saida->acabou() && s->property("fechando").isNull()) {
+                s->setProperty("fechando", true);
+                s->disconnectFromHost();
+            }
+        };
+        connect(s, &QTcpSocket::bytesWritten, s, encher);
+        encher();
         return;
     }
     auto *relogio = new QTimer(s);
-    connect(relogio, &QTimer::timeout, s, [s, relogio, bytes, n = r.pedaco, enviado = qsizetype(0)]() mutable {
-        s->write(bytes.mid(enviado, n));
-        enviado += n;
-        if (enviado < bytes.size()) return;
+    connect(relogio, &QTimer::timeout, s, [s, relogio, saida, n = r.pedaco] {
+        s->write(saida->proximo(n));
+        if (!saida->acabou()) return;
         relogio->stop();
         s->disconnectFromHost();
     });

@@ -3,15 +3,23 @@
 // An HTTP server on 127.0.0.1 inside the test's own process, standing in for
 // every web service the app talks to. It listens on a port the system picks,
 // records each request and answers each path as the test sets it: any status,
-// a redirect, no answer at all, a slow trickle, or more body than announced.
+// a redirect, no answer at all, a slow trickle, more body than announced, or
+// a body of any size made as it goes out. It serves from the test's thread,
+// or from a thread of its own, as a real server would go on sending while
+// the test's thread is busy.
 
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <QThread>
 #include <QUrl>
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -44,14 +52,20 @@ struct RespostaHttp {
     // intervaloMs, the first after a wait too.
     int pedaco = 0;
     int intervaloMs = 0;
+    // A body of this many bytes (byteGerado of each position) in place of
+    // corpo, made as the connection takes it, never held whole.
+    std::uint64_t gerado = 0;
 
     static RespostaHttp redirecionar(const QByteArray &para, int status = 302);
 };
 
 class ServidorHttp final : public QObject {
 public:
-    // Listens at once; porta() is 0 only when nothing could be opened.
-    ServidorHttp();
+    enum class Onde { aqui, threadPropria };
+    // Listens at once; porta() is 0 only when nothing could be opened. With
+    // threadPropria set every answer with responder before the first request
+    // and read pedidos() only while none is under way.
+    explicit ServidorHttp(Onde onde = Onde::aqui);
     ~ServidorHttp() override;
 
     quint16 porta() const { return servidor_.serverPort(); }
@@ -63,15 +77,23 @@ public:
 
     // Every whole request received, in order.
     const std::vector<PedidoHttp> &pedidos() const { return pedidos_; }
+    // Bytes every connection has handed to the network so far.
+    std::uint64_t enviados() const { return enviados_; }
 
 private:
     void aceitar();
     void ler(QTcpSocket *s);
     void enviar(QTcpSocket *s, const PedidoHttp &p);
+    // Runs f in the server's thread and waits for it.
+    template <class F>
+    void noServidor(F f);
 
     QTcpServer servidor_;
+    std::unique_ptr<QThread> thread_;
+    mutable std::mutex trava_;  // respostas_ and pedidos_, written from two threads
     QHash<QByteArray, RespostaHttp> respostas_;
     std::vector<PedidoHttp> pedidos_;
+    std::atomic<std::uint64_t> enviados_ = 0;
 };
 
 }  // namespace apoio
