@@ -37,7 +37,7 @@ struct Config {
     std::uint64_t maxDownload = std::uint64_t{4} << 30;
     std::uint64_t maxListagem = 64u << 20;
     int maxRedirecionamentos = 5;
-    int prazoMs = 300000;  // a whole response, the listing's too
+    int prazoMs = 60000;  // a download, the listing too, may go this long without a byte
     std::string apiCodigo = "https://api.github.com";
     std::string rawCodigo = "https://raw.githubusercontent.com";
     std::string webCodigo = "github.com";

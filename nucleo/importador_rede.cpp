@@ -61,10 +61,11 @@ QUrl urlValida(const std::string &texto) {
     return url;
 }
 
-Tarefa<RespostaGet> obter(std::string url, std::uint64_t limite, std::optional<fs::path> arquivo) {
+Tarefa<RespostaGet> obter(std::string url, std::uint64_t limite, std::optional<fs::path> arquivo,
+                          ProgressoGet progresso = {}) {
     const Config &c = config();
-    const auto pedido =
-        Servicos::i().clienteHttp().obter({std::move(url), limite, c.prazoMs, c.maxRedirecionamentos, arquivo});
+    const auto pedido = Servicos::i().clienteHttp().obter(
+        {std::move(url), limite, c.prazoMs, c.maxRedirecionamentos, arquivo, std::move(progresso)});
     RespostaGet r = co_await pedido;
     if (r.status != 200) throw ErroHttp("HTTP " + std::to_string(r.status), r.status);
     co_return r;
@@ -244,7 +245,13 @@ Tarefa<ResultadoImport> importarDeUrl(std::string texto, Progresso progresso, st
     ResultadoImport r;
     try {
         const fs::path arquivo = pasta / "0.bin";
-        const auto download = obter(url.toEncoded().toStdString(), config().maxDownload, arquivo);
+        const auto download = obter(
+            url.toEncoded().toStdString(), config().maxDownload, arquivo,
+            [progresso](std::uint64_t n, std::optional<std::uint64_t> total) {
+                progresso(total ? idioma::t("baixando… {0} de {1}",
+                                            {util::fmtBytes(std::int64_t(n)), util::fmtBytes(std::int64_t(*total))})
+                                : idioma::t("baixando… {0}", {util::fmtBytes(std::int64_t(n))}));
+            });
         co_await download;
         Fontes fontes;
         fontes.por(nome, Fonte::doDisco(arquivo));

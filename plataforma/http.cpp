@@ -1,6 +1,9 @@
 // Downloads through Qt Network. Redirects are followed here, one hop at a
-// time, so each hop is checked; the deadline covers every hop; the body is
-// counted as it arrives and the transfer stops at the cap.
+// time, so each hop is checked; the deadline is for each wait, so a large
+// answer that keeps coming is never cut; the body is counted as it arrives
+// and the transfer stops at the cap. Qt reads ahead of us only as far as a
+// small buffer: a fast network and a busy UI thread never pile a download
+// up in memory.
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -9,12 +12,20 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <optional>
+
 #include "nucleo/idioma.h"
 #include "plataforma/plataforma.h"
 
 namespace {
 
 using nucleo::ErroHttp;
+
+// What Qt may read ahead of us.
+constexpr qint64 kBufferLeitura = 1 << 20;
+// Progress is told at most once per this many bytes (or per 1/200 of the whole).
+constexpr std::uint64_t kPassoProgresso = 1 << 20;
 using nucleo::idioma::t;
 
 // What a message may show of an address: no user, password or query.
@@ -44,7 +55,6 @@ public:
             connect(&prazo_, &QTimer::timeout, this, [this] {
                 falhar(ErroHttp(t("tempo esgotado ({0} s) em {1}", {pedido_.prazoMs / 1000, semSegredos(atual_)})));
             });
-            prazo_.start(pedido_.prazoMs);
             pedir(url);
         }
         return promessa_.tarefa();
@@ -59,14 +69,18 @@ private:
     void pedir(const QUrl &url) {
         atual_ = url;
         recebidos_ = 0;
+        contados_ = 0;
+        total_.reset();
         corpo_.clear();
         if (arquivo_.isOpen()) arquivo_.resize(0);
         QNetworkRequest r(url);
         r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         resposta_ = rede_.get(r);
+        resposta_->setReadBufferSize(kBufferLeitura);
         connect(resposta_, &QNetworkReply::metaDataChanged, this, &Transferencia::conferirTamanho);
         connect(resposta_, &QNetworkReply::readyRead, this, &Transferencia::receber);
         connect(resposta_, &QNetworkReply::finished, this, &Transferencia::terminou);
+        prazo_.start(pedido_.prazoMs);
     }
 
     int status() const { return resposta_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
@@ -81,21 +95,34 @@ private:
     bool redirecionando() const { return status() >= 300 && status() < 400 && resposta_->hasRawHeader("Location"); }
 
     void conferirTamanho() {
+        prazo_.start(pedido_.prazoMs);
         const QVariant n = resposta_->header(QNetworkRequest::ContentLengthHeader);
-        if (!redirecionando() && n.isValid() && n.toULongLong() > pedido_.limite) grandeDemais();
+        if (redirecionando() || !n.isValid()) return;
+        total_ = n.toULongLong();
+        if (*total_ > pedido_.limite) grandeDemais();
     }
 
     void receber() {
         if (!resposta_) return;
         const QByteArray b = resposta_->readAll();
         if (redirecionando()) return;  // the body of a redirect is not the answer
+        if (!b.isEmpty()) prazo_.start(pedido_.prazoMs);
         recebidos_ += std::uint64_t(b.size());
         if (recebidos_ > pedido_.limite) return grandeDemais();
         if (!arquivo_.isOpen()) {
             corpo_.insert(corpo_.end(), b.begin(), b.end());
         } else if (arquivo_.write(b) != b.size()) {
-            falhar(ErroHttp(pedido_.arquivo->filename().string() + ": " + arquivo_.errorString().toStdString()));
+            return falhar(ErroHttp(pedido_.arquivo->filename().string() + ": " + arquivo_.errorString().toStdString()));
         }
+        contarProgresso();
+    }
+
+    void contarProgresso() {
+        if (!pedido_.progresso) return;
+        const std::uint64_t passo = std::max(kPassoProgresso, total_.value_or(0) / 200);
+        if (recebidos_ - contados_ < passo) return;
+        contados_ = recebidos_;
+        pedido_.progresso(recebidos_, total_);
     }
 
     void grandeDemais() {
@@ -113,7 +140,7 @@ private:
         if (redirecionando()) return seguir();
         if (arquivo_.isOpen() && !arquivo_.flush())
             return falhar(ErroHttp(pedido_.arquivo->filename().string() + ": " + arquivo_.errorString().toStdString()));
-        nucleo::RespostaGet r{status(), std::move(corpo_)};
+        nucleo::RespostaGet r{status(), std::move(corpo_), recebidos_};
         encerrar();
         prazo_.stop();
         arquivo_.close();
@@ -160,6 +187,8 @@ private:
     QUrl atual_;
     std::vector<std::uint8_t> corpo_;
     std::uint64_t recebidos_ = 0;
+    std::uint64_t contados_ = 0;  // at the last progress told
+    std::optional<std::uint64_t> total_;
     int saltos_ = 0;
 };
 

@@ -6,12 +6,16 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "apoio.h"
+#include "gerado.h"
 #include "plataforma/plataforma.h"
 #include "servidor_http.h"
 
@@ -130,6 +134,88 @@ TEST_F(ClienteHttpTeste, CorpoVaiParaOArquivoAosPoucos) {
     EXPECT_TRUE(resposta->corpo.empty());
     std::ifstream f(destino, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), std::string(3000, 'y'));
+    std::filesystem::remove(destino);
+}
+
+TEST_F(ClienteHttpTeste, DownloadLentoMasVivoTerminaEContaOQueChegou) {
+    // 25 pieces a tenth of a second apart: longer than the deadline in all,
+    // never that long without a byte.
+    RespostaHttp lento;
+    lento.gerado = 25 * 400;
+    lento.pedaco = 400;
+    lento.intervaloMs = 100;
+    servidor.responder("/lento-vivo", lento);
+    RespostaHttp semTamanho = lento;
+    semTamanho.semTamanho = true;
+    servidor.responder("/lento-sem-tamanho", semTamanho);
+    for (const char *caminho : {"/lento-vivo", "/lento-sem-tamanho"}) {
+        SCOPED_TRACE(caminho);
+        PedidoGet p = pedido(caminho, 20000);
+        p.prazoMs = 2000;
+        const auto [resposta, erro] = obter(p);
+        ASSERT_TRUE(resposta) << erro;
+        EXPECT_EQ(resposta->corpo.size(), 10000u);
+        EXPECT_EQ(resposta->tamanho, 10000u);
+        EXPECT_EQ(resposta->corpo[9999], apoio::byteGerado(9999));
+    }
+}
+
+// The file the body went to holds exactly the generated body of n bytes.
+::testing::AssertionResult corpoGerado(const std::filesystem::path &arquivo, std::uint64_t n) {
+    std::ifstream f(arquivo, std::ios::binary);
+    std::vector<char> pedaco(1 << 20);
+    std::uint64_t i = 0;
+    while (f.read(pedaco.data(), std::streamsize(pedaco.size())) || f.gcount() > 0) {
+        for (std::streamsize k = 0; k < f.gcount(); ++k, ++i)
+            if (std::uint8_t(pedaco[std::size_t(k)]) != apoio::byteGerado(i))
+                return ::testing::AssertionFailure() << "byte " << i << " differs";
+    }
+    if (i != n) return ::testing::AssertionFailure() << i << " bytes, not " << n;
+    return ::testing::AssertionSuccess();
+}
+
+// A large body from a server that sends as fast as the network takes it,
+// while the UI thread is busy: the client lets only a small buffer pile up
+// ahead of the file, so the server soon has to wait, with or without a length.
+TEST(ClienteHttpGrande, CorpoGrandeVaiAoArquivoSemSeAcumularNaMemoria) {
+    apoio::ServidorHttp servidor(apoio::ServidorHttp::Onde::threadPropria);
+    constexpr std::uint64_t kTamanho = 256u << 20, kAcumuloAceito = 64u << 20;
+    RespostaHttp comTamanho;
+    comTamanho.gerado = kTamanho;
+    RespostaHttp semTamanho = comTamanho;
+    semTamanho.semTamanho = true;
+    servidor.responder("/grande", comTamanho);
+    servidor.responder("/grande-sem-tamanho", semTamanho);
+    const auto cliente = plataforma::downloadsHttp();
+    const auto destino = std::filesystem::temp_directory_path() / ("orvalis_http_grande_" + std::to_string(::getpid()));
+    for (const char *caminho : {"/grande", "/grande-sem-tamanho"}) {
+        SCOPED_TRACE(caminho);
+        PedidoGet p;
+        p.url = servidor.url(caminho).toEncoded().toStdString();
+        p.limite = kTamanho;
+        p.prazoMs = 60000;
+        p.arquivo = destino;
+        std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> vistos;
+        p.progresso = [&](std::uint64_t n, std::optional<std::uint64_t> total) { vistos.emplace_back(n, total); };
+        const std::uint64_t inicio = servidor.enviados();
+        const auto t = cliente->obter(p);
+        ASSERT_TRUE(apoio::rodarAte([&] { return servidor.enviados() > inicio; }, 20000));
+        // Busy: no event handled until the server stops sending (it waits on
+        // the client) or has sent far more than a buffer.
+        for (std::uint64_t antes = 0; servidor.enviados() != antes && servidor.enviados() - inicio <= kAcumuloAceito;) {
+            antes = servidor.enviados();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        EXPECT_LE(servidor.enviados() - inicio, kAcumuloAceito);
+        ASSERT_TRUE(apoio::rodarAte([&] { return t.pronta(); }, 120000));
+        EXPECT_EQ(t.resultado().tamanho, kTamanho);
+        EXPECT_TRUE(corpoGerado(destino, kTamanho));
+        // Told in steps of a megabyte or more, with the size when it was announced.
+        ASSERT_GE(vistos.size(), 100u);
+        EXPECT_LE(vistos.size(), 300u);
+        for (std::size_t i = 1; i < vistos.size(); ++i) EXPECT_GE(vistos[i].first - vistos[i - 1].first, 1u << 20);
+        EXPECT_EQ(vistos.back().second, std::string(caminho) == "/grande" ? std::optional(kTamanho) : std::nullopt);
+    }
     std::filesystem::remove(destino);
 }
 
