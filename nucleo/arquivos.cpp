@@ -8,10 +8,29 @@
 namespace nucleo::arquivos {
 
 void gravar(const std::filesystem::path &destino, std::span<const std::uint8_t> bytes) {
-    std::ofstream f(destino, std::ios::binary | std::ios::trunc);
-    if (f) f.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    if (f) f.flush();
-    if (!f) throw std::system_error(errno ? errno : EIO, std::generic_category(), destino.filename().string());
+    Escrita e(destino);
+    e.escrever(bytes);
+    e.fechar();
+}
+
+Escrita::Escrita(const std::filesystem::path &destino)
+    : destino_(destino), f_(destino, std::ios::binary | std::ios::trunc) {
+    conferir();
+}
+
+void Escrita::escrever(std::span<const std::uint8_t> bytes) {
+    f_.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    conferir();
+}
+
+void Escrita::fechar() {
+    f_.flush();
+    conferir();
+    f_.close();
+}
+
+void Escrita::conferir() {
+    if (!f_) throw std::system_error(errno ? errno : EIO, std::generic_category(), destino_.filename().string());
 }
 
 std::filesystem::path pastaTemporaria(const std::filesystem::path &pasta, const std::string &prefixo) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +16,20 @@ namespace nucleo::arquivos {
 // Writes bytes to a file (replacing one) and flushes it; fails with the
 // file's name.
 void gravar(const std::filesystem::path &destino, std::span<const std::uint8_t> bytes);
+
+// The same a piece at a time, for what is never held whole.
+class Escrita {
+public:
+    explicit Escrita(const std::filesystem::path &destino);
+    void escrever(std::span<const std::uint8_t> bytes);
+    // Flushes: the file is whole only once this has returned.
+    void fechar();
+
+private:
+    void conferir();
+    std::filesystem::path destino_;
+    std::ofstream f_;
+};
 
 // A new folder only this process uses, named prefixo and six random
 // characters, inside pasta.

@@ -16,7 +16,13 @@
 #include <QDateTime>
 #include <QString>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -40,8 +46,10 @@ struct Importacao {
     Opcoes opcoes;
     Progresso progresso;
     std::vector<fs::path> temporarias;
-    std::vector<std::string> chaves;  // the sources once prepared
-    std::set<std::string> usadas;     // consumed by some instrument
+    std::vector<std::string> chaves;      // the sources once prepared
+    std::set<std::string> usadas;         // consumed by some instrument
+    std::set<std::string> incluidas;      // read as another description's include
+    std::vector<std::string> semRegioes;  // descriptions that mapped no region
     std::shared_ptr<const Resolvedor> resolver;
     std::vector<std::string> soSfz;  // normalised, lower case
     std::uint64_t guardados = 0;     // bytes stored so far
@@ -106,36 +114,58 @@ void contarGuardados(Importacao &im, std::uint64_t n) {
     if (im.guardados > config().maxImportacao) passouDoLimite();
 }
 
-struct Guardado {
-    std::uint64_t tamanho = 0;
-    std::optional<int> raiz;  // the root note the audio data stores
-};
-
-Guardado gravarGuardado(const fs::path &destino, const Bytes &b) {
-    arquivos::gravar(destino, b);
-    return Guardado{b.size(), formatos::infoAudio(b).raiz};
+// Stores a source's bytes unchanged in destino, a piece at a time; refused
+// before writing when its size is known to pass limite or what the import
+// may still store.
+Tarefa<std::uint64_t> guardar(Importacao &im, const std::string &chave, fs::path destino, std::uint64_t limite) {
+    const std::uint64_t resta = config().maxImportacao - im.guardados;
+    const auto escrita = im.fontes.achar(chave)->gravarEm(destino, std::min(limite, resta));
+    std::uint64_t n = 0;
+    try {
+        n = co_await escrita;
+    } catch (const ErroGrandeDemais &) {
+        if (resta < limite) passouDoLimite();
+        throw;
+    }
+    // Another store may have come in meanwhile.
+    contarGuardados(im, n);
+    co_return n;
 }
 
-// Stores a source's bytes unchanged in destino. A file on disk is read and
-// written by one worker, refused there when it would pass the import's cap.
-Tarefa<Guardado> guardar(Importacao &im, const std::string &chave, fs::path destino) {
-    const Fonte &f = *im.fontes.achar(chave);
-    if (f.caminho) {
-        const auto copia = noFundo([origem = *f.caminho, destino, resta = config().maxImportacao - im.guardados] {
-            const Bytes b = lerTudo(origem, config().maxEntrada);
-            if (b.size() > resta) passouDoLimite();
-            return gravarGuardado(destino, b);
-        });
-        const Guardado g = co_await copia;
-        // Another store may have come in meanwhile.
-        contarGuardados(im, g.tamanho);
-        co_return g;
+// The same, a failure naming the file it was storing.
+Tarefa<std::uint64_t> guardarNomeando(Importacao &im, std::string chave, fs::path destino, std::uint64_t limite,
+                                      std::string nome) {
+    const auto guarda = guardar(im, chave, std::move(destino), limite);
+    try {
+        co_return co_await guarda;
+    } catch (const std::exception &e) {
+        throw ErroFormato(nome + ": " + e.what());
     }
-    const auto leitura = f.bytes(config().maxEntrada);
-    Bytes b = co_await leitura;
-    contarGuardados(im, b.size());
-    const auto escrita = noFundo([b = std::move(b), destino] { return gravarGuardado(destino, b); });
-    co_return co_await escrita;
+}
+
+// The first three texts joined by " · ", and " · …" when there are more.
+std::pair<std::string, std::string> primeiros(const std::vector<std::string> &textos) {
+    std::string lista;
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, textos.size()); ++i) lista += (i ? " · " : "") + textos[i];
+    return {lista, textos.size() >= 4 ? " · …" : ""};
+}
+
+// The root note a stored audio file keeps, read through a mapping of it: its
+// chunks are walked, its audio never read.
+std::optional<int> raizGuardada(const fs::path &arquivo) {
+    const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    void *mapa = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        mapa = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapa == MAP_FAILED) return std::nullopt;
+    const auto raiz = formatos::infoAudio(std::span<const std::uint8_t>(static_cast<const std::uint8_t *>(mapa),
+                                                                        std::size_t(st.st_size)))
+                          .raiz;
+    ::munmap(mapa, std::size_t(st.st_size));
+    return raiz;
 }
 
 // --- SoundFonts ---
@@ -146,33 +176,25 @@ struct LidoSf {
     Json presets = Json::array();
 };
 
+// Only presets that make some region are offered: one that makes none
+// would fail at every load.
 LidoSf lerSoundFont(const fs::path &arquivo) {
     const auto sf = formatos::SoundFont::arquivo(arquivo.string());
     LidoSf l{std::string(formatos::aparar(sf.nome())), sf.comprimido()};
     for (const auto &p : sf.presets()) {
+        try {
+            if (sf.regioes(p).empty()) continue;
+        } catch (const formatos::ErroFormato &) {
+            continue;
+        }
         Json e = Json::object();
         e["banco"] = p.banco;
         e["programa"] = p.programa;
         e["nome"] = p.nome;
         l.presets.push_back(std::move(e));
     }
+    if (l.presets.empty()) throw ErroFormato(idioma::t("nenhum timbre do SoundFont tem som (presets sem regiões)"));
     return l;
-}
-
-// The font goes into font.sf2 of its folder: a file is copied, other
-// sources written; only then is it opened.
-Tarefa<std::uint64_t> trazer(Importacao &im, const std::string &chave, fs::path destino) {
-    const Fonte &f = *im.fontes.achar(chave);
-    if (!f.caminho) {
-        const auto guarda = guardar(im, chave, destino);
-        co_return (co_await guarda).tamanho;
-    }
-    const auto tamanho = noFundo([origem = *f.caminho] { return std::uint64_t(fs::file_size(origem)); });
-    const std::uint64_t n = co_await tamanho;
-    contarGuardados(im, n);
-    const auto copia = noFundo([origem = *f.caminho, destino] { fs::copy_file(origem, destino); });
-    co_await copia;
-    co_return n;
 }
 
 Tarefa<void> importarSoundFont(Importacao &im, std::string chave) {
@@ -183,7 +205,7 @@ Tarefa<void> importarSoundFont(Importacao &im, std::string chave) {
     try {
         provisoria = Biblioteca::i().novaPastaProvisoria();
         const fs::path destino = *provisoria / "font.sf2";
-        const auto copia = trazer(im, chave, destino);
+        const auto copia = guardar(im, chave, destino, std::numeric_limits<std::uint64_t>::max());
         const std::uint64_t bytes = co_await copia;
         const auto leitura = noFundo([destino] { return lerSoundFont(destino); });
         LidoSf sf = co_await leitura;
@@ -213,6 +235,7 @@ Tarefa<std::optional<Bytes>> includeDaImportacao(Importacao &im, std::string cam
     const auto chave = (*im.resolver)(caminho);
     if (!chave) co_return std::nullopt;
     im.usadas.insert(*chave);
+    im.incluidas.insert(*chave);
     const auto leitura = im.fontes.achar(*chave)->bytes(config().maxTexto);
     co_return co_await leitura;
 }
@@ -248,16 +271,16 @@ Tarefa<void> montarInstrumento(Importacao &im, std::string chave, std::string fo
         std::vector<std::optional<std::string>> guardadas(amostras.size());
         std::uint64_t bytes = 0;
         std::size_t feitas = 0;
-        int faltam = 0;
+        std::vector<std::size_t> faltam;
         auto trabalho = [&](const std::string &amostra, std::size_t n) -> Tarefa<int> {
             const auto chaveFonte = (*im.resolver)(amostra);
             if (!chaveFonte) {
-                ++faltam;
+                faltam.push_back(n);
                 co_return 0;
             }
             const std::string relativo = "f/" + std::to_string(n) + ".bin";
-            const auto guarda = guardar(im, *chaveFonte, provisoria / relativo);
-            bytes += (co_await guarda).tamanho;
+            const auto guarda = guardarNomeando(im, *chaveFonte, provisoria / relativo, config().maxEntrada, amostra);
+            bytes += co_await guarda;
             im.usadas.insert(*chaveFonte);
             guardadas[n] = relativo;
             if (++feitas % 8 == 0)
@@ -287,8 +310,15 @@ Tarefa<void> montarInstrumento(Importacao &im, std::string chave, std::string fo
             co_await limpeza;
             co_return;
         }
-        if (faltam > 0)
-            im.r.avisos.push_back(idioma::t("{0}: {1} sample(s) não encontrados e ignorados.", {arquivo, faltam}));
+        if (!faltam.empty()) {
+            // In the order the description names them, whichever worker missed them.
+            std::sort(faltam.begin(), faltam.end());
+            std::vector<std::string> nomes;
+            for (const std::size_t n : faltam) nomes.push_back(amostras[n]);
+            const auto [lista, mais] = primeiros(nomes);
+            im.r.avisos.push_back(idioma::t("{0}: {1} sample(s) não encontrados e ignorados: {2}{3}",
+                                            {arquivo, nomes.size(), lista, mais}));
+        }
         Json m = metaInicial(util::novoId(), nome, formato, "regioes");
         const std::size_t n = zonas.size();
         m["regioes"] = std::move(zonas);
@@ -338,8 +368,12 @@ Tarefa<void> importarDescricao(Importacao &im, std::string chave) {
         const auto leitura = lerDescricao(im, chave);
         const auto lido = co_await leitura;
         im.usadas.insert(chave);
-        // Not an instrument: a file of defines or headers for others to include.
-        if (lido->regioes.empty()) co_return;
+        // A file of defines or headers for others to include, or a description
+        // that maps nothing: said once every description has been read.
+        if (lido->regioes.empty()) {
+            im.semRegioes.push_back(chave);
+            co_return;
+        }
         const std::string titulo = lido->nome.empty() ? util::semExtensao(chave) : lido->nome;
         auto grupos = agrupar(std::move(lido->regioes), titulo, im.opcoes.separarGrupos);
         for (auto &[grupo, regioes] : grupos) {
@@ -376,14 +410,14 @@ Tarefa<void> importarSoltos(Importacao &im, std::string pasta, std::vector<std::
     const fs::path provisoria = Biblioteca::i().novaPastaProvisoria();
     std::exception_ptr falha;
     try {
-        std::vector<Guardado> guardados(chaves.size());
+        std::vector<std::uint64_t> tamanhos(chaves.size());
+        std::vector<std::optional<int>> raizes(chaves.size());
         auto trabalho = [&](const std::string &chave, std::size_t n) -> Tarefa<int> {
-            const auto guarda = guardar(im, chave, provisoria / "f" / (std::to_string(n) + ".bin"));
-            try {
-                guardados[n] = co_await guarda;
-            } catch (const std::exception &e) {
-                throw ErroFormato(util::nomeArquivo(chave) + ": " + e.what());
-            }
+            const fs::path destino = provisoria / "f" / (std::to_string(n) + ".bin");
+            const auto guarda = guardarNomeando(im, chave, destino, config().maxEntrada, util::nomeArquivo(chave));
+            tamanhos[n] = co_await guarda;
+            const auto raiz = noFundo([destino] { return raizGuardada(destino); });
+            raizes[n] = co_await raiz;
             co_return 0;
         };
         const auto lotes = util::emLotes(chaves, 2, trabalho);
@@ -392,9 +426,9 @@ Tarefa<void> importarSoltos(Importacao &im, std::string pasta, std::vector<std::
         Json arquivos = Json::object();
         std::uint64_t bytes = 0;
         for (std::size_t n = 0; n < chaves.size(); ++n) {
-            registros.push_back({chaves[n], guardados[n].raiz});
+            registros.push_back({chaves[n], raizes[n]});
             arquivos[chaves[n]] = "f/" + std::to_string(n) + ".bin";
-            bytes += guardados[n].tamanho;
+            bytes += tamanhos[n];
         }
         const auto mapa = noFundo([registros = std::move(registros)] {
             const auto r = formatos::automap::mapearAutomatico(registros);
@@ -445,16 +479,14 @@ std::string avisoKontakt(const Importacao &im, bool pacote, int convertidos, boo
 // Archives expanded, NCW converted, the keys taken and the resolver built.
 // Returns the number of NCW files converted.
 Tarefa<int> preparar(Importacao &im) {
-    const auto zips = expandirZips(im.fontes, im.progresso);
+    const auto zips = expandirZips(im.fontes, im.progresso, Biblioteca::i().pasta);
     co_await zips;
     const auto conversao = expandirNcw(im.fontes, im.progresso, im.temporarias);
     const ResultadoNcw ncw = co_await conversao;
     if (!ncw.falhas.empty()) {
-        std::string lista;
-        for (std::size_t i = 0; i < std::min<std::size_t>(3, ncw.falhas.size()); ++i)
-            lista += (i ? " · " : "") + ncw.falhas[i];
+        const auto [lista, mais] = primeiros(ncw.falhas);
         im.r.avisos.push_back(idioma::t("{0} sample(s) em NCW não puderam ser descomprimidos e ficaram de fora: {1}{2}",
-                                        {ncw.falhas.size(), lista, ncw.falhas.size() >= 4 ? " · …" : ""}));
+                                        {ncw.falhas.size(), lista, mais}));
     }
     // Built on a worker: an import may hold a hundred thousand keys. The
     // sources stay untouched until it is done.
@@ -480,6 +512,10 @@ Tarefa<void> importarTudo(Importacao &im) {
         const auto d = importarDescricao(im, k);
         co_await d;
     }
+    for (const auto &k : im.semRegioes)
+        if (!im.incluidas.count(k))
+            im.r.avisos.push_back(idioma::t("{0}: nenhum sample encontrado (o arquivo não mapeia nenhuma região).",
+                                            {util::nomeArquivo(k)}));
     std::vector<std::string> soltos;
     if (im.opcoes.soltos)
         for (const auto &k : im.chaves)

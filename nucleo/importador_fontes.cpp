@@ -62,38 +62,56 @@ struct Arquivo {
         throw ErroFormato(idioma::t("{0}: ZIP danificado ({1})", {nome, motivo}));
     }
 
-    // An entry's bytes, never more than it declares: an entry that yields
-    // more (or less) than that is damaged.
+    // An entry's bytes, never more than it declares.
     Bytes ler(zip_uint64_t indice, std::uint64_t tamanho, const std::string &entrada) {
+        Bytes b;
+        // The memory grows with what really comes out, not with what the entry declares.
+        b.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(tamanho, 16u << 20)));
+        percorrer(indice, tamanho, entrada,
+                  [&](std::span<const std::uint8_t> p) { b.insert(b.end(), p.begin(), p.end()); });
+        return b;
+    }
+
+    // An entry's bytes into a new file, a piece at a time.
+    std::uint64_t gravar(zip_uint64_t indice, std::uint64_t tamanho, const std::string &entrada,
+                         const fs::path &destino) {
+        arquivos::Escrita escrita(destino);
+        percorrer(indice, tamanho, entrada, [&](std::span<const std::uint8_t> p) { escrita.escrever(p); });
+        escrita.fechar();
+        return tamanho;
+    }
+
+private:
+    // Hands an entry's bytes to usar in pieces of at most 1 MiB. An entry that
+    // yields more (or less) than it declares is damaged: one byte past the
+    // declared end proves a lying size.
+    template <class F>
+    void percorrer(zip_uint64_t indice, std::uint64_t tamanho, const std::string &entrada, F usar) {
         std::lock_guard lock(trava);
         zip_file_t *f = zip_fopen_index(zip, indice, 0);
         if (!f) danificado(entrada + ": " + zip_strerror(zip));
-        // The memory grows with what really comes out, not with what the
-        // entry declares; one byte past the declared end proves a lying size.
+        const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> fechar(f, zip_fclose);
         constexpr std::uint64_t kPasso = 1u << 20;
-        Bytes b;
-        b.reserve(static_cast<std::size_t>(std::min(tamanho, 16 * kPasso)));
+        std::vector<std::uint8_t> pedaco(static_cast<std::size_t>(std::clamp<std::uint64_t>(tamanho, 1, kPasso)));
+        std::uint64_t lidos = 0;
         std::string erro;
         for (;;) {
-            const std::size_t antes = b.size();
-            const std::uint64_t pedir = antes < tamanho ? std::min(tamanho - antes, kPasso) : 1;
-            b.resize(antes + static_cast<std::size_t>(pedir));
-            const zip_int64_t n = zip_fread(f, b.data() + antes, pedir);
-            b.resize(antes + static_cast<std::size_t>(std::max<zip_int64_t>(n, 0)));
+            const std::uint64_t pedir = lidos < tamanho ? std::min<std::uint64_t>(tamanho - lidos, pedaco.size()) : 1;
+            const zip_int64_t n = zip_fread(f, pedaco.data(), pedir);
             if (n < 0) {
                 erro = zip_file_strerror(f);
                 break;
             }
             if (n == 0) break;
-            if (b.size() > tamanho) {
+            lidos += std::uint64_t(n);
+            if (lidos > tamanho) {
                 erro = idioma::t("maior que o tamanho declarado");
                 break;
             }
+            usar(std::span<const std::uint8_t>(pedaco.data(), std::size_t(n)));
         }
-        zip_fclose(f);
-        if (erro.empty() && b.size() != tamanho) erro = idioma::t("menor que o tamanho declarado");
+        if (erro.empty() && lidos != tamanho) erro = idioma::t("menor que o tamanho declarado");
         if (!erro.empty()) danificado(entrada + ": " + erro);
-        return b;
     }
 };
 
@@ -110,22 +128,38 @@ bool ehLink(zip_t *z, zip_uint64_t i) {
     return sistema == ZIP_OPSYS_UNIX && ((atributos >> 16) & S_IFMT) == S_IFLNK;
 }
 
+// What an archive's directory allows to be stored.
+struct Diretorio {
+    std::shared_ptr<Arquivo> arquivo;
+    std::vector<Entrada> entradas;
+    std::uint64_t total = 0;  // declared bytes of the entries that become sources
+};
+
+// The least a well-formed archive takes for one entry: its local header and
+// data, its central record (the name as stored) and, once, the directory's
+// end. Entry records that share their data (one stream named a thousand
+// times), or claim data the archive lacks, add up to more than it holds.
+constexpr std::uint64_t kCabecaLocal = 30, kRegistroCentral = 46, kFimDiretorio = 22;
+
 // Opens an archive and reads its directory, on a worker. Every cap is
 // checked here, before an entry is read.
-std::pair<std::shared_ptr<Arquivo>, std::vector<Entrada>> abrirArquivo(std::optional<fs::path> caminho,
-                                                                       std::shared_ptr<const Bytes> dados,
-                                                                       std::string nome) {
+Diretorio abrirArquivo(std::optional<fs::path> caminho, std::shared_ptr<const Bytes> dados, std::string nome) {
     const Config c = config();
     auto a = std::make_shared<Arquivo>();
     a->nome = nome;
     zip_error_t erro;
     zip_error_init(&erro);
+    std::uint64_t tamanhoArquivo = 0;
     if (caminho) {
         int codigo = 0;
         a->zip = zip_open(caminho->c_str(), ZIP_RDONLY, &codigo);
         if (!a->zip) zip_error_init_with_code(&erro, codigo);
+        std::error_code ec;
+        tamanhoArquivo = fs::file_size(*caminho, ec);
+        if (ec && a->zip) a->danificado(ec.message());
     } else {
         a->dados = std::move(dados);
+        tamanhoArquivo = a->dados->size();
         zip_source_t *fonte = zip_source_buffer_create(a->dados->data(), a->dados->size(), 0, &erro);
         if (fonte) {
             a->zip = zip_open_from_source(fonte, ZIP_RDONLY, &erro);
@@ -143,14 +177,15 @@ std::pair<std::shared_ptr<Arquivo>, std::vector<Entrada>> abrirArquivo(std::opti
     if (n < 0) a->danificado(zip_strerror(a->zip));
     if (std::uint64_t(n) > c.maxEntradas)
         throw ErroFormato(idioma::t("{0}: o ZIP tem {1} entradas (o limite é {2})", {nome, n, c.maxEntradas}));
-    std::vector<Entrada> entradas;
-    std::uint64_t total = 0;
+    Diretorio d{a, {}, 0};
+    std::uint64_t declarado = 0, ocupado = kFimDiretorio;
     for (zip_uint64_t i = 0; i < zip_uint64_t(n); ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(a->zip, i, 0, &st) != 0) a->danificado(zip_strerror(a->zip));
         const bool temTamanho = (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE);
-        if (!(st.valid & ZIP_STAT_NAME) || !temTamanho) a->danificado(idioma::t("entrada sem nome ou tamanho"));
+        const char *cru = zip_get_name(a->zip, i, ZIP_FL_ENC_RAW);
+        if (!(st.valid & ZIP_STAT_NAME) || !temTamanho || !cru) a->danificado(idioma::t("entrada sem nome ou tamanho"));
         const std::string nomeEntrada = st.name;
         if (st.size > c.maxEntrada)
             throw ErroFormato(idioma::t("{0}: a entrada {1} declara {2} bytes (o limite é {3})",
@@ -158,16 +193,26 @@ std::pair<std::shared_ptr<Arquivo>, std::vector<Entrada>> abrirArquivo(std::opti
         if (st.size > c.razaoMinimaAcima && st.size / std::max<zip_uint64_t>(st.comp_size, 1) > c.maxRazao)
             throw ErroFormato(
                 idioma::t("{0}: a entrada {1} expande mais de {2} vezes", {nome, nomeEntrada, c.maxRazao}));
-        total += st.size;
-        if (total > c.maxImportacao)
+        declarado += st.size;
+        if (declarado > c.maxImportacao)
             throw ErroFormato(idioma::t("{0}: o ZIP declara mais de {1} bytes", {nome, c.maxImportacao}));
+        // Checked at every entry, so the sum never passes the archive's size by more than one entry.
+        ocupado += kCabecaLocal + std::min<std::uint64_t>(st.comp_size, std::uint64_t{1} << 62) + kRegistroCentral +
+                   std::strlen(cru);
+        if (ocupado > tamanhoArquivo)
+            throw ErroFormato(idioma::t(
+                "{0}: o ZIP declara mais dados do que contém (entradas sobrepostas ou tamanhos falsos)", {nome}));
         const bool pasta = !nomeEntrada.empty() && nomeEntrada.back() == '/';
         const std::string proprio = util::nomeArquivo(nomeEntrada);
         if (pasta || nomeEntrada.rfind("__MACOSX/", 0) == 0 || proprio.rfind("._", 0) == 0 || ehLink(a->zip, i))
             continue;
-        entradas.push_back({i, nomeEntrada, std::uint64_t(st.size)});
+        d.entradas.push_back({i, nomeEntrada, std::uint64_t(st.size)});
+        d.total += st.size;
     }
-    return {a, std::move(entradas)};
+    if (declarado > c.pisoRazaoArquivo && declarado / std::max<std::uint64_t>(tamanhoArquivo, 1) > c.maxRazaoArquivo)
+        throw ErroFormato(
+            idioma::t("{0}: o ZIP expande mais de {1} vezes o próprio tamanho", {nome, c.maxRazaoArquivo}));
+    return d;
 }
 
 void coletarEm(Fontes &fontes, const fs::path &pasta) {
@@ -214,19 +259,40 @@ Fonte Fonte::doDisco(fs::path caminho) {
     return f;
 }
 
-Fonte Fonte::carregada(std::function<Tarefa<Bytes>()> carregar, std::optional<std::uint64_t> tamanho) {
+Fonte Fonte::carregada(std::function<Tarefa<Bytes>()> carregar, std::optional<std::uint64_t> tamanho, Gravar gravar) {
     Fonte f;
     f.carregar = std::move(carregar);
     f.tamanho = tamanho;
+    f.gravar = std::move(gravar);
     return f;
 }
+
+namespace {
+
+[[noreturn]] void grandeDemais(std::uint64_t tamanho, std::uint64_t limite) {
+    throw ErroGrandeDemais(idioma::t("grande demais ({0} bytes, o limite é {1})", {tamanho, limite}));
+}
+
+// A file copied by the system, never through our memory; refused before
+// copying when it is larger than limite.
+std::uint64_t copiar(const fs::path &origem, const fs::path &destino, std::uint64_t limite) {
+    std::error_code ec;
+    if (!fs::is_regular_file(origem, ec)) throw ErroFormato("não é um arquivo: " + origem.string());
+    const std::uint64_t n = fs::file_size(origem, ec);
+    if (ec) throw std::system_error(ec, origem.string());
+    if (n > limite) grandeDemais(n, limite);
+    if (!fs::copy_file(origem, destino, fs::copy_options::overwrite_existing, ec) || ec)
+        throw std::system_error(ec ? ec : std::make_error_code(std::errc::io_error), destino.filename().string());
+    return n;
+}
+
+}  // namespace
 
 Tarefa<Bytes> Fonte::bytes(std::uint64_t limite) const {
     // Copied before the first wait: the source may be replaced meanwhile.
     const auto arquivo = caminho;
     const auto loader = carregar;
-    if (tamanho && *tamanho > limite)
-        throw ErroFormato(idioma::t("grande demais ({0} bytes, o limite é {1})", {*tamanho, limite}));
+    if (tamanho && *tamanho > limite) grandeDemais(*tamanho, limite);
     if (arquivo) {
         const auto leitura = noFundo([arquivo, limite] { return lerTudo(*arquivo, limite); });
         co_return co_await leitura;
@@ -234,9 +300,29 @@ Tarefa<Bytes> Fonte::bytes(std::uint64_t limite) const {
     if (!loader) co_return Bytes{};
     const auto carga = loader();
     Bytes b = co_await carga;
-    if (b.size() > limite)
-        throw ErroFormato(idioma::t("grande demais ({0} bytes, o limite é {1})", {b.size(), limite}));
+    if (b.size() > limite) grandeDemais(b.size(), limite);
     co_return b;
+}
+
+Tarefa<std::uint64_t> Fonte::gravarEm(fs::path destino, std::uint64_t limite) const {
+    const auto arquivo = caminho;
+    const auto escrever = gravar;
+    if (tamanho && *tamanho > limite) grandeDemais(*tamanho, limite);
+    if (arquivo) {
+        const auto copia = noFundo([origem = *arquivo, destino, limite] { return copiar(origem, destino, limite); });
+        co_return co_await copia;
+    }
+    if (escrever) {
+        const auto escrita = escrever(destino, limite);
+        co_return co_await escrita;
+    }
+    const auto leitura = bytes(limite);
+    Bytes b = co_await leitura;
+    const auto escrita = noFundo([b = std::move(b), destino] {
+        arquivos::gravar(destino, b);
+        return std::uint64_t(b.size());
+    });
+    co_return co_await escrita;
 }
 
 void Fontes::por(const std::string &chave, Fonte fonte) {
@@ -292,7 +378,9 @@ Tarefa<std::shared_ptr<Fontes>> coletarArquivos(std::vector<fs::path> caminhos) 
     });
 }
 
-Tarefa<void> expandirZips(Fontes &fontes, Progresso progresso) {
+Tarefa<void> expandirZips(Fontes &fontes, Progresso progresso, std::optional<fs::path> destino) {
+    // What the archives before this one will write too.
+    std::uint64_t aGravar = 0;
     for (const auto &chave : fontes.chaves()) {
         if (!ehArquivoCompactado(chave)) continue;
         const std::string nome = util::nomeArquivo(chave);
@@ -304,19 +392,33 @@ Tarefa<void> expandirZips(Fontes &fontes, Progresso progresso) {
             const auto leitura = fonte.bytes(config().maxEntrada);
             dados = std::make_shared<const Bytes>(co_await leitura);
         }
-        const auto abertura =
-            noFundo([caminho = fonte.caminho, dados, nome] { return abrirArquivo(caminho, dados, nome); });
-        const auto aberto = co_await abertura;
-        const std::shared_ptr<Arquivo> arquivo = aberto.first;
-        const std::vector<Entrada> &entradas = aberto.second;
+        const auto abertura = noFundo([caminho = fonte.caminho, dados, nome, destino, aGravar] {
+            Diretorio d = abrirArquivo(caminho, dados, nome);
+            if (destino) {
+                const std::uint64_t livre = config().espacoLivre(*destino);
+                // With the archives before it: they are stored too.
+                const std::uint64_t juntos = aGravar + d.total;
+                if (juntos > livre)
+                    throw ErroFormato(
+                        idioma::t("{0}: o ZIP expande para {1}, mais que o espaço livre no disco da biblioteca ({2})",
+                                  {nome, util::fmtBytes(std::int64_t(juntos)), util::fmtBytes(std::int64_t(livre))}));
+            }
+            return d;
+        });
+        const Diretorio aberto = co_await abertura;
+        aGravar += aberto.total;
+        const std::shared_ptr<Arquivo> arquivo = aberto.arquivo;
         const std::string prefixo = semUltimaExtensao(chave) + "/";
-        for (const auto &e : entradas) {
+        for (const auto &e : aberto.entradas) {
             const std::string relativo = util::normCaminho(e.nome);
             if (relativo.empty()) continue;
             const auto ler = [arquivo, e] {
                 return noFundo([arquivo, e] { return arquivo->ler(e.indice, e.tamanho, e.nome); });
             };
-            fontes.por(prefixo + relativo, Fonte::carregada(ler, e.tamanho));
+            const auto gravar = [arquivo, e](fs::path para, std::uint64_t) {
+                return noFundo([arquivo, e, para] { return arquivo->gravar(e.indice, e.tamanho, e.nome, para); });
+            };
+            fontes.por(prefixo + relativo, Fonte::carregada(ler, e.tamanho, gravar));
         }
     }
 }

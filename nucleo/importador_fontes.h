@@ -9,6 +9,7 @@
 // every count and size has a cap, and keys are normalised paths, so nothing
 // a key says can reach outside the import.
 
+#include "formatos/erro.h"
 #include "nucleo/tarefa.h"
 
 #include <cstdint>
@@ -32,6 +33,8 @@ struct Config {
     std::uint64_t maxEntrada = std::uint64_t{2} << 30;      // declared size of one entry or file read whole
     std::uint64_t razaoMinimaAcima = 1u << 20;              // entries above this size ...
     std::uint64_t maxRazao = 1000;                          // ... may expand at most this many times
+    std::uint64_t maxRazaoArquivo = 100;                    // a whole archive, small entries too ...
+    std::uint64_t pisoRazaoArquivo = 16u << 20;             // ... once it declares more than this
     std::uint64_t maxImportacao = std::uint64_t{32} << 30;  // bytes stored by one import
     std::uint64_t maxTexto = 32u << 20;                     // an SFZ or DecentSampler text
     std::uint64_t maxDownload = std::uint64_t{4} << 30;
@@ -46,23 +49,41 @@ struct Config {
     std::string donoSalamander = "sfzinstruments";
     std::string donoVersilian = "sgossner";
     std::string espelhoMuseScore = "https://ftp.osuosl.org";
+    // The bytes that can still be written in a folder's file system.
+    std::function<std::uint64_t(const std::filesystem::path &)> espacoLivre = [](const std::filesystem::path &p) {
+        return std::uint64_t(std::filesystem::space(p).available);
+    };
 };
 Config &config();
+
+// A source larger than it may be, refused before anything was written.
+struct ErroGrandeDemais : formatos::ErroFormato {
+    using ErroFormato::ErroFormato;
+};
 
 // Audio extensions in the order the resolver tries them.
 const std::vector<std::string> &extensoesAudio();
 
-// One import source: a file on disk, or a loader of bytes.
+// One import source: a file on disk, or a loader of bytes, which may also
+// write them into a file as they come.
 struct Fonte {
+    using Gravar = std::function<Tarefa<std::uint64_t>(std::filesystem::path destino, std::uint64_t limite)>;
+
     std::optional<std::filesystem::path> caminho;
     std::function<Tarefa<Bytes>()> carregar;
+    Gravar gravar;                         // never holds the bytes whole; returns how many
     std::optional<std::uint64_t> tamanho;  // declared by an archive: a cap refuses it unread
 
     static Fonte doDisco(std::filesystem::path caminho);
-    static Fonte carregada(std::function<Tarefa<Bytes>()> carregar, std::optional<std::uint64_t> tamanho = {});
+    static Fonte carregada(std::function<Tarefa<Bytes>()> carregar, std::optional<std::uint64_t> tamanho = {},
+                           Gravar gravar = {});
 
     // The bytes, read on a worker; more than limite is an error.
     Tarefa<Bytes> bytes(std::uint64_t limite) const;
+    // The bytes into the file destino (made anew), a piece at a time where the
+    // source allows; returns how many. More than limite is an error, found
+    // before writing when the size is known.
+    Tarefa<std::uint64_t> gravarEm(std::filesystem::path destino, std::uint64_t limite) const;
 };
 
 // Sources by key in insertion order, with an index. Replacing a key keeps
@@ -101,8 +122,12 @@ Tarefa<std::shared_ptr<Fontes>> coletarArquivos(std::vector<std::filesystem::pat
 
 // Replaces every zip and dslibrary source by its entries, keyed by the
 // archive's key without extension, "/" and the entry's normalised name.
-// A damaged archive, or one past a cap, fails naming it.
-Tarefa<void> expandirZips(Fontes &fontes, Progresso progresso);
+// A damaged archive, or one past a cap, fails naming it: one that expands
+// far beyond its own size (small entries too), whose entries share their
+// data, or whose entries, with the archives before it, would not fit in the
+// free space of the folder destino.
+Tarefa<void> expandirZips(Fontes &fontes, Progresso progresso,
+                          std::optional<std::filesystem::path> destino = std::nullopt);
 
 struct ResultadoNcw {
     int convertidos = 0;

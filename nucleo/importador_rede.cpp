@@ -71,6 +71,12 @@ Tarefa<RespostaGet> obter(std::string url, std::uint64_t limite, std::optional<f
     co_return r;
 }
 
+// A file downloaded straight into destino.
+Tarefa<std::uint64_t> baixarPara(std::string url, fs::path destino, std::uint64_t limite) {
+    const auto download = obter(std::move(url), limite, std::move(destino));
+    co_return (co_await download).tamanho;
+}
+
 // The temporary folder of one operation; its downloads are numbered files.
 struct Downloads {
     fs::path pasta;
@@ -91,13 +97,20 @@ Tarefa<Bytes> baixarBytes(std::shared_ptr<Downloads> d, std::string url, std::ui
     co_return co_await leitura;
 }
 
-// A sample of the repository's SFZ, counted once it is here.
-Tarefa<Bytes> baixarAmostra(std::shared_ptr<Downloads> d, std::string url, std::shared_ptr<int> baixadas,
-                            std::size_t total, Progresso progresso) {
-    const auto download = baixarBytes(std::move(d), std::move(url), config().maxEntrada);
-    Bytes b = co_await download;
+// A file of the repository: read whole (a description), or written straight
+// into the library (a sample), never held in memory then.
+Fonte fonteRemota(std::shared_ptr<Downloads> d, std::string url) {
+    return Fonte::carregada([d, url] { return baixarBytes(d, url, config().maxEntrada); }, std::nullopt,
+                            [url](fs::path destino, std::uint64_t limite) { return baixarPara(url, destino, limite); });
+}
+
+// The same for a sample of the repository's SFZ, counted once it is here.
+Tarefa<std::uint64_t> baixarAmostra(Fonte::Gravar baixar, fs::path destino, std::uint64_t limite,
+                                    std::shared_ptr<int> baixadas, std::size_t total, Progresso progresso) {
+    const auto download = baixar(std::move(destino), limite);
+    const std::uint64_t n = co_await download;
     progresso(idioma::t("baixando {0}/{1}", {++*baixadas, total}));
-    co_return b;
+    co_return n;
 }
 
 Tarefa<Bytes> jaLido(Bytes b) { co_return b; }
@@ -169,10 +182,7 @@ Tarefa<void> fontesDaPasta(const Repo &r, std::string pasta, std::optional<QRegu
     if (l.truncada)
         avisos.push_back(
             idioma::t("A listagem do GitHub veio incompleta: alguns arquivos da pasta podem ter ficado de fora."));
-    for (const auto &c : l.caminhos)
-        fontes.por(c, Fonte::carregada([d = r.downloads, url = r.raw(r.ramo, c)] {
-                       return baixarBytes(d, url, config().maxEntrada);
-                   }));
+    for (const auto &c : l.caminhos) fontes.por(c, fonteRemota(r.downloads, r.raw(r.ramo, c)));
     if (fontes.empty()) throw std::runtime_error(idioma::t("pasta vazia ou não encontrada no repositório"));
 }
 
@@ -212,10 +222,14 @@ Tarefa<void> fontesDoSfz(const Repo &r, std::string sfz, Fontes &fontes) {
         if (caminhoValido(reg.sample) && vistas.insert(reg.sample).second) amostras.push_back(reg.sample);
     // Fetched only when the importer stores them, two at a time.
     const auto baixadas = std::make_shared<int>(0);
-    for (const auto &c : amostras)
-        fontes.por(c, Fonte::carregada(
-                          [d = r.downloads, url = r.raw(r.ramoSamples, c), baixadas, total = amostras.size(),
-                           progresso = r.progresso] { return baixarAmostra(d, url, baixadas, total, progresso); }));
+    for (const auto &c : amostras) {
+        Fonte f = fonteRemota(r.downloads, r.raw(r.ramoSamples, c));
+        f.gravar = [baixar = f.gravar, baixadas, total = amostras.size(), progresso = r.progresso](
+                       fs::path destino, std::uint64_t limite) {
+            return baixarAmostra(baixar, std::move(destino), limite, baixadas, total, progresso);
+        };
+        fontes.por(c, std::move(f));
+    }
 }
 
 }  // namespace

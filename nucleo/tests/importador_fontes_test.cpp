@@ -1,6 +1,7 @@
 #include "nucleo/importador_fontes.h"
 
 #include "apoio.h"
+#include "audio_riff.h"
 #include "formatos/ncw.h"
 #include "formatos/tests/ncw_fixture.h"
 #include "zip_teste.h"
@@ -109,6 +110,24 @@ TEST_F(FontesTeste, ZipViraEntradasComPrefixoSemDetritosLinksNemSaidaDaImportaca
     EXPECT_EQ(falhaDe(f.achar("Packs/Piano/Samples/C4.wav")->bytes(100)), "grande demais (3000 bytes, o limite é 100)");
 }
 
+// Points the central record of every entry after the first at the first
+// one's data: one stream stored once, named by every record.
+Bytes compartilhandoDados(Bytes zip) {
+    const std::size_t fim = zip.size() - 22;
+    EXPECT_EQ(teste::de32(zip, fim), 0x06054b50u);
+    const std::size_t n = zip[fim + 10] | zip[fim + 11] << 8;
+    std::size_t r = teste::de32(zip, fim + 16), primeiro = r;
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(teste::de32(zip, r), 0x02014b50u);
+        if (i > 0)
+            for (const std::size_t campo : {16, 20, 24, 42})
+                teste::poe32(zip, r + campo, teste::de32(zip, primeiro + campo));
+        r +=
+            46 + (zip[r + 28] | zip[r + 29] << 8) + (zip[r + 30] | zip[r + 31] << 8) + (zip[r + 32] | zip[r + 33] << 8);
+    }
+    return zip;
+}
+
 TEST_F(FontesTeste, CadaLimiteRecusaOArquivoInteiro) {
     struct Caso {
         const char *nome;
@@ -116,7 +135,10 @@ TEST_F(FontesTeste, CadaLimiteRecusaOArquivoInteiro) {
         std::vector<EntradaZip> entradas;
         int outras;  // sources already in the import
         std::string erro;
+        std::function<Bytes(Bytes)> mexer = [](Bytes b) { return b; };
     };
+    std::vector<EntradaZip> pequenasDeZeros;
+    for (int i = 0; i < 20; ++i) pequenasDeZeros.push_back({"z" + std::to_string(i) + ".wav", Bytes(1u << 20, 0)});
     const std::vector<Caso> casos = {
         {"entradas",
          [](Config &c) { c.maxEntradas = 3; },
@@ -143,6 +165,20 @@ TEST_F(FontesTeste, CadaLimiteRecusaOArquivoInteiro) {
          {{"a", repetido(2000)}, {"b", repetido(2000)}},
          0,
          "Caps.zip: o ZIP declara mais de 3000 bytes"},
+        // Twenty megabytes of silence in entries too small to be looked at one by one.
+        {"razão do arquivo inteiro", [](Config &) {}, pequenasDeZeros, 0,
+         "Caps.zip: o ZIP expande mais de 100 vezes o próprio tamanho"},
+        {"dados compartilhados",
+         [](Config &) {},
+         {{"a.wav", repetido(100000), false}, {"b.wav", repetido(10), false}, {"c.wav", repetido(10), false}},
+         0,
+         "Caps.zip: o ZIP declara mais dados do que contém (entradas sobrepostas ou tamanhos falsos)",
+         compartilhandoDados},
+        {"espaço livre",
+         [](Config &c) { c.espacoLivre = [](const fs::path &) { return std::uint64_t(3000); }; },
+         {{"a", repetido(2000)}, {"b", repetido(2000)}},
+         0,
+         "Caps.zip: o ZIP expande para 4 KB, mais que o espaço livre no disco da biblioteca (3 KB)"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -150,9 +186,17 @@ TEST_F(FontesTeste, CadaLimiteRecusaOArquivoInteiro) {
         c.limite(config());
         Fontes f;
         for (int i = 0; i < c.outras; ++i) f.por("o" + std::to_string(i), naMemoria({}));
-        f.por("Caps.zip", naMemoria(apoio::bytesDeZip(c.entradas)));
-        EXPECT_EQ(falhaDe(expandirZips(f, anotar)), c.erro);
+        f.por("Caps.zip", naMemoria(c.mexer(apoio::bytesDeZip(c.entradas))));
+        EXPECT_EQ(falhaDe(expandirZips(f, anotar, dir)), c.erro);
     }
+    // Two archives that fit the free space one by one, not together.
+    config() = original;
+    config().espacoLivre = [](const fs::path &) { return std::uint64_t(5000); };
+    Fontes duas;
+    duas.por("A.zip", naMemoria(apoio::bytesDeZip({{"a", repetido(3000)}})));
+    duas.por("B.zip", naMemoria(apoio::bytesDeZip({{"b", repetido(3000)}})));
+    EXPECT_EQ(falhaDe(expandirZips(duas, anotar, dir)),
+              "B.zip: o ZIP expande para 6 KB, mais que o espaço livre no disco da biblioteca (5 KB)");
     Fontes lixo;
     lixo.por("Lixo.zip", naMemoria(apoio::bytesDeTexto("isto não é um zip")));
     EXPECT_EQ(falhaDe(expandirZips(lixo, anotar)).rfind("Lixo.zip: ZIP danificado (", 0), 0u);
@@ -177,18 +221,52 @@ Bytes comTamanhos(Bytes zip, std::uint32_t tamanho, std::optional<std::uint32_t>
     return zip;
 }
 
+TEST_F(FontesTeste, GravarEmEscreveAosPedacosERecusaAntesDeEscrever) {
+    const Bytes grande = repetido(3u << 20);
+    apoio::gravarArquivo(dir / "disco.bin", grande);
+    Fontes f;
+    f.por("disco.bin", Fonte::doDisco(dir / "disco.bin"));
+    f.por("memoria.bin", naMemoria(grande));
+    f.por("Z.zip", naMemoria(apoio::bytesDeZip({{"entrada.bin", grande}})));
+    apoio::esperar(expandirZips(f, anotar));
+    for (const std::string chave : {"disco.bin", "memoria.bin", "Z/entrada.bin"}) {
+        SCOPED_TRACE(chave);
+        const fs::path destino = dir / "copia.bin";
+        EXPECT_EQ(apoio::esperar(f.achar(chave)->gravarEm(destino, grande.size())), grande.size());
+        EXPECT_EQ(apoio::lerArquivo(destino), grande);
+        fs::remove(destino);
+        const std::string erro = falhaDe(f.achar(chave)->gravarEm(destino, grande.size() - 1));
+        EXPECT_EQ(erro.rfind("grande demais (", 0), 0u) << erro;
+        // The disk and the archive say their size: nothing was written.
+        if (chave != "memoria.bin") EXPECT_FALSE(fs::exists(destino));
+    }
+}
+
 TEST_F(FontesTeste, TamanhoMentidoNuncaELidoAlemDoDeclarado) {
     const Bytes zip = apoio::bytesDeZip({{"s.wav", repetido(5000)}});
-    // The last claims 1.5 GiB out of 3 MiB: refused as it is read, its
-    // memory never taken on the claim's word.
-    const std::vector<std::pair<std::uint32_t, std::optional<std::uint32_t>>> casos = {
-        {100u, {}}, {9000u, {}}, {3u << 29, 3u << 20}};
-    for (const auto &[declarado, comprimido] : casos) {
-        SCOPED_TRACE(declarado);
+    // The last claims 1.5 GiB out of 3 MiB of a 5 KB archive: refused with
+    // the directory, before anything is read, its memory never taken on the
+    // claim's word.
+    struct Caso {
+        std::uint32_t declarado;
+        std::optional<std::uint32_t> comprimido;
+        std::string aoAbrir;  // the failure of the expansion, when there is one
+    };
+    const std::vector<Caso> casos = {
+        {100u, {}, ""},
+        {9000u, {}, ""},
+        {3u << 29, 3u << 20,
+         "M.zip: o ZIP declara mais dados do que contém (entradas sobrepostas ou tamanhos falsos)"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.declarado);
         Fontes f;
-        f.por("M.zip", naMemoria(comTamanhos(zip, declarado, comprimido)));
+        f.por("M.zip", naMemoria(comTamanhos(zip, c.declarado, c.comprimido)));
+        if (!c.aoAbrir.empty()) {
+            EXPECT_EQ(falhaDe(expandirZips(f, anotar)), c.aoAbrir);
+            continue;
+        }
         apoio::esperar(expandirZips(f, anotar));
-        ASSERT_EQ(*f.achar("M/s.wav")->tamanho, declarado);
+        ASSERT_EQ(*f.achar("M/s.wav")->tamanho, c.declarado);
         EXPECT_EQ(falhaDe(f.achar("M/s.wav")->bytes(config().maxEntrada)).rfind("M.zip: ZIP danificado (s.wav: ", 0),
                   0u);
     }

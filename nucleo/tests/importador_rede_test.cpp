@@ -250,7 +250,7 @@ TEST_F(ImportadorRedeTeste, SfzDoRepositorioComSamplesDeOutroRamo) {
     const auto [semSample, erro1] = resultadoDe(importarDoGitHub(espec, "CC0", "Violinos", anotar));
     ASSERT_TRUE(semSample) << erro1;
     EXPECT_TRUE(semSample->instrumentos.empty());
-    EXPECT_EQ(semSample->avisos, std::vector<std::string>{"Violino.sfz: HTTP 500"});
+    EXPECT_EQ(semSample->avisos, std::vector<std::string>{"Violino.sfz: Cordas/Samples/D%204.wav: HTTP 500"});
 
     // An include that fails other than by not being there ends it all.
     servidor.responder("/raw/dono/vsco/SFZ/Cordas/falta.sfz", corpo("", 500));

@@ -138,6 +138,30 @@ TEST_F(ImportadorTeste, CasosDoImportador) {
          {},
          {"x.sfz: nenhum sample encontrado (o instrumento referencia 2 arquivos — importe a pasta inteira ou o "
           ".zip)."}},
+        {"SFZ que não mapeia nenhuma região",
+         [&](const fs::path &d) {
+             escrever(d / "vazio.sfz", "<control> default_path=s/\n<region> key=60\n");
+             escrever(d / "nada.dspreset", "<DecentSampler><groups><group/></groups></DecentSampler>");
+             return std::vector{d / "vazio.sfz", d / "nada.dspreset"};
+         },
+         {},
+         {},
+         {"vazio.sfz: nenhum sample encontrado (o arquivo não mapeia nenhuma região).",
+          "nada.dspreset: nenhum sample encontrado (o arquivo não mapeia nenhuma região)."}},
+        {"SFZ com samples ausentes, cada um pelo nome",
+         [&](const fs::path &d) {
+             escrever(d / "P/p.sfz",
+                      "<region> sample=C4.wav key=60\n<region> sample=a.wav\n<region> sample=b.wav\n"
+                      "<region> sample=c.wav\n<region> sample=d.wav\n");
+             wav(d / "P/C4.wav");
+             escrever(d / "Q/q.sfz", "<region> sample=C4.wav key=60\n<region> sample=sub/falta.wav key=62\n");
+             wav(d / "Q/C4.wav");
+             return std::vector{d / "P", d / "Q"};
+         },
+         {},
+         {"p", "q"},
+         {"p.sfz: 4 sample(s) não encontrados e ignorados: P/a.wav · P/b.wav · P/c.wav · …",
+          "q.sfz: 1 sample(s) não encontrados e ignorados: Q/sub/falta.wav"}},
         {"SoundFont sem nome",
          [&](const fs::path &d) {
              escrever(d / "Meu Banco.sf2", sf2("Untitled"));
@@ -286,6 +310,50 @@ TEST_F(ImportadorTeste, MetaNaOrdemComBytesEArquivosIntactos) {
     // Listed by the library as they were registered, nothing else left.
     EXPECT_EQ(b.importados.size(), 3u);
     EXPECT_EQ(pastas().size(), 3u);
+}
+
+// A preset that makes no region would fail at every load: it is not offered,
+// and a font of nothing else is not imported.
+TEST_F(ImportadorTeste, SoundFontOfereceSoTimbresQueSoam) {
+    auto comVazio = teste::fonteSimples({});
+    comVazio.nome = "Meio";
+    comVazio.presets.push_back({"Mudo", 0, 1, {}});
+    auto soVazio = teste::fonteSimples({});
+    soVazio.nome = "Vazio";
+    soVazio.presets = {{"Mudo", 0, 0, {}}};
+    escrever(dir / "Meio.sf2", comVazio.bytes());
+    escrever(dir / "Vazio.sf2", soVazio.bytes());
+    const ResultadoImport r = importarDe({dir / "Meio.sf2", dir / "Vazio.sf2"});
+    ASSERT_EQ(nomes(r), std::vector<std::string>{"Meio"});
+    const Json m = meta(r.instrumentos[0]["id"]);
+    EXPECT_EQ(m["presets"], Json::parse(R"([{"banco":0,"programa":0,"nome":"Piano"}])"));
+    EXPECT_EQ(m["detalhe"], "1 timbres");
+    EXPECT_EQ(r.avisos,
+              std::vector<std::string>{"Vazio.sf2: nenhum timbre do SoundFont tem som (presets sem regiões)"});
+    EXPECT_EQ(pastas().size(), 1u);
+}
+
+// What one archive may write is weighed against the free space of the
+// library's disk before anything is written.
+TEST_F(ImportadorTeste, ZipMaiorQueOEspacoLivreNaoEscreveNada) {
+    escreverSeno(dir / "c4.wav", 440, kWav, 4800);
+    apoio::gravarZip(dir / "Pack.zip", {{"Piano_C4.wav", lerArquivo(dir / "c4.wav")}});
+    std::vector<fs::path> perguntados;
+    config().espacoLivre = [&](const fs::path &p) {
+        perguntados.push_back(p);
+        return std::uint64_t(1000);
+    };
+    const auto fontes = apoio::esperar(coletarArquivos({dir / "Pack.zip"}));
+    const auto t = importar(std::move(*fontes), anotar);
+    ASSERT_TRUE(apoio::rodarAte([&] { return t.pronta(); }));
+    try {
+        t.resultado();
+        ADD_FAILURE() << "importou";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Pack.zip: o ZIP expande para ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(perguntados, std::vector<fs::path>{lib});
+    EXPECT_TRUE(pastas().empty());
 }
 
 TEST_F(ImportadorTeste, FalhaAoGuardarSamplesSoltosDeixaSoInstrumentosInteirosENomeiaOArquivo) {
