@@ -5,6 +5,11 @@
 // stands on. Goals: the folder import within twice the copy, and the peak
 // memory of each case (pico_MiB: the resident peak, reset before the case,
 // above what was resident then) under 64 MiB.
+//
+// Then the largest single files: a download of 1 GB (a local server on a
+// thread of its own makes the body as fast as the client takes it) and a
+// 1 GiB entry of a zip, each imported as a loose sample. Goal: pico_MiB at
+// most 100 whatever the size.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -15,10 +20,14 @@
 #include <fstream>
 #include <string>
 
+#include "apoio.h"
 #include "audio_riff.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/importador.h"
+#include "nucleo/servicos/servicos.h"
 #include "nucleo/util.h"
+#include "plataforma/plataforma.h"
+#include "servidor_http.h"
 #include "zip_teste.h"
 
 namespace {
@@ -81,8 +90,7 @@ fs::path novaBiblioteca(int n) {
 }
 
 template <class F>
-void medir(benchmark::State &state, F rodada) {
-    piano();
+void medir(benchmark::State &state, F rodada, std::int64_t bytesPorRodada = 264 * 288044) {
     const long antes = zerarPico();
     int n = 0;
     for (auto _ : state) {
@@ -95,32 +103,64 @@ void medir(benchmark::State &state, F rodada) {
         state.ResumeTiming();
     }
     state.counters["pico_MiB"] = double(kib("VmHWM") - antes) / 1024;
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * 264 * 288044);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytesPorRodada);
 }
 
 void BM_CopiarArquivos(benchmark::State &state) {
+    piano();
     medir(state, [](const fs::path &destino) {
         for (const auto &e : fs::directory_iterator(piano())) fs::copy_file(e.path(), destino / e.path().filename());
     });
 }
 
+void umInstrumento(const importador::ResultadoImport &r) {
+    if (r.instrumentos.size() != 1) throw std::runtime_error("a importação não fez um instrumento");
+}
+
 void importarDe(std::vector<fs::path> escolhidos) {
     const auto fontes = esperar(importador::coletarArquivos(std::move(escolhidos)));
-    const auto r = esperar(importador::importar(std::move(*fontes), {}));
-    if (r.instrumentos.size() != 1) throw std::runtime_error("a importação não fez o piano");
+    umInstrumento(esperar(importador::importar(std::move(*fontes), {})));
 }
 
 void BM_ImportarPasta(benchmark::State &state) {
+    piano();
     medir(state, [](const fs::path &) { importarDe({piano()}); });
 }
 
 void BM_ImportarZip(benchmark::State &state) {
+    piano();
     medir(state, [](const fs::path &) { importarDe({raiz() / "Piano.zip"}); });
+}
+
+constexpr std::uint64_t kGigabyte = 1'000'000'000, kGibibyte = std::uint64_t{1} << 30;
+
+void BM_ImportarDownload1GB(benchmark::State &state) {
+    apoio::ServidorHttp servidor(apoio::ServidorHttp::Onde::threadPropria);
+    apoio::RespostaHttp grande;
+    grande.gerado = kGigabyte;
+    servidor.responder("/Grande.wav", grande);
+    nucleo::Servicos::i().registrar(plataforma::downloadsHttp());
+    const std::string url = servidor.url("/Grande.wav").toString().toStdString();
+    medir(
+        state, [&](const fs::path &) { umInstrumento(esperar(importador::importarDeUrl(url, {}))); },
+        std::int64_t(kGigabyte));
+}
+
+void BM_ImportarEntradaZip1GiB(benchmark::State &state) {
+    static const fs::path zip = [] {
+        fs::create_directories(raiz());
+        apoio::gravarZipGerado(raiz() / "Grande.zip", "Grande.wav", kGibibyte);
+        return raiz() / "Grande.zip";
+    }();
+    medir(
+        state, [](const fs::path &) { importarDe({zip}); }, std::int64_t(kGibibyte));
 }
 
 BENCHMARK(BM_CopiarArquivos)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportarPasta)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportarZip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportarDownload1GB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ImportarEntradaZip1GiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 
