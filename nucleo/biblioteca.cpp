@@ -4,6 +4,7 @@
 #include "formatos/texto.h"
 #include "nucleo/arquivos.h"
 #include "nucleo/idioma.h"
+#include "nucleo/mensagem.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -131,7 +132,7 @@ Referencia lerReferencia(const std::string &ref) {
     };
     const auto b = dp == std::string::npos ? std::nullopt : inteiro(bp.substr(0, dp));
     const auto p = dp == std::string::npos ? std::nullopt : inteiro(bp.substr(dp + 1));
-    if (!b || !p) throw ErroFormato(idioma::t("referência de instrumento inválida: {0}", {ref}));
+    if (!b || !p) throw ErroFormato(idioma::preencher("referência de instrumento inválida: {0}", {ref}));
     r.bancoPrograma = std::pair{*b, *p};
     return r;
 }
@@ -289,7 +290,7 @@ void Biblioteca::recarregarImportados() {
 ItemBiblioteca Biblioteca::itemDe(const Json &e, bool embutido) const {
     ItemBiblioteca i;
     i.embutido = embutido;
-    i.categoria = idioma::t(categoria(e, embutido));
+    i.categoria = categoria(e, embutido);
     if (embutido) {
         i.id = "f:" + texto(e, "id");
         i.nome = texto(e, "name");

@@ -9,6 +9,7 @@
 #include "nativo/motor_ffi.h"
 #include "nucleo/idioma.h"
 #include "nucleo/leitura_sfz.h"
+#include "nucleo/mensagem.h"
 #include "nucleo/util.h"
 
 #include <QCoreApplication>
@@ -102,7 +103,7 @@ formatos::PresetSf escolherPreset(const formatos::SoundFont &sf, const std::opti
     std::optional<formatos::PresetSf> p;
     if (bp) p = sf.achar(bp->first, bp->second);
     if (!p && !sf.presets().empty()) p = sf.presets().front();
-    if (!p) throw ErroFormato(idioma::t("SoundFont sem presets"));
+    if (!p) throw ErroFormato(idioma::preencher("SoundFont sem presets"));
     return *p;
 }
 
@@ -330,7 +331,7 @@ namespace {
 // No sample could be made: the first files that failed are named, so the
 // player knows what to look for.
 std::string semAmostras(const std::vector<std::string> &chaves) {
-    std::string texto = idioma::t("nenhum sample pôde ser carregado");
+    std::string texto = idioma::preencher("nenhum sample pôde ser carregado");
     if (chaves.empty()) return texto;
     texto += " (";
     for (std::size_t i = 0; i < std::min<std::size_t>(chaves.size(), 3); ++i) texto += (i ? ", " : "") + chaves[i];
@@ -519,11 +520,11 @@ Tarefa<std::shared_ptr<Biblioteca::Origem>> Biblioteca::acharOrigem(std::string 
 
     if (rf.base.rfind("f:", 0) == 0) {
         const Json *e = entradaCatalogo(id);
-        if (!e) throw ErroFormato(idioma::t("instrumento embutido não encontrado: {0}", {id}));
+        if (!e) throw ErroFormato(idioma::preencher("instrumento embutido não encontrado: {0}", {id}));
         o->nome = e->at("name").get<std::string>();
         o->autoLoop = e->value("autoLoop", false) == true;
         if (!e->contains("url") || !(*e)["url"].is_string())
-            throw ErroFormato(idioma::t("instrumento embutido não encontrado: {0}", {id}));
+            throw ErroFormato(idioma::preencher("instrumento embutido não encontrado: {0}", {id}));
         const std::string url = (*e)["url"].get<std::string>();
         if (e->value("format", "") == "sf2") {
             const std::string chave = chaveAsset(url);
@@ -548,7 +549,7 @@ Tarefa<std::shared_ptr<Biblioteca::Origem>> Biblioteca::acharOrigem(std::string 
         }
     } else {
         const Json *e = importado(id);
-        if (!e) throw ErroFormato(idioma::t("instrumento importado não encontrado (foi apagado?)"));
+        if (!e) throw ErroFormato(idioma::preencher("instrumento importado não encontrado (foi apagado?)"));
         o->nome = e->at("nome").get<std::string>();
         o->mapeado = e->value("auto", false) == true;
         o->nivel = nivelDe(*e, rf);
@@ -572,7 +573,7 @@ Tarefa<std::shared_ptr<Biblioteca::Origem>> Biblioteca::acharOrigem(std::string 
     }
 
     // A SoundFont: opened once per file and shared, one preset converted on a worker.
-    progresso(0.0, idioma::t("abrindo timbre…"));
+    progresso(0.0, idioma::preencher("abrindo timbre…"));
     const auto aberta = fonte(rf.base, abrirSf);
     const std::shared_ptr<FonteAberta> f = co_await aberta;
     const formatos::PresetSf preset = escolherPreset(*f->sf, rf.bancoPrograma);
@@ -630,7 +631,7 @@ Instrumento Biblioteca::publicar(const std::string &ref, const Origem &origem, T
     for (std::size_t i = 0; i < inst->regioes.size(); ++i) recs.push_back(preencher(*inst, i));
     const int h =
         nativo::se_inst_create(recs.data(), int(recs.size()), buf.empty() ? nullptr : buf.data(), int(curvas.size()));
-    if (h <= 0) throw ErroFormato(idioma::t("o núcleo de áudio recusou o instrumento ({0})", {h}));
+    if (h <= 0) throw ErroFormato(idioma::preencher("o núcleo de áudio recusou o instrumento ({0})", {h}));
     feitos.instrumento = h;
     inst->handle = h;
     aplicarEdicoes(*inst);

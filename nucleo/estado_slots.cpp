@@ -5,6 +5,7 @@
 #include "nativo/motor_ffi.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/idioma.h"
+#include "nucleo/mensagem.h"
 #include "nucleo/pad.h"
 #include "nucleo/util.h"
 
@@ -28,7 +29,8 @@ constexpr int idReleaseDoSlot(int slot) {
 }
 
 SlotInfo ausente(const std::string &ref) {
-    return SlotInfo{ref, idioma::t("INSTRUMENTO AUSENTE"), "", false, 0, idioma::t("não está mais na biblioteca")};
+    return SlotInfo{
+        ref, idioma::t("INSTRUMENTO AUSENTE"), "", false, 0, idioma::preencher("não está mais na biblioteca")};
 }
 
 bool slotValido(int slot) { return slot >= 0 && slot < kSlots; }
@@ -68,8 +70,8 @@ Tarefa<void> Estado::definirInstrumento(int s, std::string ref, bool ajustarRele
     const bool doCatalogo = bib.item(ref).has_value();
     holder = SlotInfo{ref,
                       inst->nome,
-                      idioma::t("{0} · {1} ZONAS · {2}",
-                                {doCatalogo ? "KMV" : "", inst->regioes.size(), util::fmtBytes(inst->bytes)}),
+                      idioma::preencher("{0} · {1} ZONAS · {2}",
+                                        {doCatalogo ? "KMV" : "", inst->regioes.size(), util::fmtBytes(inst->bytes)}),
                       false,
                       0,
                       std::nullopt};

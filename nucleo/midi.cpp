@@ -3,6 +3,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/medicao.h"
+#include "nucleo/mensagem.h"
 #include "nucleo/servicos/servicos.h"
 #include "nucleo/util.h"
 
@@ -95,7 +96,7 @@ Tarefa<void> Midi::iniciar() {
         configurarTransportes();
         assinar();
     } catch (const std::exception &e) {
-        erroMidi = idioma::t("MIDI indisponível neste aparelho: {0}", {e.what()});
+        erroMidi = idioma::preencher("MIDI indisponível neste aparelho: {0}", {e.what()});
         co_return;
     }
     if (cfgLigado("portaVirtual")) {
@@ -220,15 +221,15 @@ Tarefa<void> Midi::conectarBluetooth(DispositivoMidi d, bool automatico) {
             std::rethrow_exception(falha);
         } catch (const ErroConexao &e) {
             if (e.tipo == ErroConexao::Tipo::pareamentoRecusado)
-                msgBt = idioma::t("{0}: o pareamento foi recusado.", {d.nome});
+                msgBt = idioma::preencher("{0}: o pareamento foi recusado.", {d.nome});
             else if (e.tipo == ErroConexao::Tipo::tempoEsgotado)
-                msgBt = idioma::t(
+                msgBt = idioma::preencher(
                     "{0}: não respondeu a tempo. Deixe o teclado ligado, em modo Bluetooth e perto do aparelho.",
                     {d.nome});
             else
-                msgBt = idioma::t("{0}: não conectou ({1}).", {d.nome, e.what()});
+                msgBt = idioma::preencher("{0}: não conectou ({1}).", {d.nome, e.what()});
         } catch (...) {
-            msgBt = idioma::t("{0}: não conectou ({1}).", {d.nome, util::textoDoErro(falha)});
+            msgBt = idioma::preencher("{0}: não conectou ({1}).", {d.nome, util::textoDoErro(falha)});
         }
     }
     emConexao_.erase(d.id);
@@ -265,10 +266,10 @@ Tarefa<void> Midi::ligarBluetooth() {
     }
     if (falha) {
         estadoBt = Bt::erro;
-        msgBt = idioma::t("Não foi possível ligar o Bluetooth: {0}", {util::textoDoErro(falha)});
+        msgBt = idioma::preencher("Não foi possível ligar o Bluetooth: {0}", {util::textoDoErro(falha)});
     } else if (!pronto) {
         estadoBt = Bt::erro;
-        msgBt = idioma::t("O Bluetooth do aparelho não respondeu. Confira se ele está ligado e tente de novo.");
+        msgBt = idioma::preencher("O Bluetooth do aparelho não respondeu. Confira se ele está ligado e tente de novo.");
     } else {
         co_await aoMudarRadio();
     }
@@ -283,7 +284,7 @@ Tarefa<void> Midi::aoMudarRadio() {
             estadoBt = Bt::procurando;
         } catch (const std::exception &e) {
             estadoBt = Bt::erro;
-            msgBt = idioma::t("A busca Bluetooth não começou: {0}", {e.what()});
+            msgBt = idioma::preencher("A busca Bluetooth não começou: {0}", {e.what()});
         }
         break;
     case RadioBluetooth::desligado: estadoBt = Bt::radioDesligado; break;

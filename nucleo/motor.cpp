@@ -4,6 +4,7 @@
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "nucleo/medicao.h"
+#include "nucleo/mensagem.h"
 #include "nucleo/util.h"
 
 #include <QCoreApplication>
@@ -75,7 +76,7 @@ bool Motor::ligar() {
     nativo::se_android_modo(estado_.cfgBool("androidBaixa") ? 1 : 0);
     const int r = nativo::se_init(0, estado_.blocoAudio(), 0);
     if (r <= 0) {
-        erroMotor_ = idioma::t("não foi possível abrir a saída de áudio (código {0})", {r});
+        erroMotor_ = idioma::preencher("não foi possível abrir a saída de áudio (código {0})", {r});
         saidaRodando_ = false;
         if (!retentativa_) retentativa_ = relogio_.repetir(kRetentativaMs, [this] { tentarLigar(); });
         return false;
@@ -83,8 +84,8 @@ bool Motor::ligar() {
     const int tamanho = nativo::se_tamanho_regiao();
     if (tamanho != kTamanhoRegiao) {
         erroMotor_ =
-            idioma::t("núcleo de áudio desatualizado (região de {0} bytes, o app espera {1}) — recompile o app",
-                      {tamanho, kTamanhoRegiao});
+            idioma::preencher("núcleo de áudio desatualizado (região de {0} bytes, o app espera {1}) — recompile o app",
+                              {tamanho, kTamanhoRegiao});
         nativo::se_shutdown();
         saidaRodando_ = false;
         retentativa_.reset();
@@ -112,7 +113,7 @@ bool Motor::tentarLigar() {
     try {
         return ligar();
     } catch (...) {
-        erroMotor_ = idioma::t("falha ao iniciar o motor: {0}", {util::textoDoErro(std::current_exception())});
+        erroMotor_ = idioma::preencher("falha ao iniciar o motor: {0}", {util::textoDoErro(std::current_exception())});
     }
     tentou_ = true;
     return false;

@@ -3,6 +3,7 @@
 #include "nativo/motor_ffi.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/idioma.h"
+#include "nucleo/mensagem.h"
 #include "nucleo/util.h"
 
 #include <orvalis_engine.h>
@@ -249,7 +250,8 @@ Tarefa<void> Pad::carregarTimbre() {
     if (!bib_.existe(r)) {
         const auto antigo = std::exchange(instrumento_, nullptr);
         largar(antigo);
-        timbre = SlotInfo{r, idioma::t("INSTRUMENTO AUSENTE"), "", false, 0, idioma::t("não está mais na biblioteca")};
+        timbre = SlotInfo{
+            r, idioma::t("INSTRUMENTO AUSENTE"), "", false, 0, idioma::preencher("não está mais na biblioteca")};
         co_return;
     }
     const std::string nome = bib_.nome(r);
@@ -283,9 +285,9 @@ Tarefa<void> Pad::carregarTimbre() {
     largar(antigo);
     param(SE_PARAM_PAD_RELEASE, fade());
     param(SE_PARAM_PAD_POLYPHONY, estado_.cfgNumero("poly"));
-    timbre =
-        SlotInfo{r,     inst->nome, idioma::t("{0} ZONAS · {1}", {inst->regioes.size(), util::fmtBytes(inst->bytes)}),
-                 false, 0,          std::nullopt};
+    timbre = SlotInfo{
+        r,     inst->nome, idioma::preencher("{0} ZONAS · {1}", {inst->regioes.size(), util::fmtBytes(inst->bytes)}),
+        false, 0,          std::nullopt};
     if (!ligado()) co_return;
     _soltar();
     const auto n = notas();

@@ -464,7 +464,7 @@ TEST_F(BibliotecaTeste, ListaOrdenaPelaCategoriaSemTraducaoEDepoisPeloId) {
         std::vector<std::string> ids;
         for (const auto &i : b.lista()) ids.push_back(i.id);
         EXPECT_EQ(ids, esperado);
-        EXPECT_EQ(b.lista().back().categoria, idioma::t("Importados"));
+        EXPECT_EQ(b.lista().back().categoria, "Importados");  // the screens translate it
     }
     Idioma::definir(std::string_view("pt"));
 }

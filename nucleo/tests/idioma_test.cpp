@@ -1,4 +1,5 @@
 #include "nucleo/idioma.h"
+#include "nucleo/mensagem.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ std::pair<std::string, std::string> bordas(const std::string &s) {
 
 TEST(TabelaDeTraducao, EstaCompletaECoerente) {
     const auto &tab = idioma::tabela();
-    ASSERT_EQ(tab.size(), 436u);
+    ASSERT_EQ(tab.size(), 553u);
     std::set<std::string> chaves;
     for (const auto &e : tab) {
         SCOPED_TRACE(e.pt);
@@ -70,7 +71,7 @@ TEST(Idioma, TraduzEPreencheArgumentos) {
         {"es", "LIGADO", {}, "ACTIVADO"},
         {"en", "ligado", {}, "on"},
         // Not in the table, or not exactly: Portuguese, arguments still filled.
-        {"es", "falha ao iniciar o motor: {0}", {"sem áudio"}, "falha ao iniciar o motor: sem áudio"},
+        {"es", "texto fora da tabela: {0}", {"sem áudio"}, "texto fora da tabela: sem áudio"},
         {"en", "EDITADO ", {}, "EDITADO "},
         {"en", "editado  ", {}, "editado  "},
         // One pass: an argument holding "{1}" stays as typed.
@@ -88,6 +89,36 @@ TEST(Idioma, TraduzEPreencheArgumentos) {
         case 2: EXPECT_EQ(idioma::t(c.texto, {c.args[0], c.args[1]}), c.esperado); break;
         default: EXPECT_EQ(idioma::t(c.texto, {c.args[0], c.args[1], c.args[2]}), c.esperado);
         }
+    }
+}
+
+// The core keeps its messages in Portuguese; the screens translate the filled
+// text, and a message inside another as well.
+TEST(Idioma, TraduzidoReconheceUmaMensagemJaPreenchida) {
+    ComIdioma pt("pt");
+    const std::string motor =
+        idioma::preencher("falha ao iniciar o motor: {0}",
+                          {idioma::preencher("não foi possível abrir a saída de áudio (código {0})", {-3})});
+    EXPECT_EQ(motor, "falha ao iniciar o motor: não foi possível abrir a saída de áudio (código -3)");
+    struct Caso {
+        const char *lingua;
+        std::string feito;
+        const char *esperado;
+    };
+    const Caso casos[] = {
+        {"pt", motor, "falha ao iniciar o motor: não foi possível abrir a saída de áudio (código -3)"},
+        {"en", motor, "engine failed to start: could not open the audio output (code -3)"},
+        {"en", "Piano: não conectou (tempo esgotado).", "Piano: did not connect (tempo esgotado)."},
+        {"es", "LIGADO", "ACTIVADO"},
+        {"en", "3 ZONAS · C1–G9", "3 ZONES · C1–G9"},
+        {"en", "Gravação salva em: /a: b", "Recording saved to: /a: b"},
+        {"en", "fora da tabela", "fora da tabela"},
+        {"en", "", ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.lingua) + " " + c.feito);
+        ComIdioma lingua(c.lingua);
+        EXPECT_EQ(idioma::traduzido(c.feito), c.esperado);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "nucleo/mensagem.h"
 #include "nucleo/midi.h"
 #include "ui/ajustes/ajustes.h"
 #include "ui/ajustes/monitor_midi.h"
@@ -61,9 +62,9 @@ TextoBt textoBt(Bt estado) {
     return {"O Bluetooth não ligou.", tema::vermelhoErro};
 }
 
-// An error text from the MIDI or Bluetooth side: shown as it came.
+// An error text from the MIDI or Bluetooth side, kept in Portuguese by the core.
 QLabel *textoDeErro(const std::string &texto) {
-    QLabel *l = ui::paragrafo(q(texto), tema::mono(10.5, {.cor = tema::vermelhoErro}));
+    QLabel *l = ui::paragrafo(q(nucleo::idioma::traduzido(texto)), tema::mono(10.5, {.cor = tema::vermelhoErro}));
     l->setObjectName(QStringLiteral("erro"));
     return l;
 }
@@ -97,9 +98,10 @@ QWidget *linhaProcurar() {
     h->setContentsMargins(0, 4, 0, 0);
     h->setSpacing(8);
     h->addWidget(new Botao(q(t("PROCURAR DE NOVO")), false, [] { ui::midi().atualizar(); }), 0, Qt::AlignTop);
-    h->addWidget(ui::paragrafo(q(t("Porta virtual \"Orvalis\" (macOS/iOS): outros apps enviam notas para este.")),
-                               tema::rot(tema::textoSecundario)),
-                 1);
+    h->addWidget(
+        ui::paragrafo(q(t("Porta virtual \"Orvalis\" (sequenciador ALSA): outros apps enviam notas para este.")),
+                      tema::rot(tema::textoSecundario)),
+        1);
     return w;
 }
 
@@ -129,7 +131,7 @@ QWidget *caixaBluetooth() {
     }
     v->addSpacing(4);
     v->addWidget(ui::paragrafo(q(t("O USB responde mais rápido e é mais firme no palco; use o Bluetooth quando o "
-                                   "cabo não for possível.")),
+                                   "cabo não for possível. A conexão passa pelo Bluetooth do sistema (BlueZ).")),
                                tema::rot()));
     auto *caixa = new Painel(corpo, {8, 8, 8, 8}, tema::poco);
     caixa->setObjectName(QStringLiteral("bluetooth"));
@@ -155,8 +157,8 @@ QWidget *montarEntrada() {
     const std::vector<DispositivoMidi> &lista = midi.dispositivos.valor();
     if (lista.empty())
         filhos.push_back(ui::paragrafo(
-            q(t("Nenhum teclado encontrado. Ligue o teclado/controlador por USB (no iPhone/iPad com adaptador USB; no "
-                "Android com cabo OTG) — ele conecta sozinho — ou procure um teclado Bluetooth abaixo.")),
+            q(t("Nenhum teclado encontrado. Ligue o teclado/controlador por USB — um teclado USB class-compliant "
+                "aparece sozinho — ou procure um teclado Bluetooth abaixo.")),
             tema::sans(11.5, {.cor = tema::textoSecundario, .peso = 400})));
     auto *linhas = new QWidget;
     auto *v = new QVBoxLayout(linhas);
@@ -182,7 +184,7 @@ QString situacao(const DispositivoMidi &d) {
         if (midi.conhecido(d)) return q(tipo + " · " + t("já usado — reconecta sozinho"));
         return q(tipo + " · " + t("encontrado — toque em CONECTAR"));
     }
-    return q(tipo + " · " + (midi.ligado(d) ? std::string("conectando…") : t("desligado por você")));
+    return q(tipo + " · " + (midi.ligado(d) ? t("conectando…") : t("desligado por você")));
 }
 
 QHBoxLayout *tituloComLuz(QRgb cor, bool aceso, const QString &titulo) {

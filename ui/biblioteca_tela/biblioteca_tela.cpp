@@ -11,6 +11,7 @@
 #include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "nucleo/mensagem.h"
 #include "nucleo/motor.h"
 #include "nucleo/servicos/servicos.h"
 #include "nucleo/util.h"
@@ -134,8 +135,8 @@ nucleo::Tarefa<void> confirmarApagar(QWidget *contexto, nucleo::ItemBiblioteca i
     d->texto(q(t("Remove o instrumento importado e os samples dele deste aparelho ({0}).",
                  {nucleo::util::fmtBytes(item.bytes)})),
              ui::Dialogo::estiloTexto());
-    d->botao(QStringLiteral("Cancelar"), ui::Modal::cancelado);
-    d->botao(QStringLiteral("Apagar"), apagar, {.cor = tema::vermelhoErro, .negrito = true});
+    d->botao(tq("Cancelar"), ui::Modal::cancelado);
+    d->botao(tq("Apagar"), apagar, {.cor = tema::vermelhoErro, .negrito = true});
     const nucleo::Tarefa<int> resposta = ui::Modal::abrir(contexto, d)->resultado();
     const int r = co_await resposta;
     if (r != apagar || !abridor) co_return;
@@ -146,7 +147,8 @@ nucleo::Tarefa<void> confirmarApagar(QWidget *contexto, nucleo::ItemBiblioteca i
     } catch (...) {
         falha = std::current_exception();
     }
-    if (falha && abridor) aviso(abridor, QStringLiteral("Falha: ") + q(nucleo::util::textoDoErro(falha)), true);
+    if (falha && abridor)
+        aviso(abridor, tq("Falha: ") + q(nucleo::idioma::traduzido(nucleo::util::textoDoErro(falha))), true);
 }
 
 nucleo::Tarefa<ResultadoImport> importarArquivos(std::vector<std::filesystem::path> caminhos, Progresso p) {
@@ -358,7 +360,7 @@ void BibliotecaTela::definirOcupado(std::optional<QString> texto) {
 nucleo::Tarefa<void> BibliotecaTela::rodar(Trabalho trabalho) {
     if (ocupado_) co_return;
     QPointer<BibliotecaTela> viva(this);
-    definirOcupado(QStringLiteral("preparando…"));
+    definirOcupado(tq("preparando…"));
     const FimDoTrabalho fim{[viva] {
         if (viva) viva->definirOcupado(std::nullopt);
     }};
@@ -376,7 +378,8 @@ nucleo::Tarefa<void> BibliotecaTela::rodar(Trabalho trabalho) {
     } catch (...) {
         falha = std::current_exception();
     }
-    if (falha && viva) aviso(viva, QStringLiteral("Falha: ") + q(nucleo::util::textoDoErro(falha)), true);
+    if (falha && viva)
+        aviso(viva, tq("Falha: ") + q(nucleo::idioma::traduzido(nucleo::util::textoDoErro(falha))), true);
 }
 
 void BibliotecaTela::arquivos() {

@@ -7,6 +7,7 @@
 
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "nucleo/mensagem.h"
 #include "nucleo/util.h"
 #include "ui/biblioteca_tela/linha_zona.h"
 #include "ui/biblioteca_tela/regras_editor.h"
@@ -120,7 +121,7 @@ void Editor::refazer() {
 
     if (!inst) {
         const std::string texto = s.carregando ? t("carregando {0}…", {s.nome})
-                                  : s.erro     ? *s.erro
+                                  : s.erro     ? nucleo::idioma::traduzido(*s.erro)
                                                : t("nenhum instrumento neste slot");
         auto *linha =
             new TextoLinha(q(texto), tema::mono(11, {.cor = s.erro ? tema::vermelhoErro : tema::textoRotulo}));

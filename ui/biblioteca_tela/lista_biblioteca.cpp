@@ -254,7 +254,7 @@ int ListaBiblioteca::arranjar(int largura) const {
     for (std::size_t i = 0; i < itens_.size(); ++i) {
         const std::string &c = itens_[i].item().categoria;
         if (!categoria || c != *categoria) {
-            blocos_.push_back({y, alturaCabecalho, -1, q(c).toUpper()});
+            blocos_.push_back({y, alturaCabecalho, -1, q(t(c)).toUpper()});
             y += alturaCabecalho;
             categoria = &c;
         }

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "nucleo/idioma.h"
+#include "nucleo/mensagem.h"
 #include "nucleo/motor.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/gestos.h"
@@ -34,7 +35,7 @@ AvisoSemSom::AvisoSemSom(QWidget *parent) : QWidget(parent) {
 
 QString AvisoSemSom::texto() const {
     const auto &erro = ui::motor().erroMotor();
-    const std::string detalhe = erro && !erro->empty() ? "  ·  " + *erro : "";
+    const std::string detalhe = erro && !erro->empty() ? "  ·  " + nucleo::idioma::traduzido(*erro) : "";
     return ui::q(nucleo::idioma::t("SEM SAÍDA DE ÁUDIO — TOQUE AQUI PARA RELIGAR{0}", {detalhe}));
 }
 

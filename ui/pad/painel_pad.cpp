@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "nucleo/idioma.h"
+#include "nucleo/mensagem.h"
 #include "nucleo/pad.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/grupo.h"
@@ -241,7 +242,7 @@ void CorpoPad::refazer() {
     roda_->setVisible(timbre.carregando);
     nomeTimbre_->definirTexto(q(timbre.nome).toUpper());
     nomeTimbre_->definirEstilo(tema::mono(13, {.cor = timbre.erro ? tema::vermelhoErro : tema::ciano, .peso = 700}));
-    const QString detalhe = q(timbre.erro.value_or(timbre.detalhe));
+    const QString detalhe = q(nucleo::idioma::traduzido(timbre.erro.value_or(timbre.detalhe)));
     detalheTimbre_->definirTexto(detalhe);
     detalheTimbre_->setVisible(!detalhe.isEmpty());
 }

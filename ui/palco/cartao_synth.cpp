@@ -341,7 +341,7 @@ Cartao *cartaoSample(int numero) {
                   new Seletor("sample.filter", {"OFF", "VELO LP", "STATIC LP"},
                               {.cor = tema::ambarClaro, .corTextoAtivo = tema::textoAmbar, .expandir = true})));
     c->addWidget(new Grupo(
-        QStringLiteral("TIMBRE"),
+        ui::tq("TIMBRE"),
         new Seletor(
             "sample.tone", {"SOFT", "MID", "BRIGHT"},
             {.cor = tema::ambarClaro, .corTextoAtivo = tema::textoAmbar, .expandir = true, .deslocamento = -1})));

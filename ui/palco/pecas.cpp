@@ -11,6 +11,7 @@
 #include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "nucleo/mensagem.h"
 #include "nucleo/motor.h"
 #include "ui/caixa.h"
 #include "ui/controles/chave.h"
@@ -426,12 +427,12 @@ OledSlot::OledSlot(int slot, QRgb acento, QWidget *parent)
 void OledSlot::refazer() {
     const nucleo::SlotInfo &s = ui::estado().slot(std::size_t(slot_)).valor();
     const std::optional<nucleo::ItemBiblioteca> item = s.ref.empty() ? std::nullopt : ui::biblioteca().item(s.ref);
-    fonte_->definirTexto(q(item ? item->categoria + " · " + item->selo : t("BIBLIOTECA")).toUpper());
+    fonte_->definirTexto(q(item ? t(item->categoria) + " · " + item->selo : t("BIBLIOTECA")).toUpper());
     nome_->definirTexto(q(s.nome).toUpper());
     nome_->definirEstilo(tema::mono(19, {.cor = s.erro ? tema::vermelhoErro : acento_, .peso = 700}));
     const bool erro = s.erro.has_value(), carregando = !erro && s.carregando;
     erro_->setVisible(erro);
-    erro_->definirTexto(erro ? q(*s.erro) : QString());
+    erro_->definirTexto(erro ? q(nucleo::idioma::traduzido(*s.erro)) : QString());
     carregando_->setVisible(carregando);
     progresso_->setVisible(carregando);
     if (carregando) {
@@ -440,7 +441,7 @@ void OledSlot::refazer() {
     }
     detalhe_->setVisible(!erro && !carregando);
     blocoMemoria_->setVisible(!erro && !carregando);
-    detalhe_->definirTexto(q(s.detalhe).toUpper());
+    detalhe_->definirTexto(q(nucleo::idioma::traduzido(s.detalhe)).toUpper());
 }
 
 void OledSlot::refazerMemoria() {

@@ -7,6 +7,7 @@
 
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "nucleo/mensagem.h"
 #include "nucleo/motor.h"
 #include "nucleo/util.h"
 #include "ui/tema/tema.h"
@@ -114,16 +115,17 @@ Memoria memoria(double memoriaMiB, double orcamentoBytes, int vozes) {
 }
 
 std::string textoCarregando(const nucleo::SlotInfo &s) {
-    return t("CARREGANDO SAMPLES  {0}%  {1}", {redondo(fracao(s.progresso) * 100), s.detalhe});
+    return t("CARREGANDO SAMPLES  {0}%  {1}",
+             {redondo(fracao(s.progresso) * 100), nucleo::idioma::traduzido(s.detalhe)});
 }
 
 std::pair<std::string, std::string> linhasCamada(const nucleo::SlotInfo &s) {
     const std::string primeira =
         s.ref.empty() ? t("ESCOLHER TIMBRE ▾") : QString::fromStdString(s.nome).toUpper().toStdString() + "  ▾";
     if (s.carregando) return {primeira, t("CARREGANDO {0}%", {redondo(fracao(s.progresso) * 100)})};
-    if (s.erro) return {primeira, *s.erro};
+    if (s.erro) return {primeira, nucleo::idioma::traduzido(*s.erro)};
     if (s.ref.empty()) return {primeira, t("GM SEM PIANOS OU BIBLIOTECA")};
-    return {primeira, QString::fromStdString(s.detalhe).toUpper().toStdString()};
+    return {primeira, QString::fromStdString(nucleo::idioma::traduzido(s.detalhe)).toUpper().toStdString()};
 }
 
 std::optional<int> registracaoRapida(const std::string &digitos) {

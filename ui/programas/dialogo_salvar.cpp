@@ -26,7 +26,7 @@ enum Resultado { desfazer = 1, sobrescrever, salvarNovo };
 
 QString status(const std::optional<nucleo::Preset> &carregado, bool editado) {
     if (!carregado) return tq("O programa carregado não existe mais.");
-    QString s = QStringLiteral("Carregado: ") + q(carregado->nome);
+    QString s = tq("Carregado: ") + q(carregado->nome);
     if (carregado->fabrica) s += tq("  ·  de fábrica (não pode ser sobrescrito)");
     return s + q(editado ? t("\nCom edições ainda não salvas.") : t("\nSem edições."));
 }

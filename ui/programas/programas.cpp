@@ -85,8 +85,8 @@ nucleo::Tarefa<void> renomear(QWidget *contexto, std::string id) {
         texto = campo->text();
         d->fechar(salvar);
     };
-    d->botao(QStringLiteral("Cancelar"), ui::Modal::cancelado);
-    d->acao(QStringLiteral("Salvar"), fechar, {.cor = tema::ciano, .negrito = true});
+    d->botao(tq("Cancelar"), ui::Modal::cancelado);
+    d->acao(tq("Salvar"), fechar, {.cor = tema::ciano, .negrito = true});
     QObject::connect(campo, &QLineEdit::returnPressed, d, fechar);
     campo->setFocus();
     const int r = co_await ui::Modal::abrir(contexto, d, {.largura = larguraRenomear})->resultado();

@@ -58,7 +58,7 @@ namespace {
 
 void dobrarTextos(Entrada &e) {
     e.nome = dobrar(e.item.nome);
-    e.categoria = dobrar(e.item.categoria);
+    e.categoria = dobrar(t(e.item.categoria));
     e.colecao = dobrar(e.item.colecao);
     if (!e.item.presets) return;
     e.programas.reserve(e.item.presets->size());
@@ -257,7 +257,7 @@ bool cabecalho(const Linha &l) { return l.tipo == Linha::Tipo::categoria || l.ti
 QString tituloDe(const Catalogo &c, const Pedido &p, const Lista &lista, const Linha &l) {
     const auto &item = [&]() -> const nucleo::ItemBiblioteca & { return c.entradas()[std::size_t(l.entrada)].item; };
     switch (l.tipo) {
-    case Linha::Tipo::categoria: return q(item().categoria).toUpper();
+    case Linha::Tipo::categoria: return q(t(item().categoria)).toUpper();
     case Linha::Tipo::familia: return q(t(nomesFamilias[l.programa]));
     case Linha::Tipo::instrumento: return q(item().nome);
     case Linha::Tipo::banco: return q(item().nome + (l.aberto ? "  ▾" : "  ▸"));
@@ -289,7 +289,7 @@ QString detalheDe(const Catalogo &c, const Pedido &p, const Linha &l) {
     }
     case Linha::Tipo::favorito: {
         const bool programa = p.favoritos.at(std::size_t(l.favorito)).find('#') != std::string::npos;
-        return q((programa ? item.nome : item.categoria) + " · " + item.selo);
+        return q((programa ? item.nome : t(item.categoria)) + " · " + item.selo);
     }
     default: return {};
     }

@@ -9,6 +9,7 @@
 #include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "nucleo/mensagem.h"
 #include "nucleo/relogio.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
@@ -162,7 +163,9 @@ void ListaInstrumentos::refazerCabecalho() {
     const nucleo::SlotInfo &s = atual();
     linhaStatus_->setVisible(!s.ref.empty() || s.carregando);
     rodaStatus_->setVisible(s.carregando);
-    const std::string texto = s.carregando ? t("carregando {0}…", {s.nome}) : s.erro.value_or(s.nome);
+    const std::string texto = s.carregando ? t("carregando {0}…", {s.nome})
+                              : s.erro     ? nucleo::idioma::traduzido(*s.erro)
+                                           : s.nome;
     const QRgb cor = s.carregando ? tema::ambar : s.erro ? tema::vermelhoErro : tema::ciano;
     status_->definirEstilo(tema::mono(11, {.cor = cor, .peso = 700}));
     status_->definirTexto(q(texto).toUpper());

@@ -85,8 +85,8 @@ BotaoSetup::Situacao BotaoSetup::ler() const {
 void BotaoSetup::definirPronto(bool pronto) {
     pronto_ = pronto;
     const auto &setup = ui::estado().setups[std::size_t(indice_)];
-    setAccessibleName(QStringLiteral("Setup %1").arg(indice_ + 1) +
-                      (setup ? QStringLiteral(": ") + q(setup->nome) : QStringLiteral(" vazio")));
+    setAccessibleName(setup ? QStringLiteral("Setup %1: ").arg(indice_ + 1) + q(setup->nome)
+                            : q(t("Setup {0} vazio", {indice_ + 1})));
     update();
     halo_->atualizar();
 }

@@ -16,6 +16,7 @@
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
 #include "telas.h"
+#include "textos_visiveis.h"
 #include "toques.h"
 #include "ui/ajustes/ajustes.h"
 #include "ui/ajustes/monitor_midi.h"
@@ -379,6 +380,27 @@ TEST_F(Ajustes, EntradaMidiVaiParaAEsquerdaAPartirDe900) {
     EXPECT_TRUE(pagina->duasColunas());
     pagina->resize(899, 2600);
     EXPECT_FALSE(pagina->duasColunas());
+}
+
+// A Linux player reads about Linux: USB keyboards that appear by themselves,
+// the system's Bluetooth and the ALSA sequencer's virtual port; no phones,
+// tablets or macOS.
+TEST_F(Ajustes, FalaDaPlataformaEmCadaLingua) {
+    iniciarMidi();
+    for (const char *lingua : {"pt", "en", "es"}) {
+        SCOPED_TRACE(lingua);
+        nucleo::Idioma::atual() = lingua;
+        abrir();
+        pagina->show();  // a page made after the window showed
+        rodar();
+        const QString textos = apoio::textosVisiveis(janela).join(QLatin1Char(' '));
+        for (const char *outra : {"iPhone", "iPad", "Android", "OTG", "macOS", "iOS"})
+            EXPECT_FALSE(textos.contains(QLatin1String(outra))) << outra;
+        for (const char *daqui : {"class", "BlueZ", "ALSA"})
+            EXPECT_TRUE(textos.contains(QLatin1String(daqui))) << daqui;
+        delete pagina;
+    }
+    nucleo::Idioma::atual() = "pt";
 }
 
 TEST_F(Ajustes, TelaComUmTecladoUsb) {

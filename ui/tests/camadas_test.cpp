@@ -14,6 +14,7 @@
 #include "rajada_midi.h"
 #include "relogio_falso.h"
 #include "telas.h"
+#include "textos_visiveis.h"
 #include "toques.h"
 #include "ui/camadas/camadas.h"
 #include "ui/camadas/teclado_camadas.h"
@@ -258,10 +259,7 @@ TEST_F(Camadas, EmInglesOsTextosDaPagina) {
     ingles->resize(outra.size());
     outra.show();
     rodar();
-    QStringList vistos;
-    for (auto *l : ingles->findChildren<TextoLinha *>()) vistos << l->texto();
-    for (auto *l : ingles->findChildren<QLabel *>()) vistos << l->text();
-    for (auto *b : ingles->findChildren<Botao *>()) vistos << b->rotulo();
+    const QStringList vistos = apoio::textosVisiveis(*ingles);
     for (const char *esperado :
          {"LAYERS AND ZONES", "MIDI KEYBOARD — 88 KEYS (A0–C8)", "waiting for notes…", "GLOBAL OCTAVE", "TRANSPOSE",
           "MASTER TUNE", "OCTAVE", "MIDI CHANNEL", "ZONES ", "SUSTAIN PEDAL", "ROUTE: FX1 → FX2 → AMP",

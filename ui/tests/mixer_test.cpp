@@ -8,6 +8,7 @@
 #include "nucleo/idioma.h"
 #include "relogio_falso.h"
 #include "telas.h"
+#include "textos_visiveis.h"
 #include "toques.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
@@ -212,8 +213,7 @@ TEST_F(Mixer, ComandosEmIngles) {
     cartao->resize(outra.size());
     outra.show();
     rodar();
-    QStringList rotulos;
-    for (auto *l : cartao->findChildren<QLabel *>()) rotulos << l->text();
+    const QStringList rotulos = apoio::textosVisiveis(*cartao);
     for (const char *esperado : {"CALL SETUP 1", "CALL SETUP 10", "NEXT SETUP / PROGRAM", "PREVIOUS SETUP / PROGRAM",
                                  "PANIC (silences everything)"})
         EXPECT_TRUE(rotulos.contains(q(esperado))) << esperado;

@@ -244,7 +244,7 @@ BotaoTimbre::BotaoTimbre(std::string motor, QWidget *parent)
     auto *linha = ui::caixa<QHBoxLayout>(conteudo, 8);
     auto *coluna = new QVBoxLayout;
     coluna->setSpacing(2);
-    coluna->addWidget(new TextoLinha(QStringLiteral("TIMBRE"), tema::rot(tema::ciano)));
+    coluna->addWidget(new TextoLinha(ui::tq("TIMBRE"), tema::rot(tema::ciano)));
     coluna->addWidget(nome_);
     coluna->addWidget(tipo_);
     linha->addLayout(coluna, 1);

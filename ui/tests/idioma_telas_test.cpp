@@ -1,0 +1,227 @@
+// Every page, sheet, dialog, notice and status of the window, in English and
+// in Spanish: no text the player sees may stay Portuguese.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <functional>
+#include <set>
+
+#include "apoio.h"
+#include "medicao_falsa.h"
+#include "midi_falso.h"
+#include "nucleo/biblioteca.h"
+#include "nucleo/estado.h"
+#include "nucleo/idioma.h"
+#include "nucleo/mensagem.h"
+#include "nucleo/motor.h"
+#include "relogio_falso.h"
+#include "supervisao_falsa.h"
+#include "telas.h"
+#include "textos_visiveis.h"
+#include "ui/casca/casca.h"
+#include "ui/controles/aviso.h"
+#include "ui/modal.h"
+#include "ui/pad/painel_pad.h"
+#include "ui/programas/dialogos.h"
+#include "ui/seletor_instrumento/seletor_instrumento.h"
+#include "ui/servicos.h"
+#include "ui/setups/barra_setups.h"
+#include "ui/texto.h"
+#include "ui/timbres_motor/timbres_motor.h"
+
+namespace {
+
+using apoio::falso;
+using nucleo::Json;
+using nucleo::idioma::preencher;
+
+std::vector<QString> palavras(const std::string &texto) {
+    static const QRegularExpression separador(QStringLiteral("[^\\p{L}]+"));
+    std::vector<QString> r;
+    for (const QString &p : QString::fromStdString(texto).toLower().split(separador, Qt::SkipEmptyParts))
+        r.push_back(p);
+    return r;
+}
+
+// What gives a Portuguese text away in a language: the table's keys whose
+// translation differs, and the words of the keys that no text of the
+// language uses.
+class Detector {
+public:
+    explicit Detector(const std::string &lingua) {
+        std::set<QString> daLingua;
+        for (const auto &e : nucleo::idioma::tabela())
+            for (const QString &p : palavras(lingua == "en" ? e.en : e.es)) daLingua.insert(p);
+        for (const auto &e : nucleo::idioma::tabela()) {
+            if ((lingua == "en" ? e.en : e.es) != e.pt) chaves_.insert(QString::fromStdString(e.pt).trimmed());
+            for (const QString &p : palavras(e.pt))
+                if (!daLingua.count(p) && p.size() > 2) palavras_.insert(p);
+        }
+    }
+
+    // Why texto reads Portuguese, or empty. The language choice names each
+    // language in its own words, and its heading in all three.
+    QString portugues(QString texto) const {
+        texto.remove(QStringLiteral("  ·  LANGUAGE  ·  IDIOMA"));
+        if (texto == QStringLiteral("PORTUGUÊS")) return {};
+        if (chaves_.count(texto.trimmed())) return QStringLiteral("a key of the table");
+        for (const QString &p : palavras(texto.toStdString()))
+            if (palavras_.count(p)) return QStringLiteral("the word \"%1\"").arg(p);
+        return {};
+    }
+
+private:
+    std::set<QString> chaves_;
+    std::set<QString> palavras_;
+};
+
+class TextosNaLingua : public apoio::ComSupervisaoFalsa {
+protected:
+    apoio::RelogioFalso relogio{1000};
+    nucleo::Estado estado{relogio};
+    nucleo::Motor motor{estado, relogio};
+    apoio::MidiFalso midi{estado};
+    apoio::MedicaoFalsa medicao;
+    nucleo::Biblioteca bib;
+    ui::Troca troca{{.estado = &estado,
+                     .motor = &motor,
+                     .medicao = &medicao.medicao,
+                     .midi = &midi.midi,
+                     .relogio = &relogio,
+                     .biblioteca = &bib}};
+
+    TextosNaLingua() {
+        Json gm = {{"id", "gm"}, {"name", "General MIDI"}, {"cat", "SoundFont"}};
+        gm["presets"] = Json::array({{{"banco", 0}, {"nome", "Acoustic Grand"}, {"programa", 0}}});
+        bib.catalogo = {{{"id", "grand"}, {"name", "Grand Piano"}, {"cat", "Piano"}},
+                        {{"id", "wurli"}, {"name", "Electric Piano"}, {"cat", "E-Piano"}},
+                        {{"id", "strings"}, {"name", "Strings"}, {"cat", "Cordas"}},
+                        gm};
+        bib.importados = {{{"id", "harp"}, {"nome", "Concert Harp"}, {"bytes", 2500000}, {"detalhe", "SFZ"}}};
+    }
+    ~TextosNaLingua() override {
+        nucleo::Idioma::atual() = "pt";
+        CascaState().irPara(0);
+    }
+
+    static void rodar() {
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    }
+};
+
+struct Estado_ {
+    const char *nome;
+    std::function<void(Casca &, CascaState &)> preparar;
+};
+
+TEST_F(TextosNaLingua, NenhumTextoVisivelFicaEmPortugues) {
+    std::vector<nucleo::Tarefa<void>> abertas;
+    const auto pagina = [](int i) { return [i](Casca &, CascaState &c) { c.irPara(i); }; };
+    const Estado_ estados[] = {
+        {"palco", pagina(0)},
+        {"camadas", pagina(1)},
+        {"biblioteca", pagina(2)},
+        {"setlist", pagina(3)},
+        {"midi", pagina(4)},
+        {"travada", [this](Casca &, CascaState &) { estado.telaTravada = true; }},
+        {"sem_som",
+         [this](Casca &, CascaState &) {
+             falso.resultadosInit = {-2};
+             motor.tentarLigar();
+         }},
+        {"salvar", [&](Casca &c, CascaState &) { abertas.push_back(dialogoSalvar(&c)); }},
+        {"notas", [&](Casca &c, CascaState &) { abertas.push_back(dialogoNotas(&c, estado.presetAtual.valor())); }},
+        {"midi_out",
+         [&](Casca &c, CascaState &) { abertas.push_back(dialogoMidiOut(&c, estado.presetAtual.valor())); }},
+        {"setup_vazio", [&](Casca &c, CascaState &) { abertas.push_back(dialogoSetup(&c, 2)); }},
+        {"seletor",
+         [&](Casca &c, CascaState &) { abertas.push_back(seletor_instrumento::escolherInstrumento(&c, 0)); }},
+        {"registros", [&](Casca &c, CascaState &) { abertas.push_back(escolherTimbreMotor(&c, "organ")); }},
+        {"sons_synth", [&](Casca &c, CascaState &) { abertas.push_back(escolherTimbreMotor(&c, "synth")); }},
+        {"pad", [&](Casca &c, CascaState &) { abertas.push_back(abrirPad(&c)); }},
+        {"pad_timbre", [&](Casca &c, CascaState &) { abertas.push_back(escolherTimbrePad(&c)); }},
+        {"consentimento", [this](Casca &, CascaState &) { medicao.medicao.pedirConsentimento = true; }},
+        {"slot_erro",
+         [this](Casca &, CascaState &) {
+             estado.slot(0) =
+                 nucleo::SlotInfo{"f:grand", "Grand Piano",
+                                  "",        false,
+                                  0,         preencher("o núcleo de áudio recusou o instrumento ({0})", {-1})};
+             estado.slot(1) = nucleo::SlotInfo{"u:x", nucleo::idioma::t("INSTRUMENTO AUSENTE"),        "", false,
+                                               0,     preencher("não está mais na biblioteca")};
+         }},
+        {"slot_erro_camadas",
+         [this](Casca &, CascaState &c) {
+             c.irPara(1);
+             estado.slot(1) = nucleo::SlotInfo{
+                 "u:x", "Harp", "", false, 0, preencher("instrumento importado não encontrado (foi apagado?)")};
+         }},
+        {"slot_carregando",
+         [this](Casca &, CascaState &) {
+             estado.slot(0) =
+                 nucleo::SlotInfo{"f:grand", "Grand Piano", preencher("{0} · {1} ZONAS · {2}", {"SFZ", 360, "46 MB"}),
+                                  true,      0.4,           std::nullopt};
+             estado.slot(1) =
+                 nucleo::SlotInfo{"f:strings", "Strings", preencher("abrindo timbre…"), true, 0.1, std::nullopt};
+         }},
+        {"midi_erros",
+         [this](Casca &, CascaState &c) {
+             c.irPara(4);
+             midi.midi.erroMidi = preencher("MIDI indisponível neste aparelho: {0}", {"ALSA"});
+             midi.midi.msgBt = preencher(
+                 "{0}: não respondeu a tempo. Deixe o teclado ligado, em modo Bluetooth e "
+                 "perto do aparelho.",
+                 {"FP-30"});
+         }},
+        {"bluetooth_procurando",
+         [this](Casca &, CascaState &c) {
+             c.irPara(4);
+             midi.midi.estadoBt = nucleo::Bt::procurando;
+             midi.midi.msgBt = preencher("{0}: o pareamento foi recusado.", {"FP-30"});
+         }},
+        {"calibracao",
+         [this](Casca &, CascaState &c) {
+             c.irPara(4);
+             estado.iniciarCalibracao();
+         }},
+        {"aviso", [](Casca &c, CascaState &) { aviso(&c, ui::tq("Tela destravada.")); }},
+    };
+    for (const char *lingua : {"en", "es"}) {
+        nucleo::Idioma::atual() = lingua;
+        const Detector detector(lingua);
+        for (const Estado_ &e : estados) {
+            SCOPED_TRACE(std::string(lingua) + " " + e.nome);
+            CascaState estadoCasca;
+            estadoCasca.irPara(0);
+            auto casca = std::make_unique<Casca>(estadoCasca);
+            casca->resize(1200, 900);
+            casca->show();
+            rodar();
+            e.preparar(*casca, estadoCasca);
+            rodar();
+            relogio.avancar(1000);
+            rodar();
+            for (const QString &texto : apoio::textosVisiveis(*casca)) {
+                const QString porque = detector.portugues(texto);
+                EXPECT_TRUE(porque.isEmpty()) << texto.toStdString() << ": " << porque.toStdString();
+            }
+            EXPECT_FALSE(apoio::salvarTela(*casca, QStringLiteral("idioma_%1_%2").arg(lingua, e.nome)).isEmpty());
+            for (ui::Modal *m : ui::Modal::abertos(casca.get())) m->fechar(ui::Modal::cancelado);
+            rodar();
+            abertas.clear();
+            casca.reset();
+            estado.telaTravada = false;
+            medicao.medicao.pedirConsentimento = false;
+            midi.midi.erroMidi = std::nullopt;
+            midi.midi.msgBt = std::nullopt;
+            midi.midi.estadoBt = nucleo::Bt::desligado;
+            estado.cancelarCalibracao();
+            for (std::size_t s : {0u, 1u}) estado.slot(s) = nucleo::SlotInfo{};
+            falso.resultadosInit.clear();
+            motor.tentarLigar();
+        }
+    }
+}
+
+}  // namespace
