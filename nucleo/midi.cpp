@@ -124,6 +124,10 @@ void Midi::assinar() {
 }
 
 Tarefa<void> Midi::atualizar() {
+    // Started, with the reason why and no refresh timer: the service never
+    // came up and MIDI is off for the run. A refresh (the return to the
+    // foreground, the player's search) would clear the reason a dead keyboard has.
+    if (iniciado_ && !timer_.isActive() && erroMidi.valor()) co_return;
     std::vector<DispositivoMidi> lista;
     const std::uint64_t listagem = ++listagens_;
     try {

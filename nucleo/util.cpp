@@ -51,6 +51,9 @@ std::string novoId() {
 }
 
 std::string fixo(double v, int casas) {
+    // Halves away from zero: the shortest form rounds 2.5 to the even 2.
+    const double escala = std::pow(10.0, casas);
+    if (const double arredondado = std::round(v * escala) / escala; std::isfinite(arredondado)) v = arredondado;
     char buf[400];  // the widest double in fixed notation, with its decimals
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, casas);
     return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();

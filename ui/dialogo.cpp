@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "ui/controles/texto_linha.h"
+#include "ui/cursor_texto.h"
 #include "ui/fluxo.h"
 #include "ui/gestos.h"
 #include "ui/modal.h"
@@ -84,6 +85,7 @@ QLabel *paragrafo(const QString &texto, const tema::Estilo &estilo) {
 
 QLineEdit *campoDaPagina(double tamanho) {
     auto *campo = new QLineEdit;
+    cursorCiano(campo);
     campo->setFont(tema::fonteMono(tamanho));
     campo->setFrame(false);
     campo->setStyleSheet(

@@ -13,6 +13,8 @@ namespace {
 
 constexpr int margemJanela = 16;  // between the card and the window's edges
 constexpr int larguraMaximaFolha = 640;
+constexpr double alturaMaximaFolha = 0.8;  // of the window
+constexpr int raioFolha = 8;
 
 // The dialog's surface, rounded like the theme's dialogs.
 class Cartao final : public QWidget {
@@ -25,7 +27,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(tema::superficie));
-        const int raio = tema::temaApp().raioDialogo;
+        const int raio = folha_ ? raioFolha : tema::temaApp().raioDialogo;
         // A sheet stands on the bottom edge: only its top corners are round.
         p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, folha_ ? raio : 0), raio, raio);
     }
@@ -107,7 +109,7 @@ void Modal::posicionar() {
     const int natural = opcoes_.folha ? larguraMaximaFolha : cartao_->sizeHint().width();
     const int largura = std::min(disponivel, opcoes_.largura > 0 ? opcoes_.largura : natural);
     const int altura = std::min(
-        height() - (opcoes_.folha ? margemJanela : 2 * margemJanela),
+        opcoes_.folha ? int(height() * alturaMaximaFolha) : height() - 2 * margemJanela,
         cartao_->heightForWidth(largura) > 0 ? cartao_->heightForWidth(largura) : cartao_->sizeHint().height());
     if (opcoes_.folha)
         cartao_->setGeometry((width() - largura) / 2, height() - altura, largura, altura);

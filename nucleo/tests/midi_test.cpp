@@ -85,6 +85,9 @@ TEST_F(MidiTeste, UmServicoIndisponivelDeixaOMidiDesligadoComOMotivo) {
     iniciar();
     EXPECT_EQ(midi->erroMidi.valor(), "MIDI indisponível neste aparelho: sem sequenciador");
     EXPECT_FALSE(midi->timerAtualizar().isActive());
+    // The return to the foreground refreshes: the reason stays while MIDI is off.
+    apoio::esperar(midi->atualizar());
+    EXPECT_EQ(midi->erroMidi.valor(), "MIDI indisponível neste aparelho: sem sequenciador");
 }
 
 TEST_F(MidiTeste, UmaListagemQueFalhaMostraSeuTextoAteAProximaBoa) {

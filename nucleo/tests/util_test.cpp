@@ -15,11 +15,23 @@ TEST(Util, FmtBytes) {
         {0, "0 KB"},
         {999, "1 KB"},
         {1'500'000, "2 MB"},
+        // Halves round up, as a player reads them, not to the even neighbour.
+        {2'500'000, "3 MB"},
+        {500, "1 KB"},
+        {2'125'000'000, "2.13 GB"},
         {999'999, "1000 KB"},
         {2'500'000'000, "2.50 GB"},
         {1'000'000'000, "1.00 GB"},
     };
     for (auto [bytes, texto] : casos) EXPECT_EQ(util::fmtBytes(bytes), texto) << bytes;
+}
+
+TEST(Util, FixoArredondaAMetadeParaLongeDoZero) {
+    EXPECT_EQ(util::fixo(2.5, 0), "3");
+    EXPECT_EQ(util::fixo(-2.5, 0), "-3");
+    EXPECT_EQ(util::fixo(0.125, 2), "0.13");
+    EXPECT_EQ(util::fixo(1.04, 1), "1.0");
+    EXPECT_EQ(util::fixo(1e300, 0).size(), 301u);
 }
 
 TEST(Util, CaminhosENomesDeArquivo) {

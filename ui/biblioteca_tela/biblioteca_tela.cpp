@@ -73,6 +73,8 @@ using ui::tq;
 
 constexpr int margem = 12;
 constexpr int espacoPaineis = 10;
+// The memory figures are binary, as the engine's and the slots' are.
+constexpr double gib = 1024.0 * 1024.0 * 1024.0;
 constexpr int apagar = 1;
 constexpr double alturaFolha = 0.8;  // of the window
 const Botao::Opcoes cinza{.cor = 0xFF9A9BA0, .corTextoAtivo = tema::fundo};
@@ -425,7 +427,7 @@ void BibliotecaTela::refazerMemoria() {
     memoria_->definirTexto(
         q(t("RAM de samples em uso: {0} MB de {1} GB (o app descarrega sozinho os instrumentos "
             "menos usados).",
-            {mb, nucleo::util::fixo(ui::biblioteca().orcamentoRam / 1e9, 1)})));
+            {mb, nucleo::util::fixo(ui::biblioteca().orcamentoRam / gib, 1)})));
 }
 
 // An entry without presets loads at once; a SoundFont opens the chooser on its presets.

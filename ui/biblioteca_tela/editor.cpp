@@ -235,7 +235,7 @@ QWidget *Editor::linhaZona(const nucleo::Instrumento &inst, const Json &edicoes,
     const std::string alcance = t("{0}–{1}  ·  raiz {2}  ·  vel {3}–{4}",
                                   {nucleo::util::nomeNota(nota(z.lokey)), nucleo::util::nomeNota(nota(z.hikey)),
                                    nucleo::util::nomeNota(nota(z.keycenter)), z.lovel, z.hivel});
-    std::string arquivo = nucleo::util::nomeArquivo(z.sample);
+    std::string arquivo = editor::nomeDaAmostra(z.sample, z.label);
     if (z.noise) arquivo = t("RUÍDO · ") + arquivo;
     if (z.trigger == "release") arquivo = t("SOLTURA · ") + arquivo;
     // Each step starts from the zone as it is at the tap, so quick taps add up.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "nucleo/util.h"
+
 namespace biblioteca_tela::editor {
 
 namespace {
@@ -113,6 +115,11 @@ QString textoPan(double v) {
 
 QString textoDinamica(std::optional<double> v) {
     return v ? QStringLiteral("%1%").arg(std::lround(*v)) : QStringLiteral("ORIG");
+}
+
+std::string nomeDaAmostra(const std::string &sample, const std::string &rotulo) {
+    if (sample.starts_with("sf:") && !rotulo.empty()) return rotulo;
+    return nucleo::util::nomeArquivo(sample);
 }
 
 }  // namespace biblioteca_tela::editor

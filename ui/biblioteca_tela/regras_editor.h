@@ -47,4 +47,8 @@ QString textoSt(double v);
 QString textoPan(double v);
 QString textoDinamica(std::optional<double> v);
 
+// What a zone row calls its sample: the file's name; a SoundFont's samples
+// are numbered ("sf:47") and go by the name the file gives them.
+std::string nomeDaAmostra(const std::string &sample, const std::string &rotulo);
+
 }  // namespace biblioteca_tela::editor

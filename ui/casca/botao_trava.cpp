@@ -45,7 +45,7 @@ void pintarCadeado(QPainter &p, QPointF origem, QRgb cor, bool fechado) {
 
 BotaoTrava::BotaoTrava(QWidget *parent)
     : QWidget(parent), halo_(new tema::Halo(this, casca::margemBrilho(), [this](QPainter &p) { pintarCaixa(p); })) {
-    ui::registrarAcessibilidade();
+    ui::comoBotao(this);
     setFixedSize(34, 30);
     setCursor(Qt::PointingHandCursor);
     auto *g = new ui::Gestos(this);

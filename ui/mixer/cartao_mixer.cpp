@@ -136,13 +136,19 @@ QWidget *ultimoControle() {
     return l;
 }
 
+// A status text of up to two lines; a longer one is cut.
+QLabel *duasLinhas(QLabel *l) {
+    l->setMaximumHeight(2 * QFontMetrics(l->font()).lineSpacing());
+    return l;
+}
+
 QWidget *banner() {
     const auto &alvo = ui::estado().midi().alvoAprendendo.valor();
     if (!alvo) return new QWidget;
     auto *corpo = new QWidget;
     auto *h = ui::caixa<QHBoxLayout>(corpo, 8);
-    QLabel *texto = ui::paragrafo(q(t("AGUARDANDO O TECLADO PARA: {0}", {nomeAlvo(*alvo).toStdString()})),
-                                  tema::mono(10.5, {.peso = 700}));
+    QLabel *texto = duasLinhas(ui::paragrafo(q(t("AGUARDANDO O TECLADO PARA: {0}", {nomeAlvo(*alvo).toStdString()})),
+                                             tema::mono(10.5, {.peso = 700})));
     texto->setObjectName(QStringLiteral("banner"));
     h->addWidget(texto, 1);
     h->addWidget(new Botao(tq("CANCELAR"), false, [] { ui::estado().midi().alvoAprendendo = std::nullopt; }), 0,
@@ -217,9 +223,7 @@ QWidget *comandos() {
     for (const auto &[chave, rotulo] : nucleo::Estado::acoes()) {
         auto *corpo = new QWidget;
         auto *c = ui::caixa<QVBoxLayout>(corpo, 4);
-        QLabel *nome = ui::paragrafo(q(rotulo), tema::mono(9.5, {.peso = 600}));
-        nome->setMaximumHeight(2 * QFontMetrics(nome->font()).lineSpacing());
-        c->addWidget(nome);
+        c->addWidget(duasLinhas(ui::paragrafo(q(rotulo), tema::mono(9.5, {.peso = 600}))));
         c->addWidget(new BotaoAssign(chave, QStringLiteral("ASSIGN"), false));
         auto *caixa = new Painel(corpo, {8, 6, 8, 6}, tema::elevado);
         caixa->setFixedWidth(CartaoMixer::larguraComando);
@@ -236,10 +240,14 @@ CartaoMixer::CartaoMixer(QWidget *parent) : QWidget(parent) {
     nucleo::Estado &estado = ui::estado();
     auto *corpo = new QWidget;
     auto *v = ui::caixa<QVBoxLayout>(corpo, 8);
-    auto *topo = ui::caixa<QHBoxLayout>(nullptr, 12);
-    topo->addWidget(new TextoLinha(QStringLiteral("MIXER & CONTROL ASSIGN"), tema::mono(11, {.peso = 700})));
-    topo->addWidget(ultimoControle(), 1, Qt::AlignRight);
-    v->addLayout(topo);
+    // The heading wraps when narrow: the last controller's line goes under the title.
+    auto *topo = new QWidget;
+    auto *fluxoTopo = new ui::Fluxo(12, 4, topo);
+    auto *titulo = new TextoLinha(QStringLiteral("MIXER & CONTROL ASSIGN"), tema::mono(11, {.peso = 700}));
+    titulo->setObjectName(QStringLiteral("tituloMixer"));
+    fluxoTopo->addWidget(titulo);
+    fluxoTopo->addWidget(ultimoControle());
+    v->addWidget(topo);
     v->addWidget(ui::paragrafo(
         tq("Toque em ASSIGN — ele pisca — e mexa o fader, knob ou botão do teclado: fica gravado o CC e o CANAL "
            "daquele "

@@ -263,7 +263,8 @@ Resumo::Resumo(QWidget *parent)
         notas_->definirRotulo(q(tem ? t("NOTAS") : t("+ NOTAS DO SOM")));
         notas_->definirAtivo(tem);
     };
-    notas_->definirCores(tema::ambarClaro, tema::textoAmbar);
+    // Lit as on the programs page: sand text on a grey fill.
+    notas_->definirCores(tema::contorno, tema::ambarClaro);
     refazerNotas();
     ui::ligar(notas_, {&e.presetAtual, &e.contadorCfg}, refazerNotas);
 
@@ -283,7 +284,7 @@ void Resumo::abrirMenuRoda() {
         a->setChecked(ui::estado().on(chavesRoda[i]));
         connect(a, &QAction::triggered, this, [i] { ui::estado().alternar(chavesRoda[i]); });
     }
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 40px; padding: 0 16px; }"));
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
     menu->popup(pecaRoda_->mapToGlobal(QPoint(0, pecaRoda_->height())));
 }
 

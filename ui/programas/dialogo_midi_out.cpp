@@ -13,6 +13,7 @@
 #include "nucleo/idioma.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/texto_linha.h"
+#include "ui/cursor_texto.h"
 #include "ui/dialogo.h"
 #include "ui/modal.h"
 #include "ui/programas/dialogos.h"
@@ -72,6 +73,7 @@ private:
         const QString textos[] = {valores.canal, valores.programa, valores.msb, valores.lsb};
         for (int i = 0; i < 4; ++i) {
             auto *c = new QLineEdit(textos[i]);
+            ui::cursorCiano(c);
             c->setAlignment(Qt::AlignCenter);
             c->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             c->setFont(tema::fonteMono(12));

@@ -8,6 +8,7 @@
 #include "nucleo/idioma.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/texto_linha.h"
+#include "ui/cursor_texto.h"
 #include "ui/dialogo.h"
 #include "ui/modal.h"
 #include "ui/programas/dialogos.h"
@@ -59,6 +60,7 @@ nucleo::Tarefa<void> dialogoSalvar(QWidget *contexto) {
     d->texto(status(carregado, editado), ui::Dialogo::estiloTexto())->setObjectName(QStringLiteral("status"));
     d->corpo()->addWidget(new TextoLinha(tq("NOME"), tema::rot()));
     auto *nome = new QLineEdit(carregado ? q(carregado->nome) : QString());
+    ui::cursorCiano(nome);
     nome->setObjectName(QStringLiteral("nome"));
     nome->setInputMethodHints(Qt::ImhUppercaseOnly);
     nome->setFont(tema::fonteMono(13, 600));

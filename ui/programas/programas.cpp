@@ -18,6 +18,7 @@
 #include "ui/controles/led.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/texto_linha.h"
+#include "ui/cursor_texto.h"
 #include "ui/dialogo.h"
 #include "ui/fluxo.h"
 #include "ui/gestos.h"
@@ -76,6 +77,7 @@ nucleo::Tarefa<void> renomear(QWidget *contexto, std::string id) {
     if (!programa) co_return;
     auto *d = new ui::Dialogo(tq("Renomear programa"));
     auto *campo = new QLineEdit(q(programa->nome));
+    ui::cursorCiano(campo);
     campo->setObjectName(QStringLiteral("nome"));
     campo->setInputMethodHints(Qt::ImhUppercaseOnly);
     campo->setFont(tema::fonteMono(13, 600));

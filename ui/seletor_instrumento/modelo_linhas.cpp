@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "ui/tema/tema.h"
+#include "ui/texto.h"
 
 namespace {
 
@@ -64,6 +65,9 @@ QVariant ModeloLinhas::data(const QModelIndex &indice, int papel) const {
     if (!indice.isValid() || indice.row() >= rowCount()) return {};
     if (papel == Qt::DisplayRole || papel == Qt::AccessibleTextRole) return titulo(indice.row());
     if (papel == Qt::ToolTipRole) return detalhe(indice.row());
+    // The star is painted into the row: assistive technology hears what a tap on it does.
+    if (papel == Qt::AccessibleDescriptionRole && seletor::temEstrela(linha(indice.row())))
+        return ui::tq(favorita(indice.row()) ? "Tirar dos favoritos" : "Marcar como favorito");
     return {};
 }
 

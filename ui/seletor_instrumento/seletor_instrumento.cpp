@@ -13,6 +13,7 @@
 #include "nucleo/relogio.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
+#include "ui/cursor_texto.h"
 #include "ui/encolhivel.h"
 #include "ui/fluxo.h"
 #include "ui/gestos.h"
@@ -64,6 +65,7 @@ ListaInstrumentos::ListaInstrumentos(Parametros p, QWidget *parent)
       busca_(new QLineEdit(p_.buscaInicial)),
       lista_(new Vista),
       modelo_(std::make_unique<ModeloLinhas>()) {
+    ui::cursorCiano(busca_);
     auto *coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(12, 12, 12, 0);
     coluna->setSpacing(8);

@@ -15,6 +15,7 @@
 #include "ui/controles/aviso.h"
 #include "ui/controles/led.h"
 #include "ui/controles/texto_linha.h"
+#include "ui/cursor_texto.h"
 #include "ui/dialogo.h"
 #include "ui/gestos.h"
 #include "ui/ligacao.h"
@@ -63,7 +64,7 @@ BotaoSetup::BotaoSetup(int indice, QWidget *parent)
       indice_(indice),
       halo_(new tema::Halo(this, tema::margemDesfoque(tema::brilho(0).front().sigma()),
                            [this](QPainter &p) { pintarBrilho(p); })) {
-    ui::registrarAcessibilidade();
+    ui::comoBotao(this);
     setFixedSize(sizeHint());
     auto *gestos = new ui::Gestos(this);
     gestos->aoTocar = [this] {
@@ -232,6 +233,8 @@ nucleo::Tarefa<void> dialogoSetup(QWidget *contexto, int indice) {
         inicial = q(atual->nome);
 
     auto *d = new ui::Dialogo(QStringLiteral("SETUP ") + nn);
+    // A panel's name, in the panel's face rather than the dialogs' heading face.
+    d->findChild<TextoLinha *>(QStringLiteral("titulo"))->definirEstilo(tema::mono(14, {.peso = 700}));
     d->texto(
         setup ? q(t("Neste botão: {0}.\nSALVAR AQUI troca pelo som de agora. RENOMEAR só muda o nome.", {setup->nome}))
               : q(t("Grava o som de agora inteiro neste botão: os 4 motores, os instrumentos e as camadas do "
@@ -240,6 +243,7 @@ nucleo::Tarefa<void> dialogoSetup(QWidget *contexto, int indice) {
     d->corpo()->addSpacing(10);
     d->corpo()->addWidget(new TextoLinha(q(t("NOME DO SETUP")), tema::rot()));
     auto *campo = new QLineEdit(inicial);
+    ui::cursorCiano(campo);
     campo->setObjectName(QStringLiteral("nome"));
     campo->setInputMethodHints(Qt::ImhUppercaseOnly);
     campo->setFont(tema::fonteMono(13));

@@ -11,8 +11,13 @@
 namespace {
 
 // Qt makes mouse events of touches the widget did not take: those fingers
-// are already counted.
-bool deUmToque(const QMouseEvent *e) { return e->source() != Qt::MouseEventNotSynthesized; }
+// are already counted. A pen's mouse events are made too, and are its only
+// way to play.
+bool deUmToque(const QMouseEvent *e) {
+    if (e->source() == Qt::MouseEventNotSynthesized) return false;
+    const QPointingDevice *d = e->pointingDevice();
+    return !d || (d->type() != QInputDevice::DeviceType::Stylus && d->type() != QInputDevice::DeviceType::Airbrush);
+}
 
 }  // namespace
 

@@ -68,6 +68,7 @@ MiniMapa::MiniMapa(TecladoTelaState &estado, QWidget *parent) : QWidget(parent),
 void MiniMapa::mousePressEvent(QMouseEvent *evento) {
     if (evento->button() != Qt::LeftButton) return;
     pressionado_ = true;
+    if (const auto &g = estado_.geometria()) inicioAntes_ = g->inicio();
     estado_._irNoMapa(evento->position().x(), width());
 }
 
@@ -79,6 +80,14 @@ void MiniMapa::mouseReleaseEvent(QMouseEvent *evento) {
     if (evento->button() != Qt::LeftButton || !pressionado_) return;
     pressionado_ = false;
     ui::estado().salvarCfg();
+}
+
+void MiniMapa::cancelar() {
+    if (!pressionado_) return;
+    pressionado_ = false;
+    const auto &g = estado_.geometria();
+    if (g && width() > 0)
+        estado_._irNoMapa((inicioAntes_ + g->visiveis() / 2) / teclado::totalBrancas * width(), width());
 }
 
 void MiniMapa::paintEvent(QPaintEvent *) {
@@ -105,6 +114,8 @@ BarraTeclado::BarraTeclado(TecladoTelaState &estado, QWidget *parent)
     connect(acima_, &QAbstractButton::clicked, this, [this] { estado_.oitava(1); });
     connect(menores_, &QAbstractButton::clicked, this, [this] { estado_.tamanho(-1); });
     connect(maiores_, &QAbstractButton::clicked, this, [this] { estado_.tamanho(1); });
+    for (QWidget *w : std::initializer_list<QWidget *>{esconder_, abaixo_, acima_, menores_, maiores_, mapa_})
+        w->installEventFilter(this);
     connect(&estado_, &TecladoTelaState::geometriaMudou, this, &BarraTeclado::atualizar);
     connect(&estado_, &TecladoTelaState::coresMudaram, mapa_, qOverload<>(&QWidget::update));
     // Paced like the other displays that follow MIDI: a burst of notes costs one refresh per frame.
@@ -175,27 +186,63 @@ void BarraTeclado::paintEvent(QPaintEvent *) {
     p.drawText(areaNome(), Qt::AlignCenter | Qt::TextSingleLine, primeiraTecla());
 }
 
-void BarraTeclado::mousePressEvent(QMouseEvent *evento) {
-    if (evento->button() != Qt::LeftButton) return;
-    inicioArrasto_ = ultimoY_ = evento->globalPosition().y();
+void BarraTeclado::comecarArrasto(const QMouseEvent *evento) {
+    inicioArrasto_ = evento->globalPosition();
+    ultimoY_ = evento->globalPosition().y();
     arrastando_ = false;
 }
 
-void BarraTeclado::mouseMoveEvent(QMouseEvent *evento) {
-    if (!inicioArrasto_) return;
-    const double y = evento->globalPosition().y();
+bool BarraTeclado::moverArrasto(const QMouseEvent *evento) {
+    if (!inicioArrasto_) return false;
+    const QPointF p = evento->globalPosition();
     const double limiar = evento->source() == Qt::MouseEventNotSynthesized ? ui::Gestos::distanciaArrastoMouse
                                                                            : ui::Gestos::distanciaArrastoToque;
-    if (!arrastando_ && std::abs(y - *inicioArrasto_) < limiar) return;
+    const QPointF desde = p - *inicioArrasto_;
+    // Mostly sideways is the mini-map's.
+    if (!arrastando_ && (std::abs(desde.y()) < limiar || std::abs(desde.y()) <= std::abs(desde.x()))) return false;
     arrastando_ = true;
-    estado_.arrastarAltura(y - *ultimoY_);
-    ultimoY_ = y;
+    estado_.arrastarAltura(p.y() - *ultimoY_);
+    ultimoY_ = p.y();
+    return true;
 }
 
-void BarraTeclado::mouseReleaseEvent(QMouseEvent *evento) {
-    if (evento->button() != Qt::LeftButton || !inicioArrasto_) return;
+bool BarraTeclado::terminarArrastoAltura() {
+    const bool arrastou = arrastando_;
     inicioArrasto_.reset();
     ultimoY_.reset();
     if (arrastando_) estado_.terminarArrasto();
     arrastando_ = false;
+    return arrastou;
+}
+
+void BarraTeclado::mousePressEvent(QMouseEvent *evento) {
+    if (evento->button() == Qt::LeftButton) comecarArrasto(evento);
+}
+
+void BarraTeclado::mouseMoveEvent(QMouseEvent *evento) { moverArrasto(evento); }
+
+void BarraTeclado::mouseReleaseEvent(QMouseEvent *evento) {
+    if (evento->button() == Qt::LeftButton) terminarArrastoAltura();
+}
+
+bool BarraTeclado::eventFilter(QObject *objeto, QEvent *evento) {
+    switch (evento->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(evento)->button() == Qt::LeftButton)
+            comecarArrasto(static_cast<QMouseEvent *>(evento));
+        return false;
+    case QEvent::MouseMove: {
+        const bool eraDoFilho = !arrastando_;
+        if (!moverArrasto(static_cast<QMouseEvent *>(evento))) return false;
+        if (eraDoFilho) {
+            // The press is the bar's now: the button does not fire, the map goes back.
+            if (auto *b = qobject_cast<QAbstractButton *>(objeto)) b->setDown(false);
+            if (objeto == mapa_) mapa_->cancelar();
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        return static_cast<QMouseEvent *>(evento)->button() == Qt::LeftButton && terminarArrastoAltura();
+    default: return false;
+    }
 }

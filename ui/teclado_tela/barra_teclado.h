@@ -31,6 +31,8 @@ class MiniMapa final : public QWidget {
     Q_OBJECT
 public:
     explicit MiniMapa(TecladoTelaState &estado, QWidget *parent = nullptr);
+    // The press became the bar's height drag: the view goes back to where it was.
+    void cancelar();
 
 protected:
     void mousePressEvent(QMouseEvent *evento) override;
@@ -41,6 +43,7 @@ protected:
 private:
     TecladoTelaState &estado_;
     bool pressionado_ = false;
+    double inicioAntes_ = 0;  // the first white index before the press
 };
 
 class BarraTeclado final : public QWidget {
@@ -63,15 +66,23 @@ protected:
     void mousePressEvent(QMouseEvent *evento) override;
     void mouseMoveEvent(QMouseEvent *evento) override;
     void mouseReleaseEvent(QMouseEvent *evento) override;
+    // A vertical drag from a button or the mini-map is the bar's too.
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     void atualizar();
+    void comecarArrasto(const QMouseEvent *evento);
+    // Whether the press has become a height drag.
+    bool moverArrasto(const QMouseEvent *evento);
+    // Whether a height drag ended.
+    bool terminarArrastoAltura();
     QRectF areaNome() const;
 
     TecladoTelaState &estado_;
     BotaoBarra *esconder_, *abaixo_, *acima_, *menores_, *maiores_;
     MiniMapa *mapa_;
     // The height drag, in screen coordinates: the bar moves with the finger.
-    std::optional<double> inicioArrasto_, ultimoY_;
+    std::optional<QPointF> inicioArrasto_;
+    std::optional<double> ultimoY_;
     bool arrastando_ = false;
 };

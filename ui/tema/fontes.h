@@ -13,4 +13,8 @@ inline constexpr const char *familiaSans = "Inter";
 // (empty when both are there).
 QStringList registrarFontes();
 
+// The desktop's text size, honoured between 0.9 and 1.15 of ours: the
+// screen's logical dpi against Qt's reference 96.
+double escalaTexto(double dpiLogico);
+
 }  // namespace tema

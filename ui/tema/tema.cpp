@@ -1,7 +1,9 @@
 #include "ui/tema/tema.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QStyleFactory>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/tema/fontes.h"
@@ -9,10 +11,23 @@
 namespace tema {
 namespace {
 
+// The primary screen's, read once at start-up.
+double dpiLogico() {
+    static const double dpi = [] {
+        const QScreen *tela = QGuiApplication::primaryScreen();
+        const double d = tela ? tela->logicalDotsPerInchY() : 96.0;
+        return std::isfinite(d) && d > 0 ? d : 96.0;
+    }();
+    return dpi;
+}
+
+// Sizes in logical pixels at Qt's reference 96 dpi, times the desktop's text size within its range.
+double escalaDoApp() { return escalaTexto(dpiLogico()); }
+
 QFont fonte(const QStringList &familias, double tamanho, int peso, double espaco) {
     QFont f;
     f.setFamilies(familias);
-    f.setPointSizeF(tamanho * 72.0 / 96.0);  // logical pixels at Qt's reference 96 dpi
+    f.setPointSizeF(tamanho * escalaDoApp() * 72.0 / dpiLogico());
     f.setWeight(QFont::Weight(peso));
     f.setLetterSpacing(QFont::AbsoluteSpacing, espaco * tamanho);
     f.setKerning(true);
@@ -20,6 +35,8 @@ QFont fonte(const QStringList &familias, double tamanho, int peso, double espaco
 }
 
 }  // namespace
+
+double escalaTexto(double dpiLogico) { return std::clamp(dpiLogico / 96.0, 0.9, 1.15); }
 
 QFont fonteMono(double tamanho, int peso, double espaco) {
     return fonte({QString::fromLatin1(familiaMono), QStringLiteral("JetBrainsMono")}, tamanho, peso, espaco);
@@ -30,11 +47,13 @@ QFont fonteSans(double tamanho, int peso, double espaco) {
 }
 
 Estilo mono(double tamanho, OpcoesTexto o) {
-    return {fonteMono(tamanho, o.peso.value_or(500), o.espaco.value_or(0.06)), QColor::fromRgba(o.cor), 1.25 * tamanho};
+    return {fonteMono(tamanho, o.peso.value_or(500), o.espaco.value_or(0.06)), QColor::fromRgba(o.cor),
+            1.25 * tamanho * escalaDoApp()};
 }
 
 Estilo sans(double tamanho, OpcoesTexto o) {
-    return {fonteSans(tamanho, o.peso.value_or(600), o.espaco.value_or(0.02)), QColor::fromRgba(o.cor), 1.3 * tamanho};
+    return {fonteSans(tamanho, o.peso.value_or(600), o.espaco.value_or(0.02)), QColor::fromRgba(o.cor),
+            1.3 * tamanho * escalaDoApp()};
 }
 
 Estilo rot(QRgb cor) { return mono(9.5, {.cor = cor, .espaco = 0.08, .peso = 500}); }

@@ -163,7 +163,11 @@ TEST_F(Setups, SegurarTravadoSoAvisa) {
 TEST_F(Setups, DialogoDoSetupVazioSalvaComEnter) {
     segurar(*barra->botao(2));
     ASSERT_TRUE(aberto());
-    EXPECT_EQ(aberto()->findChild<TextoLinha *>(QStringLiteral("titulo"))->texto(), QStringLiteral("SETUP 03"));
+    auto *titulo = aberto()->findChild<TextoLinha *>(QStringLiteral("titulo"));
+    EXPECT_EQ(titulo->texto(), QStringLiteral("SETUP 03"));
+    // In the panel's mono face, not the dialogs' heading face.
+    EXPECT_EQ(titulo->sizeHint().width(),
+              QFontMetrics(tema::fonteMono(14, 700)).horizontalAdvance(QStringLiteral("SETUP 03")) + 1);
     EXPECT_EQ(botoes(), (QStringList{"CANCELAR", "SALVAR AQUI"}));
     auto *campo = aberto()->findChild<QLineEdit *>(QStringLiteral("nome"));
     ASSERT_TRUE(campo);

@@ -41,6 +41,7 @@
 #include "ui/dialogo.h"
 #include "ui/modal.h"
 #include "ui/palco/pecas.h"
+#include "ui/palco/regras.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 #include "ui/servicos.h"
 #include "zip_teste.h"
@@ -429,7 +430,7 @@ TEST_F(PaginaBiblioteca, ListaBotoesECategorias) {
     EXPECT_EQ(rotulos(meu), (QStringList{"→ SLOT PIANO", "→ SLOT SAMPLE", "APAGAR"}));
     const ItemLista &linhaMeu = pagina->lista().itens()[std::size_t(meu)];
     EXPECT_EQ(linhaMeu.nome(), QStringLiteral("<B>MEU PIANO</B>"));  // data, never markup
-    EXPECT_EQ(linhaMeu.detalhe(), QStringLiteral("Coleção · 3 zonas · 2 MB"));
+    EXPECT_EQ(linhaMeu.detalhe(), QStringLiteral("Coleção · 3 zonas · 3 MB"));  // 2.5 MB: halves round up
     EXPECT_EQ(linhaMeu.autoria(), QStringLiteral("CC0"));
     EXPECT_EQ(pagina->lista().itens()[std::size_t(gm)].detalhe().contains(QStringLiteral("1 timbres")), true);
 
@@ -829,13 +830,15 @@ protected:
 TEST_F(MemoriaDaBiblioteca, LinhaDeMemoria) {
     nucleo::Idioma::atual() = "pt";
     const double orcamento = nucleo::Biblioteca::i().orcamentoRam;
-    nucleo::Biblioteca::i().orcamentoRam = 2.5e9;
+    // The app's budget: the line reads the figure the slots read, in the same units.
+    nucleo::Biblioteca::i().orcamentoRam = 2e9;
+    EXPECT_NE(palco::memoria(0, 2e9, 0).texto.find("/ 1.9 GB"), std::string::npos);
     BibliotecaTela pagina;
     pagina.resize(1000, 900);
     pagina.show();
     const auto linha = [](int mb) {
         return QStringLiteral(
-                   "RAM de samples em uso: %1 MB de 2.5 GB (o app descarrega sozinho os instrumentos "
+                   "RAM de samples em uso: %1 MB de 1.9 GB (o app descarrega sozinho os instrumentos "
                    "menos usados).")
             .arg(mb);
     };

@@ -4,7 +4,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QTest>
 #include <QVBoxLayout>
 #include <map>
 
@@ -21,6 +23,7 @@
 #include "ui/controles/seletor.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/valor.h"
+#include "ui/dialogo.h"
 #include "ui/gestos.h"
 #include "ui/servicos.h"
 
@@ -426,6 +429,28 @@ TEST_F(Controles, Galeria) {
     estado.salvarCfg();
     rodar();
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("controles")).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The caret of a text field is the theme's cyan, not the text's colour.
+TEST(CampoDeTexto, CursorNaCorDoTema) {
+    QWidget janela;
+    auto *v = new QVBoxLayout(&janela);
+    QLineEdit *campo = ui::campoDaPagina(12);
+    v->addWidget(campo);
+    janela.resize(300, 60);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    campo->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(campo->hasFocus());
+    const QImage vazio = apoio::imagemDe(*campo);  // no text: only the caret is drawn
+    EXPECT_GT(apoio::pixeisDaCor(vazio, vazio.rect(), tema::ciano), 5);
+    EXPECT_EQ(apoio::pixeisDaCor(vazio, vazio.rect(), 0xFFE3E2E6), 0);
 }
 
 }  // namespace

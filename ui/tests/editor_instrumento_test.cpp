@@ -101,6 +101,12 @@ TEST(RegrasDoEditor, RestaurarGuardaSoOAutoLoop) {
     EXPECT_FALSE(ed::temEdicoes(e));
 }
 
+TEST(RegrasDoEditor, NomeDaAmostraDeUmaZona) {
+    EXPECT_EQ(ed::nomeDaAmostra("samples/Piano C4.wav", "ignored"), "Piano C4.wav");
+    EXPECT_EQ(ed::nomeDaAmostra("sf:47", "Grand C4"), "Grand C4");
+    EXPECT_EQ(ed::nomeDaAmostra("sf:47", ""), "sf:47");
+}
+
 TEST(RegrasDoEditor, Textos) {
     const std::pair<QString, QString> casos[] = {
         {ed::textoDb(0), "+0.0 dB"},   {ed::textoDb(-3.5), "-3.5 dB"}, {ed::textoDb(-0.01), "+0.0 dB"},

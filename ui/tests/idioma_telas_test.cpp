@@ -108,6 +108,8 @@ protected:
     static void rodar() {
         for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
     }
+    // Every state of the window in lingua: no text drawn may read Portuguese.
+    void percorrer(const char *lingua);
 };
 
 struct Estado_ {
@@ -115,7 +117,8 @@ struct Estado_ {
     std::function<void(Casca &, CascaState &)> preparar;
 };
 
-TEST_F(TextosNaLingua, NenhumTextoVisivelFicaEmPortugues) {
+// One window per language, each state brought about in it and undone after.
+void TextosNaLingua::percorrer(const char *lingua) {
     std::vector<nucleo::Tarefa<void>> abertas;
     const auto pagina = [](int i) { return [i](Casca &, CascaState &c) { c.irPara(i); }; };
     const Estado_ estados[] = {
@@ -148,7 +151,7 @@ TEST_F(TextosNaLingua, NenhumTextoVisivelFicaEmPortugues) {
                  nucleo::SlotInfo{"f:grand", "Grand Piano",
                                   "",        false,
                                   0,         preencher("o núcleo de áudio recusou o instrumento ({0})", {-1})};
-             estado.slot(1) = nucleo::SlotInfo{"u:x", nucleo::idioma::t("INSTRUMENTO AUSENTE"),        "", false,
+             estado.slot(1) = nucleo::SlotInfo{"u:x", nucleo::idioma::t("INSTRUMENTO AUSENTE"), "", false,
                                                0,     preencher("não está mais na biblioteca")};
          }},
         {"slot_erro_camadas",
@@ -187,41 +190,43 @@ TEST_F(TextosNaLingua, NenhumTextoVisivelFicaEmPortugues) {
          }},
         {"aviso", [](Casca &c, CascaState &) { aviso(&c, ui::tq("Tela destravada.")); }},
     };
-    for (const char *lingua : {"en", "es"}) {
-        nucleo::Idioma::atual() = lingua;
-        const Detector detector(lingua);
-        for (const Estado_ &e : estados) {
-            SCOPED_TRACE(std::string(lingua) + " " + e.nome);
-            CascaState estadoCasca;
-            estadoCasca.irPara(0);
-            auto casca = std::make_unique<Casca>(estadoCasca);
-            casca->resize(1200, 900);
-            casca->show();
-            rodar();
-            e.preparar(*casca, estadoCasca);
-            rodar();
-            relogio.avancar(1000);
-            rodar();
-            for (const QString &texto : apoio::textosVisiveis(*casca)) {
-                const QString porque = detector.portugues(texto);
-                EXPECT_TRUE(porque.isEmpty()) << texto.toStdString() << ": " << porque.toStdString();
-            }
-            EXPECT_FALSE(apoio::salvarTela(*casca, QStringLiteral("idioma_%1_%2").arg(lingua, e.nome)).isEmpty());
-            for (ui::Modal *m : ui::Modal::abertos(casca.get())) m->fechar(ui::Modal::cancelado);
-            rodar();
-            abertas.clear();
-            casca.reset();
-            estado.telaTravada = false;
-            medicao.medicao.pedirConsentimento = false;
-            midi.midi.erroMidi = std::nullopt;
-            midi.midi.msgBt = std::nullopt;
-            midi.midi.estadoBt = nucleo::Bt::desligado;
-            estado.cancelarCalibracao();
-            for (std::size_t s : {0u, 1u}) estado.slot(s) = nucleo::SlotInfo{};
-            falso.resultadosInit.clear();
-            motor.tentarLigar();
+    nucleo::Idioma::atual() = lingua;
+    const Detector detector(lingua);
+    CascaState estadoCasca;
+    Casca casca(estadoCasca);
+    casca.resize(1200, 900);
+    casca.show();
+    rodar();
+    for (const Estado_ &e : estados) {
+        SCOPED_TRACE(std::string(lingua) + " " + e.nome);
+        estadoCasca.irPara(0);
+        e.preparar(casca, estadoCasca);
+        rodar();
+        relogio.avancar(1000);
+        rodar();
+        for (const QString &texto : apoio::textosVisiveis(casca)) {
+            const QString porque = detector.portugues(texto);
+            EXPECT_TRUE(porque.isEmpty()) << texto.toStdString() << ": " << porque.toStdString();
         }
+        EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("idioma_%1_%2").arg(lingua, e.nome)).isEmpty());
+        for (ui::Modal *m : ui::Modal::abertos(&casca)) m->fechar(ui::Modal::cancelado);
+        rodar();
+        abertas.clear();
+        estado.telaTravada = false;
+        medicao.medicao.pedirConsentimento = false;
+        midi.midi.erroMidi = std::nullopt;
+        midi.midi.msgBt = std::nullopt;
+        midi.midi.estadoBt = nucleo::Bt::desligado;
+        estado.cancelarCalibracao();
+        for (std::size_t s : {0u, 1u}) estado.slot(s) = nucleo::SlotInfo{};
+        falso.resultadosInit.clear();
+        motor.tentarLigar();
+        rodar();
     }
 }
+
+TEST_F(TextosNaLingua, NenhumTextoVisivelFicaEmPortuguesEmIngles) { percorrer("en"); }
+
+TEST_F(TextosNaLingua, NenhumTextoVisivelFicaEmPortuguesEmEspanhol) { percorrer("es"); }
 
 }  // namespace

@@ -288,6 +288,28 @@ TEST_F(Mixer, AjudaEBannerNaPropriaAltura) {
     EXPECT_EQ(faixa->height(), propria(faixa));
 }
 
+// Narrow, the heading wraps rather than cutting its texts, and the learn
+// banner keeps to two lines.
+TEST_F(Mixer, TituloQuebraEBannerEmDuasLinhas) {
+    QWidget estreita;
+    estreita.resize(380, 2400);
+    auto *cartao = new mixer::CartaoMixer(&estreita);
+    cartao->resize(estreita.size());
+    estreita.show();
+    estado.midi().alvoAprendendo = std::string("um.alvo.de.nome.bem.comprido.que.nao.cabe.em.duas.linhas.aqui");
+    rodar();
+    auto *titulo = cartao->findChild<TextoLinha *>(QStringLiteral("tituloMixer"));
+    auto *ultimo = cartao->findChild<TextoLinha *>(QStringLiteral("ultimoControle"));
+    ASSERT_TRUE(titulo && ultimo);
+    EXPECT_EQ(titulo->visivel(), titulo->texto());
+    EXPECT_EQ(ultimo->visivel(), ultimo->texto());
+    EXPECT_GT(ultimo->y(), titulo->y());
+    auto *banner = cartao->findChild<QLabel *>(QStringLiteral("banner"));
+    ASSERT_TRUE(banner);
+    EXPECT_LE(banner->height(), 2 * QFontMetrics(banner->font()).lineSpacing());
+    estado.midi().alvoAprendendo = std::nullopt;
+}
+
 TEST_F(Mixer, TelaComPianoArmadoEDuasLinhas) {
     mapa(Json::array({{{"alvo", "organ.level"}, {"cc", 11}, {"ch", 2}, {"chA", 2}},
                       {{"alvo", "acao:proximo"}, {"cc", 80}, {"ch", 0}, {"chA", 1}}}));

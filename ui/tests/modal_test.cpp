@@ -106,6 +106,23 @@ TEST(Modal, EscEToqueForaCancelamSoQuandoPermitido) {
     }
 }
 
+// A sheet: top corners rounded by 8, never taller than 0.8 of the window.
+TEST(Modal, FolhaDeCantosOitoEAte80PorCento) {
+    Janela j;
+    struct Alta : QWidget {
+        QSize sizeHint() const override { return {300, 2000}; }
+    };
+    auto *alta = new Alta;
+    ui::Modal *m = ui::Modal::abrir(&j.raiz, alta, {.largura = 300, .folha = true});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m->cartao()->height(), 320);
+    const QImage imagem = apoio::imagemDe(j.raiz);
+    const QPoint canto = m->cartao()->geometry().topLeft();
+    EXPECT_EQ(imagem.pixel(canto + QPoint(1, 1)), imagem.pixel(canto - QPoint(2, 2)));  // the scrim, past the round
+    EXPECT_EQ(imagem.pixel(canto + QPoint(8, 8)), imagem.pixel(m->cartao()->geometry().center()));
+    m->fechar(0);
+}
+
 TEST(Modal, UmaJanelaQueFechaComODialogoCancela) {
     auto j = std::make_unique<Janela>();
     ui::Modal *m = ui::Modal::abrir(&j->raiz, conteudoComCampo(), {.folha = true});

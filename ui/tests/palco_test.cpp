@@ -144,6 +144,7 @@ TEST_F(Palco, RodaTransicaoENotas) {
     auto *menu = r.findChild<QMenu *>();
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->actions().size(), 3);
+    for (QAction *a : menu->actions()) EXPECT_GE(menu->actionGeometry(a).height(), 48);  // a finger's row
     EXPECT_TRUE(menu->actions()[2]->isChecked());
     menu->actions()[2]->trigger();
     rodar();
@@ -168,6 +169,16 @@ TEST_F(Palco, RodaTransicaoENotas) {
     estado.definirNotas(estado.presetAtual.valor(), "Dm · intro <b>4</b> compassos");
     rodar();
     EXPECT_EQ(r.notas()->rotulo(), "NOTAS");
+    EXPECT_TRUE(r.notas()->ativo());
+    {
+        // Lit: sand text on a grey fill, as the programs page draws it.
+        relogio.avancar(1000);
+        rodar();
+        const QImage lit = apoio::imagemDe(*r.notas());
+        EXPECT_GT(apoio::pixeisDaCor(lit, lit.rect(), tema::contorno), lit.width() * lit.height() / 2);
+        EXPECT_GT(apoio::pixeisDaCor(lit, lit.rect(), tema::ambarClaro), 0);
+        EXPECT_EQ(apoio::pixeisDaCor(lit, lit.rect(), tema::textoAmbar), 0);
+    }
     EXPECT_TRUE(p->notas()->isVisible());
     EXPECT_EQ(p->notas()->texto()->text(), "Dm · intro <b>4</b> compassos");
     EXPECT_EQ(p->notas()->texto()->textFormat(), Qt::PlainText);

@@ -198,8 +198,14 @@ TEST_F(Seletor, EstrelaContaListaEMantemARolagem) {
     int ultimo = l->modelo().rowCount() - 1;
     while (!seletor::temEstrela(l->modelo().linha(ultimo))) --ultimo;
     const std::string ref = l->modelo().ref(ultimo);
+    // The painted star is announced with what a tap on it does.
+    const auto descricao = [&] {
+        return l->modelo().data(l->modelo().index(ultimo), Qt::AccessibleDescriptionRole).toString();
+    };
+    EXPECT_EQ(descricao(), "Marcar como favorito");
     apoio::tocar(*l->lista()->viewport(), QRectF(l->estrelaDaLinha(ultimo)).center());
     rodar();
+    EXPECT_EQ(descricao(), "Tirar dos favoritos");
     EXPECT_TRUE(estado.favorito(ref));
     EXPECT_TRUE(l->modelo().favorita(ultimo));
     EXPECT_TRUE(escolhidos.empty());  // the star does not choose

@@ -468,6 +468,21 @@ TEST_F(Teclado, MouseEUmDedoJuntosEMouseFeitoDeToqueNaoConta) {
     EXPECT_EQ(notas(), (V{"+60", "-60", "+62", "-62"}));
 }
 
+// A pen on a tablet reaches the widget as the mouse events Qt makes of it.
+TEST_F(Teclado, CanetaTocaPelosEventosDeMouseQueOQtFaz) {
+    montar();
+    QPointingDevice caneta(QStringLiteral("caneta"), 77, QInputDevice::DeviceType::Stylus,
+                           QPointingDevice::PointerType::Pen, QInputDevice::Capability::Position, 1, 3);
+    for (QEvent::Type tipo : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const QPointF p = naBranca(60);
+        QMouseEvent e(tipo, p, p, area().mapToGlobal(p), Qt::LeftButton,
+                      tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {},
+                      Qt::MouseEventSynthesizedByQt, &caneta);
+        QApplication::sendEvent(&area(), &e);
+    }
+    EXPECT_EQ(notas(), (V{"+60", "-60"}));
+}
+
 TEST_F(Teclado, AntesDoPrimeiroLayoutNadaToca) {
     TecladoTela naoMostrado;
     EXPECT_FALSE(naoMostrado.estado().geometria());
@@ -608,6 +623,39 @@ TEST_F(Teclado, ArrastarABarraMudaAAlturaEGuardaAoSoltar) {
     rodar();
     EXPECT_EQ(estado.cfg["tecladoAltura"], 64);
     EXPECT_EQ(area().height(), 64);
+}
+
+// The whole bar takes the height drag: from the mini-map and from a button
+// too, which then neither scroll nor step.
+TEST_F(Teclado, ArrastarDoMapaOuDeUmBotaoTambemMudaAAltura) {
+    montar();
+    BarraTeclado &barra = teclado->barra();
+    struct Caso {
+        const char *nome;
+        QWidget *onde;
+    };
+    const Caso casos[] = {{"mini-map", &barra.mapa()}, {"octave up", &barra.acima()}};
+    int altura = area().height();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const double inicio = geo().inicio();
+        // Off the map's centre, so a press that scrolled would show.
+        const QPointF de(c.onde->width() / 4.0, c.onde->height() / 2.0);
+        const QPointF global = c.onde->mapToGlobal(de);
+        apoio::apertar(*c.onde, de);
+        for (int i = 1; i <= 10; ++i) {
+            const QPointF g = global - QPointF(0, 3 * i);
+            QMouseEvent e(QEvent::MouseMove, c.onde->mapFromGlobal(g), g, Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(c.onde, &e);
+            rodar();
+        }
+        apoio::soltar(*c.onde, c.onde->mapFromGlobal(global - QPointF(0, 30)));
+        rodar();
+        EXPECT_EQ(area().height(), altura + 30);
+        EXPECT_EQ(estado.cfg["tecladoAltura"], altura + 30);
+        EXPECT_DOUBLE_EQ(geo().inicio(), inicio);
+        altura = area().height();
+    }
 }
 
 TEST_F(Teclado, NotaForaDaVistaAcendeSetaEMapaSemBrilho) {

@@ -84,6 +84,16 @@ TEST(Tema, EstilosDeTexto) {
     }
 }
 
+// The desktop's text size counts only between 90% and 115%: at 50% the app's
+// 9.5 px captions would be under 5 px.
+TEST(Tema, TamanhoDoTextoDoSistemaLimitado) {
+    const std::pair<double, double> casos[] = {{48, 0.9},    {86.4, 0.9},   {96, 1.0},
+                                               {105.6, 1.1}, {110.4, 1.15}, {192, 1.15}};
+    for (const auto &[dpi, escala] : casos) EXPECT_DOUBLE_EQ(tema::escalaTexto(dpi), escala) << dpi;
+    // Here, at the reference 96 dpi, a 10 px text is drawn 10 px high.
+    EXPECT_EQ(QFontInfo(tema::fonteMono(10)).pixelSize(), 10);
+}
+
 TEST(Tema, NumerosEmMonoTemLarguraFixa) {
     const QFontMetricsF m(tema::fonteMono(11));
     for (const char *numero : {"111.1", "888.8", "-12.5", "+47.0"})

@@ -8,6 +8,7 @@
 
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "ui/acessibilidade.h"
 #include "ui/caixa.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/painel.h"
@@ -240,6 +241,7 @@ BotaoTimbre::BotaoTimbre(std::string motor, QWidget *parent)
       motor_(motor == "organ" ? "organ" : "synth"),
       nome_(new TextoLinha({}, tema::mono(13, {.cor = tema::texto, .peso = 700}))),
       tipo_(new TextoLinha({}, tema::rot())) {
+    ui::comoBotao(this);
     auto *conteudo = new QWidget;
     auto *linha = ui::caixa<QHBoxLayout>(conteudo, 8);
     auto *coluna = new QVBoxLayout;
