@@ -46,7 +46,7 @@ std::vector<std::string_view> linhasDePilha(std::string_view pilha) {
     return linhas;
 }
 
-std::string comTag(std::string_view tag) { return tag.empty() ? std::string() : "[" + std::string(tag) + "] "; }
+std::string comTag(std::string_view tag) { return tag.empty() ? std::string() : '[' + std::string(tag) + "] "; }
 
 void aoMensagem(QtMsgType tipo, const QMessageLogContext &contexto, const QString &texto) {
     if (alvo && (tipo == QtCriticalMsg || tipo == QtFatalMsg)) {

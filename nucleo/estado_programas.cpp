@@ -22,7 +22,7 @@ std::string nomeGuardado(const std::string &nome) {
 
 std::string semBrancos(const std::string &texto) { return QString::fromStdString(texto).trimmed().toStdString(); }
 
-std::string doisDigitos(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string doisDigitos(int n) { return n < 10 ? '0' + std::to_string(n) : std::to_string(n); }
 
 bool lugarValido(int indice) { return indice >= 0 && indice < kSetups; }
 
@@ -72,7 +72,7 @@ std::optional<int> Estado::indiceSetup(std::string_view id) {
     return n - 1;
 }
 
-std::string Estado::idSetup(int indice) { return "s" + std::to_string(indice + 1); }
+std::string Estado::idSetup(int indice) { return 's' + std::to_string(indice + 1); }
 
 std::vector<Preset> Estado::ativos() const {
     if (setlist.empty()) return presets;
@@ -207,7 +207,7 @@ Preset Estado::salvarComo(const std::string &nome, bool naSetlist) {
     const Preset *atual = preset(presetAtual.valor());
     Preset novo;
     do {
-        novo.id = "u" + util::novoId();
+        novo.id = 'u' + util::novoId();
     } while (preset(novo.id));
     novo.nome = nomeGuardado(nome);
     if (novo.nome.empty()) novo.nome = idioma::t("SEM NOME");

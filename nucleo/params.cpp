@@ -31,7 +31,7 @@ std::string fMs(double v) { return v >= 1000 ? fixo(v / 1000, 2) + " s" : fInt(v
 std::string fHz(double v) {
     if (v < 100) return fixo(v, 1) + " Hz";
     std::string n = fInt(v);
-    if (n.size() >= 4) n.insert(n.size() - 3, ",");
+    if (n.size() >= 4) n.insert(n.size() - 3, 1, ',');
     return n + " Hz";
 }
 std::string fCorte(double v) { return v >= 19500 ? "OFF" : fHz(v); }
@@ -41,7 +41,7 @@ std::string fSinalInt(double v) { return maisSePositivo(v) + fInt(v); }
 std::string fOct(double v) { return "OCT " + maisSePositivo(v) + fInt(v); }
 std::string fPan(double v) {
     if (v == 0 || std::fabs(v) < 0.02) return "C";
-    return (v < 0 ? "L" : "R") + fInt(std::fabs(v) * 100);
+    return (v < 0 ? 'L' : 'R') + fInt(std::fabs(v) * 100);
 }
 std::string fCanal(double v) { return v < 0.5 ? "ALL" : "CH " + fInt(v); }
 std::string fBend(double v) { return v < 0.5 ? "BEND OFF" : "BEND ±" + fInt(v); }
@@ -54,14 +54,14 @@ std::string fHzInt(double v) { return fInt(v) + " Hz"; }
 std::string fRuido(double v) { return v <= -59.5 ? "OFF" : fDb(v); }
 std::string fOffset(double v) { return v < 0.5 ? "0 ms" : fInt(v) + " ms"; }
 std::string fReson(double v) { return v < 0.5 ? "OFF" : fPct(v); }
-std::string fDriveOrgao(double v) { return "+" + fixo(v, 1) + "dB"; }
+std::string fDriveOrgao(double v) { return '+' + fixo(v, 1) + "dB"; }
 std::string fClique(double v) { return fInt(v * 100) + "%"; }
-std::string fMaisCt(double v) { return "+" + fInt(v) + " ct"; }
+std::string fMaisCt(double v) { return '+' + fInt(v) + " ct"; }
 std::string fHzUm(double v) { return fixo(v, 1) + " Hz"; }
 std::string fHzDois(double v) { return fixo(v, 2) + " Hz"; }
 std::string fCtInt(double v) { return fInt(v) + " ct"; }
 std::string fMsInt(double v) { return fInt(v) + " ms"; }
-std::string fMaisDb(double v) { return "+" + fInt(v) + " dB"; }
+std::string fMaisDb(double v) { return '+' + fInt(v) + " dB"; }
 std::string fDbInt(double v) { return fInt(v) + " dB"; }
 std::string fSegundos(double v) { return fixo(v, 1) + " s"; }
 

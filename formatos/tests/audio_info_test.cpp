@@ -100,7 +100,7 @@ TEST(InfoAudio, BlocosMentirososNaoPassamDoFim) {
     c[16] = c[17] = c[18] = c[19] = 0xFF;
     EXPECT_EQ(infoAudio(c).formato, "wav");
     Bytes d = riff({fmt(), inst(64)});
-    d.resize(d.size() - 6);  // the inst chunk keeps exactly the 10 bytes its note needs
+    d.erase(d.end() - 6, d.end());  // the inst chunk keeps exactly the 10 bytes its note needs
     EXPECT_EQ(infoAudio(d).raiz, 64);
     d.pop_back();
     EXPECT_FALSE(infoAudio(d).raiz);

@@ -340,7 +340,7 @@ TEST(SfzTexto, Includes) {
 TEST(SfzTexto, ProfundidadeDeIncludes) {
     std::map<std::string, std::string> arquivos;
     for (int i = 1; i <= 14; ++i) {
-        arquivos["f" + std::to_string(i) + ".sfz"] =
+        arquivos['f' + std::to_string(i) + ".sfz"] =
             "<region> sample=" + std::to_string(i) + ".wav\n#include \"f" + std::to_string(i + 1) + ".sfz\"";
     }
     const std::string texto = sfz::expandir("#include \"f1.sfz\"", leitorDe(arquivos), "");
