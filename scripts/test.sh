@@ -13,8 +13,9 @@ scripts/check-format.sh
 etapa "building with AddressSanitizer and UndefinedBehaviorSanitizer"
 # The benchmarks are built where they run (a Release build), not here. The
 # screenshot tour and the self-test run are built: their tests run each once.
+# A warning in our code fails the build.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVALIS_SANITIZE=ON -DORVALIS_BENCH=OFF \
-  -DORVALIS_RETRATO=ON -DORVALIS_AUTOTESTE=ON >/dev/null
+  -DORVALIS_RETRATO=ON -DORVALIS_AUTOTESTE=ON -DORVALIS_WERROR=ON >/dev/null
 cmake --build build-test
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -27,7 +28,8 @@ ctest --test-dir build-test --output-on-failure --timeout 300 -j"$(nproc)"
 
 # ThreadSanitizer: only the engine's thread stress test, in a build of its own.
 etapa "engine thread stress under ThreadSanitizer"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVALIS_TSAN=ON -DORVALIS_BENCH=OFF >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVALIS_TSAN=ON -DORVALIS_BENCH=OFF \
+  -DORVALIS_WERROR=ON >/dev/null
 cmake --build build-tsan --target sampler_tsan_stress
 TSAN_OPTIONS=halt_on_error=1 timeout 300 build-tsan/bin/sampler_tsan_stress
 
