@@ -1,5 +1,7 @@
 #include "aplicacao.h"
 
+#include <QDir>
+#include <QIcon>
 #include <cstdio>
 
 #include "nucleo/tarefa.h"
@@ -21,10 +23,21 @@ Aplicacao::DestinoErros &destinoErros() {
     return destino;
 }
 
+// Every size the build drew of the menu entry's icon.
+QIcon icone() {
+    QIcon icone;
+    const QDir pasta(QStringLiteral(":/orvalis/icone"));
+    for (const QString &arquivo : pasta.entryList(QDir::Files)) icone.addFile(pasta.filePath(arquivo));
+    return icone;
+}
+
 }  // namespace
 
 Aplicacao::Aplicacao(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Orvalis"));
+    // The task bar finds the menu entry, and with it the icon, by this name.
+    setDesktopFileName(QStringLiteral("orvalis"));
+    setWindowIcon(icone());
     setQuitOnLastWindowClosed(true);
 }
 

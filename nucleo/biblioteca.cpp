@@ -5,6 +5,7 @@
 #include "nucleo/arquivos.h"
 #include "nucleo/idioma.h"
 #include "nucleo/mensagem.h"
+#include "nucleo/recursos.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -156,7 +157,7 @@ Biblioteca &Biblioteca::i() {
 }
 
 Biblioteca::Biblioteca()
-    : pastaAssets(QCoreApplication::applicationDirPath().toStdString()),
+    : pastaAssets(pastaRecursos().toStdString()),
       lerAsset([this](const std::string &chave) { return lerAssetDe(pastaAssets, chave); }) {}
 
 Tarefa<void> Biblioteca::init() {

@@ -14,6 +14,8 @@ packages=(
   fluid-soundfont-gm timgm6mb-soundfont musescore-general-soundfont-small libfluidsynth-dev
   clang libclang-rt-14-dev clang-format
   locales
+  # the icon's bitmaps, drawn while building; the test of the menu entry
+  librsvg2-bin desktop-file-utils
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QEvent>
+#include <QIcon>
 
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,13 @@ TEST(Aplicacao, PorPadraoAExcecaoDeUmTratadorVaiParaOndeONucleoMandaFalhasSemTra
     EXPECT_FALSE(QCoreApplication::sendEvent(&alvo, &evento));
     nucleo::definirErroSemEspera(nullptr);
     EXPECT_EQ(vistos, std::vector<std::string>{"falhou no evento"});
+}
+
+// The task bar shows the window with the menu entry's name and icon.
+TEST(Aplicacao, JanelasLevamOIconeEONomeDaEntradaDoMenu) {
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "orvalis");
+    const QList<QSize> tamanhos = QGuiApplication::windowIcon().availableSizes();
+    for (int lado : {48, 128, 256}) EXPECT_TRUE(tamanhos.contains(QSize(lado, lado))) << lado;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "ui/tema/fontes.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
+
+#include "nucleo/recursos.h"
 
 namespace tema {
 
@@ -11,7 +12,7 @@ QStringList registrarFontes() {
     // depend on fonts the user happens to have installed.
     static const QStringList registradas = [] {
         QStringList familias;
-        const QDir pasta(QCoreApplication::applicationDirPath() + QStringLiteral("/fontes"));
+        const QDir pasta(nucleo::pastaRecursos() + QStringLiteral("/fontes"));
         for (const QString &arquivo : pasta.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files))
             familias << QFontDatabase::applicationFontFamilies(
                 QFontDatabase::addApplicationFont(pasta.filePath(arquivo)));

@@ -1,6 +1,6 @@
 #pragma once
-// The two font families shipped beside the program (fontes/ in its folder,
-// copied there at build time) and registered with the application.
+// The two font families shipped with the program (fontes/ of its resource
+// folder, copied there at build time) and registered with the application.
 #include <QStringList>
 
 namespace tema {
