@@ -18,9 +18,14 @@ packages=(
   librsvg2-bin desktop-file-utils
 )
 
+# One query for the whole list: scripts/run.sh starts with this on every run.
+declare -A installed
+while read -r name status; do
+  [ "$status" = installed ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
