@@ -238,7 +238,9 @@ TEST_F(FontesTeste, GravarEmEscreveAosPedacosERecusaAntesDeEscrever) {
         const std::string erro = falhaDe(f.achar(chave)->gravarEm(destino, grande.size() - 1));
         EXPECT_EQ(erro.rfind("grande demais (", 0), 0u) << erro;
         // The disk and the archive say their size: nothing was written.
-        if (chave != "memoria.bin") EXPECT_FALSE(fs::exists(destino));
+        if (chave != "memoria.bin") {
+            EXPECT_FALSE(fs::exists(destino));
+        }
     }
 }
 
