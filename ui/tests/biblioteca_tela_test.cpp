@@ -429,7 +429,7 @@ TEST_F(PaginaBiblioteca, ListaBotoesECategorias) {
     EXPECT_EQ(rotulos(grand), (QStringList{"→ SLOT PIANO", "→ SLOT SAMPLE"}));
     EXPECT_EQ(rotulos(meu), (QStringList{"→ SLOT PIANO", "→ SLOT SAMPLE", "APAGAR"}));
     const ItemLista &linhaMeu = pagina->lista().itens()[std::size_t(meu)];
-    EXPECT_EQ(linhaMeu.nome(), QStringLiteral("<B>MEU PIANO</B>"));  // data, never markup
+    EXPECT_EQ(linhaMeu.nome(), QStringLiteral("<B>MEU PIANO</B>"));             // data, never markup
     EXPECT_EQ(linhaMeu.detalhe(), QStringLiteral("Coleção · 3 zonas · 3 MB"));  // 2.5 MB: halves round up
     EXPECT_EQ(linhaMeu.autoria(), QStringLiteral("CC0"));
     EXPECT_EQ(pagina->lista().itens()[std::size_t(gm)].detalhe().contains(QStringLiteral("1 timbres")), true);
