@@ -130,6 +130,12 @@ int layerActiveVoices(int layer) noexcept {
     }
 }
 
+void releaseHeldBackNotes() noexcept {
+    partsReleaseDue();
+    organReleaseDue();
+    synthReleaseDue();
+}
+
 void dispatchEvent(const SeEvent &ev) noexcept {
     switch (ev.type) {
     case kNoteOn: noteOn(ev.a, ev.b, ev.c); break;

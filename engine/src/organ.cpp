@@ -35,10 +35,22 @@ void setDrive(float db) {
     gOrgan.driveMakeup = finiteDbGain(-0.9f * db);
 }
 
+constexpr float kKeyRelease = 0.012f;
+
 void release(ToneWheelVoice &v, float seconds) {
     v.released = 1;
+    v.releaseDue = 0;
     v.ampTarget = 0.0f;
     v.ampCoef = fadeCoef(seconds);
+}
+
+// A key let go before its note has sounded its minimum length ends when it has.
+void releaseKey(ToneWheelVoice &v) {
+    const uint64_t due = earliestRelease(v.startFrame, 0.0f);
+    if (due > gRenderedFrames)
+        v.releaseDue = due;
+    else
+        release(v, kKeyRelease);
 }
 
 ToneWheelVoice *heldVoice(int note) {
@@ -134,6 +146,8 @@ void organNoteOn(int note) noexcept {
     v->note = note;
     v->released = 0;
     v->phaseStep = 0.5f * f8 / gRate;  // the lowest drawbar sounds an octave below the key
+    v->startFrame = gRenderedFrames;
+    v->releaseDue = 0;
     v->ampTarget = 1.0f;
     v->ampCoef = fadeCoef(0.003f);
     v->table = tableFor(0.5f * f8);
@@ -150,7 +164,7 @@ void organNoteOff(int note) noexcept {
     if (gOrgan.pedalDown && gOrgan.pedalEnabled)
         gOrgan.pedalHold[note] = true;
     else
-        release(*v, 0.012f);
+        releaseKey(*v);
 }
 
 void organPedal(float level) noexcept {
@@ -159,8 +173,13 @@ void organPedal(float level) noexcept {
     for (ToneWheelVoice &v : gOrgan.voices) {
         if (!v.active || v.released || !gOrgan.pedalHold[v.note]) continue;
         gOrgan.pedalHold[v.note] = false;
-        release(v, 0.012f);
+        releaseKey(v);
     }
+}
+
+void organReleaseDue() noexcept {
+    for (ToneWheelVoice &v : gOrgan.voices)
+        if (v.active && !v.released && v.releaseDue != 0 && v.releaseDue <= gRenderedFrames) release(v, kKeyRelease);
 }
 
 void organPanic() noexcept {

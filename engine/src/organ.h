@@ -6,6 +6,8 @@ namespace se {
 void organInit() noexcept;
 void organNoteOn(int note) noexcept;
 void organNoteOff(int note) noexcept;
+// Releases the voices whose held-back note-off is due.
+void organReleaseDue() noexcept;
 void organPedal(float level) noexcept;
 void organSetTuning(float cents) noexcept;
 void organPanic() noexcept;

@@ -22,6 +22,8 @@ struct ToneWheelVoice {
     float ampTarget;
     float ampCoef;
     int32_t table;  // 0 fullest .. 6 only 16' and 8'
+    uint64_t startFrame;
+    uint64_t releaseDue;  // a note-off held back until this frame; 0 none
 };
 
 struct OrganState {

@@ -42,6 +42,7 @@ private:
 void clear(float *buf, int n) { std::memset(buf, 0, sizeof(float) * 2 * n); }
 
 void renderSubBlock(Buses &b, float *out, int n) {
+    releaseHeldBackNotes();
     clear(b.fx, n);
     clear(b.dry, n);
 

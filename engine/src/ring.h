@@ -47,6 +47,9 @@ void drainEvents() noexcept;
 
 // Applies one event (the dispatcher; defined in dispatch.cpp).
 void dispatchEvent(const SeEvent &ev) noexcept;
+// Once per sub-block, before rendering: the note-offs that were held back
+// until their notes had sounded the minimum length take effect.
+void releaseHeldBackNotes() noexcept;
 
 // True while the engine renders only through se_render (slot changes then
 // apply at once on the caller's thread).

@@ -34,6 +34,8 @@ void partNoteOn(int part, int note, int velocity) noexcept;
 // Note-off through the part's note map, with the pedal-hold rule.
 void partKeyOff(int part, int note) noexcept;
 void partPedal(int part, float level) noexcept;
+// Applies the note-offs held back for the minimum note length that are due.
+void partsReleaseDue() noexcept;
 void partControlChange(int part, int controller, int value, int previous) noexcept;
 void partSetTuning(int part, float cents) noexcept;
 void partSetWheelVibrato(int part, float amount) noexcept;

@@ -27,12 +27,25 @@ void setLayerVolume(int layer, float db) {
 
 void release(SynthVoice &v, float seconds) {
     v.released = 1;
+    v.releaseDue = 0;
     v.stage = 4;
     v.releaseCoef = std::exp(-5.3f / (seconds * gRate));
     v.filterReleaseCoef = std::exp(-4.0f / (seconds * gRate));
 }
 
 float releaseSeconds() { return std::fmax(0.01f, gSynth.release * 0.001f); }
+
+// A key let go before its note has sounded its attack and the minimum length
+// is released when it has.
+void releaseKey(SynthVoice &v) {
+    const uint64_t due = earliestRelease(v.startFrame, 1.0f / v.attackStep);
+    if (due <= gRenderedFrames) {
+        release(v, releaseSeconds());
+        return;
+    }
+    v.releaseDue = due;
+    v.heldBackRelease = releaseSeconds();
+}
 
 void releaseNote(int note, float seconds) {
     for (SynthVoice &v : gSynth.voices)
@@ -192,18 +205,26 @@ void synthNoteOn(int note, int velocity) noexcept {
 
 void synthNoteOff(int note) noexcept {
     if (note < 0 || note > 127) return;
-    if (gSynth.pedalDown && gSynth.pedalEnabled)
+    if (gSynth.pedalDown && gSynth.pedalEnabled) {
         gSynth.pedalHold[note] = true;
-    else
-        releaseNote(note, releaseSeconds());
+        return;
+    }
+    for (SynthVoice &v : gSynth.voices)
+        if (v.active && !v.released && v.note == note) releaseKey(v);
 }
 
 void synthPedal(float level) noexcept {
     gSynth.pedalDown = level >= 0.5f;
     if (gSynth.pedalDown) return;
     for (SynthVoice &v : gSynth.voices)
-        if (v.active && !v.released && gSynth.pedalHold[v.note]) release(v, releaseSeconds());
+        if (v.active && !v.released && gSynth.pedalHold[v.note]) releaseKey(v);
     std::memset(gSynth.pedalHold, 0, sizeof gSynth.pedalHold);
+}
+
+void synthReleaseDue() noexcept {
+    for (SynthVoice &v : gSynth.voices)
+        if (v.active && !v.released && v.releaseDue != 0 && v.releaseDue <= gRenderedFrames)
+            release(v, v.heldBackRelease);
 }
 
 void synthPanic(int mode) noexcept {

@@ -7,6 +7,8 @@ namespace se {
 void synthInit() noexcept;
 void synthNoteOn(int note, int velocity) noexcept;
 void synthNoteOff(int note) noexcept;
+// Releases the voices whose held-back note-off is due.
+void synthReleaseDue() noexcept;
 void synthPedal(float level) noexcept;
 void synthSetTuning(float cents) noexcept;
 void synthSetWheel(float cutoffAmount, float vibratoAmount) noexcept;

@@ -9,6 +9,7 @@
 #include "orvalis_engine.h"
 #include "realtime_counter.h"
 #include "render_harness.h"
+#include "ring.h"
 #include "sample_fixtures.h"
 #include "sampler/part.h"
 
@@ -24,6 +25,21 @@ void drain() {
 }
 
 se::SePart &piano() { return se::gParts[0]; }
+
+// The piano part's voices alone, as the block renderer runs them: held-back
+// note-offs first, then the voices, then the frame counter.
+void renderPiano(float *buf, int n) {
+    se::releaseHeldBackNotes();
+    se::renderPartVoices(0, buf, n);
+    se::gRenderedFrames += uint64_t(n);
+}
+
+// The piano part's voices alone, rendered in calls of `block` frames.
+std::vector<float> renderVoices(int frames, int block) {
+    std::vector<float> out(2 * size_t(frames), 0.0f);
+    for (int done = 0; done < frames; done += block) renderPiano(out.data() + 2 * done, block);
+    return out;
+}
 
 // The first active voice of the piano part, or null.
 se::SeVoice *firstVoice() {
@@ -46,7 +62,7 @@ Trace tracePiano(int frames) {
         se::SeVoice *v = firstVoice();
         t.position.push_back(v ? v->position : -1.0);
         float buf[2] = {0, 0};
-        se::renderPartVoices(0, buf, 1);
+        renderPiano(buf, 1);
         t.out.push_back(buf[0]);
         t.right.push_back(buf[1]);
     }
@@ -334,6 +350,7 @@ TEST_F(SamplerRender, PedalHysteresis) {
     se_note_on(0, 60, 100);
     se_pedal_nivel(0, 0.09f);
     drain();
+    renderVoices(kRate / 100, 32);  // the note's minimum length
     EXPECT_FALSE(piano().pedalDown);
     se_pedal_nivel(0, 0.1f);
     se_note_off(0, 60);
@@ -349,12 +366,14 @@ TEST_F(SamplerRender, PedalHysteresis) {
     EXPECT_TRUE(firstVoice()->released);
     EXPECT_FALSE(piano().notes[60].held);
 
-    // With the part not following the pedal the note-off releases at once.
+    // With the part not following the pedal the note-off releases as soon
+    // as the note has sounded its minimum length.
     se_param(105, 0);
     se_pedal_nivel(0, 1.0f);
     se_note_on(0, 62, 100);
     se_note_off(0, 62);
     drain();
+    renderVoices(kRate / 100 + 32, 32);
     for (const se::SeVoice &v : piano().voices) {
         if (v.active) {
             EXPECT_TRUE(v.released);
@@ -525,13 +544,6 @@ int32_t makeNoise(int frames, int channels, uint32_t seed) {
         x = static_cast<int16_t>(static_cast<int32_t>(seed >> 16) - 32768);
     }
     return se_sample_pcm16(pcm.data(), frames, channels, kRate);
-}
-
-// The piano part's voices alone, rendered in calls of `block` frames.
-std::vector<float> renderVoices(int frames, int block) {
-    std::vector<float> out(2 * size_t(frames), 0.0f);
-    for (int done = 0; done < frames; done += block) se::renderPartVoices(0, out.data() + 2 * done, block);
-    return out;
 }
 
 double largestDifference(const std::vector<float> &a, const std::vector<float> &b) {

@@ -9,6 +9,28 @@ namespace {
 
 constexpr int kHighestNoiseKey = 88;  // keys above have no dampers
 
+// A note-off held back until the key's voices have sounded their minimum
+// length; it belongs to the note-on at `onTime` and is dropped when another
+// note-on of the key came in between.
+struct HeldBackOff {
+    uint64_t due;  // 0 none
+    uint64_t onTime;
+};
+HeldBackOff gHeldBack[kParts][kKeys];
+int gHeldBackCount[kParts];
+
+// The first frame at which every voice of the key's latest note-on has sounded
+// its attack and the minimum length.
+uint64_t keyEarliestRelease(const SePart &p, int key) {
+    const uint64_t onTime = p.notes[key].onTime;
+    uint64_t due = 0;
+    for (const SeVoice &v : p.voices) {
+        if (!v.active || v.note != key || v.released || v.noise || v.oneShot || v.startTime != onTime) continue;
+        due = std::max(due, earliestRelease(v.startTime, 1.0f / v.attackStep));
+    }
+    return due;
+}
+
 bool hasReleaseRegions(const SeInstrument &inst) {
     for (int i = 0; i < inst.regionCount; ++i) {
         if (inst.regions[i].trigger == 1) return true;
@@ -31,9 +53,8 @@ void startReleaseRegions(SePart &p, int key) {
     }
 }
 
-}  // namespace
-
-void partNoteOff(SePart &p, int key) {
+// part_note_off proper: releases the key's voices, then release regions or key noise.
+void releaseKey(SePart &p, int key) {
     p.notes[key].held = 0;
     p.notes[key].pedalHeld = 0;
     float loudness = 0;
@@ -47,6 +68,43 @@ void partNoteOff(SePart &p, int key) {
         startReleaseRegions(p, key);
     else if (p.noiseEnabled && key <= kHighestNoiseKey && loudness >= 1e-5f)
         startNoiseVoice(p, key, loudness);
+}
+
+void holdBack(SePart &p, int key, uint64_t due) {
+    const auto part = static_cast<size_t>(&p - gParts);
+    HeldBackOff &h = gHeldBack[part][key];
+    if (h.due == 0) ++gHeldBackCount[part];
+    h = {due, p.notes[key].onTime};
+}
+
+}  // namespace
+
+void partNoteOff(SePart &p, int key) {
+    const uint64_t due = keyEarliestRelease(p, key);
+    if (due > gRenderedFrames)
+        holdBack(p, key, due);
+    else
+        releaseKey(p, key);
+}
+
+void partsReleaseDue() noexcept {
+    for (int part = 0; part < kParts; ++part) {
+        if (gHeldBackCount[part] == 0) continue;
+        SePart &p = gParts[part];
+        for (int key = 0; key < kKeys; ++key) {
+            HeldBackOff &h = gHeldBack[part][key];
+            if (h.due == 0 || h.due > gRenderedFrames) continue;
+            h.due = 0;
+            --gHeldBackCount[part];
+            NoteEntry &e = p.notes[key];
+            if (!e.held || e.onTime != h.onTime) continue;
+            // The pedal may have gone down meanwhile: then it holds the key.
+            if (p.pedalDown && p.pedalEnabled)
+                e.pedalHeld = 1;
+            else
+                releaseKey(p, key);
+        }
+    }
 }
 
 void startNoiseVoice(SePart &p, int key, float loudness) {

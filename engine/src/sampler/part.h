@@ -159,7 +159,10 @@ void endVoice(SePart &p, SeVoice &v);
 // One draw in [0, 1) from the engine's generator.
 inline float randomDraw() { return static_cast<float>(nextRandom() >> 8) / 16777216.0f; }
 
-// part_note_off: releases the key's voices, then release regions or key noise.
+// part_note_off: releases the key's voices, then release regions or key
+// noise; while the voices of the key's note-on have not yet sounded their
+// attack and the minimum note length, the note-off is held back until they
+// have (partsReleaseDue).
 void partNoteOff(SePart &p, int key);
 
 // Whether the sampler uses AVX2 where the processor has it (the default):
