@@ -81,6 +81,14 @@ std::string linhaMotor(const Motor &m) {
     return l;
 }
 
+std::string linhaThreadAudio(const Motor &m) {
+    const PrioridadeAudio &p = m.prioridadeAudio();
+    if (!m.ligado()) return "thread de audio: —";
+    if (p.prioridade <= 0) return "thread de audio: prioridade normal (tempo real recusado)";
+    return "thread de audio: tempo real, prioridade " + std::to_string(p.prioridade) +
+           (p.origem == PrioridadeAudio::Origem::realtimeKit ? " (RealtimeKit)" : " (sistema)");
+}
+
 std::string linhaSlot(std::size_t i, const SlotInfo &s) {
     std::string l = std::string("slot ") + kRotulos[i] + ": " + s.ref + " \"" + s.nome + "\"";
     if (s.carregando) l += " CARREGANDO " + inteiro(s.progresso * 100) + "%";
@@ -147,6 +155,7 @@ std::string texto(const Fontes &f) {
     linhas.push_back(linhaMotor(m));
     linhas.push_back("formato: " + std::to_string(m.taxa()) + " Hz · bloco " + std::to_string(m.blocoAudio()) + kPonto +
                      util::fixo(m.latenciaMs(), 1) + " ms");
+    linhas.push_back(linhaThreadAudio(m));
     linhas.push_back("saida: " + f.rota);
     linhas.push_back("android: ");
     linhas.push_back("master " + util::fixo(e.v("master.volume"), 1) + " dB · programa " + e.presetAtual.valor() +

@@ -94,12 +94,7 @@ bool Motor::ligar() {
     const bool depoisDeFalhas = retentativa_ != nullptr;
     retentativa_.reset();
     erroMotor_ = std::nullopt;
-    std::array<float, 8> info{};
-    nativo::se_info(info.data());
-    const int taxa = inteiro(info[0]);
-    taxa_ = taxa > 0 ? taxa : taxa_;
-    blocoAudio_ = inteiro(info[1]);
-    latenciaMs_ = std::isfinite(info[3]) ? info[3] : 0.0;
+    lerInfo();
     ligado_ = true;
     saidaRodando_ = nativo::se_estado() == kEstadoRodando;
     leitura_ = relogio_.repetir(kLeituraMs, [this] { lerSemFalhar(); });
@@ -107,6 +102,23 @@ bool Motor::ligar() {
     estado_.sincronizar();
     if (depoisDeFalhas && ganchos_.recolocarInstrumentos) ganchos_.recolocarInstrumentos();
     return true;
+}
+
+void Motor::lerInfo() {
+    std::array<float, 8> info{};
+    nativo::se_info(info.data());
+    const int taxa = inteiro(info[0]);
+    taxa_ = taxa > 0 ? taxa : taxa_;
+    blocoAudio_ = inteiro(info[1]);
+    latenciaMs_ = std::isfinite(info[3]) ? info[3] : 0.0;
+    const int origem = inteiro(info[7]);
+    prioridade_.prioridade = std::max(0, inteiro(info[6]));
+    prioridade_.origem = origem == 1 || origem == 2 ? PrioridadeAudio::Origem(origem) : PrioridadeAudio::Origem::nenhuma;
+}
+
+// A new output has a new audio thread, with the scheduling it was granted.
+void Motor::retomarSaida() {
+    if (nativo::se_retomar() == 1) lerInfo();
 }
 
 bool Motor::tentarLigar() {
@@ -125,7 +137,7 @@ void Motor::retomar() {
         return;
     }
     try {
-        if (nativo::se_estado() == kEstadoParado) nativo::se_retomar();
+        if (nativo::se_estado() == kEstadoParado) retomarSaida();
         saidaRodando_ = nativo::se_estado() == kEstadoRodando;
     } catch (...) {
         relatar(std::current_exception());
@@ -147,7 +159,7 @@ void Motor::ler() {
     const std::int64_t agora = relogio_.agoraMs();
     if (nativo::se_estado() == kEstadoParado && agora - ultimaRetomadaMs_ > kRetomadaMinimaMs) {
         ultimaRetomadaMs_ = agora;
-        nativo::se_retomar();
+        retomarSaida();
     }
     saidaRodando_ = nativo::se_estado() == kEstadoRodando;
     nativo::se_meters(bufMedidores_.data());

@@ -43,6 +43,13 @@ struct Medidores {
     std::int64_t ultimoProblemaMs = 0;  // when either count last grew; 0 = never
 };
 
+// The audio thread's scheduling, as the engine reports it.
+struct PrioridadeAudio {
+    enum class Origem { nenhuma = 0, sistema = 1, realtimeKit = 2 };
+    int prioridade = 0;  // real-time priority; 0 = normal scheduling
+    Origem origem = Origem::nenhuma;
+};
+
 class Motor {
 public:
     // What later parts of the app lend the engine start and the poll. Any may be empty.
@@ -92,6 +99,7 @@ public:
     int taxa() const { return taxa_; }
     int blocoAudio() const { return blocoAudio_; }
     double latenciaMs() const { return latenciaMs_; }
+    const PrioridadeAudio &prioridadeAudio() const { return prioridade_; }
     const std::optional<std::string> &erroMotor() const { return erroMotor_.valor(); }
     bool tentou() const { return tentou_.valor(); }
     // The same two as holders, for the no-audio banner.
@@ -109,6 +117,8 @@ public:
     Ganchos &ganchos() { return ganchos_; }
 
 private:
+    void lerInfo();
+    void retomarSaida();
     void ler();
     void lerSemFalhar();
     void lerMedidores(std::int64_t agora);
@@ -123,6 +133,7 @@ private:
     int taxa_ = 48000;
     int blocoAudio_ = 0;
     double latenciaMs_ = 0;
+    PrioridadeAudio prioridade_;
     Observavel<std::optional<std::string>> erroMotor_;
     Observavel<bool> tentou_{false};
     Medidores medidores_;

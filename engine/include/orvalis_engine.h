@@ -241,7 +241,9 @@ SE_API int32_t se_retomar(void);
 SE_API int32_t se_rota(char *buf, int32_t size);
 /* Closes the device; samples, instruments and settings stay in memory. */
 SE_API void se_shutdown(void);
-/* out[0..5]: rate, period frames, periods, period ms, device open, 376. */
+/* out[0..7]: rate, period frames, periods, period ms, device open, 376, the
+ * audio thread's real-time priority (0 = normal scheduling) and who granted it
+ * (0 nobody, 1 the system to the audio library, 2 RealtimeKit). */
 SE_API void se_info(float *out);
 /* External-render mode only, on the caller's thread: applies pending events,
  * then renders frames interleaved stereo frames (none when frames <= 0). */

@@ -1,8 +1,12 @@
 #include "device.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 #include "dsp.h"
 #include "meters.h"
@@ -13,6 +17,8 @@ namespace {
 
 // Periods the backend is asked to buffer: low latency with one period of slack.
 constexpr unsigned int kPeriods = 3;
+// How long a start waits for the first callback to learn its thread.
+constexpr auto kFirstCallbackWait = std::chrono::seconds(1);
 
 struct Device {
     std::unique_ptr<RtAudio> audio;
@@ -23,6 +29,10 @@ struct Device {
     // next callback then aborts the stream instead of rendering.
     std::atomic<bool> lost{false};
     CallbackClock clock;  // audio thread only
+    // The audio thread's id, published by its first callback; 0 before.
+    std::atomic<pid_t> audioThread{0};
+    ThreadPriority priority;  // control thread
+    std::atomic<void (*)()> probe{nullptr};
 };
 
 Device gDevice;
@@ -37,6 +47,10 @@ int onAudio(void *out, void *, unsigned int frames, double, RtAudioStreamStatus,
     // 2 makes RtAudio abort the stream from this thread, without blocking:
     // a dead PulseAudio connection otherwise calls back in a tight loop.
     if (gDevice.lost.load(std::memory_order_acquire)) return 2;
+    // Once per stream, so the control thread can ask for real-time on its behalf.
+    if (gDevice.audioThread.load(std::memory_order_relaxed) == 0)
+        gDevice.audioThread.store(gettid(), std::memory_order_release);
+    if (auto *probe = gDevice.probe.load(std::memory_order_acquire)) probe();
     if (frames == 0) return 0;
     const int n = static_cast<int>(frames);
     const double start = monotonicSeconds();
@@ -70,6 +84,9 @@ bool openOn(RtAudio::Api api, unsigned int rate, unsigned int period, Stream &st
         RtAudio::StreamOptions options;
         options.streamName = "Orvalis";
         options.numberOfBuffers = kPeriods;
+        // Where the system refuses, the stream still opens at normal priority.
+        options.flags = RTAUDIO_SCHEDULE_REALTIME;
+        options.priority = realtimePriorityWanted();
         unsigned int frames = period;
         audio->openStream(&params, nullptr, RTAUDIO_FLOAT32, rate, &frames, &onAudio, nullptr, &options, &onError);
         stream.name = audio->getDeviceInfo(params.deviceId).name;
@@ -85,6 +102,15 @@ bool openOn(RtAudio::Api api, unsigned int rate, unsigned int period, Stream &st
 
 // Tries PulseAudio, ALSA and JACK in turn. With exactRate, a backend that
 // grants another rate counts as refusing.
+// The thread that runs the callbacks exists only once the stream has started.
+pid_t waitForAudioThread() {
+    const auto end = std::chrono::steady_clock::now() + kFirstCallbackWait;
+    pid_t tid = 0;
+    while ((tid = gDevice.audioThread.load(std::memory_order_acquire)) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return tid;
+}
+
 bool openDefaultOutput(unsigned int rate, unsigned int period, bool exactRate) {
     for (RtAudio::Api api : {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA, RtAudio::UNIX_JACK}) {
         Stream stream;
@@ -110,11 +136,16 @@ bool deviceStart() noexcept {
     if (!gDevice.audio) return false;
     try {
         gDevice.lost.store(false, std::memory_order_release);
+        gDevice.audioThread.store(0, std::memory_order_release);
+        gDevice.priority = {};
         gDevice.audio->startStream();
-        return gDevice.audio->isStreamRunning();
+        if (!gDevice.audio->isStreamRunning()) return false;
     } catch (...) {
         return false;
     }
+    if (const pid_t tid = waitForAudioThread()) gDevice.priority = promoteAudioThread(tid);
+    promoteStreamHelpers(gDevice.priority);
+    return true;
 }
 
 void deviceClose() noexcept {
@@ -148,6 +179,10 @@ bool deviceResume() noexcept {
 const DeviceGrant &deviceGrant() noexcept { return gDevice.grant; }
 
 const char *deviceName() noexcept { return gDevice.name.c_str(); }
+
+ThreadPriority deviceThreadPriority() noexcept { return gDevice.audio ? gDevice.priority : ThreadPriority{}; }
+
+void deviceSetCallbackProbeForTest(void (*probe)()) noexcept { gDevice.probe.store(probe, std::memory_order_release); }
 
 bool isStreamLoss(RtAudioError::Type type, const std::string &message) noexcept {
     if (type == RtAudioError::DEBUG_WARNING) return false;

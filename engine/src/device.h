@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "realtime.h"
+
 namespace se {
 
 struct CallbackTiming;
@@ -20,7 +22,8 @@ struct DeviceGrant {
 
 // Opens the default output without starting it; false when no backend could.
 bool deviceOpen(int rate, int periodFrames) noexcept;
-// Starts the opened stream; false when it did not start.
+// Starts the opened stream; false when it did not start. Once the first
+// callback has run, makes its thread real-time where the system allows.
 bool deviceStart() noexcept;
 // Stops and closes the stream; the callback has finished when this returns.
 void deviceClose() noexcept;
@@ -32,6 +35,12 @@ bool deviceResume() noexcept;
 // The grant and the playback name of the last stream that opened.
 const DeviceGrant &deviceGrant() noexcept;
 const char *deviceName() noexcept;
+// The scheduling of the running stream's audio thread.
+ThreadPriority deviceThreadPriority() noexcept;
+
+// Test seam: `probe` runs on the audio thread at the start of every callback
+// (nullptr: none).
+void deviceSetCallbackProbeForTest(void (*probe)()) noexcept;
 
 // Whether an error RtAudio reports means the stream has stopped for good
 // (server gone, device unplugged). ALSA recovers from an underrun itself.

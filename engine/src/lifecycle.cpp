@@ -9,6 +9,7 @@
 #include "organ.h"
 #include "orvalis_engine.h"
 #include "pad.h"
+#include "realtime.h"
 #include "render.h"
 #include "ring.h"
 #include "sampler.h"
@@ -66,6 +67,8 @@ SE_API int32_t se_init(int32_t rate, int32_t period, int32_t external) {
     gRate = deviceGrant().rate;
     // Before the stream starts, so no callback overlaps it.
     initEngineState();
+    // Voices and effect state must not page out under a playing stream.
+    lockEngineMemory();
     gLife.initialised = true;
     gLife.deviceOpen = true;
     if (!deviceStart()) {
@@ -115,6 +118,9 @@ SE_API void se_info(float *out) {
     out[3] = open ? out[1] * 1000.0f / out[0] : 0.0f;
     out[4] = open ? 1.0f : 0.0f;
     out[5] = static_cast<float>(sizeof(SeRegion));
+    const ThreadPriority priority = open ? deviceThreadPriority() : ThreadPriority{};
+    out[6] = static_cast<float>(priority.priority);
+    out[7] = static_cast<float>(priority.source);
 }
 
 SE_API void se_render(float *out, int32_t frames) {

@@ -46,6 +46,8 @@ protected:
 };
 
 TEST_F(DiagnosticoTeste, OTextoContaOSistemaInteiroLinhaALinha) {
+    falso.info[6] = 20;  // RealtimeKit made the audio thread real-time
+    falso.info[7] = 2;
     ASSERT_TRUE(motor.ligar());
     falso.medidores = {0.5f, 0.25f, 0, 0, 3, 1, 0, 2, 0.123f, 512.4f, 0, 0, 2, 1, 0.456f, 0};
     relogio.avancar(50);
@@ -88,6 +90,7 @@ TEST_F(DiagnosticoTeste, OTextoContaOSistemaInteiroLinhaALinha) {
               (std::vector<std::string>{
                   "motor: LIGADO · estado 1 (1=tocando 2=parado) · tocando=true",
                   "formato: 44100 Hz · bloco 512 · 11.6 ms",
+                  "thread de audio: tempo real, prioridade 20 (RealtimeKit)",
                   "saida: Null Output",
                   "android: ",
                   "master -2.4 dB · programa f01 (editado)",
@@ -115,7 +118,7 @@ TEST_F(DiagnosticoTeste, UmSistemaQuietoComOMotorDesligadoDaSuasLinhasCurtas) {
     const std::vector<std::string> linhas = linhasDe(diagnostico::texto(f));
     for (const std::string esperada :
          {"motor: DESLIGADO · estado 0 (1=tocando 2=parado) · tocando=false", "formato: 48000 Hz · bloco 0 · 0.0 ms",
-          "saida: —", "setups: ", "erros do app: 0", "bluetooth: desligado", "midi: MIDI indisponível · ",
+          "thread de audio: —", "saida: —", "setups: ", "erros do app: 0", "bluetooth: desligado", "midi: MIDI indisponível · ",
           "ultimas mensagens: ",
           "pedal/relogio: meio-pedal on · sostenuto 0 nota(s) presa(s) · clock externo parado · "
           "tela livre"})

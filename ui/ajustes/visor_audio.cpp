@@ -21,6 +21,18 @@ using ui::q;
 
 std::string comUmaCasa(double v) { return QString::number(v, 'f', 1).toStdString(); }
 
+LinhaAudio linhaPrioridade(const nucleo::Motor &motor) {
+    const nucleo::PrioridadeAudio &p = motor.prioridadeAudio();
+    if (!motor.ligado()) return {q(t("THREAD DE ÁUDIO: —")), tema::mono(10.5, {.cor = tema::ciano})};
+    if (p.prioridade <= 0)
+        return {q(t("THREAD DE ÁUDIO EM PRIORIDADE NORMAL — o sistema recusou o tempo real")),
+                tema::mono(10.5, {.cor = tema::ambar})};
+    const std::string texto = p.origem == nucleo::PrioridadeAudio::Origem::realtimeKit
+                                  ? t("THREAD DE ÁUDIO EM TEMPO REAL · PRIORIDADE {0} (RealtimeKit)", {p.prioridade})
+                                  : t("THREAD DE ÁUDIO EM TEMPO REAL · PRIORIDADE {0}", {p.prioridade});
+    return {q(texto), tema::mono(10.5, {.cor = tema::verde})};
+}
+
 }  // namespace
 
 VisorAudio::VisorAudio(QWidget *parent)
@@ -40,7 +52,7 @@ VisorAudio::VisorAudio(QWidget *parent)
 
 VisorAudio::~VisorAudio() = default;
 
-std::array<LinhaAudio, 5> VisorAudio::linhas() const {
+std::array<LinhaAudio, 6> VisorAudio::linhas() const {
     const nucleo::Motor &motor = ui::motor();
     const nucleo::Medidores &m = motor.medidores();
     const bool rodando = motor.ligado() && motor.saidaRodando().valor();
@@ -66,11 +78,12 @@ std::array<LinhaAudio, 5> VisorAudio::linhas() const {
         {q(t("ESTALOS PROVÁVEIS DESDE A ABERTURA: {0}  (sobrecarga do motor {1} · atraso do sistema {2})",
              {estalos, m.sobrecargas, m.atrasos})),
          tema::mono(10.5, {.cor = estalos > 0 ? tema::vermelhoErro : tema::verde, .peso = 700})},
+        linhaPrioridade(motor),
     }};
 }
 
 void VisorAudio::atualizar() {
-    const std::array<LinhaAudio, 5> l = linhas();
+    const std::array<LinhaAudio, 6> l = linhas();
     for (std::size_t i = 0; i < l.size(); ++i) {
         // Only what changed: a new text or look lays the display out again.
         if (const QRgb cor = l[i].estilo.cor.rgba(); cor != cores_[i]) {

@@ -1,6 +1,6 @@
 #pragma once
 // The audio display: engine state, output route, format, load and voices,
-// and the click counters, read again at every poll tick of the engine
+// the click counters and the audio thread's priority, read again at every poll tick of the engine
 // supervisor (its texts change in place; nothing is rebuilt). Long lines wrap.
 #include <QString>
 #include <QWidget>
@@ -29,15 +29,15 @@ public:
     explicit VisorAudio(QWidget *parent = nullptr);
     ~VisorAudio() override;
 
-    // The five lines from the supervisor's current values.
-    std::array<LinhaAudio, 5> linhas() const;
+    // The six lines from the supervisor's current values.
+    std::array<LinhaAudio, 6> linhas() const;
 
 private:
     void atualizar();
 
     std::unique_ptr<nucleo::diagnostico::Rota> rota_;
-    std::array<QLabel *, 5> textos_{};
-    std::array<QRgb, 5> cores_{};
+    std::array<QLabel *, 6> textos_{};
+    std::array<QRgb, 6> cores_{};
 };
 
 }  // namespace ajustes

@@ -357,8 +357,11 @@ TEST_F(Ajustes, VisorDeAudioDesligadoELigado) {
     EXPECT_EQ(l[0].estilo.cor.rgba(), tema::vermelhoErro);
     EXPECT_EQ(l[1].texto, q("SAÍDA: —"));
     EXPECT_EQ(l[2].texto, q("48000 Hz · bloco de 0 quadros = 0.0 ms (o aparelho soma a latência própria da saída)"));
+    EXPECT_EQ(l[5].texto, q("THREAD DE ÁUDIO: —"));
 
     falso.rota = "Pulse · Null Output";
+    falso.info[6] = 60;  // the system granted real-time to the audio library
+    falso.info[7] = 1;
     ASSERT_TRUE(motor.ligar());
     relogio.avancar(60);
     rodar();
@@ -367,6 +370,8 @@ TEST_F(Ajustes, VisorDeAudioDesligadoELigado) {
     EXPECT_EQ(l[0].estilo.cor.rgba(), tema::verde);
     EXPECT_EQ(l[1].texto, q("SAÍDA: Pulse · Null Output"));
     EXPECT_EQ(l[2].texto, q("44100 Hz · bloco de 512 quadros = 11.6 ms (o aparelho soma a latência própria da saída)"));
+    EXPECT_EQ(l[5].texto, q("THREAD DE ÁUDIO EM TEMPO REAL · PRIORIDADE 60"));
+    EXPECT_EQ(l[5].estilo.cor.rgba(), tema::verde);
     falso.estado = 0;  // the output stopped
     relogio.avancar(50);
     rodar();
