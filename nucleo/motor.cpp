@@ -113,7 +113,8 @@ void Motor::lerInfo() {
     latenciaMs_ = std::isfinite(info[3]) ? info[3] : 0.0;
     const int origem = inteiro(info[7]);
     prioridade_.prioridade = std::max(0, inteiro(info[6]));
-    prioridade_.origem = origem == 1 || origem == 2 ? PrioridadeAudio::Origem(origem) : PrioridadeAudio::Origem::nenhuma;
+    prioridade_.origem =
+        origem == 1 || origem == 2 ? PrioridadeAudio::Origem(origem) : PrioridadeAudio::Origem::nenhuma;
 }
 
 // A new output has a new audio thread, with the scheduling it was granted.

@@ -18,18 +18,19 @@ extern float gSine[kSineSize + 1];  // one period plus a guard point
 
 void buildSineTable();
 
-// A note sounds at least this long, and at least its attack, however soon its
-// note-off comes: a note-off that reaches the engine with its note-on (a short
-// tap behind a busy moment) must still be heard.
+// A note sounds at least this long, and its attack up to kLongestAttackWait,
+// however soon its note-off comes: a note-off that reaches the engine with its
+// note-on (a short tap behind a busy moment) must still be heard, while a tap on
+// a slow swell stays a short note.
 constexpr float kMinimumNoteSeconds = 0.010f;
+constexpr float kLongestAttackWait = 0.100f;
 
 // The first frame at which a voice started at `start`, whose attack takes
 // `attackFrames`, may begin its release.
 inline uint64_t earliestRelease(uint64_t start, float attackFrames) {
-    const float least = kMinimumNoteSeconds * gRate;
-    return start + static_cast<uint64_t>(attackFrames > least ? attackFrames : least);
+    const float wait = std::fmax(kMinimumNoteSeconds * gRate, std::fmin(attackFrames, kLongestAttackWait * gRate));
+    return start + static_cast<uint64_t>(wait);
 }
-
 
 // sin(2*pi*x) from the table with linear interpolation; x wraps into [0, 1).
 inline float sine(double x) {

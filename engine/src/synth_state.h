@@ -30,8 +30,8 @@ struct SynthVoice {
     float releaseCoef, filterReleaseCoef;
     float keyTrackCents;
     SvfStage first, second;
-    uint64_t releaseDue;       // a note-off held back until this frame; 0 none
-    float heldBackRelease;     // its release time in seconds
+    uint64_t releaseDue;    // a note-off held back until this frame; 0 none
+    float heldBackRelease;  // its release time in seconds
 };
 
 struct SynthState {

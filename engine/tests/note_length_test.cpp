@@ -132,18 +132,23 @@ TEST(NoteLength, ANoteOffThatOvertakesItsNoteStillSoundsOnEveryPart) {
     }
 }
 
+// The sampler and the synth oscillators playing the sine with this attack.
+std::vector<Part> slowAttackParts(float attack) {
+    return {
+        {"sampler", SE_LAYER_PIANO, kPitchTolerance, [attack](int32_t s) { onSampler(SE_PART_PIANO, s, attack); }},
+        {"synth oscillators", SE_LAYER_SYNTH, kPitchTolerance,
+         [attack](int32_t) {
+             pureSynth();
+             se_param(SE_PARAM_SYNTH_A, 1000 * attack);
+         }},
+    };
+}
+
 TEST(NoteLength, AShortNoteSoundsItsWholeAttack) {
     SampleId sine(makeSine(kA4, kRate, kRate));
     ASSERT_GT(sine.id, 0);
     constexpr float kAttack = 0.1f;  // 10 periods of the minimum length
-    const Part cases[] = {
-        {"sampler", SE_LAYER_PIANO, kPitchTolerance, [](int32_t s) { onSampler(SE_PART_PIANO, s, kAttack); }},
-        {"synth oscillators", SE_LAYER_SYNTH, kPitchTolerance,
-         [](int32_t) {
-             pureSynth();
-             se_param(SE_PARAM_SYNTH_A, 1000 * kAttack);
-         }},
-    };
+    const std::vector<Part> cases = slowAttackParts(kAttack);
     const int attackEnd = int(kAttack * kRate);
     for (const Part &part : cases) {
         SCOPED_TRACE(part.name);
@@ -152,6 +157,22 @@ TEST(NoteLength, AShortNoteSoundsItsWholeAttack) {
         // The last 10 ms of the attack, close to full level, as if held.
         const double full = rms(held, size_t(attackEnd - kTenMs));
         EXPECT_NEAR(rms(tapped, size_t(attackEnd - kTenMs)), full, 1e-3 * full);
+    }
+}
+
+TEST(NoteLength, ATapOnASlowSwellEndsAfterATenthOfASecond) {
+    SampleId sine(makeSine(kA4, kRate, kRate));
+    ASSERT_GT(sine.id, 0);
+    const int frames = kRate / 5;  // 200 ms of a 2 s attack
+    for (const Part &part : slowAttackParts(2.0f)) {
+        SCOPED_TRACE(part.name);
+        const std::vector<float> held = play(part, sine.id, 0, false, frames);
+        const std::vector<float> tapped = play(part, sine.id, 0, true, frames);
+        // The swell is followed for 100 ms, then the release has begun.
+        const int tenth = kRate / 10;
+        EXPECT_NEAR(rms(tapped, size_t(tenth - kTenMs), size_t(tenth)),
+                    rms(held, size_t(tenth - kTenMs), size_t(tenth)), 1e-6);
+        EXPECT_LT(rms(tapped, size_t(frames - kTenMs)), 0.5 * rms(held, size_t(frames - kTenMs)));
     }
 }
 

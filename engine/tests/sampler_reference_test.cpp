@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "layer_render.h"
 #include "orvalis_engine.h"
 #include "render_harness.h"
 #include "sample_fixtures.h"
@@ -76,10 +77,11 @@ std::vector<float> play(const Case &c, bool wide) {
     float none[2];
     se_render(none, 0);
     std::vector<float> out(2 * size_t(kHeld + kReleased), 0.0f);
-    for (int done = 0; done < kHeld; done += 32) se::renderPartVoices(0, out.data() + 2 * done, 32);
+    for (int done = 0; done < kHeld; done += 32) se_test::renderPartVoices(0, out.data() + 2 * done, 32);
     for (int key : c.keys) se_note_off(0, key);
     se_render(none, 0);
-    for (int done = kHeld; done < kHeld + kReleased; done += 32) se::renderPartVoices(0, out.data() + 2 * done, 32);
+    for (int done = kHeld; done < kHeld + kReleased; done += 32)
+        se_test::renderPartVoices(0, out.data() + 2 * done, 32);
     std::vector<float> probes;
     for (int i = 0; i < kProbes; ++i) {
         probes.push_back(out[2 * probeFrame(i)]);

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "layer_render.h"
 #include "orvalis_engine.h"
 #include "realtime_counter.h"
 #include "render_harness.h"
-#include "ring.h"
 #include "sample_fixtures.h"
 #include "sampler/part.h"
 
@@ -26,13 +26,8 @@ void drain() {
 
 se::SePart &piano() { return se::gParts[0]; }
 
-// The piano part's voices alone, as the block renderer runs them: held-back
-// note-offs first, then the voices, then the frame counter.
-void renderPiano(float *buf, int n) {
-    se::releaseHeldBackNotes();
-    se::renderPartVoices(0, buf, n);
-    se::gRenderedFrames += uint64_t(n);
-}
+// The piano part's voices alone, as the block renderer runs them.
+void renderPiano(float *buf, int n) { se_test::renderPartVoices(0, buf, n); }
 
 // The piano part's voices alone, rendered in calls of `block` frames.
 std::vector<float> renderVoices(int frames, int block) {
@@ -730,17 +725,17 @@ TEST_F(SamplerRender, AReleaseThatHoldsItsLevelStillEndsBelowSilence) {
     // A release time so long that its per-frame factor rounds to 1 keeps the
     // level where it is; a voice released while still below the silence
     // level (early in a slow attack) ends after its first release frame.
+    // A key let go this early waits for the note's minimum length, so the
+    // voice is released directly, as a panic or a steal does.
     int32_t sine = keep(makeSine(480, kRate, 48000));
     SeRegion r = looped(sine, 2, 0, 48000);
     r.attack = 10.0f;
     slotRegions(0, {r});
-    se_param(110, 1e5f);
     se_note_on(0, 60, 127);
     drain();
     renderVoices(32, 32);
     ASSERT_LT(firstVoice()->level, 8e-5f);
-    se_note_off(0, 60);
-    drain();
+    se::releaseVoice(*firstVoice(), 1e5f);
     ASSERT_EQ(firstVoice()->releaseFactor, 1.0f);
     renderVoices(32, 32);
     EXPECT_EQ(se::partActiveVoices(0), 0);

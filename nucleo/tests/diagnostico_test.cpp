@@ -118,8 +118,8 @@ TEST_F(DiagnosticoTeste, UmSistemaQuietoComOMotorDesligadoDaSuasLinhasCurtas) {
     const std::vector<std::string> linhas = linhasDe(diagnostico::texto(f));
     for (const std::string esperada :
          {"motor: DESLIGADO · estado 0 (1=tocando 2=parado) · tocando=false", "formato: 48000 Hz · bloco 0 · 0.0 ms",
-          "thread de audio: —", "saida: —", "setups: ", "erros do app: 0", "bluetooth: desligado", "midi: MIDI indisponível · ",
-          "ultimas mensagens: ",
+          "thread de audio: —", "saida: —", "setups: ", "erros do app: 0", "bluetooth: desligado",
+          "midi: MIDI indisponível · ", "ultimas mensagens: ",
           "pedal/relogio: meio-pedal on · sostenuto 0 nota(s) presa(s) · clock externo parado · "
           "tela livre"})
         EXPECT_NE(std::find(linhas.begin(), linhas.end(), esperada), linhas.end()) << esperada;

@@ -6,6 +6,8 @@
 #include "dsp.h"
 #include "organ.h"
 #include "orvalis_engine.h"
+#include "ring.h"
+#include "sampler.h"
 #include "synth.h"
 
 namespace se_test {
@@ -24,6 +26,12 @@ std::vector<float> renderLayer(Layer layer, int frames) {
         se::gRenderedFrames += static_cast<uint64_t>(n);
     }
     return out;
+}
+
+void renderPartVoices(int part, float *buf, int n) {
+    se::releaseHeldBackNotes();
+    se::renderPartVoices(part, buf, n);
+    se::gRenderedFrames += static_cast<uint64_t>(n);
 }
 
 std::vector<float> monoSum(const std::vector<float> &stereo) {

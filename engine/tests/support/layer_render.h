@@ -13,6 +13,11 @@ enum class Layer { Organ, Synth };
 // the block renderer does.
 std::vector<float> renderLayer(Layer layer, int frames);
 
+// Adds n frames of a sampler part's voices alone into buf, as the block
+// renderer runs them: held-back note-offs first, then the voices, then the
+// engine's frame counter.
+void renderPartVoices(int part, float *buf, int n);
+
 // Left plus right of interleaved stereo.
 std::vector<float> monoSum(const std::vector<float> &stereo);
 
