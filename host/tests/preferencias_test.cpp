@@ -1,8 +1,39 @@
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QSettings>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+#include <functional>
+
+#include "apoio.h"
 #include "plataforma/plataforma.h"
+
+namespace {
+
+// One write through the store, its end awaited with a limit.
+std::optional<nucleo::ResultadoGravacao> gravarUm(nucleo::ArmazemPreferencias &prefs, const std::string &texto) {
+    std::optional<nucleo::ResultadoGravacao> r;
+    prefs.aoGravar([&r](const nucleo::ResultadoGravacao &x) { r = x; });
+    prefs.gravar("cfg", texto);
+    // QSettings by itself waits up to 30 s for a lock it cannot prove abandoned.
+    apoio::rodarAte([&] { return r.has_value(); }, 10000);
+    prefs.aoGravar({});
+    return r;
+}
+
+void escrever(const QString &caminho, const QByteArray &conteudo) {
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+}
+
+}  // namespace
 
 TEST(PreferenciasQSettings, TextosSobrevivemAReabrirOArquivo) {
     QTemporaryDir pasta;
@@ -22,4 +53,60 @@ TEST(PreferenciasQSettings, TextosSobrevivemAReabrirOArquivo) {
     EXPECT_EQ(relido->ler("cfg"), json);
     EXPECT_EQ(relido->ler("presets.backup"), "[");
     EXPECT_EQ(relido->ler("vazio"), "");
+    EXPECT_EQ(relido->onde(), arquivo);
+}
+
+// The lock of a save that was killed is taken at once: one left before its
+// owner named itself, one whose owner was killed and not yet reaped.
+TEST(PreferenciasQSettings, TravaDeDonoQueSumiuEhTomadaNaHora) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath("prefs.ini"), trava = arquivo + ".lock";
+    const pid_t zumbi = fork();
+    if (zumbi == 0) _exit(0);
+    ASSERT_GT(zumbi, 0);
+    ASSERT_TRUE(apoio::rodarAte([&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(zumbi));
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z");
+    }));
+    const std::pair<const char *, std::function<void()>> casos[] = {
+        {"vazia",
+         [&] {
+             escrever(trava, {});
+             QFile f(trava);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime);
+         }},
+        {"zumbi",
+         [&] {
+             escrever(trava, QByteArray::number(zumbi) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n' +
+                                 QSysInfo::machineHostName().toUtf8() + '\n');
+         }},
+    };
+    for (const auto &[nome, deixar] : casos) {
+        SCOPED_TRACE(nome);
+        deixar();
+        auto prefs = plataforma::preferenciasEm(arquivo.toStdString());
+        const auto r = gravarUm(*prefs, nome);
+        ASSERT_TRUE(r);
+        EXPECT_FALSE(r->erro);
+        EXPECT_EQ(QSettings(arquivo, QSettings::IniFormat).value("cfg").toString(), QString::fromLatin1(nome));
+    }
+    waitpid(zumbi, nullptr, 0);
+}
+
+// A store that cannot be written (its folder is a file: no permission helps)
+// says so, and keeps the text for reads.
+TEST(PreferenciasQSettings, EscritaQueFalhaEhAvisada) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    escrever(pasta.filePath("pasta"), "não é uma pasta");
+    const std::string arquivo = pasta.filePath("pasta/prefs.ini").toStdString();
+    auto prefs = plataforma::preferenciasEm(arquivo);
+    const auto r = gravarUm(*prefs, "{}");
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->erro);
+    EXPECT_NE(r->erro->find("prefs.ini"), std::string::npos) << *r->erro;
+    EXPECT_EQ(r->chaves, std::vector<std::string>{"cfg"});
+    EXPECT_EQ(prefs->ler("cfg"), "{}");
 }
