@@ -151,12 +151,9 @@ MapaParams Estado::capturar(bool programa) const {
 }
 
 const Preset *Estado::preset(std::string_view id) const {
-    for (const Preset &p : presets) {
-        if (p.id == id) return &p;
-    }
-    for (const auto &s : setups) {
-        if (s && s->id == id) return &*s;
-    }
+    if (const auto i = indice().indice(id)) return &presets[*i];
+    // Setups are found by their place.
+    if (const auto lugar = indiceSetup(id); lugar && setups[std::size_t(*lugar)]) return &*setups[std::size_t(*lugar)];
     return nullptr;
 }
 

@@ -128,8 +128,7 @@ Tarefa<void> Estado::preCarregar() {
     for (const auto &s : setups)
         if (s) juntar(*s);
     if (!setlist.empty()) {
-        const std::vector<Preset> lista = ativos();
-        for (std::size_t i = 0; i < lista.size() && i < kProgramasPreCarregados; ++i) juntar(lista[i]);
+        for (std::size_t i = 0; i < quantosAtivos() && i < kProgramasPreCarregados; ++i) juntar(ativo(i));
     }
     Biblioteca &bib = *biblioteca_;
     for (const std::string &ref : ordem) {
