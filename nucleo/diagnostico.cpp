@@ -173,6 +173,8 @@ std::string texto(const Fontes &f) {
     linhas.push_back(linhaPedal(e));
     const auto ultimo = f.erros.ultimoErro();
     linhas.push_back("erros do app: " + std::to_string(f.erros.contagem()) + (ultimo ? " · ultimo: " + *ultimo : ""));
+    if (const auto &falha = e.erroAoGravar.valor())
+        linhas.push_back("gravacao: FALHOU (" + std::to_string(e.falhasAoGravar.valor()) + "x) · " + *falha);
     linhas.push_back(std::string("bluetooth: ") + nomeBt(f.estadoBt) + (f.msgBt ? kPonto + *f.msgBt : ""));
     linhas.push_back(linhaMidi(f));
     linhas.push_back(linhaMensagens(e));

@@ -9,8 +9,10 @@
 // slot loading (estado_slots.cpp) and program operations
 // (estado_programas.cpp) build on this class in their own files.
 
+#include "nucleo/indice_programas.h"
 #include "nucleo/interprete_midi.h"
 #include "nucleo/json.h"
+#include "nucleo/lista_versionada.h"
 #include "nucleo/observavel.h"
 #include "nucleo/params.h"
 #include "nucleo/presets.h"
@@ -29,6 +31,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +39,7 @@ namespace nucleo {
 
 class ArmazemPreferencias;
 class Biblioteca;
+struct ResultadoGravacao;
 class Midi;
 class Pad;
 struct InstrumentoCarregado;
@@ -104,6 +108,9 @@ public:
     static std::string idSetup(int indice);
     // The programs stepping walks: the setlist's, or all when it is empty.
     std::vector<Preset> ativos() const;
+    // The same without copying: how many, and the one at a position.
+    std::size_t quantosAtivos() const;
+    const Preset &ativo(std::size_t posicao) const;
     std::string rotuloPreset() const;
     Tarefa<void> aplicarPreset(std::string id, bool midiOut = true);
     Tarefa<void> voltarAoSalvo();
@@ -148,6 +155,8 @@ public:
     void definirPreferencias(ArmazemPreferencias *prefs);  // not owned; null = nothing stored
     std::optional<std::string> lerPref(const std::string &chave) const;
     void gravarPref(const std::string &chave, const std::string &texto) const;
+    // For a text costly to make: fazerTexto runs on the store's worker and must own what it reads.
+    void gravarPrefDepois(const std::string &chave, std::function<std::string()> fazerTexto) const;
     // Restores everything at start-up; returns the five slot references to load.
     std::array<std::string, 5> restaurarSalvo();
     void salvarAgora();
@@ -157,6 +166,14 @@ public:
     std::function<void()> antesDeEncerrar;
     // Writes "presets", "setlist", "setups" and "extrasFabrica".
     void _salvarPresets();
+    // The last write's failure; none once a write went through.
+    Observavel<std::optional<std::string>> erroAoGravar;
+    // Counts failed writes, so each one is told.
+    Contador falhasAoGravar;
+    // The keys under which the last restore kept stored texts it could not read fully.
+    std::vector<std::string> copiasDanificadas;
+    // Where the store keeps its texts ("" when not in a file).
+    std::string ondeSalvo() const;
     bool salvamentoPendente() const { return timerSalvar_.isActive(); }
 
     static constexpr std::chrono::milliseconds atrasoSalvar{800};
@@ -218,8 +235,8 @@ public:
     // (a function: "slots" is a Qt keyword).
     Observavel<SlotInfo> &slot(std::size_t i) { return slots_.at(i); }
     const Observavel<SlotInfo> &slot(std::size_t i) const { return slots_.at(i); }
-    std::vector<Preset> presets = presets::presetsDeFabrica();
-    std::vector<std::string> setlist;
+    ListaVersionada<Preset> presets{presets::presetsDeFabrica()};
+    ListaVersionada<std::string> setlist;
     std::array<std::optional<Preset>, 10> setups;
     Observavel<std::string> presetAtual{"f01"};
     Observavel<bool> editado{false};
@@ -260,10 +277,29 @@ private:
     std::array<std::string, 5> refsDosSlots() const;
     void _porNoSlot(int slot, const std::shared_ptr<InstrumentoCarregado> &inst);
     void _esvaziarNoMotor(int slot);
-    // Keeps stored text that could not be read fully before anything overwrites it.
-    void guardarDanificado(const std::string &chave, const std::string &texto) const;
+    // Keeps stored text that could not be read fully, beside every earlier copy.
+    void guardarDanificado(const std::string &chave, const std::string &texto);
+    void _aoGravar(const ResultadoGravacao &r);
+    void _largarComparacao(const std::string &id);
+    // The programs' positions, built again after a change of either list.
+    const IndiceProgramas &indice() const;
+    // A player's change of the setlist: the one stored is no longer kept.
+    std::vector<std::string> &mudarSetlist();
 
     std::array<Observavel<SlotInfo>, 5> slots_;
+    mutable IndiceProgramas indice_;
+    // The stored setlist while some of its programs could not be read: it is
+    // written back as it was until the player changes the setlist.
+    std::optional<std::vector<std::string>> setlistGuardada_;
+    bool programasRenovados_ = false;
+    // Each user program's stored text, made again only when the program changed.
+    struct TextoPrograma {
+        Preset programa;
+        std::shared_ptr<const std::string> texto;
+        std::uint64_t vez = 0;
+    };
+    std::unordered_map<std::string, TextoPrograma> textosProgramas_;
+    std::uint64_t vezDosTextos_ = 0;
     std::deque<Observavel<double>> valores_;  // in table order
     ArmazemPreferencias *prefs_ = nullptr;
     Biblioteca *biblioteca_ = nullptr;

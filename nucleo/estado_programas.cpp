@@ -35,13 +35,7 @@ void definirRefs(Preset &p, const std::array<std::string, 5> &refs) {
 }
 
 // The program or setup with this id, to change it.
-Preset *achar(Estado &e, const std::string &id) {
-    for (Preset &p : e.presets)
-        if (p.id == id) return &p;
-    if (const auto lugar = Estado::indiceSetup(id); lugar && e.setups[std::size_t(*lugar)])
-        return &*e.setups[std::size_t(*lugar)];
-    return nullptr;
-}
+Preset *achar(Estado &e, const std::string &id) { return const_cast<Preset *>(e.preset(id)); }
 
 // A user program or a setup: factory programs keep their sound and name.
 Preset *editavel(Estado &e, const std::string &id) {
@@ -51,6 +45,12 @@ Preset *editavel(Estado &e, const std::string &id) {
 
 // A user program only.
 Preset *doUsuario(Estado &e, const std::string &id) { return Estado::indiceSetup(id) ? nullptr : editavel(e, id); }
+
+std::optional<std::size_t> posicaoNa(const std::vector<std::string> &lista, const std::string &id) {
+    const auto it = std::find(lista.begin(), lista.end(), id);
+    if (it == lista.end()) return std::nullopt;
+    return std::size_t(it - lista.begin());
+}
 
 std::string tipoDoId(const std::string &id) {
     if (id.starts_with("s")) return "setup";
@@ -74,22 +74,28 @@ std::optional<int> Estado::indiceSetup(std::string_view id) {
 
 std::string Estado::idSetup(int indice) { return 's' + std::to_string(indice + 1); }
 
+const IndiceProgramas &Estado::indice() const {
+    indice_.atualizar(presets, setlist);
+    return indice_;
+}
+
 std::vector<Preset> Estado::ativos() const {
-    if (setlist.empty()) return presets;
     std::vector<Preset> r;
-    for (const std::string &id : setlist)
-        for (const Preset &p : presets)
-            if (p.id == id) r.push_back(p);
+    r.reserve(quantosAtivos());
+    for (std::size_t i = 0; i < quantosAtivos(); ++i) r.push_back(ativo(i));
     return r;
 }
+
+std::size_t Estado::quantosAtivos() const { return indice().quantosAtivos(); }
+
+const Preset &Estado::ativo(std::size_t posicao) const { return presets[indice().ativo(posicao)]; }
 
 std::string Estado::rotuloPreset() const {
     const std::string &id = presetAtual.valor();
     if (const auto lugar = indiceSetup(id)) return "SETUP " + doisDigitos(*lugar + 1);
-    const std::vector<Preset> lista = ativos();
-    const auto it = std::find_if(lista.begin(), lista.end(), [&](const Preset &p) { return p.id == id; });
-    if (it == lista.end()) return "PRESET —";
-    return presets::rotuloPosicao(!setlist.empty(), std::size_t(it - lista.begin()));
+    const auto posicao = indice().posicaoAtiva(id);
+    if (!posicao) return "PRESET —";
+    return presets::rotuloPosicao(!setlist.empty(), *posicao);
 }
 
 // ---- Applying ----
@@ -157,13 +163,11 @@ void Estado::passo(int delta) {
         }
         return;
     }
-    const std::vector<Preset> lista = ativos();
-    if (lista.empty()) return;
-    const auto it =
-        std::find_if(lista.begin(), lista.end(), [&](const Preset &p) { return p.id == presetAtual.valor(); });
-    const long n = long(lista.size());
-    const long alvo = it == lista.end() ? 0 : (((it - lista.begin() + delta) % n) + n) % n;
-    aplicarPreset(lista[std::size_t(alvo)].id);
+    const long n = long(quantosAtivos());
+    if (n == 0) return;
+    const auto posicao = indice().posicaoAtiva(presetAtual.valor());
+    const long alvo = posicao ? ((long(*posicao) + delta) % n + n) % n : 0;
+    aplicarPreset(ativo(std::size_t(alvo)).id);
 }
 
 Tarefa<void> Estado::chamarSetup(int indice) {
@@ -193,9 +197,18 @@ Tarefa<void> Estado::alternarAB() {
     }
 }
 
+// The program being compared is gone: the edited sound put aside comes back
+// as the current, unsaved one instead of being out of reach.
+void Estado::_largarComparacao(const std::string &id) {
+    if (!comparando.valor() || presetAtual.valor() != id) return;
+    std::optional<SomGuardado> guardado = std::move(guardadoAB);
+    guardadoAB.reset();
+    comparando = false;
+    if (guardado) _aplicarEstado(std::move(guardado->params), guardado->refs, cfgBool("seamless"));
+}
+
 void Estado::Comandos::carregarProgramaMidi(int numero) {
-    const std::vector<Preset> lista = e_.ativos();
-    if (numero >= 0 && std::size_t(numero) < lista.size()) e_.aplicarPreset(lista[std::size_t(numero)].id);
+    if (numero >= 0 && std::size_t(numero) < e_.quantosAtivos()) e_.aplicarPreset(e_.ativo(std::size_t(numero)).id);
 }
 
 void Estado::Comandos::chamarSetup(int indice) { e_.chamarSetup(indice); }
@@ -203,7 +216,8 @@ void Estado::Comandos::chamarSetup(int indice) { e_.chamarSetup(indice); }
 // ---- Changing programs ----
 
 Preset Estado::salvarComo(const std::string &nome, bool naSetlist) {
-    const auto posicao = std::find(setlist.begin(), setlist.end(), presetAtual.valor());
+    const auto posicao = posicaoNa(setlist, presetAtual.valor());
+    const std::size_t depois = posicao ? *posicao + 1 : setlist.size();
     const Preset *atual = preset(presetAtual.valor());
     Preset novo;
     do {
@@ -218,12 +232,10 @@ Preset Estado::salvarComo(const std::string &nome, bool naSetlist) {
         novo.midiOut = atual->midiOut;
     }
     if (naSetlist) {
-        const auto depois = posicao == setlist.end() ? setlist.end() : posicao + 1;
-        setlist.insert(depois, novo.id);
+        std::vector<std::string> &lista = mudarSetlist();
+        lista.insert(lista.begin() + std::ptrdiff_t(depois), novo.id);
     }
-    std::vector<Preset> lista = presets;
-    lista.push_back(novo);
-    presets = std::move(lista);
+    presets.push_back(novo);
     presetAtual = novo.id;
     _salvarPresets();
     _conferir();
@@ -243,10 +255,11 @@ void Estado::sobrescrever(const std::string &id, const std::optional<std::string
 
 void Estado::apagarPreset(const std::string &id) {
     if (!doUsuario(*this, id)) return;
-    std::erase_if(presets, [&](const Preset &p) { return p.id == id; });
-    std::erase(setlist, id);
+    std::erase_if(presets.mudar(), [&](const Preset &p) { return p.id == id; });
+    if (posicaoNa(setlist, id)) std::erase(mudarSetlist(), id);
     _salvarPresets();
     _conferir();
+    _largarComparacao(id);
 }
 
 void Estado::renomear(const std::string &id, const std::string &nome) {
@@ -271,25 +284,34 @@ void Estado::definirMidiOut(const std::string &id, const std::vector<MensagemMid
 }
 
 void Estado::naSetlist(const std::string &id, bool sim) {
-    const auto it = std::find(setlist.begin(), setlist.end(), id);
-    if (sim && it == setlist.end()) setlist.push_back(id);
-    if (!sim && it != setlist.end()) setlist.erase(it);
+    const auto i = posicaoNa(setlist, id);
+    if (sim && !i) mudarSetlist().push_back(id);
+    if (!sim && i) {
+        std::vector<std::string> &lista = mudarSetlist();
+        lista.erase(lista.begin() + std::ptrdiff_t(*i));
+    }
     _salvarPresets();
 }
 
 void Estado::moverNaSetlist(int de, int para) {
     const int n = int(setlist.size());
     if (de < 0 || de >= n || para < 0 || para >= n) return;
-    std::string id = setlist[std::size_t(de)];
-    setlist.erase(setlist.begin() + de);
-    setlist.insert(setlist.begin() + para, std::move(id));
+    std::vector<std::string> &lista = mudarSetlist();
+    std::string id = lista[std::size_t(de)];
+    lista.erase(lista.begin() + de);
+    lista.insert(lista.begin() + para, std::move(id));
     _salvarPresets();
 }
 
 void Estado::limparSetlist() {
     if (setlist.empty()) return;
-    setlist.clear();
+    mudarSetlist().clear();
     _salvarPresets();
+}
+
+std::vector<std::string> &Estado::mudarSetlist() {
+    setlistGuardada_.reset();
+    return setlist.mudar();
 }
 
 // ---- Setups ----
@@ -320,6 +342,7 @@ void Estado::limparSetup(int indice) {
     setups[std::size_t(indice)].reset();
     _salvarPresets();
     _conferir();
+    _largarComparacao(idSetup(indice));
 }
 
 void Estado::renomearSetup(int indice, const std::string &nome) {

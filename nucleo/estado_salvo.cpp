@@ -3,10 +3,12 @@
 
 #include "nucleo/idioma.h"
 #include "nucleo/servicos/preferencias.h"
+#include "nucleo/util.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 namespace nucleo {
@@ -28,6 +30,22 @@ std::optional<int> inteiroExato(const std::string &s) {
     const auto r = std::from_chars(s.data(), s.data() + s.size(), n);
     if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
     return n;
+}
+
+// The stored list of programs from the texts of each: the same text as the
+// list dumped whole.
+std::string juntarLista(const std::vector<std::shared_ptr<const std::string>> &partes) {
+    std::size_t tamanho = 2 + partes.size();
+    for (const auto &p : partes) tamanho += p->size();
+    std::string r;
+    r.reserve(tamanho);
+    r += '[';
+    for (std::size_t i = 0; i < partes.size(); ++i) {
+        if (i) r += ',';
+        r += *partes[i];
+    }
+    r += ']';
+    return r;
 }
 
 // Keeps the elements of a stored list that pass ok; reports whether any was dropped.
@@ -130,7 +148,17 @@ void Estado::definirIdioma(const std::string &codigo) {
 
 // ---- The store ----
 
-void Estado::definirPreferencias(ArmazemPreferencias *prefs) { prefs_ = prefs; }
+void Estado::definirPreferencias(ArmazemPreferencias *prefs) {
+    prefs_ = prefs;
+    if (prefs_) prefs_->aoGravar([this](const ResultadoGravacao &r) { _aoGravar(r); });
+}
+
+void Estado::_aoGravar(const ResultadoGravacao &r) {
+    erroAoGravar = r.erro;
+    if (r.erro) falhasAoGravar.incrementar();
+}
+
+std::string Estado::ondeSalvo() const { return prefs_ ? prefs_->onde() : std::string(); }
 
 std::optional<std::string> Estado::lerPref(const std::string &chave) const {
     return prefs_ ? prefs_->ler(chave) : std::nullopt;
@@ -140,25 +168,53 @@ void Estado::gravarPref(const std::string &chave, const std::string &t) const {
     if (prefs_) prefs_->gravar(chave, t);
 }
 
-void Estado::guardarDanificado(const std::string &chave, const std::string &t) const {
-    gravarPref(chave + ".backup", t);
+void Estado::gravarPrefDepois(const std::string &chave, std::function<std::string()> fazerTexto) const {
+    if (prefs_) prefs_->gravarDepois(chave, std::move(fazerTexto));
+}
+
+// Every damaged text is kept: the next damaged start must not overwrite the
+// copy of this one. The same text read again is not copied twice.
+void Estado::guardarDanificado(const std::string &chave, const std::string &t) {
+    std::string copia = chave + ".backup";
+    for (int n = 2;; ++n) {
+        const auto antes = lerPref(copia);
+        if (!antes) {
+            gravarPref(copia, t);
+            break;
+        }
+        if (*antes == t) break;
+        copia = chave + ".backup." + std::to_string(n);
+    }
+    copiasDanificadas.push_back(copia);
 }
 
 // ---- Saving ----
 
 void Estado::_salvarPresets() {
-    Json lista = Json::array(), extras = Json::object(), lugares = Json::array();
-    for (const Preset &p : presets) {
+    // Only programs that changed since the last save are made into text here;
+    // the lists are put together by the store's worker.
+    const std::uint64_t vez = ++vezDosTextos_;
+    std::vector<std::shared_ptr<const std::string>> textos;
+    Json extras = Json::object(), lugares = Json::array();
+    for (const Preset &p : std::as_const(presets)) {
         if (!p.fabrica) {
-            lista.push_back(p.toJson());
+            auto [it, novo] = textosProgramas_.try_emplace(p.id);
+            TextoPrograma &t = it->second;
+            if (novo || !(t.programa == p)) {
+                t.programa = p;
+                t.texto = std::make_shared<const std::string>(texto(p.toJson()));
+            }
+            t.vez = vez;
+            textos.push_back(t.texto);
         } else if (!p.notas.empty() || !p.midiOut.empty()) {
             const Json j = p.toJson();
             extras[p.id] = Json{{"notas", p.notas}, {"midiOut", j.contains("midiOut") ? j["midiOut"] : Json::array()}};
         }
     }
+    std::erase_if(textosProgramas_, [vez](const auto &par) { return par.second.vez != vez; });
     for (const auto &s : setups) lugares.push_back(s ? s->toJson() : Json());
-    gravarPref("presets", texto(lista));
-    gravarPref("setlist", texto(Json(setlist)));
+    gravarPrefDepois("presets", [textos = std::move(textos)] { return juntarLista(textos); });
+    gravarPrefDepois("setlist", [ids = setlistGuardada_.value_or(setlist.lista())] { return texto(Json(ids)); });
     gravarPref("setups", texto(lugares));
     gravarPref("extrasFabrica", texto(extras));
     contadorCfg.incrementar();
@@ -227,33 +283,65 @@ void Estado::restaurarCfg() {
 }
 
 void Estado::restaurarProgramas() {
-    presets = presets::presetsDeFabrica();
-    setlist.clear();
+    std::vector<Preset> lista = presets::presetsDeFabrica();
+    setlistGuardada_.reset();
     const auto guardado = lerPref("presets");
     const Json lido = decodificar(guardado, "[]");
     bool danificado = !lido.is_array();
+    // A user program whose id another already has (a factory program
+    // included) or that reads as a setup's could never be reached: it gets a
+    // fresh id, and each setlist entry of the old id stands for it as well.
+    std::unordered_set<std::string> usados;
+    for (const Preset &p : lista) usados.insert(p.id);
+    std::unordered_map<std::string, std::vector<std::string>> renovados;
     if (lido.is_array()) {
         for (const auto &e : lido) {
             try {
-                presets.push_back(Preset::fromJson(e));
+                bool completo = true;
+                Preset p = Preset::fromJson(e, &completo);
+                danificado |= !completo;
+                if (indiceSetup(p.id) || usados.count(p.id)) {
+                    std::string novo;
+                    do novo = "u" + util::novoId();
+                    while (usados.count(novo));
+                    renovados[p.id].push_back(novo);
+                    p.id = std::move(novo);
+                }
+                usados.insert(p.id);
+                lista.push_back(std::move(p));
             } catch (const std::exception &) {
                 danificado = true;
             }
         }
     }
+    presets = std::move(lista);
     if (danificado && guardado) guardarDanificado("presets", *guardado);
 
     const auto guardadaLista = lerPref("setlist");
     const Json ids = decodificar(guardadaLista, "[]");
     bool listaDanificada = !ids.is_array();
+    std::vector<std::string> guardada, resolvida;
     if (ids.is_array()) {
         for (const auto &id : ids) {
-            if (!id.is_string())
+            if (!id.is_string()) {
                 listaDanificada = true;
-            else if (preset(id.get<std::string>()))
-                setlist.push_back(id.get<std::string>());
+                continue;
+            }
+            const std::string &texto = id.get_ref<const std::string &>();
+            const auto r = renovados.find(texto);
+            const bool existe = indice().indice(texto).has_value();
+            if (existe || r == renovados.end()) guardada.push_back(texto);
+            if (existe) resolvida.push_back(texto);
+            if (r == renovados.end()) continue;
+            guardada.insert(guardada.end(), r->second.begin(), r->second.end());
+            resolvida.insert(resolvida.end(), r->second.begin(), r->second.end());
         }
     }
+    setlist = std::move(resolvida);
+    // Programs that could not be read may come back (a mended store): until
+    // then, or until the player changes the setlist, it is stored as it was.
+    if (danificado && guardada != setlist.lista()) setlistGuardada_ = std::move(guardada);
+    programasRenovados_ = !renovados.empty();
     if (listaDanificada && guardadaLista) guardarDanificado("setlist", *guardadaLista);
 }
 
@@ -267,12 +355,13 @@ void Estado::restaurarExtras() {
             const Json &e = lido[p.id];
             try {
                 if (!e.is_object()) throw std::invalid_argument("extras: não é um objeto");
-                const auto notas = e.find("notas");
-                if (notas != e.end() && !notas->is_string()) throw std::invalid_argument("notas: não é texto");
+                bool completo = true;
                 const auto midi = e.find("midiOut");
-                auto mensagens = midi == e.end() ? std::vector<MensagemMidi>() : presets::midiOutDeJson(*midi);
-                p.notas = notas == e.end() ? std::string() : notas->get<std::string>();
+                auto mensagens =
+                    midi == e.end() ? std::vector<MensagemMidi>() : presets::midiOutDeJson(*midi, &completo);
+                p.notas = presets::textoOpcional(e, "notas", "", &completo);
                 p.midiOut = std::move(mensagens);
+                danificado |= !completo;
             } catch (const std::exception &) {
                 danificado = true;
             }
@@ -290,7 +379,10 @@ void Estado::restaurarSetups() {
         for (std::size_t i = 0; i < setups.size() && i < lido.size(); ++i) {
             if (lido[i].is_null()) continue;
             try {
-                setups[i] = Preset::fromJson(lido[i]);
+                bool completo = true;
+                setups[i] = Preset::fromJson(lido[i], &completo);
+                danificado |= !completo;
+                setups[i]->id = idSetup(int(i));  // a setup is its place
             } catch (const std::exception &) {
                 danificado = true;
             }
@@ -349,6 +441,7 @@ std::array<std::string, 5> Estado::restaurarUltimo() {
 }
 
 std::array<std::string, 5> Estado::restaurarSalvo() {
+    copiasDanificadas.clear();
     restaurarCfg();
     const auto idioma = cfg.find("idioma");
     Idioma::definir(idioma != cfg.end() && idioma->is_string()
@@ -358,6 +451,8 @@ std::array<std::string, 5> Estado::restaurarSalvo() {
     restaurarExtras();
     restaurarSetups();
     const auto refs = restaurarUltimo();
+    // Fresh ids must stay the same at the next start.
+    if (std::exchange(programasRenovados_, false)) _salvarPresets();
     contadorCfg.incrementar();
     _conferir();
     return refs;

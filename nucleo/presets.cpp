@@ -7,13 +7,6 @@ namespace nucleo {
 
 namespace {
 
-std::string textoOuPadrao(const Json &j, const char *chave, const char *padrao) {
-    const auto it = j.find(chave);
-    if (it == j.end()) return padrao;
-    if (!it->is_string()) throw std::invalid_argument(std::string(chave) + ": não é texto");
-    return it->get<std::string>();
-}
-
 std::string textoObrigatorio(const Json &j, const char *chave) {
     const auto it = j.find(chave);
     if (it == j.end() || !it->is_string()) throw std::invalid_argument(std::string(chave) + ": não é texto");
@@ -46,7 +39,7 @@ Json Preset::toJson() const {
     return j;
 }
 
-Preset Preset::fromJson(const Json &j) {
+Preset Preset::fromJson(const Json &j, bool *completo) {
     if (!j.is_object()) throw std::invalid_argument("programa: não é um objeto");
     Preset p;
     p.id = textoObrigatorio(j, "id");
@@ -55,13 +48,13 @@ Preset Preset::fromJson(const Json &j) {
     if (params == j.end() || !params->is_object()) throw std::invalid_argument("params: não é um objeto");
     for (const auto &[k, v] : params->items()) p.params[k] = numeroOuErro(v, "params");
     presets::migrarTampa(p.params);
-    p.piano = textoOuPadrao(j, "piano", "f:sal4");
-    p.sample = textoOuPadrao(j, "sample", "f:strings");
-    p.camadaA = textoOuPadrao(j, "camadaA", "");
-    p.camadaB = textoOuPadrao(j, "camadaB", "");
-    p.orgao = textoOuPadrao(j, "orgao", "");
-    p.notas = textoOuPadrao(j, "notas", "");
-    if (const auto m = j.find("midiOut"); m != j.end()) p.midiOut = presets::midiOutDeJson(*m);
+    p.piano = presets::textoOpcional(j, "piano", "f:sal4", completo);
+    p.sample = presets::textoOpcional(j, "sample", "f:strings", completo);
+    p.camadaA = presets::textoOpcional(j, "camadaA", "", completo);
+    p.camadaB = presets::textoOpcional(j, "camadaB", "", completo);
+    p.orgao = presets::textoOpcional(j, "orgao", "", completo);
+    p.notas = presets::textoOpcional(j, "notas", "", completo);
+    if (const auto m = j.find("midiOut"); m != j.end()) p.midiOut = presets::midiOutDeJson(*m, completo);
     return p;
 }
 
@@ -94,11 +87,28 @@ MapaParams &migrarTampa(MapaParams &params) {
     return params;
 }
 
-std::vector<MensagemMidi> midiOutDeJson(const Json &lista) {
-    if (!lista.is_array()) throw std::invalid_argument("midiOut: não é uma lista");
+std::string textoOpcional(const Json &j, const char *chave, const char *padrao, bool *completo) {
+    const auto it = j.find(chave);
+    if (it == j.end()) return padrao;
+    if (it->is_string()) return it->get<std::string>();
+    if (completo) *completo = false;
+    return padrao;
+}
+
+std::vector<MensagemMidi> midiOutDeJson(const Json &lista, bool *completo) {
     std::vector<MensagemMidi> mensagens;
+    const auto incompleto = [&] {
+        if (completo) *completo = false;
+    };
+    if (!lista.is_array()) {
+        incompleto();
+        return mensagens;
+    }
     for (const auto &item : lista) {
-        if (!item.is_object()) throw std::invalid_argument("midiOut: mensagem não é um objeto");
+        if (!item.is_object()) {
+            incompleto();
+            continue;
+        }
         MensagemMidi m;
         for (const auto &[k, v] : item.items()) m[k] = inteiroOuErro(v, "midiOut");
         mensagens.push_back(std::move(m));

@@ -30,11 +30,14 @@ struct Preset {
     std::string notas;
     std::vector<MensagemMidi> midiOut;
 
+    bool operator==(const Preset &) const = default;
+
     // Keys in a fixed order; "orgao", "notas" and "midiOut" only when not empty.
     Json toJson() const;
     // A user program; throws when "id" or "nome" is not text, "params" is not
-    // an object or a value that must be a number is not.
-    static Preset fromJson(const Json &j);
+    // an object or a value that must be a number is not. Any other field of
+    // the wrong type takes its default, and *completo (when given) turns false.
+    static Preset fromJson(const Json &j, bool *completo = nullptr);
 
     // The five slot references: piano, sample, layer A, layer B, organ.
     std::array<std::string, 5> refs() const { return {piano, sample, camadaA, camadaB, orgao}; }
@@ -52,8 +55,14 @@ MapaParams &migrarTampa(MapaParams &params);
 // The sixteen factory programs f01..f16, built anew.
 std::vector<Preset> presetsDeFabrica();
 
-// MIDI OUT messages from stored JSON (each element an object of numbers).
-std::vector<MensagemMidi> midiOutDeJson(const Json &lista);
+// MIDI OUT messages from stored JSON (each element an object of numbers):
+// a value that is not a number throws; a list that is not one, or an element
+// that is not an object, is left out and *completo (when given) turns false.
+std::vector<MensagemMidi> midiOutDeJson(const Json &lista, bool *completo = nullptr);
+
+// The text under chave, or padrao when it is absent or not a text (then
+// *completo, when given, turns false).
+std::string textoOpcional(const Json &j, const char *chave, const char *padrao, bool *completo = nullptr);
 
 // "SET A:01" / "PRESET B:02": banks of eight from position p. Positions past
 // bank Z stay in bank Z and keep counting ("Z:09", "Z:10", ...).

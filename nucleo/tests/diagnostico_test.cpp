@@ -127,6 +127,22 @@ TEST_F(DiagnosticoTeste, UmSistemaQuietoComOMotorDesligadoDaSuasLinhasCurtas) {
               2);
 }
 
+// A write that failed is said until one goes through.
+TEST_F(DiagnosticoTeste, UmaGravacaoQueFalhouTemSuaLinha) {
+    const auto linhaDeGravacao = [&] {
+        for (const std::string &l : linhasDe(diagnostico::texto(fontes())))
+            if (l.starts_with("gravacao")) return l;
+        return std::string();
+    };
+    EXPECT_EQ(linhaDeGravacao(), "");
+    estado.falhasAoGravar.incrementar();
+    estado.falhasAoGravar.incrementar();
+    estado.erroAoGravar = std::string("não foi possível gravar /x/Orvalis.ini (disco cheio)");
+    EXPECT_EQ(linhaDeGravacao(), "gravacao: FALHOU (2x) · não foi possível gravar /x/Orvalis.ini (disco cheio)");
+    estado.erroAoGravar = std::nullopt;
+    EXPECT_EQ(linhaDeGravacao(), "");
+}
+
 TEST_F(DiagnosticoTeste, ONomeDaSaidaEPerguntadoNoMaximoUmaVezPorSegundo) {
     ASSERT_TRUE(motor.ligar());
     diagnostico::Rota rota(relogio);

@@ -294,6 +294,85 @@ TEST_F(ProgramasTeste, CompararAB) {
     EXPECT_FALSE(estado.comparando.valor());
 }
 
+// Deleting the program (or clearing the setup) being compared brings the
+// edited sound back as the current, unsaved one: nothing else could reach it.
+TEST_F(ProgramasTeste, ApagarOQueEstaEmComparacaoDevolveAEdicao) {
+    for (const bool setup : {false, true}) {
+        SCOPED_TRACE(setup ? "setup" : "programa");
+        apoio::esperar(estado.definirInstrumento(0, "f:a"));
+        estado.set("piano.level", 5);
+        const std::string id = setup ? estado.salvarSetup(4, "cinco")->id : estado.salvarComo("base").id;
+        estado.set("piano.level", 8);
+        apoio::esperar(estado.definirInstrumento(0, "f:b"));
+        apoio::esperar(estado.alternarAB());
+        ASSERT_TRUE(estado.comparando.valor());
+        ASSERT_EQ(estado.v("piano.level"), 5);
+        if (setup)
+            estado.limparSetup(4);
+        else
+            estado.apagarPreset(id);
+        EXPECT_TRUE(apoio::rodarAte([&] { return estado.slot(0).valor().ref == "f:b"; }));
+        EXPECT_FALSE(estado.comparando.valor());
+        EXPECT_FALSE(estado.guardadoAB);
+        EXPECT_EQ(estado.v("piano.level"), 8);
+        EXPECT_TRUE(estado.editado.valor());
+        EXPECT_EQ(estado.presetAtual.valor(), id);
+    }
+}
+
+// Ten thousand programs in the setlist, one id twice in the library and one
+// entry naming nothing: stepping, the label and an incoming program change
+// give what they gave when each walked the whole list.
+TEST_F(ProgramasTeste, SetlistDeDezMilProgramas) {
+    std::vector<std::string> lista;
+    for (int i = 0; i < 10000; ++i) {
+        Preset p;
+        p.id = "u" + std::to_string(i);
+        p.nome = "P" + std::to_string(i);
+        estado.presets.push_back(p);
+        lista.insert(lista.begin(), p.id);
+    }
+    Preset repetido;
+    repetido.id = "u5";
+    repetido.nome = "OUTRO";
+    estado.presets.push_back(repetido);
+    lista.insert(lista.begin() + 1, "sumiu");
+    estado.setlist = lista;
+    // Positions: u9999 0, u9998 1, ... u5 9994 and its twin 9995, u4 9996, ... u0 10000.
+    ASSERT_EQ(estado.quantosAtivos(), 10001u);
+    EXPECT_EQ(estado.ativo(9995).nome, "OUTRO");
+
+    struct Caso {
+        std::string atual;
+        std::string rotulo;
+        int delta;
+        std::string depois;
+    };
+    const Caso casos[] = {
+        {"u9999", "SET A:01", -1, "u0"},  {"u9990", "SET B:02", 1, "u9989"}, {"u0", "SET Z:9801", 1, "u9999"},
+        {"u6", "SET Z:9794", 1, "u5"},    {"u5", "SET Z:9795", 1, "u5"},     {"u4", "SET Z:9797", -1, "u5"},
+        {"f01", "PRESET —", -1, "u9999"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.atual);
+        estado.presetAtual = c.atual;
+        EXPECT_EQ(estado.rotuloPreset(), c.rotulo);
+        estado.passo(c.delta);
+        EXPECT_EQ(estado.presetAtual.valor(), c.depois);
+    }
+    const std::pair<int, std::string> trocas[] = {{0, "u9999"}, {5, "u9994"}, {127, "u9872"}};
+    for (const auto &[numero, id] : trocas) {
+        estado.presetAtual = "f01";
+        estado.programa(0, numero);
+        EXPECT_EQ(estado.presetAtual.valor(), id) << numero;
+    }
+    estado.setlist.clear();
+    estado.presetAtual = "u9";
+    EXPECT_EQ(estado.rotuloPreset(), "PRESET D:02");
+    estado.passo(1);
+    EXPECT_EQ(estado.presetAtual.valor(), "u10");
+}
+
 // Two program changes in a row: the parameters follow call order, the slots the supersede rule.
 TEST_F(ProgramasTeste, AUltimaTrocaVence) {
     const std::string pa = programa("a", "f:a", 3), pb = programa("b", "f:b", 7);

@@ -69,13 +69,45 @@ TEST(Presets, FromJsonPadroesEFalhas) {
     EXPECT_EQ(m.midiOut.at(0).at("pc"), 5);
     EXPECT_EQ(m.midiOut.at(0).at("ch"), std::numeric_limits<int>::max());
 
-    for (const char *ruim :
-         {R"([])", R"({"nome":"B","params":{}})", R"({"id":1,"nome":"B","params":{}})", R"({"id":"a","nome":"B"})",
-          R"({"id":"a","nome":"B","params":{"x":"1"}})", R"({"id":"a","nome":"B","params":{},"piano":3})",
-          R"({"id":"a","nome":"B","params":{},"midiOut":[3]})",
-          R"({"id":"a","nome":"B","params":{},"midiOut":[{"pc":"5"}]})"}) {
+    for (const char *ruim : {R"([])", R"({"nome":"B","params":{}})", R"({"id":1,"nome":"B","params":{}})",
+                             R"({"id":"a","nome":"B"})", R"({"id":"a","nome":"B","params":{"x":"1"}})",
+                             R"({"id":"a","nome":"B","params":{},"midiOut":[{"pc":"5"}]})"}) {
         EXPECT_THROW(Preset::fromJson(Json::parse(ruim)), std::exception) << ruim;
     }
+}
+
+// Only the id, the name, the parameters and numbers fail a read: any other
+// field of the wrong type takes its default and the program is kept.
+TEST(Presets, CampoOpcionalDeTipoErradoTomaOPadrao) {
+    struct Caso {
+        const char *extra;
+        std::array<std::string, 5> refs;
+        std::string notas;
+        std::size_t mensagens;
+    };
+    const std::array<std::string, 5> padrao{"f:sal4", "f:strings", "", "", ""};
+    const Caso casos[] = {
+        {R"("notas":5)", padrao, "", 0},
+        {R"("piano":7,"notas":"ok")", padrao, "ok", 0},
+        {R"("camadaA":null,"camadaB":"f:x")", {"f:sal4", "f:strings", "", "f:x", ""}, "", 0},
+        {R"("midiOut":"x")", padrao, "", 0},
+        {R"("midiOut":[3,{"pc":2}])", padrao, "", 1},
+        {R"("orgao":["f:b3"],"sample":{})", padrao, "", 0},
+    };
+    for (const Caso &c : casos) {
+        const std::string texto = std::string(R"({"id":"u1","nome":"A","params":{"rev.mix":3},)") + c.extra + "}";
+        bool completo = true;
+        const Preset p = Preset::fromJson(Json::parse(texto), &completo);
+        EXPECT_FALSE(completo) << texto;
+        EXPECT_EQ(p.id, "u1");
+        EXPECT_EQ(p.params.at("rev.mix"), 3);
+        EXPECT_EQ(p.refs(), c.refs) << texto;
+        EXPECT_EQ(p.notas, c.notas) << texto;
+        EXPECT_EQ(p.midiOut.size(), c.mensagens) << texto;
+    }
+    bool completo = true;
+    Preset::fromJson(Json::parse(R"({"id":"u1","nome":"A","params":{},"notas":"x","midiOut":[{"pc":1}]})"), &completo);
+    EXPECT_TRUE(completo);
 }
 
 TEST(Presets, MigrarTampa) {

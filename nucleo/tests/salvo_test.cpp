@@ -1,9 +1,14 @@
 #include "apoio.h"
+#include "disco_preferencias.h"
+#include "nucleo/escritor_preferencias.h"
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "preferencias_memoria.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -233,11 +238,153 @@ TEST_F(Salvo, TextoIlegivelNuncaImpedeUmSalvamento) {
     EXPECT_EQ(Json::parse(prefs.dados.at("presets"))[0]["nome"].get<std::string>().substr(0, 3), "BAD");
 }
 
+// Each damaged start keeps its own copy: the next one must not overwrite it.
+TEST_F(Salvo, CadaTextoDanificadoGanhaSuaCopia) {
+    const std::string primeiro = R"([{"id":"u1","nome":"UM","params":{}},{"id":"u2")";
+    const std::string segundo = R"([{"id":"u1","nome":"UM","params":{"rev.mix":"x"}}])";
+    prefs.dados["presets"] = primeiro;
+    estado.restaurarSalvo();
+    EXPECT_EQ(estado.copiasDanificadas, std::vector<std::string>{"presets.backup"});
+    prefs.dados["presets"] = segundo;
+    auto e = reaberto();
+    EXPECT_EQ(e->copiasDanificadas, std::vector<std::string>{"presets.backup.2"});
+    e = reaberto();  // the same damage read again is not copied twice
+    EXPECT_EQ(e->copiasDanificadas, std::vector<std::string>{"presets.backup.2"});
+    EXPECT_EQ(prefs.dados.at("presets.backup"), primeiro);
+    EXPECT_EQ(prefs.dados.at("presets.backup.2"), segundo);
+    EXPECT_FALSE(prefs.dados.count("presets.backup.3"));
+    prefs.dados["presets"] = "[]";
+    EXPECT_TRUE(reaberto()->copiasDanificadas.empty());
+}
+
+// Programs no id could reach (a twin, a factory id, a setup's id) get fresh
+// ids that keep their places in the setlist; setups are found by their place.
+TEST_F(Salvo, IdsRepetidosGanhamIdsNovosNosMesmosLugares) {
+    prefs.dados["presets"] = R"([{"id":"u1","nome":"A","params":{}},{"id":"u1","nome":"B","params":{}},)"
+                             R"({"id":"f03","nome":"C","params":{}},{"id":"s2","nome":"D","params":{}}])";
+    prefs.dados["setlist"] = R"(["f03","u1","s2"])";
+    prefs.dados["setups"] = R"([{"id":"s9","nome":"LUGAR 1","params":{}}])";
+    prefs.dados["ultimo"] = R"({"v":2,"params":{},"preset":"s1"})";
+    estado.restaurarSalvo();
+
+    ASSERT_EQ(estado.presets.size(), 20u);
+    std::vector<std::string> nomes;
+    for (const std::string &id : estado.setlist) nomes.push_back(estado.preset(id)->nome);
+    EXPECT_EQ(nomes, (std::vector<std::string>{"REED EP TREM", "C", "A", "B", "D"}));
+    for (std::size_t i = 16; i < 20; ++i) {
+        const Preset &p = estado.presets[i];
+        EXPECT_EQ(estado.preset(p.id), &p) << p.nome;
+        EXPECT_FALSE(Estado::indiceSetup(p.id)) << p.nome;
+    }
+    ASSERT_TRUE(estado.preset("s1"));
+    EXPECT_EQ(estado.preset("s1")->nome, "LUGAR 1");
+    EXPECT_EQ(estado.presetAtual.valor(), "s1");
+
+    const std::string b = estado.presets[17].id;
+    estado.apagarPreset(b);
+    EXPECT_EQ(estado.presets.size(), 19u);
+    EXPECT_EQ(estado.preset("u1")->nome, "A");
+
+    // The fresh ids were stored: the next start finds the same ones.
+    auto e = reaberto();
+    EXPECT_EQ(e->setlist, estado.setlist);
+    EXPECT_EQ(e->presets.size(), 19u);
+}
+
+// Programs that could not be read may come back: until then (or until the
+// player changes it) the setlist is stored as it was.
+TEST_F(Salvo, SetlistGuardadaAteOsProgramasVoltarem) {
+    const std::string inteiro = R"([{"id":"u1","nome":"A","params":{}},{"id":"u2","nome":"B","params":{}}])";
+    prefs.dados["presets"] = inteiro.substr(0, 40);  // cut short
+    prefs.dados["setlist"] = R"(["u2","f05","u1"])";
+    estado.restaurarSalvo();
+    EXPECT_EQ(estado.setlist, (std::vector<std::string>{"f05"}));
+    estado.definirNotas("f05", "solo");  // any save of the programs
+    EXPECT_EQ(prefs.dados.at("setlist"), R"(["u2","f05","u1"])");
+
+    prefs.dados["presets"] = inteiro;  // mended
+    auto e = reaberto();
+    EXPECT_EQ(e->setlist, (std::vector<std::string>{"u2", "f05", "u1"}));
+
+    prefs.dados["presets"] = "[";
+    e = reaberto();
+    e->naSetlist("f07", true);  // the player's own change wins
+    EXPECT_EQ(prefs.dados.at("setlist"), R"(["f05","f07"])");
+    prefs.dados["presets"] = "[]";
+    e = reaberto();
+    e->definirNotas("f05", "x");
+    EXPECT_EQ(prefs.dados.at("setlist"), R"(["f05","f07"])") << "no damage, nothing held";
+}
+
 TEST_F(Salvo, DefinirIdiomaGuardaAplicaESalva) {
     estado.definirIdioma("es");
     EXPECT_EQ(Idioma::atual().valor(), "es");
     EXPECT_EQ(Json::parse(prefs.dados.at("cfg"))["idioma"], "es");
     EXPECT_EQ(estado.contadorCfg.valor(), 1);
+}
+
+namespace {
+
+// The state over the real worker writer and a disk it can hold, slow or fail.
+struct SalvoNoDisco : ::testing::Test {
+    SalvoNoDisco() { estado.definirPreferencias(&escritor); }
+
+    apoio::DiscoPreferenciasTeste disco;
+    EscritorPreferencias escritor{std::make_unique<apoio::DiscoPreferenciasTeste>(disco)};
+    Estado estado;
+};
+
+}  // namespace
+
+TEST_F(SalvoNoDisco, MilSalvamentosEmRajadaTerminamComOUltimoEmPoucasEscritas) {
+    disco.fechar();
+    estado.set("rev.mix", 1);
+    estado.salvarAgora();
+    disco.esperarEscrita();
+    for (int i = 2; i <= 1000; ++i) {
+        estado.set("rev.mix", i % 90 + 1);
+        estado.salvarAgora();
+        estado.definirNotas("f01", std::to_string(i));
+    }
+    disco.abrir();
+    estado.encerrar();
+    EXPECT_EQ(Json::parse(*disco.valor("ultimo"))["params"]["rev.mix"], 11);
+    EXPECT_EQ(Json::parse(*disco.valor("extrasFabrica"))["f01"]["notas"], "1000");
+    EXPECT_LE(disco.escritas(), 2);
+}
+
+TEST_F(SalvoNoDisco, UmSalvamentoEmCursoTerminaAntesDeSairEOLacoNaoEspera) {
+    disco.demorar(std::chrono::milliseconds(1000));
+    estado.salvarComo("LENTO");
+    int voltas = 0;
+    QTimer tique;
+    QObject::connect(&tique, &QTimer::timeout, [&] { ++voltas; });
+    tique.start(1);
+    EXPECT_TRUE(apoio::rodarAte([&] { return voltas >= 20 && disco.emCurso(); }));
+    estado.set("rev.mix", 40);
+    estado.encerrar();
+    EXPECT_FALSE(disco.emCurso());
+    EXPECT_EQ(Json::parse(*disco.valor("presets"))[0]["nome"], "LENTO");
+    EXPECT_EQ(Json::parse(*disco.valor("ultimo"))["params"]["rev.mix"], 40);
+    for (const auto id : disco.threads()) EXPECT_NE(id, std::this_thread::get_id());
+}
+
+// A full disk or a read-only home: the failure is told, the state stays, and
+// the next change writes everything again.
+TEST_F(SalvoNoDisco, EscritaQueFalhaEhAvisadaEFeitaNaProximaMudanca) {
+    disco.falhar(true);
+    const Preset novo = estado.salvarComo("NOVO");
+    ASSERT_TRUE(apoio::rodarAte([&] { return estado.falhasAoGravar.valor() == 1; }));
+    EXPECT_EQ(estado.erroAoGravar.valor(), "disco cheio");
+    EXPECT_EQ(estado.preset(novo.id)->nome, "NOVO");
+    EXPECT_EQ(disco.valor("presets"), std::nullopt);
+
+    disco.falhar(false);
+    estado.salvarCfg();
+    ASSERT_TRUE(apoio::rodarAte([&] { return !estado.erroAoGravar.valor(); }));
+    EXPECT_EQ(Json::parse(*disco.valor("presets"))[0]["nome"], "NOVO");
+    EXPECT_TRUE(disco.valor("cfg"));
+    EXPECT_EQ(estado.falhasAoGravar.valor(), 1);
 }
 
 }  // namespace nucleo

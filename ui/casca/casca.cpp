@@ -18,6 +18,7 @@
 #include "ui/casca/lateral.h"
 #include "ui/casca/rodape.h"
 #include "ui/casca/travavel.h"
+#include "ui/controles/aviso.h"
 #include "ui/modal.h"
 #include "ui/pad/barra_pad.h"
 #include "ui/palco/palco.h"
@@ -27,6 +28,7 @@
 #include "ui/setups/barra_setups.h"
 #include "ui/teclado_tela/teclado_tela.h"
 #include "ui/tema/tema.h"
+#include "ui/texto.h"
 
 namespace {
 
@@ -137,6 +139,15 @@ Casca::Casca(CascaState &estado, QWidget *parent)
     medicao.ativa.observar(this, [this] { estado_.logarPrimeiraTela(); });
     medicao.pedirConsentimento.observar(this, [this] { estado_.talvezPedirConsentimento(this); });
     estado_.logarPrimeiraTela();
+    // Each failed write is told: the player must not take a change as kept.
+    ui::estado().falhasAoGravar.observar(this, [this] {
+        if (const auto &erro = ui::estado().erroAoGravar.valor())
+            aviso(this,
+                  ui::q(nucleo::idioma::t("Não foi possível salvar: {0}. O que mudou segue na memória e será "
+                                          "gravado na próxima mudança.",
+                                          {*erro})),
+                  true);
+    });
 }
 
 void Casca::showEvent(QShowEvent *evento) {
@@ -145,7 +156,23 @@ void Casca::showEvent(QShowEvent *evento) {
     mostrada_ = true;
     setFocus();  // keys reach the window without a click first
     // After the first frame: the prompt goes over a window that is already drawn.
-    QTimer::singleShot(0, this, [this] { estado_.talvezPedirConsentimento(this); });
+    QTimer::singleShot(0, this, [this] {
+        estado_.talvezPedirConsentimento(this);
+        avisarDanificados();
+    });
+}
+
+// Once per start: stored texts that could not be read fully were kept aside.
+void Casca::avisarDanificados() {
+    const nucleo::Estado &e = ui::estado();
+    if (e.copiasDanificadas.empty()) return;
+    std::string chaves;
+    for (const std::string &c : e.copiasDanificadas) chaves += (chaves.empty() ? "" : ", ") + c;
+    aviso(this,
+          ui::q(nucleo::idioma::t("Alguns programas ou ajustes salvos não puderam ser lidos. Uma cópia do texto "
+                                  "original está em {0} ({1}).",
+                                  {e.ondeSalvo(), chaves})),
+          true);
 }
 
 void Casca::resizeEvent(QResizeEvent *evento) {

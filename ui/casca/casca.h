@@ -89,6 +89,7 @@ protected:
 private:
     // Shows and hides what the width class decides.
     void aplicarClasse();
+    void avisarDanificados();
 
     CascaState &estado_;
     AvisoSemSom *avisoSemSom_;

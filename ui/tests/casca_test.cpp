@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "toques.h"
 #include "ui/casca/abas_inferiores.h"
 #include "ui/casca/aviso_sem_som.h"
+#include "ui/controles/aviso.h"
 #include "ui/dialogo.h"
 #include "ui/modal.h"
 #include "ui/servicos.h"
@@ -87,6 +89,34 @@ TEST(Casca, TemAsCincoPaginasEMostraAAtual) {
     EXPECT_EQ(pilha.currentIndex(), 4);
     EXPECT_EQ(pilha.widget(2), biblioteca);  // hidden pages live on
     estado.irPara(0);
+}
+
+// A failed write is told each time, in the player's language; the stored
+// texts a damaged start kept aside are told once, with where they are.
+TEST(Casca, AvisaEscritaQueFalhouETextosDanificados) {
+    nucleo::Estado &e = ui::estado();
+    nucleo::Idioma::definir(std::string_view("en"));
+    e.copiasDanificadas = {"presets.backup.2"};
+    CascaState estado;
+    Casca casca(estado);
+    casca.resize(1200, 800);
+    casca.show();
+    const auto avisado = [&](const QString &trecho) {
+        for (QLabel *l : casca.findChildren<QLabel *>(QStringLiteral("aviso")))
+            if (l->text().contains(trecho)) return true;
+        for (const auto &[texto, erro] : avisosNaFila(&casca))
+            if (erro && texto.contains(trecho)) return true;
+        return false;
+    };
+    EXPECT_TRUE(
+        apoio::rodarAte([&] { return avisado(QStringLiteral("Some stored programs or settings could not be read")); }));
+    EXPECT_TRUE(avisado(QStringLiteral("(presets.backup.2)")));
+    e.erroAoGravar = std::string("disk full");
+    e.falhasAoGravar.incrementar();
+    EXPECT_TRUE(apoio::rodarAte([&] { return avisado(QStringLiteral("Could not save: disk full.")); }));
+    e.copiasDanificadas.clear();
+    e.erroAoGravar = std::nullopt;
+    nucleo::Idioma::definir(std::string_view("pt"));
 }
 
 TEST(Casca, RedimensionarEntreAsClassesGuardaAPaginaEMostraAbasSoQuandoEstreita) {
