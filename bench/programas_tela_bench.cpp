@@ -1,5 +1,6 @@
 // The programs page over 200 user programs, 50 of them in the setlist,
-// offscreen: one rebuild, with its layout, must stay under 50 ms. A saved
+// offscreen. Its first build, shown and laid out, must fit in one frame
+// (16 ms); one rebuild, with its layout, must stay under 50 ms. A saved
 // setting leaves every row as it was; a program change redraws the rows of
 // the old and the new current program; a change to every program (a worst
 // case the page never meets in one step) builds every row again.
@@ -19,14 +20,14 @@ namespace {
 
 constexpr int programas = 200, naSetlist = 50;
 
-// The state with its programs and the page shown.
+// The state with its programs and, unless told otherwise, the page shown.
 struct Cena {
     nucleo::Estado estado{nucleo::Relogio::doSistema()};
     nucleo::Biblioteca bib;
     ui::Troca troca{{.estado = &estado, .biblioteca = &bib}};
     std::unique_ptr<Programas> pagina;
 
-    Cena() {
+    explicit Cena(bool mostrar = true) {
         for (int i = 0; i < programas; ++i) {
             nucleo::Preset p;
             p.id = "u" + std::to_string(i);
@@ -36,12 +37,28 @@ struct Cena {
             estado.presets.push_back(p);
             if (i < naSetlist) estado.setlist.push_back(p.id);
         }
+        if (mostrar) mostrarPagina();
+    }
+    void mostrarPagina() {
         pagina = std::make_unique<Programas>();
         pagina->resize(1200, 900);
         pagina->show();
         QCoreApplication::processEvents();
     }
 };
+
+// Built, shown, laid out and painted the first time; the page going is not timed.
+void BM_PaginaProgramasPrimeiraConstrucao(benchmark::State &state) {
+    Cena c(false);
+    for (auto _ : state) {
+        c.mostrarPagina();
+        state.PauseTiming();
+        c.pagina.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PaginaProgramasPrimeiraConstrucao)->Unit(benchmark::kMillisecond);
 
 void BM_PaginaProgramasRefeita(benchmark::State &state) {
     Cena c;

@@ -1,0 +1,80 @@
+// The app's start-up as a user meets it: the real start, window and engine.
+// Run by inicio_bench.sh, which gives the moment it started the process in
+// ORVALIS_T0_NS (CLOCK_REALTIME, ns). What it does by its argument:
+//   tempo     prints "janela_ms=<x> piano_ms=<y>": from the start to the
+//             window's first frame, and to the piano slot's instrument loaded;
+//   memoria   prints "memoria_mb=<x>": the resident memory once the start-up
+//             has settled (3 s after the first frame);
+//   esvaziar  empties every slot, for the saved state of the next start.
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "nucleo/estado.h"
+#include "orvalis.h"
+
+namespace {
+
+double msDesdeInicio() {
+    const char *t0 = std::getenv("ORVALIS_T0_NS");
+    if (!t0) return -1;
+    timespec agora{};
+    clock_gettime(CLOCK_REALTIME, &agora);
+    const double ns = double(agora.tv_sec) * 1e9 + double(agora.tv_nsec) - std::strtod(t0, nullptr);
+    return ns / 1e6;
+}
+
+double memoriaResidenteMb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string linha; std::getline(status, linha);)
+        if (linha.rfind("VmRSS:", 0) == 0) return std::strtod(linha.c_str() + 6, nullptr) / 1024;
+    return -1;
+}
+
+bool pianoTocavel() {
+    const nucleo::SlotInfo &s = nucleo::Estado::i().slot(0).valor();
+    return !s.ref.empty() && !s.carregando && !s.erro;
+}
+
+void medirTempo() {
+    const double janela = msDesdeInicio();
+    auto *espera = new QTimer(qApp);
+    espera->setTimerType(Qt::PreciseTimer);
+    QObject::connect(espera, &QTimer::timeout, [janela] {
+        if (!pianoTocavel()) return;
+        std::printf("janela_ms=%.0f piano_ms=%.0f\n", janela, msDesdeInicio());
+        QCoreApplication::exit(0);
+    });
+    espera->start(2);
+}
+
+void medirMemoria() {
+    QTimer::singleShot(3000, [] {
+        std::printf("memoria_mb=%.1f\n", memoriaResidenteMb());
+        QCoreApplication::exit(0);
+    });
+}
+
+void esvaziar() {
+    for (int i = 0; i < 5; ++i) nucleo::Estado::i().definirInstrumento(i, "");
+    QTimer::singleShot(1500, [] { QCoreApplication::exit(0); });
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const std::string modo = argc > 1 ? argv[1] : "tempo";
+    return executarOrvalis(argc, argv, [modo](OrvalisApp &) {
+        if (modo == "memoria")
+            medirMemoria();
+        else if (modo == "esvaziar")
+            esvaziar();
+        else
+            medirTempo();
+    });
+}
