@@ -45,8 +45,9 @@ void medirTempo() {
     const double janela = msDesdeInicio();
     auto *espera = new QTimer(qApp);
     espera->setTimerType(Qt::PreciseTimer);
-    QObject::connect(espera, &QTimer::timeout, [janela] {
+    QObject::connect(espera, &QTimer::timeout, [espera, janela] {
         if (!pianoTocavel()) return;
+        espera->stop();
         std::printf("janela_ms=%.0f piano_ms=%.0f\n", janela, msDesdeInicio());
         QCoreApplication::exit(0);
     });
