@@ -1,11 +1,13 @@
 #include "ui/tema/tema.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHash>
 #include <QScreen>
-#include <QStyleFactory>
 #include <algorithm>
 #include <cmath>
 
+#include "ui/tema/estilo.h"
 #include "ui/tema/fontes.h"
 
 namespace tema {
@@ -44,6 +46,16 @@ QFont fonteMono(double tamanho, int peso, double espaco) {
 
 QFont fonteSans(double tamanho, int peso, double espaco) {
     return fonte({QString::fromLatin1(familiaSans)}, tamanho, peso, espaco);
+}
+
+int larguraTexto(const QFont &fonte, const QString &texto) {
+    // Bounded: names typed by the user come and go.
+    constexpr qsizetype limite = 4096;
+    static QHash<QFont, QHash<QString, int>> medidas;
+    QHash<QString, int> &daFonte = medidas[fonte];
+    if (const auto it = daFonte.constFind(texto); it != daFonte.constEnd()) return *it;
+    if (daFonte.size() >= limite) daFonte.clear();
+    return daFonte.insert(texto, QFontMetrics(fonte).horizontalAdvance(texto)).value();
 }
 
 Estilo mono(double tamanho, OpcoesTexto o) {
@@ -110,30 +122,14 @@ QPalette Tema::paleta() const {
     return p;
 }
 
-QString Tema::folhaEstilo() const {
-    return QStringLiteral(
-               "QScrollBar:vertical { width: %1px; background: transparent; margin: 0; }"
-               "QScrollBar:horizontal { height: %1px; background: transparent; margin: 0; }"
-               "QScrollBar::handle { background: %2; border: none; }"
-               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
-               "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
-               "QDialog { background: %3; border: none; border-radius: %4px; }"
-               "QLineEdit, QPlainTextEdit { selection-background-color: %5; }")
-        .arg(espessuraRolagem)
-        .arg(polegarRolagem.name(), fundoDialogo.name())
-        .arg(raioDialogo)
-        .arg(selecao.name(QColor::HexArgb));
-}
-
 void instalar(const Tema &tema) {
     registrarFontes();
     // Fusion draws from the palette alone, whatever the desktop's theme.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new EstiloApp(tema));
     QApplication::setPalette(tema.paleta());
     QFont f = QApplication::font();
     f.setFamilies({tema.familia});
     QApplication::setFont(f);
-    qApp->setStyleSheet(tema.folhaEstilo());
 }
 
 }  // namespace tema

@@ -77,6 +77,11 @@ Estilo rot(QRgb cor = textoRotulo);
 QFont fonteMono(double tamanho, int peso = 500, double espaco = 0.06);
 QFont fonteSans(double tamanho, int peso = 600, double espaco = 0.02);
 
+// The advance of texto in fonte (QFontMetrics::horizontalAdvance), shaped
+// once per text and font: layouts ask for the same labels' sizes again and
+// again. UI thread only.
+int larguraTexto(const QFont &fonte, const QString &texto);
+
 // One shadow of a glow.
 struct Sombra {
     QColor cor;
@@ -107,7 +112,6 @@ struct Tema {
     int raioDialogo;
 
     QPalette paleta() const;
-    QString folhaEstilo() const;
 };
 
 // The same theme every time; building it changes nothing.
