@@ -28,8 +28,10 @@ void pintarTexto(QPainter &p, const QRectF &area, const QString &texto, const te
                  Qt::Alignment alinhamento) {
     p.setFont(estilo.fonte);
     p.setPen(estilo.cor);
-    const QFontMetrics m(estilo.fonte);
-    p.drawText(area, alinhamento | Qt::TextSingleLine, m.elidedText(texto, Qt::ElideRight, int(area.width())));
+    const int largura = int(area.width());
+    const bool cabe = tema::larguraTexto(estilo.fonte, texto) < largura;  // rounded: strictly
+    p.drawText(area, alinhamento | Qt::TextSingleLine,
+               cabe ? texto : QFontMetrics(estilo.fonte).elidedText(texto, Qt::ElideRight, largura));
 }
 
 int margemBrilho() { return tema::margemDesfoque(tema::brilho(0).front().sigma()); }

@@ -27,6 +27,7 @@ Botao::Botao(QString rotulo, bool ativo, std::function<void()> acao, Opcoes opco
       halo_(new tema::Halo(this, tema::margemDesfoque(tema::brilho(0).front().sigma()),
                            [this](QPainter &p) { pintarBrilho(p, QRectF(rect()), opcoes_.cor, nivel()); })) {
     ui::registrarAcessibilidade();
+    tamanho_ = tamanho(rotulo_, opcoes_);
     setAccessibleName(rotulo_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *gestos = new ui::Gestos(this);
@@ -38,6 +39,7 @@ Botao::Botao(QString rotulo, bool ativo, std::function<void()> acao, Opcoes opco
 void Botao::definirRotulo(const QString &rotulo) {
     if (rotulo == rotulo_) return;
     rotulo_ = rotulo;
+    tamanho_ = tamanho(rotulo_, opcoes_);
     setAccessibleName(rotulo_);
     updateGeometry();
     update();
@@ -76,14 +78,14 @@ double Botao::nivel() const {
 }
 
 QSize Botao::tamanho(const QString &rotulo, const Opcoes &opcoes) {
-    const QFontMetrics m(tema::fonteMono(opcoes.tamanho, 700));
+    const QFont fonte = tema::fonteMono(opcoes.tamanho, 700);
     const QMargins &g = opcoes.margem;
-    const int alturaTexto = int(std::ceil(std::max(1.25 * opcoes.tamanho, double(m.height()))));
-    return {g.left() + m.horizontalAdvance(rotulo) + 1 + g.right(),
+    const int alturaTexto = int(std::ceil(std::max(1.25 * opcoes.tamanho, double(QFontMetrics(fonte).height()))));
+    return {g.left() + tema::larguraTexto(fonte, rotulo) + 1 + g.right(),
             std::max(alturaMinima, g.top() + alturaTexto + g.bottom())};
 }
 
-QSize Botao::sizeHint() const { return tamanho(rotulo_, opcoes_); }
+QSize Botao::sizeHint() const { return tamanho_; }
 
 QSize Botao::minimumSizeHint() const { return {opcoes_.margem.left() + opcoes_.margem.right(), sizeHint().height()}; }
 
@@ -106,8 +108,9 @@ void Botao::pintarCorpo(QPainter &p, const QRectF &caixa, const QString &rotulo,
     const QRgb texto = ativo ? opcoes.corTextoAtivo : comAcao ? tema::textoRotulo : tema::textoDesativado;
     p.setPen(QColor::fromRgba(texto));
     const Qt::Alignment alinhamento = opcoes.centrado ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+    const bool cabe = tema::larguraTexto(fonte, rotulo) < area.width();  // rounded: strictly
     p.drawText(area, int(alinhamento) | Qt::TextSingleLine,
-               QFontMetrics(fonte).elidedText(rotulo, Qt::ElideRight, area.width()));
+               cabe ? rotulo : QFontMetrics(fonte).elidedText(rotulo, Qt::ElideRight, area.width()));
 }
 
 void Botao::paintEvent(QPaintEvent *) {

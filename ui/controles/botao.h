@@ -64,6 +64,7 @@ private:
     double nivel() const;  // 0 inactive .. 1 active, moving during the transition
 
     QString rotulo_;
+    QSize tamanho_;  // measured once per label
     bool ativo_;
     std::function<void()> acao_;
     Opcoes opcoes_;

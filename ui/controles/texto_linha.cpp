@@ -8,6 +8,7 @@ TextoLinha::TextoLinha(QString texto, tema::Estilo estilo, Qt::Alignment alinham
     : QWidget(parent), texto_(std::move(texto)), estilo_(std::move(estilo)), alinhamento_(alinhamento) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(texto_);
+    medirTexto();
     dica_ = sizeHint();
 }
 
@@ -15,6 +16,7 @@ void TextoLinha::definirTexto(const QString &texto) {
     if (texto == texto_) return;
     texto_ = texto;
     setAccessibleName(texto_);
+    medirTexto();
     mudou();
 }
 
@@ -23,6 +25,7 @@ void TextoLinha::definirEstilo(const tema::Estilo &estilo) {
     const bool outraFonte = estilo.fonte != estilo_.fonte;
     estilo_ = estilo;
     if (outraFonte) medirFormas();
+    medirTexto();
     mudou();
 }
 
@@ -45,20 +48,25 @@ void TextoLinha::reservar(const QStringList &formas) {
 }
 
 void TextoLinha::medirFormas() {
-    const QFontMetrics m(estilo_.fonte);
     reservada_ = 0;
-    for (const QString &f : formas_) reservada_ = std::max(reservada_, m.horizontalAdvance(f));
+    for (const QString &f : formas_) reservada_ = std::max(reservada_, tema::larguraTexto(estilo_.fonte, f));
+}
+
+// A layout asks for the size hint many times: the text is shaped once.
+void TextoLinha::medirTexto() {
+    larguraTexto_ = tema::larguraTexto(estilo_.fonte, texto_);
+    alturaTexto_ = int(std::ceil(std::max<double>(estilo_.alturaLinha, QFontMetrics(estilo_.fonte).height())));
 }
 
 QString TextoLinha::visivel() const {
-    return QFontMetrics(estilo_.fonte).elidedText(texto_, Qt::ElideRight, contentsRect().width());
+    const int largura = contentsRect().width();
+    if (larguraTexto_ < largura) return texto_;  // the width is rounded: strictly less surely fits
+    return QFontMetrics(estilo_.fonte).elidedText(texto_, Qt::ElideRight, largura);
 }
 
 QSize TextoLinha::sizeHint() const {
-    const QFontMetrics m(estilo_.fonte);
     const QMargins g = contentsMargins();
-    return {g.left() + std::max(m.horizontalAdvance(texto_), reservada_) + 1 + g.right(),
-            g.top() + int(std::ceil(std::max<double>(estilo_.alturaLinha, m.height()))) + g.bottom()};
+    return {g.left() + std::max(larguraTexto_, reservada_) + 1 + g.right(), g.top() + alturaTexto_ + g.bottom()};
 }
 
 QSize TextoLinha::minimumSizeHint() const {

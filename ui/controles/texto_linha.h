@@ -31,13 +31,16 @@ protected:
 private:
     void mudou();
     void medirFormas();
+    void medirTexto();
     void prepararDesenho();
     // Where the shaped text starts, placed as drawText would place it.
     QPointF origemDoDesenho() const;
 
     QString texto_;
     QStringList formas_;
-    int reservada_ = 0;  // the widest form's width in the style's font
+    int reservada_ = 0;     // the widest form's width in the style's font
+    int larguraTexto_ = 0;  // the text's, measured once per text and style
+    int alturaTexto_ = 0;
     tema::Estilo estilo_;
     Qt::Alignment alinhamento_;
     QSize dica_;  // the size hint the layout last heard of
