@@ -90,19 +90,18 @@ RotuloPreset::RotuloPreset(std::function<void()> acao, QWidget *parent) : QWidge
     auto *g = new ui::Gestos(this);
     g->aoTocar = std::move(acao);
     nucleo::Estado &e = ui::estado();
-    ui::ligar(this, {&e.presetAtual, &e.contadorCfg, &e.editado}, [this] {
-        setAccessibleName(lugar() + QLatin1Char(' ') + nome());
-        update();
-    });
-    setAccessibleName(lugar() + QLatin1Char(' ') + nome());
+    ui::ligar(this, {&e.presetAtual, &e.contadorCfg, &e.editado}, [this] { ler(); });
+    ler();
 }
 
-QString RotuloPreset::lugar() const { return ui::q(ui::estado().rotuloPreset()); }
-
-QString RotuloPreset::nome() const {
+// Read once per change, not at every repaint: the place of a program in a long setlist is sought.
+void RotuloPreset::ler() {
     const nucleo::Estado &e = ui::estado();
     const nucleo::Preset *p = e.preset(e.presetAtual.valor());
-    return QString::fromUtf8(e.editado.valor() ? "* " : "") + (p ? ui::q(p->nome) : QStringLiteral("—"));
+    lugar_ = ui::q(e.rotuloPreset());
+    nome_ = QString::fromUtf8(e.editado.valor() ? "* " : "") + (p ? ui::q(p->nome) : QStringLiteral("—"));
+    setAccessibleName(lugar_ + QLatin1Char(' ') + nome_);
+    update();
 }
 
 QSize RotuloPreset::sizeHint() const {

@@ -36,12 +36,17 @@ public:
     static constexpr int larguraMaxima = 170;
 
     explicit RotuloPreset(std::function<void()> acao, QWidget *parent = nullptr);
-    QString lugar() const;
-    QString nome() const;
+    const QString &lugar() const { return lugar_; }
+    const QString &nome() const { return nome_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *evento) override;
+
+private:
+    void ler();
+
+    QString lugar_, nome_;
 };
 
 // Shown while the sound is edited or being compared; a tap swaps the saved
