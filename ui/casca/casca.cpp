@@ -5,6 +5,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "nucleo/estado.h"
 #include "nucleo/medicao.h"
@@ -35,14 +37,20 @@ namespace {
 // The last page chosen in this run: a new shell state opens on it.
 int ultimaTela = 0;
 
-// The page for a place of the stack; a plain widget holds the place of a page not built yet.
+// The page for a place of the stack.
 QWidget *novaPagina(const Pagina &p) {
     if (&p == &paginas[0]) return new palco::Palco;
     if (&p == &paginas[1]) return new camadas::Camadas;
     if (&p == &paginas[2]) return new BibliotecaTela;
     if (&p == &paginas[3]) return new Programas;
-    if (&p == &paginas[4]) return new ajustes::Ajustes;
-    return new QWidget;
+    return new ajustes::Ajustes;
+}
+
+// A page, or the plain widget that holds its place until it is built, named as the page.
+QWidget *nomeada(QWidget *pagina, const Pagina &p) {
+    pagina->setObjectName(QString::fromLatin1(p.nome));
+    pagina->setAccessibleName(QString::fromUtf8(p.rotulo));
+    return pagina;
 }
 
 }  // namespace
@@ -105,12 +113,10 @@ Casca::Casca(CascaState &estado, QWidget *parent)
     fundo.setColor(QPalette::Window, QColor::fromRgba(tema::fundo));
     pilha_->setPalette(fundo);
     pilha_->setAutoFillBackground(true);
-    for (const Pagina &p : paginas) {
-        QWidget *pagina = novaPagina(p);
-        pagina->setObjectName(QString::fromLatin1(p.nome));
-        pagina->setAccessibleName(QString::fromUtf8(p.rotulo));
-        pilha_->addWidget(pagina);
-    }
+    // Only the page shown is built before the first frame; the others follow
+    // in idle turns after it, or at once when asked for first.
+    for (const Pagina &p : paginas) pilha_->addWidget(nomeada(new QWidget, p));
+    construirPagina(estado.tela());
     pilha_->setCurrentIndex(estado.tela());
     auto &travada = ui::estado().telaTravada;
     coluna->addWidget(cabecalho_);
@@ -123,7 +129,10 @@ Casca::Casca(CascaState &estado, QWidget *parent)
     coluna->addWidget(new TecladoTela);
     aplicarClasse();
 
-    connect(&estado, &CascaState::mostrar, pilha_, &QStackedWidget::setCurrentIndex);
+    connect(&estado, &CascaState::mostrar, this, [this](int i) {
+        construirPagina(i);
+        pilha_->setCurrentIndex(i);
+    });
 
     // The save shortcut works from anywhere in the window, also while the screen is locked.
     for (const QKeySequence &teclas : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::META | Qt::Key_S)}) {
@@ -173,6 +182,31 @@ void Casca::avisarDanificados() {
                                   "original está em {0} ({1}).",
                                   {e.ondeSalvo(), chaves})),
           true);
+}
+
+void Casca::paintEvent(QPaintEvent *) {
+    // Once the first frame is out, the pages not shown are built in idle turns.
+    if (std::exchange(restoAgendado_, true)) return;
+    construirRestoDepois();
+}
+
+void Casca::construirPagina(int i) {
+    if (feitas_[std::size_t(i)]) return;
+    feitas_[std::size_t(i)] = true;
+    QWidget *lugar = pilha_->widget(i);
+    pilha_->insertWidget(i, nomeada(novaPagina(paginas[std::size_t(i)]), paginas[std::size_t(i)]));
+    pilha_->removeWidget(lugar);
+    delete lugar;
+}
+
+// One page per turn of the event loop, so a note played meanwhile waits for one page at most.
+void Casca::construirRestoDepois() {
+    QTimer::singleShot(0, this, [this] {
+        const auto falta = std::find(feitas_.begin(), feitas_.end(), false);
+        if (falta == feitas_.end()) return;
+        construirPagina(int(falta - feitas_.begin()));
+        construirRestoDepois();
+    });
 }
 
 void Casca::resizeEvent(QResizeEvent *evento) {

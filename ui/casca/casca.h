@@ -85,11 +85,15 @@ public:
 protected:
     void resizeEvent(QResizeEvent *evento) override;
     void showEvent(QShowEvent *evento) override;
+    void paintEvent(QPaintEvent *evento) override;
 
 private:
     // Shows and hides what the width class decides.
     void aplicarClasse();
     void avisarDanificados();
+    // Page i in its place of the stack, built the first time it is asked for.
+    void construirPagina(int i);
+    void construirRestoDepois();
 
     CascaState &estado_;
     AvisoSemSom *avisoSemSom_;
@@ -99,4 +103,6 @@ private:
     Rodape *rodape_;
     Lateral *lateral_;
     bool mostrada_ = false;
+    std::array<bool, paginas.size()> feitas_{};
+    bool restoAgendado_ = false;
 };
