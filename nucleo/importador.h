@@ -11,6 +11,8 @@
 #include "nucleo/json.h"
 #include "nucleo/servicos/analytics.h"
 
+#include <QRegularExpression>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -52,6 +54,16 @@ Tarefa<ResultadoImport> importarDeUrl(std::string url, Progresso progresso, std:
 // instrument, that one is named nome.
 using Repositorio = std::map<std::string, std::string>;
 Tarefa<ResultadoImport> importarDoGitHub(Repositorio espec, std::string licenca, std::string nome, Progresso progresso);
+
+// A code host's listing of a repository's tree (the body of its answer): the
+// files under prefixo that filtro finds a match in; a path that does not
+// name exactly one file is skipped. Fails with a format error on a body that
+// is not a listing. Runs on a worker.
+struct Listagem {
+    std::vector<std::string> caminhos;
+    bool truncada = false;
+};
+Listagem lerListagem(const Bytes &corpo, const std::string &prefixo, const std::optional<QRegularExpression> &filtro);
 
 // Each "/"-separated segment percent-encoded as an address component.
 std::string cod(const std::string &caminho);

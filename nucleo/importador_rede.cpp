@@ -134,31 +134,6 @@ struct Repo {
     }
 };
 
-struct Listagem {
-    std::vector<std::string> caminhos;
-    bool truncada = false;
-};
-
-// The files of the listing under the prefix that the filter finds a match
-// in; a path that does not name exactly one file is skipped.
-Listagem lerListagem(const Bytes &corpo, const std::string &prefixo, const std::optional<QRegularExpression> &filtro) {
-    const std::string texto =
-        QString::fromUtf8(reinterpret_cast<const char *>(corpo.data()), qsizetype(corpo.size())).toStdString();
-    const Json j = Json::parse(texto, nullptr, false);
-    if (!j.is_object() || !j.contains("tree") || !j["tree"].is_array())
-        throw formatos::ErroFormato(idioma::t("a listagem do GitHub não pôde ser lida"));
-    Listagem l;
-    l.truncada = j.value("truncated", false) == true;
-    for (const auto &e : j["tree"]) {
-        if (!e.is_object() || e.value("type", "") != "blob" || !e.contains("path") || !e["path"].is_string()) continue;
-        const std::string c = e["path"];
-        if (c.rfind(prefixo, 0) != 0 || !caminhoValido(c)) continue;
-        if (filtro && !filtro->match(QString::fromStdString(c)).hasMatch()) continue;
-        l.caminhos.push_back(c);
-    }
-    return l;
-}
-
 Tarefa<void> fontesDaPasta(const Repo &r, std::string pasta, std::optional<QRegularExpression> filtro, Fontes &fontes,
                            std::vector<std::string> &avisos) {
     r.progresso(idioma::t("listando a pasta no GitHub…"));
@@ -233,6 +208,24 @@ Tarefa<void> fontesDoSfz(const Repo &r, std::string sfz, Fontes &fontes) {
 }
 
 }  // namespace
+
+Listagem lerListagem(const Bytes &corpo, const std::string &prefixo, const std::optional<QRegularExpression> &filtro) {
+    const std::string texto =
+        QString::fromUtf8(reinterpret_cast<const char *>(corpo.data()), qsizetype(corpo.size())).toStdString();
+    const Json j = Json::parse(texto, nullptr, false);
+    if (!j.is_object() || !j.contains("tree") || !j["tree"].is_array())
+        throw formatos::ErroFormato(idioma::t("a listagem do GitHub não pôde ser lida"));
+    Listagem l;
+    l.truncada = j.value("truncated", false) == true;
+    for (const auto &e : j["tree"]) {
+        if (!e.is_object() || e.value("type", "") != "blob" || !e.contains("path") || !e["path"].is_string()) continue;
+        const std::string c = e["path"];
+        if (c.rfind(prefixo, 0) != 0 || !caminhoValido(c)) continue;
+        if (filtro && !filtro->match(QString::fromStdString(c)).hasMatch()) continue;
+        l.caminhos.push_back(c);
+    }
+    return l;
+}
 
 std::string cod(const std::string &caminho) {
     std::string r;

@@ -99,7 +99,7 @@ bool paisExigeConsentimento(std::string_view pais) {
 
 Json parametrosJson(const ParametrosAnalytics &parametros) {
     Json j = Json::object();
-    for (const auto &[chave, valor] : parametros) std::visit([&](const auto &v) { j[chave] = v; }, valor);
+    for (const auto &par : parametros) std::visit([&](const auto &v) { j[par.first] = v; }, par.second);
     return j;
 }
 

@@ -2,8 +2,10 @@
 # Fuzzes every reader of outside input with libFuzzer under AddressSanitizer
 # and UndefinedBehaviorSanitizer for the given seconds each (default 60):
 # the format readers (SoundFont, SFZ, NCW, DecentSampler, the mapping by file
-# names, the audio metadata and AIFF readers) and the engine (its interface
-# and its decoder of encoded audio files). The targets run side by side, one
+# names, the audio metadata and AIFF readers), the engine (its interface and
+# its decoder of encoded audio files) and the core's readers (archives,
+# stored programs and settings, the library's records, the code host's
+# listings, the region lookup's answer). The targets run side by side, one
 # per core. A crash, a leak, an exception other than the format error, an
 # input over its time limit or a process over its memory limit fails the run.
 set -euo pipefail
@@ -14,17 +16,19 @@ construir() {
   CC=clang CXX=clang++ cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$2"
 }
-construir formatos/fuzz build-fuzz
+# The core's build holds the format readers' targets in its folder "formatos".
+construir nucleo/fuzz build-fuzz-nucleo
 construir engine/fuzz build-fuzz-motor
-formatos=build-fuzz
+formatos=build-fuzz-nucleo/formatos
 
-corpus=build-fuzz/corpus
+corpus=build-fuzz-nucleo/corpus
 mkdir -p "$corpus"/{soundfont,sfz,ncw,dspreset,automap,audio_info,motor,decode}
 "$formatos/semente_sf2_sfz" "$corpus/soundfont" "$corpus/sfz"
 "$formatos/semente_ncw" "$corpus/ncw"
 "$formatos/semente_audio" "$corpus/audio_info"
 build-fuzz-motor/semente_motor "$corpus/motor"
 build-fuzz-motor/semente_decode "$corpus/decode"
+build-fuzz-nucleo/semente_nucleo "$corpus"
 cat >"$corpus/dspreset/semente.dspreset" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <DecentSampler title="Seed">
@@ -51,16 +55,17 @@ fuzz() {
   soundfont | sfz) limites=(-max_len=1048576 -timeout=10 -rss_limit_mb=2048) ;;
   motor) build=build-fuzz-motor limites=(-max_len=16384 -timeout=10 -rss_limit_mb=2048) ;;
   decode) build=build-fuzz-motor limites=(-max_len=8192 -timeout=10 -rss_limit_mb=1024) ;;
+  zip | salvo | biblioteca | listagem | regiao) build=build-fuzz-nucleo limites=(-timeout=10 -rss_limit_mb=1024) ;;
   esac
   echo "fuzzing $alvo for ${segundos}s"
   ASAN_OPTIONS=detect_leaks=1 "$build/fuzz_$alvo" -max_total_time="$segundos" "${limites[@]}" -print_final_stats=0 \
     -artifact_prefix="$build/$alvo-" "$corpus/$alvo" 2>"$build/fuzz_$alvo.log" ||
-    { tail -60 "$build/fuzz_$alvo.log"; touch build-fuzz/falhou; }
+    { tail -60 "$build/fuzz_$alvo.log"; touch build-fuzz-nucleo/falhou; }
 }
-rm -f build-fuzz/falhou
-for alvo in soundfont sfz ncw dspreset automap audio_info motor decode; do
+rm -f build-fuzz-nucleo/falhou
+for alvo in soundfont sfz ncw dspreset automap audio_info motor decode zip salvo biblioteca listagem regiao; do
   while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
   fuzz "$alvo" &
 done
 wait
-[ ! -e build-fuzz/falhou ]
+[ ! -e build-fuzz-nucleo/falhou ]
