@@ -5,7 +5,9 @@
 // - A coroutine returning Tarefa<T> starts at once and runs synchronously
 //   until its first co_await of something not yet finished.
 // - Any number of waiters may co_await the same Tarefa; each gets a copy of
-//   the result, or the failure rethrown as the original exception.
+//   the result, or the failure rethrown as the original exception. A waiter
+//   whose handle is the only one left gets the result moved out instead (a
+//   sample of a gigabyte is never copied); that handle holds no result after.
 // - Waiters are resumed on the UI thread (the QCoreApplication's thread),
 //   from the event loop, never nested inside the code that finished the work.
 // - A failure nobody ever looked at reaches the handler set with
@@ -32,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -88,7 +91,19 @@ struct Estado : EstadoBase {
     }
     T resultado() {
         relancarErro();
-        return *valor;
+        return *presente();
+    }
+    T levar() {
+        relancarErro();
+        T v = std::move(*presente());
+        valor.reset();
+        return v;
+    }
+
+private:
+    std::optional<T> &presente() {
+        if (!valor) throw std::logic_error("o resultado desta tarefa já foi levado");
+        return valor;
     }
 };
 
@@ -96,6 +111,7 @@ template <>
 struct Estado<void> : EstadoBase {
     void cumprir() { concluir(); }
     void resultado() { relancarErro(); }
+    void levar() { relancarErro(); }
 };
 
 template <class T, class Tarefa>
@@ -153,7 +169,8 @@ public:
     void await_suspend(std::coroutine_handle<> h) const {
         estado_->esperando.push_back([h] { h.resume(); });
     }
-    T await_resume() const { return estado_->resultado(); }
+    // Nobody else can read the result any more: it is moved, not copied.
+    T await_resume() const { return estado_.use_count() == 1 ? estado_->levar() : estado_->resultado(); }
 
 private:
     std::shared_ptr<detalhe::Estado<T>> estado_;

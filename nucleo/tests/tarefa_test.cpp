@@ -44,6 +44,27 @@ private:
     Vidas *vidas_;
 };
 
+// A large value that counts how often it is copied; moving it is free.
+struct Pesado {
+    std::vector<int> dados;
+    int *copias;
+    Pesado(std::vector<int> d, int *c) : dados(std::move(d)), copias(c) {}
+    Pesado(const Pesado &o) : dados(o.dados), copias(o.copias) { ++*copias; }
+    Pesado(Pesado &&) = default;
+    Pesado &operator=(const Pesado &) = delete;
+};
+
+// The shapes the app awaits in: a named task, awaited once.
+Tarefa<Pesado> lerNoFundo(int *copias) {
+    const Tarefa<Pesado> leitura = noFundo([copias] { return Pesado(std::vector<int>(1000, 7), copias); });
+    co_return co_await leitura;
+}
+
+Tarefa<Pesado> repassar(Tarefa<Pesado> de) {
+    Pesado p = co_await de;
+    co_return p;
+}
+
 struct Pedido {
     Contado marca;
     int valor;
@@ -179,6 +200,31 @@ TEST(Tarefa, OQueUmaEsperaUsaNomeadoAntesViveAteOFimEMorreUmaVez) {
     }
     EXPECT_GT(vidas.criadas, 0);
     EXPECT_EQ(vidas.destruidas, vidas.criadas);
+}
+
+TEST(Tarefa, UmResultadoQueSoUmaEsperaLeVemMovidoNuncaCopiado) {
+    int copias = 0;
+    const Tarefa<Pesado> final = repassar(repassar(lerNoFundo(&copias)));
+    EXPECT_EQ(apoio::esperar(final).dados.size(), 1000u);
+    // A copy on the way would be a second gigabyte for a gigabyte's result.
+    EXPECT_EQ(copias, 1) << "only the test's own read of the finished task copies";
+    // A handle whose result was moved out says so instead of giving an empty one.
+    int outras = 0;
+    Tarefa<Pesado> levada = lerNoFundo(&outras);
+    const auto ler = [](Tarefa<Pesado> t) -> Tarefa<int> {
+        const Pesado p = co_await t;
+        EXPECT_THROW(t.resultado(), std::logic_error);
+        co_return int(p.dados.size());
+    };
+    EXPECT_EQ(apoio::esperar(ler(std::move(levada))), 1000);
+
+    // Two waiters of one task: each gets the whole value.
+    copias = 0;
+    Promessa<Pesado> p;
+    const Tarefa<Pesado> a = repassar(p.tarefa()), b = repassar(p.tarefa());
+    p.cumprir(Pesado({1, 2, 3}, &copias));
+    EXPECT_EQ(apoio::esperar(a).dados, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(apoio::esperar(b).dados, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(Observavel, AvisaSoMudancasReaisENaoDepoisQueSeuContextoMorre) {
