@@ -42,17 +42,21 @@ public:
     operator const T &() const { return valor_; }
 
     // Stores v and notifies, unless v equals the current value.
-    void definir(T v) {
-        if (v == valor_) return;
-        valor_ = std::move(v);
-        Q_EMIT mudou();
-    }
+    void definir(T v) { trocar(v); }
     Observavel &operator=(T v) {
-        definir(std::move(v));
+        trocar(v);
         return *this;
     }
 
 private:
+    // Takes the caller's copy by reference: handing it on by value made a
+    // second, moved-from string that GCC took for uninitialised.
+    void trocar(T &v) {
+        if (v == valor_) return;
+        valor_ = std::move(v);
+        Q_EMIT mudou();
+    }
+
     T valor_;
 };
 

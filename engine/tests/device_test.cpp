@@ -206,7 +206,9 @@ TEST(Device, AudioThreadRunsRealtimeWhereGrantedAndLocksTheEngineState) {
     EXPECT_FALSE(helpers.empty());
     for (int policy : helpers) EXPECT_EQ(policy & ~SCHED_RESET_ON_FORK, SCHED_RR);
     // The voice pools alone are hundreds of kilobytes.
-    if (kMlockCounts) EXPECT_GT(lockedKiB(), 256);
+    if (kMlockCounts) {
+        EXPECT_GT(lockedKiB(), 256);
+    }
     EXPECT_TRUE(plays());
     se_shutdown();
     EXPECT_EQ(info()[6], 0.0f);
