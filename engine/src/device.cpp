@@ -100,8 +100,6 @@ bool openOn(RtAudio::Api api, unsigned int rate, unsigned int period, Stream &st
     }
 }
 
-// Tries PulseAudio, ALSA and JACK in turn. With exactRate, a backend that
-// grants another rate counts as refusing.
 // The thread that runs the callbacks exists only once the stream has started.
 pid_t waitForAudioThread() {
     const auto end = std::chrono::steady_clock::now() + kFirstCallbackWait;
@@ -111,6 +109,8 @@ pid_t waitForAudioThread() {
     return tid;
 }
 
+// Tries PulseAudio, ALSA and JACK in turn. With exactRate, a backend that
+// grants another rate counts as refusing.
 bool openDefaultOutput(unsigned int rate, unsigned int period, bool exactRate) {
     for (RtAudio::Api api : {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA, RtAudio::UNIX_JACK}) {
         Stream stream;
