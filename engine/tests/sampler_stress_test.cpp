@@ -30,6 +30,7 @@ void renderLoop(std::atomic<bool> &stop) {
     float buf[2 * se::kSubBlock], tmp[2 * se::kSubBlock];
     while (!stop.load()) {
         se::drainEvents();
+        se::releaseHeldBackNotes();
         for (int part = 0; part < se::kParts; ++part) {
             for (float &x : buf) x = 0;
             se::renderPartVoices(part, buf, se::kSubBlock);
