@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "esperar.h"
 #include "nativo/motor_ffi.h"
 #include "nucleo/biblioteca.h"
 
@@ -31,12 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 const char *kFluid = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
-
-template <class T>
-T esperar(const nucleo::Tarefa<T> &t) {
-    while (!t.pronta()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return t.resultado();
-}
 
 // A library over the catalogue built beside this program and a folder holding
 // FluidR3 as an imported instrument.

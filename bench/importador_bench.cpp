@@ -22,6 +22,7 @@
 
 #include "apoio.h"
 #include "audio_riff.h"
+#include "esperar.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/importador.h"
 #include "nucleo/servicos/servicos.h"
@@ -34,12 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace nucleo;
-
-template <class T>
-T esperar(const Tarefa<T> &t) {
-    while (!t.pronta()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return t.resultado();
-}
 
 const fs::path &raiz() {
     static const fs::path r = fs::temp_directory_path() / ("orvalis_importador_bench_" + std::to_string(::getpid()));

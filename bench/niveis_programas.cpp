@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "esperar.h"
 #include "nativo/motor_ffi.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
@@ -18,12 +19,6 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kBlock = 256;
 constexpr int kC4 = 60;
-
-template <class T>
-T esperar(const nucleo::Tarefa<T> &t) {
-    while (!t.pronta()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return t.resultado();
-}
 
 std::vector<float> render(int frames) {
     std::vector<float> out(std::size_t(2 * frames));

@@ -8,17 +8,12 @@
 #include <array>
 #include <string>
 
+#include "esperar.h"
 #include "nativo/motor_ffi.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
 
 namespace {
-
-template <class T>
-T esperar(const nucleo::Tarefa<T> &t) {
-    while (!t.pronta()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return t.resultado();
-}
 
 // Ten General MIDI presets of the built-in catalogue, five a program.
 constexpr std::array<const char *, 10> kRefs = {"f:gm#0:0", "f:gm#0:48", "f:gm#0:80", "f:gm#0:81", "f:gm#0:16",
