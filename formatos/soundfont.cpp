@@ -289,26 +289,28 @@ std::vector<std::uint8_t> SoundFont::lerFaixa(std::uint64_t inicio, std::uint64_
     return {dados.begin(), dados.end()};
 }
 
-std::vector<std::int16_t> SoundFont::pcmDe(std::size_t indice) {
-    std::vector<std::int16_t> pcm;
-    pcmDe(indice, pcm);
-    return pcm;
-}
-
-void SoundFont::pcmDe(std::size_t indice, std::vector<std::int16_t> &pcm) {
-    pcm.clear();
-    if (indice >= samples_.size()) return;
+std::size_t SoundFont::quadrosDe(std::size_t indice) const {
+    if (indice >= samples_.size()) return 0;
     const SampleSf &s = samples_[indice];
     const std::uint64_t inicio = 2ull * s.inicio;
     const std::uint64_t fim =
         std::min<std::uint64_t>(2ull * s.termino, inicio + (smplTamanho_ - std::min(smplTamanho_, inicio)) / 2 * 2);
-    if (inicio >= fim) return;
+    return inicio < fim ? static_cast<std::size_t>(fim - inicio) / 2 : 0;
+}
+
+std::size_t SoundFont::pcmEm(std::size_t indice, std::span<std::int16_t> destino) {
+    const std::size_t n = std::min(destino.size(), quadrosDe(indice));
+    if (n == 0) return 0;
     // Straight from the font into the frames: samples are little-endian like the machine.
     static_assert(std::endian::native == std::endian::little);
-    pcm.resize(static_cast<std::size_t>(fim - inicio) / 2);
-    const std::size_t lidos =
-        leitor_->lerEm(smplInicio_ + inicio, {reinterpret_cast<std::uint8_t *>(pcm.data()), 2 * pcm.size()});
-    pcm.resize(lidos / 2);
+    const std::uint64_t inicio = smplInicio_ + 2ull * samples_[indice].inicio;
+    return leitor_->lerEm(inicio, {reinterpret_cast<std::uint8_t *>(destino.data()), 2 * n}) / 2;
+}
+
+std::vector<std::int16_t> SoundFont::pcmDe(std::size_t indice) {
+    std::vector<std::int16_t> pcm(quadrosDe(indice));
+    pcm.resize(pcmEm(indice, pcm));
+    return pcm;
 }
 
 std::vector<std::uint8_t> SoundFont::dadosComprimidos(std::size_t indice) {

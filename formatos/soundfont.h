@@ -79,11 +79,12 @@ public:
 
     std::optional<PresetSf> achar(int banco, int programa) const;
 
+    // Frames of an uncompressed sample, cut at the end of the smpl data.
+    std::size_t quadrosDe(std::size_t indice) const;
+    // Its first frames into destino, as many as both hold; how many were read.
+    std::size_t pcmEm(std::size_t indice, std::span<std::int16_t> destino);
     // 16-bit frames of an uncompressed sample, cut at the end of the smpl data.
     std::vector<std::int16_t> pcmDe(std::size_t indice);
-    // The same into destino, whose memory is reused: a load of many samples
-    // then touches fresh memory only for the largest.
-    void pcmDe(std::size_t indice, std::vector<std::int16_t> &destino);
     // The encoded bytes of a compressed sample, cut at the end of the smpl data.
     std::vector<std::uint8_t> dadosComprimidos(std::size_t indice);
 

@@ -28,9 +28,9 @@ namespace nativo {
     X(se_android_modo) X(se_rota) X(se_param) X(se_note_on) X(se_note_off) X(se_cc) X(se_pedal)  \
     X(se_pedal_nivel) X(se_panic) X(se_roda) X(se_afinacao) X(se_slot) X(se_inst_create)         \
     X(se_inst_global) X(se_inst_regiao) X(se_inst_free) X(se_sample_decode) X(se_sample_pcm16)   \
-    X(se_sample_float) X(se_sample_free) X(se_sample_pitch) X(se_sample_autoloop)                \
-    X(se_sample_loopxf) X(se_sample_reverso) X(se_meters) X(se_scope) X(se_rec_start)            \
-    X(se_rec_read) X(se_rec_stop)
+    X(se_sample_fill) X(se_sample_float) X(se_sample_free) X(se_sample_pitch)                    \
+    X(se_sample_autoloop) X(se_sample_loopxf) X(se_sample_reverso) X(se_meters) X(se_scope)      \
+    X(se_rec_start) X(se_rec_read) X(se_rec_stop)
 // clang-format on
 
 enum class Funcao {

@@ -119,8 +119,8 @@ std::optional<std::size_t> indiceSf(const formatos::SoundFont &sf, const std::st
 // needs itself and touches no UI-thread state.
 using FazerAmostra = std::function<std::optional<SampleNativo>(const std::string &)>;
 
-// SoundFont samples: 16-bit frames go straight into the engine (the frame
-// buffer is reused within a batch), compressed streams are decoded.
+// SoundFont samples: 16-bit frames are read straight into engine memory,
+// compressed streams are decoded.
 FazerAmostra amostraSf(std::shared_ptr<FonteAberta> f) {
     if (f->sf->comprimido()) {
         return [f](const std::string &k) -> std::optional<SampleNativo> {
@@ -129,12 +129,11 @@ FazerAmostra amostraSf(std::shared_ptr<FonteAberta> f) {
             return decodificarBytes(f->sf->dadosComprimidos(*i));
         };
     }
-    return [f, pcm = std::vector<std::int16_t>()](const std::string &k) mutable -> std::optional<SampleNativo> {
+    return [f](const std::string &k) -> std::optional<SampleNativo> {
         const auto i = indiceSf(*f->sf, k);
         if (!i) return std::nullopt;
         const int taxa = int(std::clamp<std::uint32_t>(f->sf->samples()[*i].taxa, 3000, 192000));
-        f->sf->pcmDe(*i, pcm);
-        return samplePcm16(pcm, taxa);
+        return sampleDaFonte(*f->sf, *i, taxa);
     };
 }
 

@@ -2,10 +2,12 @@
 
 #include "formatos/audio_info.h"
 #include "formatos/erro.h"
+#include "formatos/soundfont.h"
 #include "nativo/motor_ffi.h"
 
 #include <cerrno>
 #include <climits>
+#include <exception>
 #include <fstream>
 #include <system_error>
 
@@ -30,6 +32,33 @@ std::optional<SampleNativo> samplePcm16(std::span<const std::int16_t> pcm, int t
     const int h = nativo::se_sample_pcm16(pcm.data(), n, 1, taxa);
     if (h <= 0) return std::nullopt;
     return SampleNativo{h, n, 1, taxa, std::nullopt, std::nullopt, std::nullopt, {}};
+}
+
+std::optional<SampleNativo> sampleDaFonte(formatos::SoundFont &sf, std::size_t indice, int taxa) {
+    const std::size_t quadros = sf.quadrosDe(indice);
+    if (quadros < 2 || quadros > std::size_t(INT32_MAX)) return std::nullopt;
+    // The engine calls back into C++ code that may throw: the failure waits
+    // here and is thrown again once the engine has let go of its memory.
+    struct Leitura {
+        formatos::SoundFont &sf;
+        std::size_t indice;
+        std::size_t lidos = 0;
+        std::exception_ptr erro;
+    } leitura{sf, indice, 0, nullptr};
+    const auto ler = [](void *contexto, std::int16_t *pcm, std::int32_t n) -> std::int32_t {
+        auto &l = *static_cast<Leitura *>(contexto);
+        try {
+            l.lidos = l.sf.pcmEm(l.indice, {pcm, std::size_t(n)});
+            return std::int32_t(l.lidos);
+        } catch (...) {
+            l.erro = std::current_exception();
+            return -1;
+        }
+    };
+    const int h = nativo::se_sample_fill(int(quadros), 1, taxa, ler, &leitura);
+    if (leitura.erro) std::rethrow_exception(leitura.erro);
+    if (h <= 0) return std::nullopt;
+    return SampleNativo{h, int(leitura.lidos), 1, taxa, std::nullopt, std::nullopt, std::nullopt, {}};
 }
 
 std::optional<SampleNativo> decodificarBytes(std::span<const std::uint8_t> bytes) {

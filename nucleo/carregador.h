@@ -18,6 +18,10 @@
 #include <variant>
 #include <vector>
 
+namespace formatos {
+class SoundFont;
+}
+
 namespace nucleo {
 
 // One engine sample (handle > 0).
@@ -63,6 +67,11 @@ struct InstrumentoCarregado {
 // Signed 16-bit mono PCM into the engine, on the caller's thread; none with
 // fewer than 2 samples or when the engine refuses.
 std::optional<SampleNativo> samplePcm16(std::span<const std::int16_t> pcm, int taxa);
+
+// An uncompressed sample of a SoundFont read straight into engine memory, on
+// the caller's thread; none with fewer than 2 frames or when the engine
+// refuses. Errors of the file system pass on as std::system_error.
+std::optional<SampleNativo> sampleDaFonte(formatos::SoundFont &sf, std::size_t indice, int taxa);
 
 // One encoded audio file. AIFF is decoded here (its format errors are
 // thrown), every other container by the engine.

@@ -69,25 +69,44 @@ struct Session {
     // A freed id leaves the list: the engine hands it out again.
     void drop(std::vector<int32_t> &ids, int32_t id) { ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end()); }
 
+    // What a filled sample writes: the repeated run, and a count of frames
+    // that may be short, too long or a refusal.
+    struct Fill {
+        const std::vector<int16_t> &pcm;
+        int channels;
+        int32_t writes;
+        static int32_t write(void *context, int16_t *pcm, int32_t frames) {
+            const Fill &f = *static_cast<const Fill *>(context);
+            const size_t n = size_t(std::clamp(f.writes, 0, frames)) * f.channels;
+            std::copy(f.pcm.begin(), f.pcm.begin() + std::ptrdiff_t(n), pcm);
+            return f.writes;
+        }
+    };
+
     void makeSample() {
         const int frames = 2 + int(in.below(kMaxFrames));
         const int channels = 1 + (in.take<uint8_t>() & 1);
         const int32_t rate = in.take<uint8_t>() < 16 ? in.take<int32_t>() : kRates[in.below(std::size(kRates))];
-        const bool floats = in.take<uint8_t>() & 1;
+        const int kind = in.below(3);  // floats, 16-bit copied, 16-bit filled in place
         // A short run of the input, repeated: long samples from few bytes.
         const size_t run = 1 + in.below(64);
-        std::vector<uint8_t> pattern(run * (floats ? 4 : 2));
+        std::vector<uint8_t> pattern(run * (kind == 0 ? 4 : 2));
         in.copy(pattern.data(), pattern.size());
         const size_t values = size_t(frames) * channels;
-        if (floats) {
+        if (kind == 0) {
             std::vector<float> pcm(values);
             for (size_t i = 0; i < values; ++i) std::memcpy(&pcm[i], &pattern[(i % run) * 4], 4);
             keep(samples, se_sample_float(pcm.data(), frames, channels, rate));
-        } else {
-            std::vector<int16_t> pcm(values);
-            for (size_t i = 0; i < values; ++i) std::memcpy(&pcm[i], &pattern[(i % run) * 2], 2);
-            keep(samples, se_sample_pcm16(pcm.data(), frames, channels, rate));
+            return;
         }
+        std::vector<int16_t> pcm(values);
+        for (size_t i = 0; i < values; ++i) std::memcpy(&pcm[i], &pattern[(i % run) * 2], 2);
+        if (kind == 1) {
+            keep(samples, se_sample_pcm16(pcm.data(), frames, channels, rate));
+            return;
+        }
+        Fill fill{pcm, channels, frames - int32_t(in.below(4)) + int32_t(in.below(2))};
+        keep(samples, se_sample_fill(frames, channels, rate, &Fill::write, &fill));
     }
 
     // Raw records, or a playable region with some fields overwritten by raw

@@ -271,6 +271,14 @@ SE_API void se_panic(int32_t mode);
 SE_API int32_t se_sample_decode(const void *data, int32_t length, SeSampleInfo *info);
 SE_API int32_t se_sample_pcm16(const int16_t *pcm, int32_t frames, int32_t channels, int32_t rate);
 SE_API int32_t se_sample_float(const float *pcm, int32_t frames, int32_t channels, int32_t rate);
+/* Writes up to `frames` interleaved frames into pcm and returns how many it
+ * wrote; a negative count refuses the sample. It must not throw. */
+typedef int32_t (*SeSampleFill)(void *context, int16_t *pcm, int32_t frames);
+/* A 16-bit sample read straight into engine memory: the engine allocates room
+ * for `frames` frames, fill writes them, and the sample keeps what it wrote.
+ * Results as se_sample_pcm16, -1 also when fill is null or writes fewer than
+ * 2 frames or refuses. */
+SE_API int32_t se_sample_fill(int32_t frames, int32_t channels, int32_t rate, SeSampleFill fill, void *context);
 /* 1 freed; 0 bad id, free entry or still referenced by a region. */
 SE_API int32_t se_sample_free(int32_t id);
 /* Bytes of sample data held. */

@@ -120,6 +120,23 @@ SE_API int32_t se_sample_float(const float *pcm, int32_t frames, int32_t channel
     return createFrom(pcm, frames, channels, rate, floatToPcm);
 }
 
+SE_API int32_t se_sample_fill(int32_t frames, int32_t channels, int32_t rate, SeSampleFill fill, void *context) {
+    if (!fill) return -1;
+    int16_t *data = nullptr;
+    const int32_t status = allocateSampleData(frames, channels, rate, &data);
+    if (status != 0) return status;
+    const int32_t written = fill(context, data, frames);
+    if (written < 2 || written > frames) {
+        std::free(data);
+        return -1;
+    }
+    if (written < frames) {  // a short read keeps only what it holds
+        void *fitted = std::realloc(data, size_t(written) * size_t(channels) * sizeof(int16_t));
+        if (fitted) data = static_cast<int16_t *>(fitted);
+    }
+    return insertSample(data, written, channels, rate);
+}
+
 SE_API int32_t se_sample_free(int32_t id) {
     int16_t *data = nullptr;
     int64_t bytes = 0;

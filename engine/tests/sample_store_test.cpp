@@ -1,6 +1,7 @@
 // Sample table: creation from PCM, limits, freeing and the sample tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -42,6 +43,49 @@ TEST(SampleStore, CreationArgumentsAreChecked) {
     SampleId id(se_sample_pcm16(pcm.data(), 4, 2, 44100));
     ASSERT_GT(id.id, 0);
     EXPECT_EQ(frames(id.id), pcm);
+}
+
+// A source for se_sample_fill: writes a stereo ramp into what it is given and
+// says it wrote `writes` frames (too many, too few, or a refusal).
+struct Fill {
+    int32_t writes;
+    int32_t asked = 0;
+    static int32_t write(void *context, int16_t *pcm, int32_t frames) {
+        Fill &f = *static_cast<Fill *>(context);
+        f.asked = frames;
+        for (int32_t i = 0; i < 2 * std::clamp(f.writes, 0, frames); ++i) pcm[i] = int16_t(i);
+        return f.writes;
+    }
+};
+
+TEST(SampleStore, FilledInPlaceKeepsWhatWasWritten) {
+    struct Case {
+        int frames, channels, rate, writes, expected;
+    };
+    const Case cases[] = {
+        {1, 2, 44100, 1, -1},          {4, 3, 44100, 4, -1}, {4, 2, 0, 4, -1},  // as se_sample_pcm16
+        {0x7fffffff, 2, 44100, 0, -2},                                          // never allocated
+        {4, 2, 44100, -1, -1},         {4, 2, 44100, 1, -1},                    // refused, or too little for a sample
+        {4, 2, 44100, 5, -1},                                                   // more than asked for
+    };
+    const int64_t bytesBefore = se_mem_bytes();
+    for (const Case &c : cases) {
+        Fill f{c.writes};
+        EXPECT_EQ(se_sample_fill(c.frames, c.channels, c.rate, &Fill::write, &f), c.expected)
+            << c.frames << " frames, " << c.channels << " channels, writes " << c.writes;
+    }
+    EXPECT_EQ(se_sample_fill(4, 2, 44100, nullptr, nullptr), -1);
+    EXPECT_EQ(se_mem_bytes(), bytesBefore);
+
+    Fill whole{4}, shorter{3};
+    SampleId full(se_sample_fill(4, 2, 44100, &Fill::write, &whole));
+    SampleId cut(se_sample_fill(4, 2, 44100, &Fill::write, &shorter));
+    ASSERT_GT(full.id, 0);
+    ASSERT_GT(cut.id, 0);
+    EXPECT_EQ(whole.asked, 4);
+    EXPECT_EQ(frames(full.id), (std::vector<int16_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(frames(cut.id), (std::vector<int16_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(se_mem_bytes(), bytesBefore + 16 + 12);
 }
 
 TEST(SampleStore, FloatInputIsScaledAndSaturated) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -135,6 +136,18 @@ TEST(SoundFontPcm, CortaNoFimDosDados) {
     EXPECT_TRUE(sf.pcmDe(99).empty());
     EXPECT_EQ(sf.dadosComprimidos(0).size(), 10u);
     EXPECT_EQ(sf.dadosComprimidos(1).size(), 400u - 190u);
+    // In place: what the sample holds or what the room takes, whichever is less.
+    EXPECT_EQ(sf.quadrosDe(0), 10u);
+    EXPECT_EQ(sf.quadrosDe(1), 10u);
+    EXPECT_EQ(sf.quadrosDe(2), 0u);
+    EXPECT_EQ(sf.quadrosDe(99), 0u);
+    std::vector<std::int16_t> destino(12, 7);
+    EXPECT_EQ(sf.pcmEm(0, destino), 10u);
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), destino.begin()));
+    EXPECT_EQ(destino[10], 7);
+    EXPECT_EQ(sf.pcmEm(0, std::span(destino).first(4)), 4u);
+    EXPECT_EQ(sf.pcmEm(2, destino), 0u);
+    EXPECT_EQ(sf.pcmEm(99, destino), 0u);
 }
 
 TEST(SoundFontPcm, ArquivoLeSoPorAcessoAleatorio) {

@@ -1,6 +1,8 @@
 #include "nucleo/carregador.h"
 
 #include "apoio.h"
+#include "formatos/soundfont.h"
+#include "formatos/tests/sf2_fixture.h"
 #include "motor_contado.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +86,22 @@ TEST(Carregador, DecodificaComMetadados) {
     EXPECT_EQ(p->frames, 2);
     EXPECT_EQ(p->taxa, 32000);
     EXPECT_EQ(MotorContado::samplesVivos(), 3);
+}
+
+TEST(Carregador, SampleDaFonteLidoDireto) {
+    MotorContado motor;
+    teste::FonteTeste f = teste::fonteSimples({});
+    f.samples = {{.inicio = 10, .termino = 90}, {.inicio = 50, .termino = 51}};
+    const auto bytes = f.bytes();
+    formatos::SoundFont sf(bytes);
+    const auto s = sampleDaFonte(sf, 0, 22050);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->frames, 80);
+    EXPECT_EQ(s->canais, 1);
+    EXPECT_EQ(s->taxa, 22050);
+    EXPECT_FALSE(sampleDaFonte(sf, 1, 22050));   // a single frame is no sample
+    EXPECT_FALSE(sampleDaFonte(sf, 99, 22050));  // no such record
+    EXPECT_EQ(MotorContado::samplesVivos(), 1);
 }
 
 TEST(Carregador, LoteMantemOrdemEFalhasIsoladas) {

@@ -29,6 +29,9 @@ int32_t decode(const void *d, int32_t n, SeSampleInfo *i) {
     return novaAmostra(se_sample_decode(d, n, i));
 }
 int32_t pcm16(const int16_t *p, int32_t f, int32_t c, int32_t r) { return novaAmostra(se_sample_pcm16(p, f, c, r)); }
+int32_t preencher(int32_t f, int32_t c, int32_t r, SeSampleFill ler, void *contexto) {
+    return novaAmostra(se_sample_fill(f, c, r, ler, contexto));
+}
 int32_t pcmFloat(const float *p, int32_t f, int32_t c, int32_t r) { return novaAmostra(se_sample_float(p, f, c, r)); }
 int32_t reverso(int32_t id) { return novaAmostra(se_sample_reverso(id)); }
 int32_t loopxf(int32_t id, int32_t a, int32_t b, int32_t x, int32_t copia) {
@@ -73,6 +76,7 @@ MotorContado::MotorContado(int taxa) {
 #undef APOIO_DO_MOTOR
     tabela_.se_sample_decode = &decode;
     tabela_.se_sample_pcm16 = &pcm16;
+    tabela_.se_sample_fill = &preencher;
     tabela_.se_sample_float = &pcmFloat;
     tabela_.se_sample_reverso = &reverso;
     tabela_.se_sample_loopxf = &loopxf;

@@ -1,8 +1,10 @@
 #include "motor_falso.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <ostream>
+#include <vector>
 
 namespace apoio {
 
@@ -44,6 +46,11 @@ int32_t decodificar(const void *dados, int32_t n, SeSampleInfo *info) {
     return ++amostras;
 }
 int32_t pcm16(const int16_t *, int32_t, int32_t, int32_t) { return ++amostras; }
+// Reads what it is handed, as the engine does, so a failing read fails here too.
+int32_t preencher(int32_t quadros, int32_t canais, int32_t, SeSampleFill ler, void *contexto) {
+    std::vector<int16_t> pcm(std::size_t(std::max(quadros, 0)) * std::size_t(std::max(canais, 0)));
+    return ler(contexto, pcm.data(), quadros) >= 2 ? ++amostras : -1;
+}
 int32_t pcmFloat(const float *, int32_t, int32_t, int32_t) { return ++amostras; }
 int32_t reverso(int32_t) { return ++amostras; }
 int32_t cruzar(int32_t id, int32_t, int32_t, int32_t, int32_t) { return id; }
@@ -87,6 +94,7 @@ MotorFalso::MotorFalso() {
     tabela_.se_slot = &slot;
     tabela_.se_sample_decode = &decodificar;
     tabela_.se_sample_pcm16 = &pcm16;
+    tabela_.se_sample_fill = &preencher;
     tabela_.se_sample_float = &pcmFloat;
     tabela_.se_sample_reverso = &reverso;
     tabela_.se_sample_loopxf = &cruzar;
