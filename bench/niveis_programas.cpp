@@ -22,7 +22,9 @@ constexpr int kC4 = 60;
 
 std::vector<float> render(int frames) {
     std::vector<float> out(std::size_t(2 * frames));
-    for (int at = 0; at < frames; at += kBlock) nativo::se_render(out.data() + 2 * at, std::min(kBlock, frames - at));
+    // The binding has no render call (the device renders in the app): the
+    // engine library it opened is the one linked here, so this is its engine.
+    for (int at = 0; at < frames; at += kBlock) ::se_render(out.data() + 2 * at, std::min(kBlock, frames - at));
     return out;
 }
 
