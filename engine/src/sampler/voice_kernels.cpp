@@ -134,67 +134,86 @@ SE_WIDE inline __m256 fourStereoFrames(const int16_t *data, __m256i p, int64_t a
     return y;
 }
 
-// Where the steady kernels put their frames: into a voice's block as read
-// (Mix false: `to` is its frames), or weighed by the gains g and added
-// into the stereo destination (Mix true: `to` is the destination).
-template <bool Mix>
-inline void put(float *to, const float *g, int j, __m128 y) {
-    if (Mix) y = _mm_add_ps(_mm_loadu_ps(to + 2 * j), _mm_mul_ps(y, _mm_loadu_ps(g + 2 * j)));
+// Where the steady kernels put their frames, by the gains G they take:
+// AsRead puts them into a voice's block as read (`to` is its frames); Read
+// weighs them by gains g (left-right pairs per frame) and Held by one pair
+// for every frame, and both add them into the stereo destination `to`.
+struct AsRead {
+    static constexpr bool kMix = false;
+    __m128 at(int) const { return _mm_setzero_ps(); }
+    SE_WIDE __m256 wideAt(int) const { return _mm256_setzero_ps(); }
+};
+
+struct Read {
+    static constexpr bool kMix = true;
+    const float *g;
+    __m128 at(int j) const { return _mm_loadu_ps(g + 2 * j); }
+    SE_WIDE __m256 wideAt(int j) const { return _mm256_loadu_ps(g + 2 * j); }
+};
+
+struct Held {
+    static constexpr bool kMix = true;
+    __m128 pairs;
+    explicit Held(const float *pair) : pairs(_mm_setr_ps(pair[0], pair[1], pair[0], pair[1])) {}
+    __m128 at(int) const { return pairs; }
+    SE_WIDE __m256 wideAt(int) const { return _mm256_set_m128(pairs, pairs); }
+};
+
+template <class G>
+inline void put(float *to, const G &g, int j, __m128 y) {
+    if (G::kMix) y = _mm_add_ps(_mm_loadu_ps(to + 2 * j), _mm_mul_ps(y, g.at(j)));
     _mm_storeu_ps(to + 2 * j, y);
 }
 
-template <bool Mix>
-SE_WIDE inline void put(float *to, const float *g, int j, __m256 y) {
-    if (Mix) y = _mm256_add_ps(_mm256_loadu_ps(to + 2 * j), _mm256_mul_ps(y, _mm256_loadu_ps(g + 2 * j)));
+template <class G>
+SE_WIDE inline void put(float *to, const G &g, int j, __m256 y) {
+    if (G::kMix) y = _mm256_add_ps(_mm256_loadu_ps(to + 2 * j), _mm256_mul_ps(y, g.wideAt(j)));
     _mm256_storeu_ps(to + 2 * j, y);
 }
 
 // The left-right pair in the low half of y, as put.
-template <bool Mix>
-inline void putPair(float *to, const float *g, int j, __m128 y) {
+template <class G>
+inline void putPair(float *to, const G &g, int j, __m128 y) {
     __m64 *o = reinterpret_cast<__m64 *>(to + 2 * j);
-    if (Mix) {
-        const __m128 gains = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(g + 2 * j));
-        y = _mm_add_ps(_mm_loadl_pi(_mm_setzero_ps(), o), _mm_mul_ps(y, gains));
-    }
+    if (G::kMix) y = _mm_add_ps(_mm_loadl_pi(_mm_setzero_ps(), o), _mm_mul_ps(y, g.at(j)));
     _mm_storel_pi(o, y);
 }
 
 // As many groups of four frames as fit in k; returns how many frames.
-template <bool Mix>
-SE_WIDE int stereoFours(const int16_t *data, float *to, const float *g, int k, FixedSteps f) {
+template <class G>
+SE_WIDE int stereoFours(const int16_t *data, float *to, const G g, int k, FixedSteps f) {
     const int64_t step = f.step;
     const __m256i step4 = _mm256_set1_epi64x(4 * step);
     __m256i p = _mm256_set_epi64x(f.at(3), f.at(2), f.at(1), f.at(0));
     int64_t a = f.start;
     int j = 0;
     for (; j + 4 <= k; j += 4) {
-        put<Mix>(to, g, j, fourStereoFrames(data, p, a, step));
+        put(to, g, j, fourStereoFrames(data, p, a, step));
         p = _mm256_add_epi64(p, step4);
         a += 4 * step;
     }
     return j;
 }
 
-template <bool Mix>
-void stereoSpan(SeVoice &v, float *to, const float *g, int k, double step) {
+template <class G>
+void stereoSpan(SeVoice &v, float *to, const G g, int k, double step) {
     const int16_t *data = v.data;
     const FixedSteps f(v.position, step * v.direction);
-    int j = gWideVectors ? stereoFours<Mix>(data, to, g, k, f) : 0;
+    int j = gWideVectors ? stereoFours(data, to, g, k, f) : 0;
     const int64_t step1 = f.step;
     const __m128i step2 = _mm_set1_epi64x(2 * step1);
     __m128i p = positionPair(f, j, j + 1);
     for (int64_t a = f.at(j); j + 2 <= k; j += 2, a += 2 * step1) {
-        put<Mix>(to, g, j, twoStereoFrames(data, p, a, a + step1));
+        put(to, g, j, twoStereoFrames(data, p, a, a + step1));
         p = _mm_add_epi64(p, step2);
     }
     if (j < k)  // the last frame twice: a next one may lie outside the span
-        putPair<Mix>(to, g, j, twoStereoFrames(data, positionPair(f, j, j), f.at(j), f.at(j)));
+        putPair(to, g, j, twoStereoFrames(data, positionPair(f, j, j), f.at(j), f.at(j)));
     v.position = f.position(k);
 }
 
-template <bool Mix>
-void monoSpan(SeVoice &v, float *to, const float *g, int k, double step) {
+template <class G>
+void monoSpan(SeVoice &v, float *to, const G g, int k, double step) {
     const int16_t *data = v.data;
     const FixedSteps f(v.position, step * v.direction);
     const int64_t step1 = f.step;
@@ -203,20 +222,47 @@ void monoSpan(SeVoice &v, float *to, const float *g, int k, double step) {
     int j = 0;
     for (int64_t a = f.start; j + 4 <= k; j += 4, a += 4 * step1) {
         const __m128 y = fourMonoFrames(data, p01, p23, a, a + step1, a + 2 * step1, a + 3 * step1);
-        put<Mix>(to, g, j, _mm_unpacklo_ps(y, y));
-        put<Mix>(to, g, j + 2, _mm_unpackhi_ps(y, y));
+        put(to, g, j, _mm_unpacklo_ps(y, y));
+        put(to, g, j + 2, _mm_unpackhi_ps(y, y));
         p01 = _mm_add_epi64(p01, step4);
         p23 = _mm_add_epi64(p23, step4);
     }
     for (; j < k; ++j) {  // the last frames one by one: later ones may lie outside the span
         const __m128i p = positionPair(f, j, j);
         const __m128 y = fourMonoFrames(data, p, p, f.at(j), f.at(j), f.at(j), f.at(j));
-        putPair<Mix>(to, g, j, _mm_unpacklo_ps(y, y));
+        putPair(to, g, j, _mm_unpacklo_ps(y, y));
     }
     v.position = f.position(k);
 }
 
 }  // namespace
+
+namespace {
+
+// The counters of a span of k frames; the span ends before they fall due.
+void countDown(SeVoice &v, int k) {
+    if (v.releaseCountdown > 0) v.releaseCountdown -= k;
+    if (v.stage == kHold) v.stageCounter -= k;
+}
+
+// Level and damper hold: only the modulation ramp moves. Not in a release,
+// which ends a voice below silence even when its factor has rounded to 1.
+bool levelHolds(const SeVoice &v, float damping) {
+    const EnvelopeShape e = envelopeShape(v);
+    return e.factor == 1.0f && e.slope == 0.0f && !(damping < 1.0f) && v.stage != kRelease;
+}
+
+}  // namespace
+
+bool steadyHeldGains(SeVoice &v, float *pair, int k, float damping, float gainFrom, float gainStep) noexcept {
+    if (gainStep != 0.0f || !levelHolds(v, damping)) return false;
+    countDown(v, k);
+    // As steadyGains works them out, so the frames are the same bits.
+    const float hold = v.level * v.damperGain * gainFrom;
+    pair[0] = hold * (v.gainLeft / kReadScale);
+    pair[1] = hold * (v.gainRight / kReadScale);
+    return true;
+}
 
 SpanEnd steadyGains(SeVoice &v, float *g, int k, float damping, float gainFrom, float gainStep) noexcept {
     const bool release = v.stage == kRelease, damp = damping < 1.0f;
@@ -225,12 +271,8 @@ SpanEnd steadyGains(SeVoice &v, float *g, int k, float damping, float gainFrom, 
     const float left = v.gainLeft / kReadScale, right = v.gainRight / kReadScale;
     const __m128 pan = _mm_setr_ps(left, right, left, right);
     __m128 ramp = _mm_add_ps(_mm_set1_ps(gainFrom), _mm_mul_ps(_mm_set1_ps(gainStep), _mm_setr_ps(0, 1, 2, 3)));
-    // The span ends before these fall due.
-    if (v.releaseCountdown > 0) v.releaseCountdown -= k;
-    if (v.stage == kHold) v.stageCounter -= k;
-    // Level and damper hold: only the ramp moves. Not in a release, which
-    // ends a voice below silence even when its factor has rounded to 1.
-    if (factor == 1.0f && slope == 0.0f && !damp && !release) {
+    countDown(v, k);
+    if (levelHolds(v, damping)) {
         const __m128 hold = _mm_set1_ps(v.level * v.damperGain);
         for (int j = 0; j < k; j += 4, ramp = _mm_add_ps(ramp, rampStep4))
             storeGains(g + 2 * j, _mm_mul_ps(hold, ramp), pan);
@@ -269,16 +311,24 @@ SpanEnd steadyGains(SeVoice &v, float *g, int k, float damping, float gainFrom, 
     return span;
 }
 
-void steadyStereo(SeVoice &v, float *x, int k, double step) noexcept { stereoSpan<false>(v, x, nullptr, k, step); }
+void steadyStereo(SeVoice &v, float *x, int k, double step) noexcept { stereoSpan(v, x, AsRead{}, k, step); }
 
-void steadyMono(SeVoice &v, float *x, int k, double step) noexcept { monoSpan<false>(v, x, nullptr, k, step); }
+void steadyMono(SeVoice &v, float *x, int k, double step) noexcept { monoSpan(v, x, AsRead{}, k, step); }
 
 void steadyStereoInto(SeVoice &v, const float *g, float *out, int k, double step) noexcept {
-    stereoSpan<true>(v, out, g, k, step);
+    stereoSpan(v, out, Read{g}, k, step);
 }
 
 void steadyMonoInto(SeVoice &v, const float *g, float *out, int k, double step) noexcept {
-    monoSpan<true>(v, out, g, k, step);
+    monoSpan(v, out, Read{g}, k, step);
+}
+
+void steadyStereoHeld(SeVoice &v, const float *pair, float *out, int k, double step) noexcept {
+    stereoSpan(v, out, Held(pair), k, step);
+}
+
+void steadyMonoHeld(SeVoice &v, const float *pair, float *out, int k, double step) noexcept {
+    monoSpan(v, out, Held(pair), k, step);
 }
 
 }  // namespace se

@@ -43,6 +43,11 @@ struct SpanEnd {
 // after the frame at which the voice falls silent.
 SpanEnd steadyGains(SeVoice &v, float *g, int k, float damping, float gainFrom, float gainStep) noexcept;
 
+// When the gains of a span of k frames hold still (no envelope, damper or
+// modulation move), their one left-right pair, the span's counters counted
+// down as steadyGains does; false and nothing changed otherwise.
+bool steadyHeldGains(SeVoice &v, float *pair, int k, float damping, float gainFrom, float gainStep) noexcept;
+
 // k frames of a stereo voice read from its position, which moves on by k steps.
 void steadyStereo(SeVoice &v, float *x, int k, double step) noexcept;
 
@@ -53,5 +58,9 @@ void steadyMono(SeVoice &v, float *x, int k, double step) noexcept;
 // (left-right pairs) and added straight into the stereo destination out.
 void steadyStereoInto(SeVoice &v, const float *g, float *out, int k, double step) noexcept;
 void steadyMonoInto(SeVoice &v, const float *g, float *out, int k, double step) noexcept;
+
+// As steadyStereoInto and steadyMonoInto, every frame weighed by one pair.
+void steadyStereoHeld(SeVoice &v, const float *pair, float *out, int k, double step) noexcept;
+void steadyMonoHeld(SeVoice &v, const float *pair, float *out, int k, double step) noexcept;
 
 }  // namespace se

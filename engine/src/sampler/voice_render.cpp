@@ -285,6 +285,12 @@ bool readVoice(SeVoice &v, const SeRegion &r, VoiceFrames &f, float *out, int n,
             continue;
         }
         const int k = steadyFrames(v, step, n - j);
+        float pair[2];
+        if (k > 0 && out && steadyHeldGains(v, pair, k, damping, mod.from + mod.step * j, mod.step)) {
+            (Ch == 2 ? steadyStereoHeld : steadyMonoHeld)(v, pair, out + 2 * j, k, step);
+            j += k;
+            continue;
+        }
         if (k > 0) {
             float *g = f.g + 2 * j;
             const SpanEnd span = steadyGains(v, g, k, damping, mod.from + mod.step * j, mod.step);
