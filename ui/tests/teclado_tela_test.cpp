@@ -2,6 +2,7 @@
 // touches and the mouse through Qt's own event paths, the bar's actions, what
 // repaints, and pictures of it.
 #include <gtest/gtest.h>
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 #include "toques.h"
 #include "ui/casca/casca.h"
 #include "ui/casca/indicadores.h"
+#include "ui/controles/aviso.h"
 #include "ui/servicos.h"
 #include "ui/teclado_tela/area_teclas.h"
 #include "ui/teclado_tela/barra_teclado.h"
@@ -766,6 +768,26 @@ TEST_F(Teclado, NotasNaoRepintamNadaForaDoTeclado) {
     for (int n : {40, 60, 80}) estado.noteOff(0, n);
     relogio.avancar(1000);
     EXPECT_EQ(fora.vezes, 0);
+}
+
+// A notice floats over the lower half of the keys: the keys left in view are
+// the same, pixel for pixel, as without it.
+TEST_F(Teclado, UmAvisoNaoMudaAsTeclasQueDeixaAVista) {
+    montar();
+    const QImage sem = janela.grab().toImage();
+    aviso(&janela, QStringLiteral("Setup 1 salvo."));
+    rodar();
+    auto *rotulo = janela.findChild<QLabel *>(QStringLiteral("aviso"));
+    ASSERT_NE(rotulo, nullptr);
+    const QRect teclas(area().mapTo(&janela, QPoint(0, 0)), area().size());
+    ASSERT_TRUE(rotulo->geometry().intersects(teclas));
+    const QImage com = janela.grab().toImage();
+    EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("teclado_sob_aviso")).isEmpty());
+    int diferentes = 0;
+    for (int y = teclas.top(); y < rotulo->geometry().top(); ++y)
+        for (int x = teclas.left(); x <= teclas.right(); ++x) diferentes += sem.pixel(x, y) != com.pixel(x, y);
+    EXPECT_EQ(diferentes, 0);
+    EXPECT_NE(com.pixel(rotulo->geometry().center()), sem.pixel(rotulo->geometry().center()));
 }
 
 // ---- Pictures ----
