@@ -1,6 +1,8 @@
 #include "ui/rolagem.h"
 
 #include <QEvent>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -46,6 +48,60 @@ bool Rolagem::eventFilter(QObject *objeto, QEvent *evento) {
     if (objeto == widget() && evento->type() == QEvent::LayoutRequest) updateGeometry();
     return QScrollArea::eventFilter(objeto, evento);
 }
+
+namespace {
+
+constexpr int larguraSinal = 28;
+
+// Painted over the viewport, transparent to the pointer.
+class SinalLados final : public QWidget {
+public:
+    SinalLados(QScrollArea *area, QRgb fundo) : QWidget(area), area_(area), fundo_(fundo) {
+        setObjectName(QStringLiteral("maisAosLados"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        QScrollBar *barra = area->horizontalScrollBar();
+        connect(barra, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+        connect(barra, &QScrollBar::rangeChanged, this, qOverload<>(&QWidget::update));
+        area->viewport()->installEventFilter(this);
+        acompanhar();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *evento) override {
+        if (evento->type() == QEvent::Resize || evento->type() == QEvent::Move) acompanhar();
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override {
+        const QScrollBar *barra = area_->horizontalScrollBar();
+        QPainter p(this);
+        if (barra->value() > barra->minimum()) borda(p, 0, 0);
+        if (barra->value() < barra->maximum()) borda(p, width() - larguraSinal, width());
+    }
+
+private:
+    void acompanhar() {
+        setGeometry(area_->viewport()->geometry());
+        raise();
+    }
+
+    // A fade from clear to the background, solid at x = solido.
+    void borda(QPainter &p, int x, int solido) {
+        QColor claro = QColor::fromRgba(fundo_);
+        claro.setAlpha(0);
+        QLinearGradient g(x == solido ? x + larguraSinal : x, 0, solido, 0);
+        g.setColorAt(0, claro);
+        g.setColorAt(1, QColor::fromRgba(fundo_));
+        p.fillRect(QRect(x, 0, larguraSinal, height()), g);
+    }
+
+    QScrollArea *area_;
+    QRgb fundo_;
+};
+
+}  // namespace
+
+void sinalizarMaisAosLados(QScrollArea *area, QRgb fundo) { new SinalLados(area, fundo); }
 
 void semFundo(QAbstractScrollArea *area) {
     area->setFrameShape(QFrame::NoFrame);

@@ -39,6 +39,10 @@ void semFundo(QAbstractScrollArea *area);
 // A scroll area over conteudo, which takes the area's width, as semFundo makes it.
 QScrollArea *areaSemFundo(QWidget *conteudo);
 
+// A row that scrolls sideways without a bar shows that more lies past an edge:
+// that edge fades into fundo (the colour behind the row) while content is hidden there.
+void sinalizarMaisAosLados(QScrollArea *area, QRgb fundo);
+
 // Fills pagina with an areaSemFundo over conteudo, with no margin around it.
 QScrollArea *rolarPagina(QWidget *pagina, QWidget *conteudo);
 

@@ -120,7 +120,8 @@ Cabecalho::Cabecalho(CascaState &estado, ClasseLargura classe, QWidget *parent) 
     tempoLargo_ = casca::rolagemHorizontal(
         casca::linhaDe({caixaTempo(true), casca::passoCompacto("master.transpose", tema::textoSecundario),
                         casca::passoCompacto("master.tune", tema::textoSecundario)},
-                       6));
+                       6),
+        tema::poco);
     tempoEstreito_ = new ui::Encolhivel(caixaTempo(false));
     auto *tempo = new QWidget;
     auto *pilhaTempo = new QHBoxLayout(tempo);
@@ -151,7 +152,7 @@ Cabecalho::Cabecalho(CascaState &estado, ClasseLargura classe, QWidget *parent) 
     l2->setContentsMargins(0, 0, 8, 0);
     l2->setSpacing(6);
     paginas_ = new LinhaPaginas(estado, !classe.larga);
-    rolagemPaginas_ = casca::rolagemHorizontal(paginas_);
+    rolagemPaginas_ = casca::rolagemHorizontal(paginas_, tema::elevado);
     l2->addWidget(rolagemPaginas_, 1);
     seletor_ = new SeletorPreset([&estado] { estado.irPara(3); }, classe.estreita);
     l2->addWidget(seletor_);

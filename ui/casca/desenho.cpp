@@ -63,12 +63,13 @@ Passo *passoCompacto(const std::string &chave, QRgb cor) {
     return p;
 }
 
-QScrollArea *rolagemHorizontal(QWidget *conteudo) {
+QScrollArea *rolagemHorizontal(QWidget *conteudo, QRgb fundo) {
     QScrollArea *area = ui::areaSemFundo(conteudo);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     area->setFixedHeight(conteudo->sizeHint().height());
     area->setMinimumWidth(0);
+    ui::sinalizarMaisAosLados(area, fundo);
     return area;
 }
 

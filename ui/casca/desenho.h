@@ -44,6 +44,7 @@ QWidget *linhaDe(std::initializer_list<QWidget *> pecas, int espaco);
 // A stepper of a parameter as wide as its value, not stretched by its row.
 Passo *passoCompacto(const std::string &chave, QRgb cor);
 // A row that scrolls sideways when it does not fit, without scroll bars; as high as its content.
-QScrollArea *rolagemHorizontal(QWidget *conteudo);
+// Its edges fade into fundo, the colour behind it, where more of it lies past them.
+QScrollArea *rolagemHorizontal(QWidget *conteudo, QRgb fundo);
 
 }  // namespace casca

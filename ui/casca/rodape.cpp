@@ -44,7 +44,7 @@ Rodape::Rodape(bool compacto, bool estreito, QWidget *parent)
         {new TextoLinha(QStringLiteral("OCT "), tema::rot()), casca::passoCompacto("master.octave", tema::texto)}, 0);
     auto *conteudo = casca::linhaDe({legenda_, split_, oitava}, 0);
     static_cast<QHBoxLayout *>(conteudo->layout())->insertSpacing(2, 8);
-    areaSplit_ = casca::rolagemHorizontal(conteudo);
+    areaSplit_ = casca::rolagemHorizontal(conteudo, tema::poco);
     areaEstreita_ = new ui::Encolhivel(casca::passoCompacto("master.transpose", tema::textoSecundario));
     l->addWidget(areaSplit_, 1);
     l->addWidget(areaEstreita_, 1);

@@ -285,15 +285,11 @@ void Cartao::paintEvent(QPaintEvent *) {
 
 FaixaMotor::FaixaMotor(const std::string &motor, QWidget *parent) : QWidget(parent) {
     const tema::Motor &m = tema::motores[std::size_t(indiceMotor(motor))];
-    auto *conteudo = new QWidget;
-    auto *linha = ui::caixa<QHBoxLayout>(conteudo, 8);
-
-    auto *esquerda = new QVBoxLayout;
-    esquerda->setSpacing(2);
+    auto *caixaEsquerda = new QWidget;
+    auto *esquerda = ui::caixa<QVBoxLayout>(caixaEsquerda, 2);
     esquerda->addWidget(new TextoLinha(QStringLiteral("LEVEL"), tema::rot()));
     esquerda->addWidget(new Knob(motor + ".level", 48, m.cor), 0, Qt::AlignLeft);
     esquerda->addWidget(new Valor(motor + ".level", tema::texto, 11, Qt::AlignLeft | Qt::AlignVCenter));
-    linha->addLayout(esquerda);
 
     auto *caixaDireita = new QWidget;
     auto *direita = ui::caixa<QVBoxLayout>(caixaDireita, 4);
@@ -305,11 +301,17 @@ FaixaMotor::FaixaMotor(const std::string &motor, QWidget *parent) : QWidget(pare
     for (const auto &[sufixo, rotulo] : {std::pair{".zlo", "LO"}, std::pair{".zmid", "MID"}, std::pair{".zhi", "HI"}})
         zonas->addWidget(new Chave(motor + sufixo, QString::fromLatin1(rotulo), m.cor, m.textoSobre, true));
     direita->addLayout(zonas);
-    linha->addWidget(new ui::Encolhivel(caixaDireita, Qt::AlignRight | Qt::AlignVCenter), 1);
+
+    // Side by side only where both keep their size; in a narrower strip the
+    // controls go under the level rather than shrink past reading and touch.
+    const int larguraEsquerda = caixaEsquerda->sizeHint().width();
+    const int larguraDireita = caixaDireita->sizeHint().width();
+    auto *linha = new LinhaDupla(caixaEsquerda, new ui::Encolhivel(caixaDireita, Qt::AlignRight | Qt::AlignVCenter),
+                                 larguraEsquerda, larguraDireita, larguraEsquerda + espacoLinhas + larguraDireita);
 
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new Painel(conteudo, {8, 8, 8, 8}, tema::elevado));
+    l->addWidget(new Painel(linha, {8, 8, 8, 8}, tema::elevado));
 }
 
 // ---- Two-part row ----

@@ -21,6 +21,7 @@
 #include "ui/ligacao.h"
 #include "ui/modal.h"
 #include "ui/programas/dialogos.h"
+#include "ui/rolagem.h"
 #include "ui/servicos.h"
 #include "ui/tema/brilho.h"
 #include "ui/texto.h"
@@ -179,6 +180,7 @@ BarraSetups::BarraSetups(QWidget *parent) : QWidget(parent) {
     area->viewport()->setAutoFillBackground(false);
     linha->setAutoFillBackground(false);
     new RodaDeLado(area);
+    ui::sinalizarMaisAosLados(area, tema::poco);
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(area);

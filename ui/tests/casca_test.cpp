@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -22,8 +24,10 @@
 #include "ui/casca/aviso_sem_som.h"
 #include "ui/controles/aviso.h"
 #include "ui/dialogo.h"
+#include "ui/encolhivel.h"
 #include "ui/modal.h"
 #include "ui/servicos.h"
+#include "ui/setups/barra_setups.h"
 #include "ui/tema/tema.h"
 
 namespace {
@@ -353,6 +357,58 @@ TEST(CascaAtalho, CtrlSAbreOSalvarSemCliqueETambemTravada) {
         QCoreApplication::processEvents();  // the dialog's task finishes
     }
     nucleo::Estado::i().telaTravada = false;
+}
+
+}  // namespace
+namespace {
+
+// At the smallest window a player uses on stage, nothing is drawn below its own
+// size: a strip whose controls do not fit beside its level puts them under it.
+// And a row cut at the window's edge fades there, so it reads as one that scrolls.
+TEST(CascaTelas, Em1024x640NadaEncolheEAsFileirasCortadasMostramQueRolam) {
+    CascaState estado;
+    estado.irPara(0);
+    Casca casca(estado);
+    casca.resize(1024, 640);
+    casca.show();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    int grupos = 0;
+    for (auto *w : casca.findChildren<QWidget *>())
+        if (auto *e = dynamic_cast<ui::Encolhivel *>(w); e && e->isVisibleTo(&casca)) {
+            ++grupos;
+            EXPECT_GE(e->fator(), 0.95) << e->parentWidget()->metaObject()->className();
+        }
+    EXPECT_GE(grupos, 4);  // the engine strips and the synth's controls are among them
+    EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("casca_1024x640")).isEmpty());
+
+    auto *barra = casca.findChild<BarraSetups *>();
+    ASSERT_NE(barra, nullptr);
+    QScrollBar *rolar = barra->findChild<QScrollArea *>()->horizontalScrollBar();
+    auto *sinal = barra->findChild<QWidget *>(QStringLiteral("maisAosLados"));
+    ASSERT_NE(sinal, nullptr);
+    ASSERT_GT(rolar->maximum(), 0);
+    // Which edges the sign changes, against the same row drawn without it.
+    const auto bordasMudadas = [&] {
+        const QImage com = barra->grab().toImage();
+        sinal->hide();
+        const QImage sem = barra->grab().toImage();
+        sinal->show();
+        const auto muda = [&](int x0) {
+            for (int x = x0; x < x0 + 20; ++x)
+                for (int y = 0; y < com.height(); ++y)
+                    if (com.pixel(x, y) != sem.pixel(x, y)) return true;
+            return false;
+        };
+        return std::pair{muda(0), muda(com.width() - 20)};
+    };
+    EXPECT_EQ(bordasMudadas(), std::pair(false, true));  // only the cut end fades
+    const QImage inicio = barra->grab().toImage();
+    const QRgb ultima = inicio.pixel(inicio.width() - 1, inicio.height() / 2);
+    EXPECT_LE(std::abs(qRed(ultima) - qRed(tema::poco)) + std::abs(qBlue(ultima) - qBlue(tema::poco)), 2);
+    rolar->setValue(rolar->maximum() / 2);
+    EXPECT_EQ(bordasMudadas(), std::pair(true, true));
+    rolar->setValue(rolar->maximum());
+    EXPECT_EQ(bordasMudadas(), std::pair(true, false));
 }
 
 }  // namespace
