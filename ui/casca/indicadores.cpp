@@ -58,8 +58,16 @@ int larguraCaixa(const QString &maior) { return casca::larguraTexto(maior, estil
 
 AvisoCarga::AvisoCarga(QWidget *parent)
     : PecaViva(parent), halo_(new tema::Halo(this, casca::margemBrilho(), [this](QPainter &p) { pintarCaixa(p); })) {
-    setFixedSize(std::max(larguraCaixa(maiorEstalo()), larguraCaixa(maiorCarga)) + espacoDepois, alturaCaixa);
+    ocupar();
     ler();
+}
+
+// Hidden it takes no room; shown, the room of its longest reading in either
+// look, so changing numbers and looks never move the header.
+void AvisoCarga::ocupar() {
+    const int largura =
+        modo_ == Modo::nada ? 0 : std::max(larguraCaixa(maiorEstalo()), larguraCaixa(maiorCarga)) + espacoDepois;
+    setFixedSize(largura, alturaCaixa);
 }
 
 QRgb AvisoCarga::cor() const { return modo_ == Modo::estalo ? tema::vermelhoErro : tema::ambar; }
@@ -80,7 +88,9 @@ bool AvisoCarga::ler() {
         texto = QStringLiteral("CPU %1%").arg(std::lround(m.cargaMax * 100));
     if (modo == modo_ && texto == texto_ && estalos == estalos_) return false;
     const bool outroModo = modo != modo_;
+    const bool mostrar = (modo == Modo::nada) != (modo_ == Modo::nada);
     modo_ = modo;
+    if (mostrar) ocupar();
     texto_ = texto;
     if (estalos != estalos_ || outroModo) {
         estalos_ = estalos;

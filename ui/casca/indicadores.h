@@ -46,6 +46,7 @@ protected:
 
 private:
     enum class Modo { nada, carga, estalo };
+    void ocupar();
     // The box, then the space before the lights.
     QRectF caixa() const;
     void pintarCaixa(QPainter &p) const;

@@ -211,20 +211,16 @@ TEST_F(CabecalhoTeste, BotaoABSoComEdicaoOuComparacao) {
 TEST_F(CabecalhoTeste, SeloDeCargaPorTabela) {
     ligarMotor();
     auto &selo = peca<AvisoCarga>();
-    const QSize lugar = selo.size();
     EXPECT_TRUE(selo.texto().isEmpty());
-    const auto pixel = [&] { return apoio::imagemDe(selo).pixel(2, selo.height() / 2); };
-    const QRgb semNada = pixel();
-    EXPECT_NE(semNada, tema::ambar);
-    EXPECT_NE(semNada, tema::vermelhoErro);
-    const auto vazio = [&] { return pixel() == semNada; };
-    // Coming, going and switching looks never ask the header's row or the header to lay out again.
+    EXPECT_EQ(selo.width(), 0);  // hidden, it leaves its room to the tempo row
+    const auto inicioLeds = [&] { return peca<LedsMidi>().x(); };
+    // Showing and hiding take the room from the tempo row and give it back; the
+    // readings and looks in between never ask the header's row to lay out again.
     struct Pedidos : QObject {
         int n = 0;
         bool eventFilter(QObject *, QEvent *e) override { return n += e->type() == QEvent::LayoutRequest, false; }
     } pedidos;
     selo.parentWidget()->installEventFilter(&pedidos);
-    cabecalho->installEventFilter(&pedidos);
     tick();  // the engine's first readings settle the header
     QCoreApplication::processEvents();
     struct Caso {
@@ -242,7 +238,10 @@ TEST_F(CabecalhoTeste, SeloDeCargaPorTabela) {
         {"6 s after it the load again", 0.8f, 2, 1, 0, 0, QStringLiteral("CPU 80%")},
         {"another glitch", 0.f, 3, 1, 0, 0, QStringLiteral("ESTALO ×4")},
         {"clock set back an hour", 0.f, 3, 1, 0, -3'600'000, QStringLiteral("CPU 75%")},
+        {"load gone", 0.3f, 3, 1, 7000, 0, {}},
     };
+    QSize mostrado;
+    bool visivelAntes = false;
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         relogio.avancar(c.avancoMs);
@@ -253,11 +252,21 @@ TEST_F(CabecalhoTeste, SeloDeCargaPorTabela) {
         pedidos.n = 0;
         tick();
         QCoreApplication::processEvents();
-        EXPECT_EQ(pedidos.n, 0);
-        EXPECT_EQ(selo.size(), lugar);
+        const bool visivel = !c.texto.isEmpty();
+        if (visivel == visivelAntes) {
+            EXPECT_EQ(pedidos.n, 0);
+        }
+        visivelAntes = visivel;
         EXPECT_EQ(selo.texto(), c.texto);
-        EXPECT_EQ(vazio(), c.texto.isEmpty());
-        if (c.texto.isEmpty()) continue;
+        if (!visivel) {
+            EXPECT_EQ(selo.width(), 0);
+            EXPECT_EQ(selo.x(), inicioLeds());
+            continue;
+        }
+        if (mostrado.isEmpty()) mostrado = selo.size();
+        EXPECT_EQ(selo.size(), mostrado);
+        EXPECT_GT(mostrado.width(), 60);
+        EXPECT_EQ(selo.x() + mostrado.width(), inicioLeds());
         EXPECT_EQ(apoio::imagemDe(selo).pixel(2, selo.height() / 2),
                   c.texto.startsWith(QStringLiteral("CPU")) ? tema::ambar : tema::vermelhoErro);
         EXPECT_TRUE(selo.toolTip().contains(QString::number(c.sobrecargas + c.atrasos)));
