@@ -10,9 +10,11 @@
 #include "ui/controles/texto_linha.h"
 #include "ui/cursor_texto.h"
 #include "ui/dialogo.h"
+#include "ui/gestos.h"
 #include "ui/modal.h"
 #include "ui/programas/dialogos.h"
 #include "ui/servicos.h"
+#include "ui/tema/tema.h"
 #include "ui/texto.h"
 
 namespace {
@@ -30,6 +32,27 @@ QString status(const std::optional<nucleo::Preset> &carregado, bool editado) {
     QString s = tq("Carregado: ") + q(carregado->nome);
     if (carregado->fabrica) s += tq("  ·  de fábrica (não pode ser sobrescrito)");
     return s + q(editado ? t("\nCom edições ainda não salvas.") : t("\nSem edições."));
+}
+
+// A check box whose text wraps in the dialog's width; a tap on the text toggles it too.
+QCheckBox *caixaComTexto(QBoxLayout *corpo, const QString &texto) {
+    auto *linha = new QWidget;
+    auto *l = new QHBoxLayout(linha);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(6);
+    auto *caixa = new QCheckBox;
+    caixa->setAccessibleName(texto);
+    auto *rotulo = new QLabel(texto);
+    rotulo->setObjectName(QStringLiteral("textoCaixa"));
+    rotulo->setTextFormat(Qt::PlainText);
+    rotulo->setWordWrap(true);
+    rotulo->setFont(tema::fonteSans(12, 500));
+    rotulo->setBuddy(caixa);
+    (new ui::Gestos(rotulo))->aoTocar = [caixa] { caixa->toggle(); };
+    l->addWidget(caixa, 0, Qt::AlignTop);
+    l->addWidget(rotulo, 1);
+    corpo->addWidget(linha);
+    return caixa;
 }
 
 // The name of a new program: a number when blank, " 2" after the loaded one's own name.
@@ -68,10 +91,8 @@ nucleo::Tarefa<void> dialogoSalvar(QWidget *contexto) {
     d->corpo()->addWidget(nome);
     QCheckBox *naSetlist = nullptr;
     if (!estado.setlist.empty()) {
-        naSetlist = new QCheckBox(tq("Programa novo entra na setlist, logo depois do atual"));
+        naSetlist = caixaComTexto(d->corpo(), tq("Programa novo entra na setlist, logo depois do atual"));
         naSetlist->setChecked(true);
-        naSetlist->setFont(tema::fonteSans(12, 500));
-        d->corpo()->addWidget(naSetlist);
     }
 
     QString texto;

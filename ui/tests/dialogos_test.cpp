@@ -25,6 +25,7 @@
 #include "ui/modal.h"
 #include "ui/programas/dialogos.h"
 #include "ui/servicos.h"
+#include "ui/texto.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ protected:
         nucleo::Idioma::atual() = "pt";
         novaJanela();
     }
+    ~Dialogos() override { nucleo::Idioma::atual() = "pt"; }
     // A window of its own, so each notice is the first of its window.
     void novaJanela() {
         janela = std::make_unique<QWidget>();
@@ -220,6 +222,35 @@ TEST_F(Dialogos, SalvarComoNovoSobrescreverEEnter) {
         } else {
             EXPECT_EQ(estado.preset(c.id)->nome, c.salvoComo);
         }
+        novaJanela();
+    }
+}
+
+// The setlist choice reads whole in every language within the dialog's width,
+// and a tap on its text toggles it.
+TEST_F(Dialogos, SalvarMostraAEscolhaDaSetlistInteiraETocarNoTextoAlterna) {
+    estado.presetAtual = "f01";
+    estado.setlist = {"f01"};
+    for (const char *lingua : {"pt", "en", "es"}) {
+        SCOPED_TRACE(lingua);
+        nucleo::Idioma::atual() = lingua;
+        const auto t = dialogoSalvar(tela);
+        QCoreApplication::processEvents();
+        auto *texto = no<QLabel>(QStringLiteral("textoCaixa"));
+        ASSERT_NE(texto, nullptr);
+        const QString esperado = ui::tq("Programa novo entra na setlist, logo depois do atual");
+        EXPECT_EQ(texto->text(), esperado);
+        EXPECT_GE(texto->height(), texto->heightForWidth(texto->width()));  // every line shown
+        EXPECT_LE(texto->geometry().right(), texto->parentWidget()->width());
+        EXPECT_EQ(no<QCheckBox>()->accessibleName(), esperado);
+        if (std::string_view(lingua) == "en") {
+            EXPECT_FALSE(apoio::salvarTela(*janela, QStringLiteral("dialogo_salvar_en")).isEmpty());
+        }
+        EXPECT_TRUE(no<QCheckBox>()->isChecked());
+        apoio::tocar(*texto);
+        EXPECT_FALSE(no<QCheckBox>()->isChecked());
+        tocar(ui::tq("CANCELAR"));
+        terminar(t);
         novaJanela();
     }
 }
