@@ -13,6 +13,7 @@
 #include "nucleo/idioma.h"
 #include "relogio_falso.h"
 #include "telas.h"
+#include "textos_visiveis.h"
 #include "toques.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/dialogo.h"
@@ -20,6 +21,7 @@
 #include "ui/modal.h"
 #include "ui/servicos.h"
 #include "ui/setups/barra_setups.h"
+#include "ui/texto.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ protected:
     ~Setups() override {
         for (const char *id : {"a", "b"}) lib.terminar(id);
         apoio::rodarPor(20);
+        nucleo::Idioma::atual() = "pt";
     }
 
     // Setup i holding these instruments.
@@ -126,6 +129,22 @@ TEST_F(Setups, ProntidaoSegueAMemoriaSoQuandoMuda) {
     EXPECT_EQ(relogio.timersAtivos(), timers - 1);
     barra->show();
     EXPECT_EQ(relogio.timersAtivos(), timers);
+}
+
+// Each status a button can show reads whole in its 124 px, in every language.
+TEST_F(Setups, CadaEstadoCabeInteiroNoBotaoEmCadaLingua) {
+    guardar(0, "A", "");
+    guardar(1, "B", "f:a");
+    estado.presetAtual = estado.setups[0]->id;
+    estado.editado = true;
+    for (const char *lingua : {"pt", "en", "es"}) {
+        SCOPED_TRACE(lingua);
+        nucleo::Idioma::atual() = lingua;
+        barra->update();
+        const QStringList vistos = apoio::textosVisiveis(*barra);
+        for (const char *texto : {"SEGURE P/ SALVAR", "* EDITADO", "SOB DEMANDA"})
+            EXPECT_TRUE(vistos.contains(ui::tq(texto))) << texto << " in " << vistos.join(" | ").toStdString();
+    }
 }
 
 TEST_F(Setups, AtualEditadoEToques) {
