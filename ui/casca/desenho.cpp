@@ -1,5 +1,6 @@
 #include "ui/casca/desenho.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -63,7 +64,36 @@ Passo *passoCompacto(const std::string &chave, QRgb cor) {
     return p;
 }
 
+namespace {
+
+// Keeps a scrolled row at its natural width, so its pieces scroll rather than
+// cut their texts short.
+class LarguraNatural final : public QObject {
+public:
+    explicit LarguraNatural(QWidget *conteudo) : QObject(conteudo), conteudo_(conteudo) {
+        conteudo->installEventFilter(this);
+        medir();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *evento) override {
+        if (evento->type() == QEvent::LayoutRequest) medir();
+        return false;
+    }
+
+private:
+    void medir() {
+        const QLayout *l = conteudo_->layout();
+        conteudo_->setMinimumWidth(l ? l->sizeHint().width() : conteudo_->sizeHint().width());
+    }
+
+    QWidget *conteudo_;
+};
+
+}  // namespace
+
 QScrollArea *rolagemHorizontal(QWidget *conteudo, QRgb fundo) {
+    new LarguraNatural(conteudo);
     QScrollArea *area = ui::areaSemFundo(conteudo);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

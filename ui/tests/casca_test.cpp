@@ -19,9 +19,12 @@
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
 #include "telas.h"
+#include "textos_visiveis.h"
 #include "toques.h"
 #include "ui/casca/abas_inferiores.h"
 #include "ui/casca/aviso_sem_som.h"
+#include "ui/casca/cabecalho.h"
+#include "ui/casca/rodape.h"
 #include "ui/controles/aviso.h"
 #include "ui/dialogo.h"
 #include "ui/encolhivel.h"
@@ -325,6 +328,27 @@ TEST(CascaTelas, NasQuatroLargurasETravada) {
     QTest::mouseClick(casca.childAt(centro), Qt::LeftButton);
     EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("casca_travada")).isEmpty());
     nucleo::Estado::i().telaTravada = false;
+}
+
+}  // namespace
+
+namespace {
+
+// A window of 800 px cuts no caption of the header's or the footer's rows
+// short: the rows scroll instead.
+TEST(CascaTelas, Em800FileirasRolamSemCortarTextos) {
+    CascaState estado;
+    estado.irPara(0);
+    Casca casca(estado);
+    casca.resize(800, 700);
+    casca.show();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("casca_800")).isEmpty());
+    QStringList cortados;
+    for (QWidget *fileira : {static_cast<QWidget *>(&casca.rodape()), static_cast<QWidget *>(&casca.cabecalho())})
+        for (const QString &texto : apoio::textosVisiveis(*fileira))
+            if (texto.endsWith(QChar(0x2026))) cortados << texto;
+    EXPECT_TRUE(cortados.isEmpty()) << cortados.join(" | ").toStdString();
 }
 
 }  // namespace
