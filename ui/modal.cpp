@@ -11,7 +11,6 @@
 namespace ui {
 namespace {
 
-constexpr int margemJanela = 16;  // between the card and the window's edges
 constexpr int larguraMaximaFolha = 640;
 constexpr double alturaMaximaFolha = 0.8;  // of the window
 constexpr int raioFolha = 8;
@@ -105,11 +104,11 @@ void Modal::posicionar() {
     QWidget *janela = parentWidget();
     setGeometry(janela->rect());
     // A sheet spans the window up to a readable width; a dialog keeps its own.
-    const int disponivel = std::max(0, width() - (opcoes_.folha ? 0 : 2 * margemJanela));
+    const int disponivel = std::max(0, width() - (opcoes_.folha ? 0 : 2 * opcoes_.margem));
     const int natural = opcoes_.folha ? larguraMaximaFolha : cartao_->sizeHint().width();
     const int largura = std::min(disponivel, opcoes_.largura > 0 ? opcoes_.largura : natural);
     const int altura = std::min(
-        opcoes_.folha ? int(height() * alturaMaximaFolha) : height() - 2 * margemJanela,
+        opcoes_.folha ? int(height() * alturaMaximaFolha) : height() - 2 * opcoes_.margem,
         cartao_->heightForWidth(largura) > 0 ? cartao_->heightForWidth(largura) : cartao_->sizeHint().height());
     if (opcoes_.folha)
         cartao_->setGeometry((width() - largura) / 2, height() - altura, largura, altura);

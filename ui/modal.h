@@ -18,6 +18,7 @@ struct OpcoesModal {
     bool folha = false;     // a bottom sheet instead of a centred dialog
     bool fechaFora = true;  // a tap on the scrim closes it, as a cancel
     bool fechaEsc = true;   // Escape closes it, as a cancel
+    int margem = 16;        // a dialog's least distance from the window's edges
 };
 // Callers build it in braces inside `co_await Modal::abrir(...)->resultado()`,
 // where GCC 12 destroys such a temporary twice: harmless only while that does nothing.

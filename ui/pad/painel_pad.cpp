@@ -34,6 +34,7 @@ using nucleo::idioma::t;
 using ui::q;
 
 constexpr int larguraMaxima = 560;
+constexpr int margemJanela = 12;
 constexpr double alturaMaxima = 0.88;  // of the window
 constexpr int larguraFolha = 720;
 constexpr double alturaFolha = 0.8;
@@ -257,7 +258,7 @@ nucleo::Tarefa<void> abrirPad(QWidget *contexto) {
     rolagem->setObjectName(QStringLiteral("painelPad"));
     ui::semFundo(rolagem);
     rolagem->setMaximumHeight(int(janela->height() * alturaMaxima));
-    *modal = ui::Modal::abrir(contexto, rolagem, {.largura = larguraMaxima});
+    *modal = ui::Modal::abrir(contexto, rolagem, {.largura = larguraMaxima, .margem = margemJanela});
     co_await (*modal)->resultado();
 }
 

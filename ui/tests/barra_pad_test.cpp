@@ -278,7 +278,8 @@ TEST_F(PadTela, NumaJanelaBaixaOPainelRola) {
         auto *rolagem = aberto()->findChild<QScrollArea *>(QStringLiteral("painelPad"));
         ASSERT_TRUE(rolagem);
         EXPECT_LE(rolagem->height(), int(altura * 0.88));
-        EXPECT_LE(aberto()->cartao()->width(), 360);
+        EXPECT_EQ(aberto()->cartao()->geometry().left(), 12);  // 12 px inside the window's edges
+        EXPECT_EQ(aberto()->cartao()->width(), 360 - 2 * 12);
         EXPECT_EQ(rolagem->verticalScrollBar()->maximum() > 0, rola);
         EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("pad_painel_%1").arg(altura)).isEmpty());
         aberto()->fechar(ui::Modal::cancelado);
