@@ -195,11 +195,14 @@ QWidget *painelDrawbars() {
     g->addWidget(painel, 0, 0);
     g->addWidget(moldura, 0, 0, Qt::AlignCenter);
     g->setContentsMargins(0, 0, 0, 0);
+    // Dimmed only while it is locked: a window rendered whole (a screenshot)
+    // draws a child under an active effect out of place.
     auto *opacidade = new QGraphicsOpacityEffect(painel);
+    opacidade->setOpacity(0.25);
     painel->setGraphicsEffect(opacidade);
     const auto refazer = [painel, moldura, opacidade] {
         const bool amostra = ui::estado().on("organ.smp");
-        opacidade->setOpacity(amostra ? 0.25 : 1);
+        opacidade->setEnabled(amostra);
         painel->setAttribute(Qt::WA_TransparentForMouseEvents, amostra);
         for (QWidget *w : painel->findChildren<QWidget *>()) w->setAttribute(Qt::WA_TransparentForMouseEvents, amostra);
         moldura->setVisible(amostra);

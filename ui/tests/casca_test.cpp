@@ -29,6 +29,7 @@
 #include "ui/dialogo.h"
 #include "ui/encolhivel.h"
 #include "ui/modal.h"
+#include "ui/palco/cartoes.h"
 #include "ui/servicos.h"
 #include "ui/setups/barra_setups.h"
 #include "ui/tema/tema.h"
@@ -349,6 +350,29 @@ TEST(CascaTelas, Em800FileirasRolamSemCortarTextos) {
         for (const QString &texto : apoio::textosVisiveis(*fileira))
             if (texto.endsWith(QChar(0x2026))) cortados << texto;
     EXPECT_TRUE(cortados.isEmpty()) << cortados.join(" | ").toStdString();
+}
+
+// A picture of the whole window, taken as the screenshot tour takes it, shows
+// the organ's drawbars as the card itself draws them.
+TEST(CascaTelas, UmRetratoDaJanelaMostraAsDrawbars) {
+    CascaState estado;
+    estado.irPara(0);
+    Casca casca(estado);
+    casca.resize(1440, 1400);
+    casca.show();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    auto *barras = casca.findChild<palco::Drawbars *>();
+    ASSERT_NE(barras, nullptr);
+    ASSERT_TRUE(barras->isVisibleTo(&casca));
+    QImage janela(casca.size(), QImage::Format_RGB32);
+    casca.render(&janela);
+    const QImage proprias = barras->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint origem = barras->mapTo(&casca, QPoint(0, 0));
+    int diferentes = 0;
+    for (int y = 0; y < proprias.height(); ++y)
+        for (int x = 0; x < proprias.width(); ++x)
+            diferentes += janela.pixel(origem + QPoint(x, y)) != proprias.pixel(x, y);
+    EXPECT_LT(diferentes, proprias.width() * proprias.height() / 100);
 }
 
 }  // namespace
