@@ -374,12 +374,18 @@ void renderPartBlock(SePart &p, float *buf, int n) {
     // others go straight into buf.
     VoiceGroup filtered;
     VoiceFrames gains;
+    // Voices of one instrument without modulation share their pitch offset:
+    // its factor is worked out once.
+    struct {
+        double cents, factor;
+    } pitch{0.0, 1.0};
     for (SeVoice &v : p.voices) {
         if (!v.active) continue;
         const SeRegion &r = *v.region;
         double cents = double(vibrato) + p.tuning + p.detune + sharedRead(v.instrument->tune);
         BlockGain mod = modulate(p, v, r, cents, b, n);
-        const double step = v.increment * std::exp2(cents / 1200.0);
+        if (cents != pitch.cents) pitch = {cents, std::exp2(cents / 1200.0)};
+        const double step = v.increment * pitch.factor;
         const float c = damping < 1.0f && dampingApplies(p, v) ? damping : 1.0f;
         const bool grouped = v.filterOn != 0;
         VoiceFrames &f = grouped ? filtered.frames[filtered.count] : gains;
