@@ -5,6 +5,8 @@
 #include <QLayout>
 #include <QList>
 
+#include "ui/lembradas.h"
+
 namespace ui {
 
 class Arranjo : public QLayout {
@@ -14,13 +16,28 @@ public:
         while (QLayoutItem *item = takeAt(0)) delete item;
     }
 
-    void addItem(QLayoutItem *item) override { itens_.append(item); }
+    void addItem(QLayoutItem *item) override {
+        itens_.append(item);
+        invalidate();
+    }
     int count() const override { return int(itens_.size()); }
     QLayoutItem *itemAt(int i) const override { return itens_.value(i); }
-    QLayoutItem *takeAt(int i) override { return i >= 0 && i < itens_.size() ? itens_.takeAt(i) : nullptr; }
+    QLayoutItem *takeAt(int i) override {
+        if (i < 0 || i >= itens_.size()) return nullptr;
+        invalidate();
+        return itens_.takeAt(i);
+    }
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int largura) const override { return arranjar(QRect(0, 0, largura, 0), false); }
+    // Asked for the same few widths many times per layout pass, and nested
+    // layouts ask their items again each time: kept until an item changes.
+    int heightForWidth(int largura) const override {
+        return alturas_.obter(largura, [&] { return arranjar(QRect(0, 0, largura, 0), false); });
+    }
+    void invalidate() override {
+        alturas_.esquecer();
+        QLayout::invalidate();
+    }
     void setGeometry(const QRect &r) override {
         QLayout::setGeometry(r);
         arranjar(r, true);
@@ -33,6 +50,7 @@ protected:
 
 private:
     QList<QLayoutItem *> itens_;
+    mutable Lembradas<int, int> alturas_;
 };
 
 }  // namespace ui

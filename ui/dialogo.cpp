@@ -9,6 +9,7 @@
 #include "ui/cursor_texto.h"
 #include "ui/fluxo.h"
 #include "ui/gestos.h"
+#include "ui/lembradas.h"
 #include "ui/modal.h"
 
 namespace ui {
@@ -71,8 +72,34 @@ Dialogo::Dialogo(const QString &titulo, QWidget *parent) : QWidget(parent) {
     coluna->addLayout(botoes_);
 }
 
+namespace {
+
+// What a paragraph's height depends on.
+struct Medida {
+    QString texto;
+    QFont fonte;
+    QMargins margens;
+    int largura;
+    bool operator==(const Medida &) const = default;
+};
+
+// A wrapped paragraph that shapes its text once per width: layouts ask its
+// height for the same few widths at every showing of its page.
+class Paragrafo final : public QLabel {
+public:
+    int heightForWidth(int largura) const override {
+        return alturas_.obter({text(), font(), contentsMargins(), largura},
+                              [&] { return QLabel::heightForWidth(largura); });
+    }
+
+private:
+    mutable Lembradas<Medida, int> alturas_;
+};
+
+}  // namespace
+
 QLabel *paragrafo(const QString &texto, const tema::Estilo &estilo) {
-    auto *l = new QLabel;
+    auto *l = new Paragrafo;
     l->setTextFormat(Qt::PlainText);  // names and notes are shown as typed
     l->setText(texto);
     l->setWordWrap(true);

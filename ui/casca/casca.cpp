@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "ui/casca/cabecalho.h"
 #include "ui/casca/consentimento.h"
 #include "ui/casca/lateral.h"
+#include "ui/casca/pilha.h"
 #include "ui/casca/rodape.h"
 #include "ui/casca/travavel.h"
 #include "ui/controles/aviso.h"
@@ -92,7 +92,7 @@ Casca::Casca(CascaState &estado, QWidget *parent)
     : QWidget(parent),
       estado_(estado),
       avisoSemSom_(new AvisoSemSom),
-      pilha_(new QStackedWidget),
+      pilha_(new PilhaPaginas),
       abas_(new AbasInferiores(estado)),
       cabecalho_(new Cabecalho(estado, classe())),
       rodape_(new Rodape(classe().rodapeCompacto, classe().estreita)),
@@ -193,10 +193,7 @@ void Casca::paintEvent(QPaintEvent *) {
 void Casca::construirPagina(int i) {
     if (feitas_[std::size_t(i)]) return;
     feitas_[std::size_t(i)] = true;
-    QWidget *lugar = pilha_->widget(i);
-    pilha_->insertWidget(i, nomeada(novaPagina(paginas[std::size_t(i)]), paginas[std::size_t(i)]));
-    pilha_->removeWidget(lugar);
-    delete lugar;
+    delete pilha_->trocar(i, nomeada(novaPagina(paginas[std::size_t(i)]), paginas[std::size_t(i)]));
 }
 
 // One page per turn of the event loop, so a note played meanwhile waits for one page at most.

@@ -11,7 +11,7 @@ class AvisoSemSom;
 class Cabecalho;
 class Lateral;
 class Rodape;
-class QStackedWidget;
+class PilhaPaginas;
 
 struct Pagina {
     const char *nome;    // the page's class
@@ -75,7 +75,7 @@ public:
     explicit Casca(CascaState &estado, QWidget *parent = nullptr);
 
     ClasseLargura classe() const { return classeLargura(width()); }
-    QStackedWidget &pilha() const { return *pilha_; }
+    PilhaPaginas &pilha() const { return *pilha_; }
     AbasInferiores &abas() const { return *abas_; }
     AvisoSemSom &avisoSemSom() const { return *avisoSemSom_; }
     Cabecalho &cabecalho() const { return *cabecalho_; }
@@ -97,7 +97,7 @@ private:
 
     CascaState &estado_;
     AvisoSemSom *avisoSemSom_;
-    QStackedWidget *pilha_;
+    PilhaPaginas *pilha_;
     AbasInferiores *abas_;
     Cabecalho *cabecalho_;
     Rodape *rodape_;

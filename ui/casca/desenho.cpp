@@ -31,14 +31,14 @@ void pintarTexto(QPainter &p, const QRectF &area, const QString &texto, const te
     p.setPen(estilo.cor);
     const int largura = int(area.width());
     const bool cabe = tema::larguraTexto(estilo.fonte, texto) < largura;  // rounded: strictly
-    p.drawText(area, alinhamento | Qt::TextSingleLine,
-               cabe ? texto : QFontMetrics(estilo.fonte).elidedText(texto, Qt::ElideRight, largura));
+    tema::desenharLinha(p, area, alinhamento,
+                        cabe ? texto : QFontMetrics(estilo.fonte).elidedText(texto, Qt::ElideRight, largura));
 }
 
 int margemBrilho() { return tema::margemDesfoque(tema::brilho(0).front().sigma()); }
 
 int larguraTexto(const QString &texto, const tema::Estilo &estilo) {
-    return int(std::ceil(QFontMetricsF(estilo.fonte).horizontalAdvance(texto)));
+    return int(std::ceil(tema::larguraTextoExata(estilo.fonte, texto)));
 }
 
 void definirFundo(QWidget *w, QRgb cor) {

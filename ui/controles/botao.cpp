@@ -109,8 +109,8 @@ void Botao::pintarCorpo(QPainter &p, const QRectF &caixa, const QString &rotulo,
     p.setPen(QColor::fromRgba(texto));
     const Qt::Alignment alinhamento = opcoes.centrado ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
     const bool cabe = tema::larguraTexto(fonte, rotulo) < area.width();  // rounded: strictly
-    p.drawText(area, int(alinhamento) | Qt::TextSingleLine,
-               cabe ? rotulo : QFontMetrics(fonte).elidedText(rotulo, Qt::ElideRight, area.width()));
+    tema::desenharLinha(p, QRectF(area), alinhamento,
+                        cabe ? rotulo : QFontMetrics(fonte).elidedText(rotulo, Qt::ElideRight, area.width()));
 }
 
 void Botao::paintEvent(QPaintEvent *) {

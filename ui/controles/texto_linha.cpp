@@ -1,5 +1,6 @@
 #include "ui/controles/texto_linha.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
@@ -86,15 +87,7 @@ void TextoLinha::prepararDesenho() {
 }
 
 QPointF TextoLinha::origemDoDesenho() const {
-    const QRectF r = contentsRect();
-    const QSizeF t = tamanhoDoDesenho_;
-    const double x = alinhamento_ & Qt::AlignRight     ? r.right() - t.width()
-                     : alinhamento_ & Qt::AlignHCenter ? r.left() + (r.width() - t.width()) / 2
-                                                       : r.left();
-    const double y = alinhamento_ & Qt::AlignBottom    ? r.bottom() - t.height()
-                     : alinhamento_ & Qt::AlignVCenter ? r.top() + (r.height() - t.height()) / 2
-                                                       : r.top();
-    return {x, y};
+    return tema::origemDaLinha(QRectF(contentsRect()), alinhamento_, tamanhoDoDesenho_);
 }
 
 void TextoLinha::paintEvent(QPaintEvent *) {
@@ -105,7 +98,9 @@ void TextoLinha::paintEvent(QPaintEvent *) {
     p.drawStaticText(origemDoDesenho(), desenho_);
 }
 
-QStringList quebrarLinhas(const QString &texto, const QFont &fonte, int largura, int maxLinhas) {
+namespace {
+
+QStringList quebrar(const QString &texto, const QFont &fonte, int largura, int maxLinhas) {
     QStringList linhas;
     QTextLayout layout(texto, fonte);
     QTextOption opcao;
@@ -122,4 +117,26 @@ QStringList quebrarLinhas(const QString &texto, const QFont &fonte, int largura,
     }
     layout.endLayout();
     return linhas;
+}
+
+struct Quebra {
+    QString texto;
+    int largura, maxLinhas;
+    bool operator==(const Quebra &) const = default;
+};
+
+size_t qHash(const Quebra &q, size_t semente = 0) { return qHashMulti(semente, q.texto, q.largura, q.maxLinhas); }
+
+}  // namespace
+
+// A layout asks a wrapped text's height for the same widths again and again,
+// at every showing of its page: each text is shaped once per font and width.
+QStringList quebrarLinhas(const QString &texto, const QFont &fonte, int largura, int maxLinhas) {
+    constexpr qsizetype limite = 4096;  // bounded: texts typed by the user come and go
+    static QHash<QFont, QHash<Quebra, QStringList>> quebras;
+    QHash<Quebra, QStringList> &daFonte = quebras[fonte];
+    const Quebra chave{texto, largura, maxLinhas};
+    if (const auto it = daFonte.constFind(chave); it != daFonte.constEnd()) return *it;
+    if (daFonte.size() >= limite) daFonte.clear();
+    return daFonte.insert(chave, quebrar(texto, fonte, largura, maxLinhas)).value();
 }

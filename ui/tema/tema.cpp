@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHash>
+#include <QPainter>
 #include <QScreen>
+#include <QStaticText>
 #include <algorithm>
 #include <cmath>
 
@@ -48,14 +50,55 @@ QFont fonteSans(double tamanho, int peso, double espaco) {
     return fonte({QString::fromLatin1(familiaSans)}, tamanho, peso, espaco);
 }
 
-int larguraTexto(const QFont &fonte, const QString &texto) {
-    // Bounded: names typed by the user come and go.
+namespace {
+
+// A text's measure in a font, kept: bounded, as names typed by the user come and go.
+template <class T, class Medir>
+T guardada(QHash<QFont, QHash<QString, T>> &medidas, const QFont &fonte, const QString &texto, Medir medir) {
     constexpr qsizetype limite = 4096;
-    static QHash<QFont, QHash<QString, int>> medidas;
-    QHash<QString, int> &daFonte = medidas[fonte];
+    QHash<QString, T> &daFonte = medidas[fonte];
     if (const auto it = daFonte.constFind(texto); it != daFonte.constEnd()) return *it;
     if (daFonte.size() >= limite) daFonte.clear();
-    return daFonte.insert(texto, QFontMetrics(fonte).horizontalAdvance(texto)).value();
+    return daFonte.insert(texto, medir()).value();
+}
+
+}  // namespace
+
+int larguraTexto(const QFont &fonte, const QString &texto) {
+    static QHash<QFont, QHash<QString, int>> medidas;
+    return guardada(medidas, fonte, texto, [&] { return QFontMetrics(fonte).horizontalAdvance(texto); });
+}
+
+double larguraTextoExata(const QFont &fonte, const QString &texto) {
+    static QHash<QFont, QHash<QString, double>> medidas;
+    return guardada(medidas, fonte, texto, [&] { return QFontMetricsF(fonte).horizontalAdvance(texto); });
+}
+
+QPointF origemDaLinha(const QRectF &area, Qt::Alignment alinhamento, QSizeF tamanho) {
+    const double x = alinhamento & Qt::AlignRight     ? area.right() - tamanho.width()
+                     : alinhamento & Qt::AlignHCenter ? area.left() + (area.width() - tamanho.width()) / 2
+                                                      : area.left();
+    const double y = alinhamento & Qt::AlignBottom    ? area.bottom() - tamanho.height()
+                     : alinhamento & Qt::AlignVCenter ? area.top() + (area.height() - tamanho.height()) / 2
+                                                      : area.top();
+    return {x, y};
+}
+
+void desenharLinha(QPainter &p, const QRectF &area, Qt::Alignment alinhamento, const QString &texto) {
+    static QHash<QFont, QHash<QString, QStaticText>> linhas;
+    const QFont &fonte = p.font();
+    const QStaticText linha = guardada(linhas, fonte, texto, [&] {
+        QString umaLinha = texto;
+        for (QChar &c : umaLinha)
+            if (c.isSpace()) c = QLatin1Char(' ');  // one line, as typed
+        QStaticText s(umaLinha);
+        s.setTextFormat(Qt::PlainText);
+        s.prepare(QTransform(), fonte);
+        return s;
+    });
+    // Unrounded, as drawText places it.
+    const QSizeF tamanho(larguraTextoExata(fonte, texto), QFontMetricsF(fonte).height());
+    p.drawStaticText(origemDaLinha(area, alinhamento, tamanho), linha);
 }
 
 Estilo mono(double tamanho, OpcoesTexto o) {

@@ -5,10 +5,13 @@
 #include <QFont>
 #include <QPalette>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <array>
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace tema {
 
@@ -81,6 +84,14 @@ QFont fonteSans(double tamanho, int peso = 600, double espaco = 0.02);
 // once per text and font: layouts ask for the same labels' sizes again and
 // again. UI thread only.
 int larguraTexto(const QFont &fonte, const QString &texto);
+// The same unrounded (QFontMetricsF::horizontalAdvance).
+double larguraTextoExata(const QFont &fonte, const QString &texto);
+
+// Where a line of text of the size given starts in area, as QPainter::drawText places it.
+QPointF origemDaLinha(const QRectF &area, Qt::Alignment alinhamento, QSizeF tamanho);
+// One line of text in area with the painter's font and pen, placed as
+// drawText places it; shaped once per text and font, not at every paint.
+void desenharLinha(QPainter &p, const QRectF &area, Qt::Alignment alinhamento, const QString &texto);
 
 // One shadow of a glow.
 struct Sombra {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
-#include <QStackedWidget>
 
 #include "apoio.h"
 #include "medicao_falsa.h"
@@ -21,6 +20,7 @@
 #include "ui/ajustes/ajustes.h"
 #include "ui/ajustes/monitor_midi.h"
 #include "ui/ajustes/visor_audio.h"
+#include "ui/casca/pilha.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/orvalis_app.h"

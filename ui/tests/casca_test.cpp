@@ -1,4 +1,5 @@
 #include "ui/casca/casca.h"
+#include "ui/casca/pilha.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -7,7 +8,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QStackedWidget>
 #include <QTest>
 
 #include "analytics_falso.h"
@@ -88,7 +88,7 @@ TEST(Casca, TemAsCincoPaginasEMostraAAtual) {
     CascaState estado;
     estado.irPara(2);
     Casca casca(estado);
-    QStackedWidget &pilha = casca.pilha();
+    PilhaPaginas &pilha = casca.pilha();
     ASSERT_EQ(pilha.count(), 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(pilha.widget(i)->objectName(), QString::fromLatin1(paginas[i].nome));
     EXPECT_EQ(pilha.currentIndex(), 2);

@@ -82,4 +82,23 @@ TEST(Fluxo, AlturaEmTresLargurasSemLinhaCortada) {
     }
 }
 
+// A layout pass asks the same heights many times, so they are kept: until
+// an item's size wish changes or an item comes or goes.
+TEST(Fluxo, AlturaGuardadaSegueOsItens) {
+    QWidget pagina;
+    auto *fluxo = new ui::Fluxo(2, 2, &pagina);
+    auto *a = new Botao(QStringLiteral("A"));
+    auto *b = new Botao(QStringLiteral("B"));
+    fluxo->addWidget(a);
+    fluxo->addWidget(b);
+    pagina.show();
+    const int largura = a->sizeHint().width() + 2 + b->sizeHint().width();
+    EXPECT_EQ(fluxo->heightForWidth(largura), 24);
+    b->definirRotulo(QStringLiteral("UM RÓTULO BEM MAIS LONGO"));
+    EXPECT_EQ(fluxo->heightForWidth(largura), 24 + 2 + 24);
+    fluxo->addWidget(new Botao(QStringLiteral("UM TERCEIRO TAMBÉM LONGO")));
+    QCoreApplication::processEvents();  // a child added to a shown page shows at the next turn
+    EXPECT_EQ(fluxo->heightForWidth(largura), 3 * 24 + 2 * 2);
+}
+
 }  // namespace

@@ -6,9 +6,9 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
-#include <QStackedWidget>
 
 #include "nucleo/idioma.h"
+#include "ui/casca/pilha.h"
 
 namespace {
 

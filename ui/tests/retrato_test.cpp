@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <functional>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "apoio.h"
 #include "relogio_falso.h"
+#include "ui/casca/pilha.h"
 #include "ui/modal.h"
 #include "ui/orvalis_app.h"
 #include "ui/servicos.h"

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTest>
 
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "ui/casca/abas_inferiores.h"
 #include "ui/casca/casca.h"
+#include "ui/casca/pilha.h"
 
 namespace {
 
