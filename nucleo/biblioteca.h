@@ -179,8 +179,9 @@ private:
     static Tarefa<std::map<std::string, SampleNativo>> decodificarAmostras(const Origem &origem,
                                                                            const Progresso &progresso, Feitos &feitos);
     static Trabalho repararRegioes(std::vector<formatos::Regiao> regioes,
-                                   const std::map<std::string, SampleNativo> &decodificados, bool mapeado,
-                                   Feitos &feitos);
+                                   const std::map<std::string, SampleNativo> &decodificados, bool mapeado);
+    static void repararRegioes(std::vector<formatos::Regiao> regioes,
+                               const std::map<std::string, SampleNativo> &decodificados, bool mapeado, Trabalho &t);
     Instrumento publicar(const std::string &ref, const Origem &origem, Trabalho trabalho, Feitos &feitos) const;
     Tarefa<Instrumento> concluir(std::string ref, std::uint64_t geracao, std::set<std::string> emUso,
                                  Progresso progresso);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace nucleo {
 
@@ -381,10 +382,14 @@ Tarefa<std::map<std::string, SampleNativo>> Biblioteca::decodificarAmostras(cons
     co_return decodificados;
 }
 
-// The working regions and their index-parallel samples.
+// The working regions, their index-parallel samples and their untouched
+// copies; what the repairs made, and how they failed if they did.
 struct Biblioteca::Trabalho {
     std::vector<Regiao> regioes;
     std::vector<SampleNativo> amostras;
+    std::vector<Regiao> base;
+    std::set<int> samples;
+    std::exception_ptr erro;
 };
 
 namespace {
@@ -432,11 +437,23 @@ void espelhar(Regiao &r, int frames) {
 }  // namespace
 
 // Pairs each region with its decoded sample (a region without one is
-// dropped), completes its loop and runs the load-time repairs.
+// dropped), completes its loop, runs the load-time repairs and keeps each
+// region's copy for edits to fall back to. Runs on a worker: a failure comes
+// back in the result, with the samples made until then.
 Biblioteca::Trabalho Biblioteca::repararRegioes(std::vector<Regiao> regioes,
-                                                const std::map<std::string, SampleNativo> &decodificados, bool mapeado,
-                                                Feitos &feitos) {
+                                                const std::map<std::string, SampleNativo> &decodificados,
+                                                bool mapeado) {
     Trabalho t;
+    try {
+        repararRegioes(std::move(regioes), decodificados, mapeado, t);
+    } catch (...) {
+        t.erro = std::current_exception();
+    }
+    return t;
+}
+
+void Biblioteca::repararRegioes(std::vector<Regiao> regioes, const std::map<std::string, SampleNativo> &decodificados,
+                                bool mapeado, Trabalho &t) {
     t.regioes.reserve(regioes.size());
     t.amostras.reserve(regioes.size());
     std::map<int, std::optional<SampleNativo>> reversos;
@@ -450,7 +467,7 @@ Biblioteca::Trabalho Biblioteca::repararRegioes(std::vector<Regiao> regioes,
             if (!rev) {
                 const int h = nativo::se_sample_reverso(s.handle);
                 if (h > 0) {
-                    feitos.samples.insert(h);
+                    t.samples.insert(h);
                     rev = s;
                     rev->handle = h;
                     espelharLoop(rev->loopIni, rev->loopFim, s.frames);
@@ -465,7 +482,7 @@ Biblioteca::Trabalho Biblioteca::repararRegioes(std::vector<Regiao> regioes,
         t.amostras.push_back(s);
     }
     cruzarLoops(t.regioes, t.amostras);
-    for (const auto &s : t.amostras) feitos.samples.insert(s.handle);
+    for (const auto &s : t.amostras) t.samples.insert(s.handle);
     if (mapeado) corrigirOitava(t.regioes, t.amostras);
     estenderBordas(t.regioes);
     cobrirForcas(t.regioes);
@@ -478,7 +495,8 @@ Biblioteca::Trabalho Biblioteca::repararRegioes(std::vector<Regiao> regioes,
             r.tune = (double(r.keycenter) - p) * 100.0;
         }
     }
-    return t;
+    t.base.reserve(t.regioes.size());
+    for (const auto &r : t.regioes) t.base.push_back(r.copia());
 }
 
 Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
@@ -501,8 +519,17 @@ Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
         const std::optional<Tarefa<void>> anterior = vezDePublicar_;
         const PassarAVez minhaVez;
         vezDePublicar_ = minhaVez.feita.tarefa();
+        // The repairs and copies of a large preset take several ms: a worker does them.
+        const auto reparo =
+            noFundo([regioes = std::move(origem->regioes), decodificados, mapeado = origem->mapeado]() mutable {
+                return std::make_shared<Trabalho>(repararRegioes(std::move(regioes), decodificados, mapeado));
+            });
+        // Shared, not copied: the regions are moved on as they are.
+        const std::shared_ptr<Trabalho> feito = co_await reparo;
+        Trabalho t = std::move(*feito);
+        feitos.samples.merge(t.samples);
+        if (t.erro) std::rethrow_exception(t.erro);
         if (anterior) co_await *anterior;
-        Trabalho t = repararRegioes(std::move(origem->regioes), decodificados, origem->mapeado, feitos);
         co_return publicar(ref, *origem, std::move(t), feitos);
     } catch (...) {
         feitos.liberar();
@@ -587,11 +614,8 @@ Tarefa<std::shared_ptr<Biblioteca::Origem>> Biblioteca::acharOrigem(std::string 
 
 Instrumento Biblioteca::publicar(const std::string &ref, const Origem &origem, Trabalho trabalho,
                                  Feitos &feitos) const {
-    std::vector<Regiao> base;
-    base.reserve(trabalho.regioes.size());
-    for (const auto &r : trabalho.regioes) base.push_back(r.copia());
-    auto inst = std::make_shared<InstrumentoCarregado>(ref, origem.nome, std::move(trabalho.regioes), std::move(base),
-                                                       std::move(trabalho.amostras));
+    auto inst = std::make_shared<InstrumentoCarregado>(ref, origem.nome, std::move(trabalho.regioes),
+                                                       std::move(trabalho.base), std::move(trabalho.amostras));
     inst->autoLoop = origem.autoLoop;
     inst->nivel = origem.nivel;
     const Json ed = edicoes(ref);
