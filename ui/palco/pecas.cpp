@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -398,10 +399,6 @@ OledSlot::OledSlot(int slot, QRgb acento, QWidget *parent)
     coluna->addLayout(topo);
     coluna->addWidget(nome_);
     coluna->addWidget(erro_);
-    coluna->addWidget(carregando_);
-    coluna->addSpacing(2);
-    coluna->addWidget(progresso_);
-    coluna->addWidget(detalhe_);
     auto *memoria = new QVBoxLayout(blocoMemoria_);
     memoria->setContentsMargins(0, 4, 0, 0);
     memoria->setSpacing(3);
@@ -410,7 +407,25 @@ OledSlot::OledSlot(int slot, QRgb acento, QWidget *parent)
     linhaMemoria->addWidget(memoria_, 1);
     memoria->addLayout(linhaMemoria);
     memoria->addWidget(barraMemoria_);
-    coluna->addWidget(blocoMemoria_);
+    // Loading and loaded share one place as tall as the taller: a load that
+    // starts or ends leaves the card's size, and so the whole page, alone.
+    auto *paginaCarregando = new QWidget;
+    auto *carregando = ui::caixa<QVBoxLayout>(paginaCarregando, 2);
+    carregando->addWidget(carregando_);
+    carregando->addSpacing(2);
+    carregando->addWidget(progresso_);
+    carregando->addStretch(1);
+    auto *paginaCarregada = new QWidget;
+    auto *carregada = ui::caixa<QVBoxLayout>(paginaCarregada, 2);
+    carregada->addSpacing(2);
+    carregada->addWidget(detalhe_);
+    carregada->addWidget(blocoMemoria_);
+    carregada->addStretch(1);
+    lugarDoEstado_ = new QWidget;
+    estados_ = new QStackedLayout(lugarDoEstado_);
+    estados_->addWidget(paginaCarregando);
+    estados_->addWidget(paginaCarregada);
+    coluna->addWidget(lugarDoEstado_);
     coluna->addStretch(1);
 
     auto *l = new QVBoxLayout(this);
@@ -435,14 +450,12 @@ void OledSlot::refazer() {
     const bool erro = s.erro.has_value(), carregando = !erro && s.carregando;
     erro_->setVisible(erro);
     erro_->definirTexto(erro ? q(nucleo::idioma::traduzido(*s.erro)) : QString());
-    carregando_->setVisible(carregando);
-    progresso_->setVisible(carregando);
+    lugarDoEstado_->setVisible(!erro);
+    estados_->setCurrentIndex(carregando ? 0 : 1);
     if (carregando) {
         carregando_->definirTexto(q(textoCarregando(s)));
         progresso_->definirFracao(fracao(s.progresso));
     }
-    detalhe_->setVisible(!erro && !carregando);
-    blocoMemoria_->setVisible(!erro && !carregando);
     detalhe_->definirTexto(q(nucleo::idioma::traduzido(s.detalhe)).toUpper());
 }
 

@@ -12,6 +12,7 @@
 class Barra;
 class QBoxLayout;
 class QPainter;
+class QStackedLayout;
 class Led;
 class TextoLinha;
 class Valor;
@@ -128,6 +129,8 @@ private:
     TextoLinha *carregando_;
     Barra *progresso_;
     TextoLinha *detalhe_;
+    QWidget *lugarDoEstado_;
+    QStackedLayout *estados_;  // 0 loading, 1 loaded (or empty)
     QWidget *blocoMemoria_;
     TextoLinha *memoria_;
     Barra *barraMemoria_;

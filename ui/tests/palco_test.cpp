@@ -280,6 +280,25 @@ TEST_F(Palco, VisorDoSlotCarregandoComErroEMemoria) {
     EXPECT_FALSE(apoio::salvarTela(*c, QStringLiteral("cartao_piano_carregado")).isEmpty());
 }
 
+// A load that starts, moves on or ends must not move the rows below the
+// display: the whole page would be laid out and painted again each time.
+TEST_F(Palco, VisorGuardaSuaAlturaDuranteACarga) {
+    auto *c = palco::cartaoPiano(1);
+    Janela j(c, 700);
+    auto *visor = achar<palco::OledSlot>(*c);
+    estado.slot(0) = SlotInfo{"f:grand", "Grand Piano", "KMV · 12 ZONAS · 3 MB", false, 0, std::nullopt};
+    rodar();
+    const QRect carregado = visor->geometry();
+    for (double f : {0.0, 0.374, 1.0}) {
+        estado.slot(0) = SlotInfo{"f:grand", "Grand Piano", "amostra 3 de 8", true, f, std::nullopt};
+        rodar();
+        EXPECT_EQ(visor->geometry(), carregado) << f;
+    }
+    estado.slot(0) = SlotInfo{};
+    rodar();
+    EXPECT_EQ(visor->geometry(), carregado);
+}
+
 TEST_F(Palco, CadaTickAtualizaOQueVemDoMotor) {
     ASSERT_TRUE(motor.ligar());
     auto *p = new palco::Palco;
