@@ -86,6 +86,10 @@ BotaoSetup::Situacao BotaoSetup::ler() const {
 
 void BotaoSetup::definirPronto(bool pronto) {
     pronto_ = pronto;
+    // Each program change asks again: a step through the setlist repaints no button it leaves as it was.
+    Aparencia agora{ler(), pronto_, nome()};
+    if (agora == aparencia_) return;
+    aparencia_ = std::move(agora);
     const auto &setup = ui::estado().setups[std::size_t(indice_)];
     setAccessibleName(setup ? QStringLiteral("Setup %1: ").arg(indice_ + 1) + q(setup->nome)
                             : q(t("Setup {0} vazio", {indice_ + 1})));

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "nucleo/tarefa.h"
@@ -27,7 +28,7 @@ public:
 
     int indice() const { return indice_; }
     bool pronto() const { return pronto_; }
-    // Reads the setup again and repaints.
+    // Reads the setup again and repaints when its looks changed.
     void definirPronto(bool pronto);
     // The two lines as drawn (before any ellipsis).
     QString nome() const;
@@ -41,6 +42,14 @@ protected:
 private:
     struct Situacao {
         bool vazio, atual, editado;
+        bool operator==(const Situacao &) const = default;
+    };
+    // What the button shows, to repaint only when it changes.
+    struct Aparencia {
+        Situacao situacao;
+        bool pronto;
+        QString nome;
+        bool operator==(const Aparencia &) const = default;
     };
     Situacao ler() const;
     void pintarBrilho(QPainter &p) const;
@@ -48,6 +57,7 @@ private:
 
     int indice_;
     bool pronto_ = false;
+    std::optional<Aparencia> aparencia_;
     tema::Halo *halo_;
 };
 

@@ -11,6 +11,7 @@
 #include "motor_falso.h"
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "pinturas.h"
 #include "relogio_falso.h"
 #include "telas.h"
 #include "textos_visiveis.h"
@@ -169,6 +170,23 @@ TEST_F(Setups, AtualEditadoEToques) {
     apoio::rodarPor(10);
     EXPECT_EQ(estado.presetAtual.valor(), "s2");
     EXPECT_EQ(avisoMostrado(), QStringLiteral("Setup 5 está vazio — segure o botão para gravar o som de agora nele."));
+}
+
+TEST_F(Setups, TrocaDeProgramaRepintaSoOsBotoesQueMudam) {
+    guardar(0, "UM", "");
+    guardar(1, "DOIS", "");
+    apoio::Pinturas umDois(janela, {barra->botao(0), barra->botao(1)});
+    apoio::Pinturas outros(janela, {barra->botao(4), barra->botao(7)});  // beyond the glow of button 1
+    for (const char *id : {"f02", "f03", "f04"}) {
+        estado.presetAtual = id;
+        apoio::rodarPor(10);
+    }
+    EXPECT_EQ(umDois.vezes, 0);  // stepping through programs leaves the setups as they were
+    estado.presetAtual = "s2";
+    apoio::rodarPor(10);
+    EXPECT_GT(umDois.vezes, 0);
+    EXPECT_TRUE(umDois.regiao.intersects(umDois.ocupada({barra->botao(1)})));
+    EXPECT_EQ(outros.vezes, 0);
 }
 
 TEST_F(Setups, SegurarTravadoSoAvisa) {
