@@ -16,6 +16,9 @@
 // late by the wall time from its sending to its handling (the largest of its
 // on and off); it is lost when its on and off reach the engine less than one
 // audio block (256 frames at 48 kHz) apart, so that its off comes with its on.
+// Each lost note is told on stderr with the part of the session it fell in and
+// how late its on came: a wall-time delay with no long gap in CPU time is the
+// machine's, not the app's.
 //
 // The session: every page shown 20 times in a shuffled order (the first time
 // of each among them), 30 SoundFont presets loaded into the slots, 40 setup
@@ -134,19 +137,22 @@ public:
         }
     }
 
+    // Notes sent from now on belong to this part of the session.
+    void marcar(const char *parte) { parte_ = parte; }
+
     int perdidas() const {
-        return int(std::count_if(notas_.begin(), notas_.end(), [](const Nota &n) {
-            return std::chrono::duration<double, std::milli>(*n.fimOff - *n.fimOn).count() < blocoMs;
-        }));
+        int n = 0;
+        for (const Nota &nota : notas_) {
+            if (ms(*nota.fimOn, *nota.fimOff) >= blocoMs) continue;
+            ++n;
+            std::fprintf(stderr, "  lost note in %s: on late %.1f ms, off late %.1f ms\n", nota.parte,
+                         ms(nota.on, *nota.fimOn), ms(nota.off, *nota.fimOff));
+        }
+        return n;
     }
     double atrasoMaxMs() const {
         double m = 0;
-        for (const Nota &n : notas_) {
-            auto atraso = [](Relogio::time_point enviado, Relogio::time_point tratado) {
-                return std::chrono::duration<double, std::milli>(tratado - enviado).count();
-            };
-            m = std::max({m, atraso(n.on, *n.fimOn), atraso(n.off, *n.fimOff)});
-        }
+        for (const Nota &n : notas_) m = std::max({m, ms(n.on, *n.fimOn), ms(n.off, *n.fimOff)});
         return m;
     }
 
@@ -154,7 +160,12 @@ private:
     struct Nota {
         Relogio::time_point on, off;
         std::optional<Relogio::time_point> fimOn, fimOff;
+        const char *parte;
     };
+
+    static double ms(Relogio::time_point de, Relogio::time_point ate) {
+        return std::chrono::duration<double, std::milli>(ate - de).count();
+    }
 
     void tocar() {
         auto proxima = Relogio::now();
@@ -164,7 +175,7 @@ private:
             {
                 std::lock_guard trava(mutex_);
                 k = notas_.size();
-                notas_.push_back({proxima, proxima + toque, {}, {}});
+                notas_.push_back({proxima, proxima + toque, {}, {}, parte_.load()});
             }
             std::this_thread::sleep_until(proxima);
             enviar(k, {0x90, nota, 90}, &Nota::fimOn);
@@ -189,6 +200,7 @@ private:
 
     std::thread thread_;
     std::atomic<bool> parar_ = false;
+    std::atomic<const char *> parte_ = "";
     std::mutex mutex_;
     std::vector<Nota> notas_;
 };
@@ -247,6 +259,10 @@ void sessao(OrvalisApp &raiz, const fs::path &base) {
     Pianista pianista;
     nucleo::Estado &estado = nucleo::Estado::i();
     std::mt19937 aleatorio(31);
+    const auto parte = [&](const char *nome) {
+        medidor.parte(nome);
+        pianista.marcar(nome);
+    };
 
     // Material, not measured: ten setups of the factory programs.
     for (int i = 0; i < 10; ++i) {
@@ -257,7 +273,7 @@ void sessao(OrvalisApp &raiz, const fs::path &base) {
     esperarMs(300);
     pianista.comecar();
 
-    medidor.parte("paginas");
+    parte("paginas");
     std::vector<int> ordem;
     for (int vez = 0; vez < 20; ++vez)
         for (int p = 0; p < 5; ++p) ordem.push_back(p);
@@ -267,20 +283,20 @@ void sessao(OrvalisApp &raiz, const fs::path &base) {
         esperarMs(60);
     }
 
-    medidor.parte("fontes");
+    parte("fontes");
     raiz.estadoCasca().irPara(0);
     for (int i = 0; i < 30; ++i) {
         esperar(estado.definirInstrumento(i % 2, "f:gm#0:" + std::to_string(i)));
         esperarMs(30);
     }
 
-    medidor.parte("setups");
+    parte("setups");
     for (int i = 0; i < 40; ++i) {
         esperar(estado.chamarSetup(i % 10));
         esperarMs(30);
     }
 
-    medidor.parte("importar");
+    parte("importar");
     raiz.estadoCasca().irPara(2);
     {
         const auto coleta = nucleo::importador::coletarPasta(wavs);
@@ -289,14 +305,14 @@ void sessao(OrvalisApp &raiz, const fs::path &base) {
     }
     esperarMs(300);
 
-    medidor.parte("programas");
+    parte("programas");
     raiz.estadoCasca().irPara(3);
     for (int i = 0; i < 20; ++i) {
         estado.salvarComo("BENCH " + std::to_string(i), i % 2 == 0);
         esperarMs(60);
     }
 
-    medidor.parte("knobs");
+    parte("knobs");
     raiz.estadoCasca().irPara(1);
     for (int volta = 0; volta < 10; ++volta) {
         for (int i = 0; i < 100; ++i) {
@@ -323,7 +339,7 @@ void sessao(OrvalisApp &raiz, const fs::path &base) {
     estado.contadorCfg.incrementar();
     esperarMs(2000);
 
-    medidor.parte("setlist");
+    parte("setlist");
     for (int i = 0; i < 1000; ++i) {
         estado.passo(1);
         esperarMs(10);
