@@ -215,7 +215,8 @@ Tarefa<void> Biblioteca::registrar(Json meta, std::optional<fs::path> provisoria
         }
         std::rethrow_exception(falha);
     }
-    recarregarImportados();
+    const auto recarga = recarregarImportadosNoFundo();
+    co_await recarga;
 }
 
 namespace {
@@ -241,9 +242,18 @@ std::string motivoInvalido(const Json &j, const std::string &id) {
 
 }  // namespace
 
-void Biblioteca::recarregarImportados() {
+namespace {
+
+struct Importados {
+    std::vector<Json> lista;
+    std::vector<Biblioteca::ImportDanificado> danificados;
+};
+
+// Every import's description in the library folder, newest first; reads the
+// disk, so the app does it on a worker.
+Importados lerImportados(const std::optional<fs::path> &pasta) {
     std::vector<Json> r;
-    std::vector<ImportDanificado> ruins;
+    std::vector<Biblioteca::ImportDanificado> ruins;
     std::error_code ec;
     if (pasta && fs::is_directory(*pasta, ec)) {
         // Stepping with an error code: a folder that cannot be read further keeps
@@ -283,8 +293,27 @@ void Biblioteca::recarregarImportados() {
     }
     auto criado = [](const Json &j) { return numeroDe(j.value("criado", Json(0))).value_or(0); };
     std::stable_sort(r.begin(), r.end(), [&](const Json &a, const Json &b) { return criado(a) > criado(b); });
-    importados = std::move(r);
-    danificados = std::move(ruins);
+    return {std::move(r), std::move(ruins)};
+}
+
+}  // namespace
+
+void Biblioteca::recarregarImportados() {
+    ++leiturasDaPasta_;
+    Importados lidos = lerImportados(pasta);
+    importados = std::move(lidos.lista);
+    danificados = std::move(lidos.danificados);
+    Q_EMIT mudou();
+}
+
+Tarefa<void> Biblioteca::recarregarImportadosNoFundo() {
+    const std::uint64_t minha = ++leiturasDaPasta_;
+    const auto leitura = noFundo([p = pasta] { return std::make_shared<Importados>(lerImportados(p)); });
+    const std::shared_ptr<Importados> lidos = co_await leitura;
+    // A later reading saw the folder later: an earlier one that ends after it changes nothing.
+    if (minha != leiturasDaPasta_) co_return;
+    importados = std::move(lidos->lista);
+    danificados = std::move(lidos->danificados);
     Q_EMIT mudou();
 }
 
@@ -500,7 +529,8 @@ Tarefa<void> Biblioteca::apagar(std::string ref) {
         }
     }
     if (mudou) gravarPref("edicoes", todas.dump());
-    recarregarImportados();
+    const auto recarga = recarregarImportadosNoFundo();
+    co_await recarga;
     if (falha) std::rethrow_exception(falha);
 }
 

@@ -105,6 +105,8 @@ public:
     // Deletes the folders of imports that never finished, then lists.
     Tarefa<void> init();
     void recarregarImportados();
+    // The same with the folder read on a worker; of readings that overlap, the last one started wins.
+    Tarefa<void> recarregarImportadosNoFundo();
     // A new hidden folder for an instrument being imported, with its "f"
     // subfolder, inside the library folder.
     std::filesystem::path novaPastaProvisoria() const;
@@ -194,6 +196,7 @@ private:
     void pararSeEncerrando() const;
     bool encerrando_ = false;
     int montagens_ = 0;
+    std::uint64_t leiturasDaPasta_ = 0;
     std::map<std::string, Tarefa<std::shared_ptr<FonteAberta>>> fontes_;
     std::uint64_t geracoes_ = 0;
     // Done when the last load to publish has published.
