@@ -216,9 +216,12 @@ Listagem lerListagem(const Bytes &corpo, const std::string &prefixo, const std::
     if (!j.is_object() || !j.contains("tree") || !j["tree"].is_array())
         throw formatos::ErroFormato(idioma::t("a listagem do GitHub não pôde ser lida"));
     Listagem l;
-    l.truncada = j.value("truncated", false) == true;
+    // Compared, not read as a type: an entry of another type is simply not one we take.
+    l.truncada = j.contains("truncated") && j["truncated"] == true;
     for (const auto &e : j["tree"]) {
-        if (!e.is_object() || e.value("type", "") != "blob" || !e.contains("path") || !e["path"].is_string()) continue;
+        if (!e.is_object() || !e.contains("type") || e["type"] != "blob" || !e.contains("path") ||
+            !e["path"].is_string())
+            continue;
         const std::string c = e["path"];
         if (c.rfind(prefixo, 0) != 0 || !caminhoValido(c)) continue;
         if (filtro && !filtro->match(QString::fromStdString(c)).hasMatch()) continue;
