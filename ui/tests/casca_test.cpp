@@ -335,15 +335,26 @@ TEST(CascaTelas, NasQuatroLargurasETravada) {
 
 namespace {
 
+struct NaPrimeiraPagina {
+    NaPrimeiraPagina() { estado.irPara(0); }
+    CascaState estado;
+};
+
+// The window on its first page at one size, shown and laid out.
+struct CascaAberta : NaPrimeiraPagina {
+    explicit CascaAberta(QSize tamanho) : casca(estado) {
+        casca.resize(tamanho);
+        casca.show();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    Casca casca;
+};
+
 // A window of 800 px cuts no caption of the header's or the footer's rows
 // short: the rows scroll instead.
 TEST(CascaTelas, Em800FileirasRolamSemCortarTextos) {
-    CascaState estado;
-    estado.irPara(0);
-    Casca casca(estado);
-    casca.resize(800, 700);
-    casca.show();
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    CascaAberta aberta({800, 700});
+    Casca &casca = aberta.casca;
     EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("casca_800")).isEmpty());
     QStringList cortados;
     for (QWidget *fileira : {static_cast<QWidget *>(&casca.rodape()), static_cast<QWidget *>(&casca.cabecalho())})
@@ -355,12 +366,8 @@ TEST(CascaTelas, Em800FileirasRolamSemCortarTextos) {
 // A picture of the whole window, taken as the screenshot tour takes it, shows
 // the organ's drawbars as the card itself draws them.
 TEST(CascaTelas, UmRetratoDaJanelaMostraAsDrawbars) {
-    CascaState estado;
-    estado.irPara(0);
-    Casca casca(estado);
-    casca.resize(1440, 1400);
-    casca.show();
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    CascaAberta aberta({1440, 1400});
+    Casca &casca = aberta.casca;
     auto *barras = casca.findChild<palco::Drawbars *>();
     ASSERT_NE(barras, nullptr);
     ASSERT_TRUE(barras->isVisibleTo(&casca));
@@ -414,12 +421,8 @@ namespace {
 // size: a strip whose controls do not fit beside its level puts them under it.
 // And a row cut at the window's edge fades there, so it reads as one that scrolls.
 TEST(CascaTelas, Em1024x640NadaEncolheEAsFileirasCortadasMostramQueRolam) {
-    CascaState estado;
-    estado.irPara(0);
-    Casca casca(estado);
-    casca.resize(1024, 640);
-    casca.show();
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    CascaAberta aberta({1024, 640});
+    Casca &casca = aberta.casca;
     int grupos = 0;
     for (auto *w : casca.findChildren<QWidget *>())
         if (auto *e = dynamic_cast<ui::Encolhivel *>(w); e && e->isVisibleTo(&casca)) {
