@@ -5,11 +5,18 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace se {
 namespace {
 
 // What an empty place in a group plays: silence through a filter at rest.
-const VoiceFrames kSilentFrames{};
+VoiceFrames silentFrames() {
+    VoiceFrames f{};
+    f.held = true;
+    return f;
+}
+const VoiceFrames kSilentFrames = silentFrames();
 const SeVoice kRestingVoice{};
 
 // One step of transposed direct form II biquads, lane by lane, x becoming
@@ -35,6 +42,7 @@ struct Quad {
     const VoiceFrames *frames[kQuad];
     const SeVoice *filters[kQuad];
     SeVoice *voices[kQuad];  // null at empty places
+    bool held = true;        // every place's gains hold over the block
 
     Quad(const VoiceGroup &group, int first) {
         for (int i = 0; i < kQuad; ++i) {
@@ -42,12 +50,43 @@ struct Quad {
             frames[i] = used ? &group.frames[first + i] : &kSilentFrames;
             voices[i] = used ? group.voices[first + i] : nullptr;
             filters[i] = used ? voices[i] : &kRestingVoice;
+            held = held && frames[i]->held;
         }
     }
     // Frame j of voices 2 * pair and 2 * pair + 1: samples read, and gains.
     __m128 x(int pair, int j) const { return pairLanes(frames[2 * pair]->x + 2 * j, frames[2 * pair + 1]->x + 2 * j); }
     __m128 g(int pair, int j) const { return pairLanes(frames[2 * pair]->g + 2 * j, frames[2 * pair + 1]->g + 2 * j); }
+    __m128 heldPairs(int pair) const { return pairLanes(frames[2 * pair]->pair, frames[2 * pair + 1]->pair); }
 };
+
+// A quad's gains: read frame by frame, or the pairs that hold over the block.
+struct FrameGains {
+    const Quad &q;
+    __m128 at(int pair, int j) const { return q.g(pair, j); }
+};
+
+struct HeldGains {
+    __m128 pairs[2];
+    explicit HeldGains(const Quad &q) : pairs{q.heldPairs(0), q.heldPairs(1)} {}
+    __m128 at(int pair, int) const { return pairs[pair]; }
+};
+
+// Calls mix with the quad's gains in the form they come.
+template <class Mix>
+void withGains(const Quad &q, Mix mix) {
+    if (q.held)
+        mix(HeldGains(q));
+    else
+        mix(FrameGains{q});
+}
+
+// A voice whose gains hold, in a quad whose others move, writes its pair
+// into every frame.
+void spellHeld(VoiceFrames &f, int n) {
+    if (!f.held) return;
+    spellPair(f, f.pair, 0, n);
+    f.held = false;
+}
 
 // Filter state of lanes 0-1 (half 0) or 2-3 (half 1) back into a voice.
 void storeState(SeVoice *v, int half, __m128 z1, __m128 z2) {
@@ -87,18 +126,17 @@ struct LaneFilter {
     }
 };
 
-// Adds a frame of a quad, its sum over voices in each half of s, to out.
-inline void addFrame(float *out, __m128 s) {
-    __m64 *o = reinterpret_cast<__m64 *>(out);
-    _mm_storel_pi(o, _mm_add_ps(_mm_loadl_pi(_mm_setzero_ps(), o), _mm_add_ps(s, _mm_movehl_ps(s, s))));
-}
+// Adds y to the four sums at s.
+inline void addLanes(float *s, __m128 y) { _mm_store_ps(s, _mm_add_ps(_mm_load_ps(s), y)); }
 
-// Second pass of a quad: the voice filters and the mix into out.
-void mixQuad(const Quad &q, float *out, int n) {
+// Second pass of a quad: the voice filters, times the gains, into the sums.
+template <class G>
+void mixQuad(const Quad &q, const G &g, float *sums, int n) {
     LaneFilter low(q, 0), high(q, 1);
     for (int j = 0; j < n; ++j) {
-        const __m128 x0 = low.step(q.x(0, j)), x1 = high.step(q.x(1, j));
-        addFrame(out + 2 * j, _mm_add_ps(_mm_mul_ps(x0, q.g(0, j)), _mm_mul_ps(x1, q.g(1, j))));
+        float *s = sums + kQuadLanes * j;
+        addLanes(s, _mm_mul_ps(low.step(q.x(0, j)), g.at(0, j)));
+        addLanes(s + 4, _mm_mul_ps(high.step(q.x(1, j)), g.at(1, j)));
     }
     low.store(q, 0);
     high.store(q, 1);
@@ -132,21 +170,21 @@ struct WideFilter {
     }
 };
 
-// A quad's frame j (pair 0 low, pair 1 high) filtered, times its gains,
-// summed over the pairs.
-SE_WIDE inline __m128 wideFrame(const Quad &q, WideFilter &filter, int j) {
+// A quad's frame j (pair 0 low, pair 1 high) filtered, times its gains.
+template <class G>
+SE_WIDE inline __m256 wideFrame(const Quad &q, const G &g, WideFilter &filter, int j) {
     const __m256 x = filter.step(_mm256_set_m128(q.x(1, j), q.x(0, j)));
-    const __m256 y = _mm256_mul_ps(x, _mm256_set_m128(q.g(1, j), q.g(0, j)));
-    return _mm_add_ps(_mm256_castps256_ps128(y), _mm256_extractf128_ps(y, 1));
+    return _mm256_mul_ps(x, _mm256_set_m128(g.at(1, j), g.at(0, j)));
 }
 
 // Second pass of two quads at once, the same operations as one after the other.
-SE_WIDE void mixTwoQuads(const Quad &a, const Quad &b, float *out, int n) {
+template <class GA, class GB>
+SE_WIDE void mixTwoQuads(const Quad &a, const GA &ga, const Quad &b, const GB &gb, float *sums, int n) {
     WideFilter fa(a), fb(b);
     for (int j = 0; j < n; ++j) {
-        const __m128 sa = wideFrame(a, fa, j), sb = wideFrame(b, fb, j);
-        addFrame(out + 2 * j, sa);
-        addFrame(out + 2 * j, sb);
+        float *s = sums + kQuadLanes * j;
+        const __m256 first = _mm256_add_ps(_mm256_load_ps(s), wideFrame(a, ga, fa, j));
+        _mm256_store_ps(s, _mm256_add_ps(first, wideFrame(b, gb, fb, j)));
     }
     fa.store(a);
     fb.store(b);
@@ -163,15 +201,36 @@ bool gWideVectors = avx2Available();
 
 void samplerUseWideVectors(bool on) noexcept { gWideVectors = on && avx2Available(); }
 
-void mixGroup(VoiceGroup &group, float *out, int n) noexcept {
-    const Quad first(group, 0), second(group, kQuad);
+void mixGroup(VoiceGroup &group, GroupSums &sums, int n) noexcept {
+    if (!sums.used) std::fill(sums.lanes, sums.lanes + kQuadLanes * n, 0.0f);
+    sums.used = true;
+    for (int first = 0; first < group.count; first += kQuad) {
+        const int last = std::min(first + kQuad, group.count);
+        if (!std::all_of(group.frames + first, group.frames + last, [](const VoiceFrames &f) { return f.held; }))
+            for (int i = first; i < last; ++i) spellHeld(group.frames[i], n);
+    }
+    const Quad one(group, 0), two(group, kQuad);
     if (group.count > kQuad && gWideVectors) {
-        mixTwoQuads(first, second, out, n);
+        withGains(one, [&](const auto &g1) {
+            withGains(two, [&](const auto &g2) { mixTwoQuads(one, g1, two, g2, sums.lanes, n); });
+        });
     } else {
-        mixQuad(first, out, n);
-        if (group.count > kQuad) mixQuad(second, out, n);
+        withGains(one, [&](const auto &g) { mixQuad(one, g, sums.lanes, n); });
+        if (group.count > kQuad) withGains(two, [&](const auto &g) { mixQuad(two, g, sums.lanes, n); });
     }
     group.count = 0;
+}
+
+void addGroupSums(GroupSums &sums, float *out, int n) noexcept {
+    if (!sums.used) return;
+    for (int j = 0; j < n; ++j) {
+        const float *s = sums.lanes + kQuadLanes * j;
+        __m128 t = _mm_add_ps(_mm_load_ps(s), _mm_load_ps(s + 4));
+        t = _mm_add_ps(t, _mm_movehl_ps(t, t));
+        __m64 *o = reinterpret_cast<__m64 *>(out + 2 * j);
+        _mm_storel_pi(o, _mm_add_ps(_mm_loadl_pi(_mm_setzero_ps(), o), t));
+    }
+    sums.used = false;
 }
 
 }  // namespace se

@@ -266,6 +266,20 @@ void silence(VoiceFrames &f, int from, int to) {
     std::fill(f.g + 2 * from, f.g + 2 * to, 0.0f);
 }
 
+// A span of k frames from j on whose gains hold the one pair, read into f:
+// the pair stands for the block's gains when the span is the whole block.
+template <int Ch>
+void holdSpan(SeVoice &v, VoiceFrames &f, const float *pair, int j, int k, int n, double step) {
+    if (j == 0 && k == n) {
+        f.held = true;
+        f.pair[0] = pair[0];
+        f.pair[1] = pair[1];
+    } else {
+        spellPair(f, pair, j, j + k);
+    }
+    (Ch == 2 ? steadyStereo : steadyMono)(v, f.x + 2 * j, k, step);
+}
+
 // First pass of a voice: its n frames, steady spans in bulk and the rest
 // frame by frame; frames after its end are silent. With out, the frames go
 // weighed by their gains straight into out, f holding only the gains;
@@ -276,6 +290,7 @@ bool readVoice(SeVoice &v, const SeRegion &r, VoiceFrames &f, float *out, int n,
                BlockGain mod) {
     int j = 0;
     bool alive = true;
+    f.held = false;
     while (j < n && alive) {
         if (v.stage == kDelay && v.stageCounter > 1) {  // silent frames that neither read nor move
             const int k = std::min(n - j, v.stageCounter - 1);
@@ -286,8 +301,11 @@ bool readVoice(SeVoice &v, const SeRegion &r, VoiceFrames &f, float *out, int n,
         }
         const int k = steadyFrames(v, step, n - j);
         float pair[2];
-        if (k > 0 && out && steadyHeldGains(v, pair, k, damping, mod.from + mod.step * j, mod.step)) {
-            (Ch == 2 ? steadyStereoHeld : steadyMonoHeld)(v, pair, out + 2 * j, k, step);
+        if (k > 0 && steadyHeldGains(v, pair, k, damping, mod.from + mod.step * j, mod.step)) {
+            if (out)
+                (Ch == 2 ? steadyStereoHeld : steadyMonoHeld)(v, pair, out + 2 * j, k, step);
+            else
+                holdSpan<Ch>(v, f, pair, j, k, n, step);
             j += k;
             continue;
         }
@@ -373,6 +391,7 @@ void renderPartBlock(SePart &p, float *buf, int n) {
     // Filtered voices wait in a group so their filters run side by side; the
     // others go straight into buf.
     VoiceGroup filtered;
+    GroupSums sums;
     VoiceFrames gains;
     // Voices of one instrument without modulation share their pitch offset:
     // its factor is worked out once.
@@ -394,9 +413,10 @@ void renderPartBlock(SePart &p, float *buf, int n) {
             v.channels == 2 ? readVoice<2>(v, r, f, out, n, step, c, mod) : readVoice<1>(v, r, f, out, n, step, c, mod);
         if (grouped) filtered.voices[filtered.count++] = &v;
         if (!alive) endVoice(p, v);
-        if (filtered.count == kGroupVoices) mixGroup(filtered, buf, n);
+        if (filtered.count == kGroupVoices) mixGroup(filtered, sums, n);
     }
-    if (filtered.count > 0) mixGroup(filtered, buf, n);
+    if (filtered.count > 0) mixGroup(filtered, sums, n);
+    addGroupSums(sums, buf, n);
 }
 
 }  // namespace
