@@ -551,18 +551,20 @@ double largestDifference(const std::vector<float> &a, const std::vector<float> &
 
 TEST_F(SamplerRender, VoicesSoundTheSameAloneOrTogether) {
     // Stereo and mono voices with different filters (or none), loops and
-    // steps: each voice's sound must not depend on the voices beside it.
+    // steps, gains that hold still or move: each voice's sound must not
+    // depend on the voices beside it.
     int32_t stereo = keep(makeNoise(4000, 2, 1)), mono = keep(makeNoise(4000, 1, 2));
     struct Voice {
         int32_t sample;
         int type;
         float cutoff, resonance;
         int loopType = 0;
+        bool moving = false;  // an envelope that never comes to rest
     };
     const Voice voices[] = {
         {stereo, se::kLowpass, 3000, 6},
-        {mono, se::kHighpass, 800, 0},
-        {stereo, se::kBandpass, 1500, 3, 2},
+        {mono, se::kHighpass, 800, 0, 0, true},
+        {stereo, se::kBandpass, 1500, 3, 2, true},
         {stereo, 0, 0, 0},
         {mono, se::kLowpass, 9000, 0, 1},
         {stereo, se::kLowpass, 200, 12},
@@ -577,6 +579,11 @@ TEST_F(SamplerRender, VoicesSoundTheSameAloneOrTogether) {
         r.cutoff = voices[i].cutoff;
         r.resonance = voices[i].resonance;
         r.pan = 20.0f * i - 60.0f;
+        if (voices[i].moving) {
+            r.attack = 0.02f;
+            r.decay = 0.05f;
+            r.sustain = 40;
+        }
         regions.push_back(r);
     }
     slotRegions(0, regions);

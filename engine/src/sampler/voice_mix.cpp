@@ -42,7 +42,6 @@ struct Quad {
     const VoiceFrames *frames[kQuad];
     const SeVoice *filters[kQuad];
     SeVoice *voices[kQuad];  // null at empty places
-    bool held = true;        // every place's gains hold over the block
 
     Quad(const VoiceGroup &group, int first) {
         for (int i = 0; i < kQuad; ++i) {
@@ -50,7 +49,6 @@ struct Quad {
             frames[i] = used ? &group.frames[first + i] : &kSilentFrames;
             voices[i] = used ? group.voices[first + i] : nullptr;
             filters[i] = used ? voices[i] : &kRestingVoice;
-            held = held && frames[i]->held;
         }
     }
     // Frame j of voices 2 * pair and 2 * pair + 1: samples read, and gains.
@@ -61,26 +59,17 @@ struct Quad {
 
 // A quad's gains: read frame by frame, or the pairs that hold over the block.
 struct FrameGains {
-    const Quad &q;
-    __m128 at(int pair, int j) const { return q.g(pair, j); }
+    explicit FrameGains(const Quad &) {}
+    static __m128 at(const Quad &q, int pair, int j) { return q.g(pair, j); }
 };
 
 struct HeldGains {
     __m128 pairs[2];
     explicit HeldGains(const Quad &q) : pairs{q.heldPairs(0), q.heldPairs(1)} {}
-    __m128 at(int pair, int) const { return pairs[pair]; }
+    __m128 at(const Quad &, int pair, int) const { return pairs[pair]; }
 };
 
-// Calls mix with the quad's gains in the form they come.
-template <class Mix>
-void withGains(const Quad &q, Mix mix) {
-    if (q.held)
-        mix(HeldGains(q));
-    else
-        mix(FrameGains{q});
-}
-
-// A voice whose gains hold, in a quad whose others move, writes its pair
+// A voice whose gains hold, in a group whose others move, writes its pair
 // into every frame.
 void spellHeld(VoiceFrames &f, int n) {
     if (!f.held) return;
@@ -135,8 +124,8 @@ void mixQuad(const Quad &q, const G &g, float *sums, int n) {
     LaneFilter low(q, 0), high(q, 1);
     for (int j = 0; j < n; ++j) {
         float *s = sums + kQuadLanes * j;
-        addLanes(s, _mm_mul_ps(low.step(q.x(0, j)), g.at(0, j)));
-        addLanes(s + 4, _mm_mul_ps(high.step(q.x(1, j)), g.at(1, j)));
+        addLanes(s, _mm_mul_ps(low.step(q.x(0, j)), g.at(q, 0, j)));
+        addLanes(s + 4, _mm_mul_ps(high.step(q.x(1, j)), g.at(q, 1, j)));
     }
     low.store(q, 0);
     high.store(q, 1);
@@ -170,24 +159,53 @@ struct WideFilter {
     }
 };
 
-// A quad's frame j (pair 0 low, pair 1 high) filtered, times its gains.
+// A quad with its gains and its filters on eight lanes.
 template <class G>
-SE_WIDE inline __m256 wideFrame(const Quad &q, const G &g, WideFilter &filter, int j) {
-    const __m256 x = filter.step(_mm256_set_m128(q.x(1, j), q.x(0, j)));
-    return _mm256_mul_ps(x, _mm256_set_m128(g.at(1, j), g.at(0, j)));
-}
+struct WideQuad {
+    Quad q;
+    G g;
+    WideFilter filter;
 
-// Second pass of two quads at once, the same operations as one after the other.
-template <class GA, class GB>
-SE_WIDE void mixTwoQuads(const Quad &a, const GA &ga, const Quad &b, const GB &gb, float *sums, int n) {
-    WideFilter fa(a), fb(b);
+    SE_WIDE WideQuad(const Quad &quad, const G &gains) : q(quad), g(gains), filter(quad) {}
+    // Frame j (pair 0 low, pair 1 high) filtered, times its gains.
+    SE_WIDE __m256 frame(int j) {
+        const __m256 x = filter.step(_mm256_set_m128(q.x(1, j), q.x(0, j)));
+        return _mm256_mul_ps(x, _mm256_set_m128(g.at(q, 1, j), g.at(q, 0, j)));
+    }
+    SE_WIDE void store() const { filter.store(q); }
+};
+
+// Second pass of several quads at once, the same operations as one after
+// the other; each quad's filters are a chain of their own, and the chains
+// overlap.
+template <class... W>
+[[gnu::always_inline]] SE_WIDE inline void mixWide(float *sums, int n, W &...w) {
     for (int j = 0; j < n; ++j) {
         float *s = sums + kQuadLanes * j;
-        const __m256 first = _mm256_add_ps(_mm256_load_ps(s), wideFrame(a, ga, fa, j));
-        _mm256_store_ps(s, _mm256_add_ps(first, wideFrame(b, gb, fb, j)));
+        __m256 sum = _mm256_load_ps(s);
+        ((sum = _mm256_add_ps(sum, w.frame(j))), ...);
+        _mm256_store_ps(s, sum);
     }
-    fa.store(a);
-    fb.store(b);
+    (w.store(), ...);
+}
+
+// Second pass of two or more quads (up to four: the rest silent).
+template <class G>
+SE_WIDE void mixWideQuads(const Quad *q, const G *g, int used, float *sums, int n) {
+    WideQuad<G> a(q[0], g[0]), b(q[1], g[1]);
+    if (used == 2) return mixWide(sums, n, a, b);
+    WideQuad<G> c(q[2], g[2]), d(q[3], g[3]);
+    mixWide(sums, n, a, b, c, d);
+}
+
+// Second pass of a group's first `used` quads, their gains of kind G.
+template <class G>
+void mixQuads(const Quad *q, int used, float *sums, int n) {
+    const G g[kGroupQuads] = {G(q[0]), G(q[1]), G(q[2]), G(q[3])};
+    if (gWideVectors && used > 1)
+        mixWideQuads(q, g, used, sums, n);
+    else
+        for (int i = 0; i < used; ++i) mixQuad(q[i], g[i], sums, n);
 }
 
 bool avx2Available() {
@@ -204,20 +222,13 @@ void samplerUseWideVectors(bool on) noexcept { gWideVectors = on && avx2Availabl
 void mixGroup(VoiceGroup &group, GroupSums &sums, int n) noexcept {
     if (!sums.used) std::fill(sums.lanes, sums.lanes + kQuadLanes * n, 0.0f);
     sums.used = true;
-    for (int first = 0; first < group.count; first += kQuad) {
-        const int last = std::min(first + kQuad, group.count);
-        if (!std::all_of(group.frames + first, group.frames + last, [](const VoiceFrames &f) { return f.held; }))
-            for (int i = first; i < last; ++i) spellHeld(group.frames[i], n);
-    }
-    const Quad one(group, 0), two(group, kQuad);
-    if (group.count > kQuad && gWideVectors) {
-        withGains(one, [&](const auto &g1) {
-            withGains(two, [&](const auto &g2) { mixTwoQuads(one, g1, two, g2, sums.lanes, n); });
-        });
-    } else {
-        withGains(one, [&](const auto &g) { mixQuad(one, g, sums.lanes, n); });
-        if (group.count > kQuad) withGains(two, [&](const auto &g) { mixQuad(two, g, sums.lanes, n); });
-    }
+    const VoiceFrames *first = group.frames, *end = first + group.count;
+    const bool held = std::all_of(first, end, [](const VoiceFrames &f) { return f.held; });
+    if (!held)
+        for (int i = 0; i < group.count; ++i) spellHeld(group.frames[i], n);
+    const Quad q[kGroupQuads] = {{group, 0}, {group, kQuad}, {group, 2 * kQuad}, {group, 3 * kQuad}};
+    const int used = (group.count + kQuad - 1) / kQuad;
+    (held ? mixQuads<HeldGains> : mixQuads<FrameGains>)(q, used, sums.lanes, n);
     group.count = 0;
 }
 

@@ -34,9 +34,11 @@ inline void spellPair(VoiceFrames &f, const float *pair, int from, int to) {
     }
 }
 
-// Voices whose first pass is done, waiting for the second: two quads.
+// Voices whose first pass is done, waiting for the second: four quads,
+// whose filters' chains overlap.
 constexpr int kQuad = 4;
-constexpr int kGroupVoices = 2 * kQuad;
+constexpr int kGroupQuads = 4;
+constexpr int kGroupVoices = kGroupQuads * kQuad;
 struct VoiceGroup {
     VoiceFrames frames[kGroupVoices];
     SeVoice *voices[kGroupVoices];
