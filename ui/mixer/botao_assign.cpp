@@ -6,6 +6,7 @@
 #include "nucleo/idioma.h"
 #include "nucleo/relogio.h"
 #include "ui/controles/aviso.h"
+#include "ui/controles/texto_linha.h"
 #include "ui/controles/vinculo.h"
 #include "ui/gestos.h"
 #include "ui/ligacao.h"
@@ -22,6 +23,8 @@ using nucleo::idioma::t;
 constexpr double raio = 2;
 constexpr double alfaBrilho = 0.5;
 const QMargins margem{6, 4, 6, 4};
+constexpr int margemDuasLinhas = 4;  // at the sides, when the label takes two lines
+constexpr double entreLinhas = 3;    // between the capitals of two lines
 
 QFont fonte() { return tema::fonteMono(9, 700); }
 
@@ -125,10 +128,24 @@ void BotaoAssign::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), raio, raio);
     p.setFont(fonte());
     p.setPen(QColor::fromRgba(c.texto));
+    const QFontMetrics m(fonte());
     const QRect area = rect().marginsRemoved(margem);
-    const Qt::Alignment a = centrado_ ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
-    p.drawText(area, int(a) | Qt::TextSingleLine,
-               QFontMetrics(fonte()).elidedText(texto(), Qt::ElideRight, area.width()));
+    if (m.horizontalAdvance(texto()) <= area.width()) {
+        const Qt::Alignment a = centrado_ ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+        p.drawText(area, int(a) | Qt::TextSingleLine, texto());
+        return;
+    }
+    // Too long ("MEXA O CONTROLE…" in a strip, in every language): two lines,
+    // placed by their capitals so they stand in the height of a one-line button.
+    const QRect larga = rect().marginsRemoved({margemDuasLinhas, 0, margemDuasLinhas, 0});
+    const QStringList linhas = quebrarLinhas(texto(), fonte(), larga.width(), 2);
+    double base = (height() - (linhas.size() * (m.capHeight() + entreLinhas) - entreLinhas)) / 2 + m.capHeight();
+    for (const QString &linha : linhas) {
+        const QString l = linha.trimmed();
+        const double x = centrado_ ? larga.x() + (larga.width() - m.horizontalAdvance(l)) / 2.0 : larga.x();
+        p.drawText(QPointF(x, base), l);
+        base += m.capHeight() + entreLinhas;
+    }
 }
 
 }  // namespace mixer

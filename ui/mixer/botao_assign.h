@@ -1,7 +1,8 @@
 #pragma once
 // The MIDI-learn button of one target (a parameter or command key). A tap
 // arms the target (taking the arming from any other) or disarms it; while
-// armed it blinks every 350 ms; a long press removes the target's entry. It
+// armed it blinks every 350 ms; a long press removes the target's entry. A
+// label too long for the button takes two lines in the same height. It
 // follows the learn target and the map once per turn of the event loop, as
 // the screens do: a card of thirty buttons does not redo each one per change.
 #include <QWidget>

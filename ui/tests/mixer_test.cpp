@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
+#include <set>
 
 #include "apoio.h"
 #include "nucleo/estado.h"
@@ -308,6 +309,38 @@ TEST_F(Mixer, TituloQuebraEBannerEmDuasLinhas) {
     ASSERT_TRUE(banner);
     EXPECT_LE(banner->height(), 2 * QFontMetrics(banner->font()).lineSpacing());
     estado.midi().alvoAprendendo = std::nullopt;
+}
+
+// The armed label is wider than a strip's buttons: it wraps onto two lines
+// inside the button, whole, in every language and at every window width.
+TEST_F(Mixer, RotuloArmadoInteiroEmTodaLinguaELargura) {
+    for (const char *lingua : {"pt", "en", "es"})
+        for (const int largura : {1024, 1200, 1440}) {
+            SCOPED_TRACE(testing::Message() << lingua << " " << largura);
+            nucleo::Idioma::atual() = lingua;
+            QWidget outra;
+            outra.resize(largura, 1200);
+            auto *cartao = new mixer::CartaoMixer(&outra);
+            cartao->resize(outra.size());
+            outra.show();
+            rodar();
+            std::set<int> larguras;  // one button of each width says it for the others
+            for (auto *b : cartao->findChildren<BotaoAssign *>()) {
+                if (!larguras.insert(b->width()).second) continue;
+                estado.aprender(b->alvo());
+                rodar();
+                ASSERT_EQ(b->face(), Face::acesa) << b->alvo();
+                EXPECT_EQ(apoio::textosVisiveis(*b).join(QLatin1Char(' ')).toStdString(), b->texto().toStdString())
+                    << b->alvo() << " " << b->width();
+            }
+            EXPECT_GE(larguras.size(), 3u);  // a fader's, a switch's and a command's
+            if (largura == 1024) {
+                estado.aprender("piano.on");  // the narrowest
+                rodar();
+                EXPECT_FALSE(apoio::salvarTela(outra, QStringLiteral("mixer_armado_") + q(lingua)).isEmpty());
+            }
+        }
+    nucleo::Idioma::atual() = "pt";
 }
 
 TEST_F(Mixer, TelaComPianoArmadoEDuasLinhas) {
