@@ -17,6 +17,7 @@ namespace ui {
 class Modal;
 
 // A flat button of coloured text (outlined when asked), as dialogs use them.
+// Narrower than its label, it takes the label in two lines, growing taller.
 class BotaoTexto final : public QWidget {
     Q_OBJECT
 
@@ -33,13 +34,16 @@ public:
     const QString &rotulo() const { return rotulo_; }
     void definirAcao(std::function<void()> acao) { acao_ = std::move(acao); }
     QSize sizeHint() const override;
+    // As wide as the label in two lines.
     QSize minimumSizeHint() const override;
+    int heightForWidth(int largura) const override;
 
 protected:
     void paintEvent(QPaintEvent *evento) override;
 
 private:
     QFont fonte() const;
+    QStringList linhas(int largura) const;
 
     QString rotulo_;
     std::function<void()> acao_;

@@ -140,3 +140,11 @@ QStringList quebrarLinhas(const QString &texto, const QFont &fonte, int largura,
     if (daFonte.size() >= limite) daFonte.clear();
     return daFonte.insert(chave, quebrar(texto, fonte, largura, maxLinhas)).value();
 }
+
+int larguraEmDuasLinhas(const QString &texto, const QFont &fonte) {
+    const QFontMetrics m(fonte);
+    int menor = m.horizontalAdvance(texto);
+    for (qsizetype i = texto.indexOf(QLatin1Char(' ')); i >= 0; i = texto.indexOf(QLatin1Char(' '), i + 1))
+        menor = std::min(menor, std::max(m.horizontalAdvance(texto.left(i)), m.horizontalAdvance(texto.mid(i + 1))));
+    return menor;
+}

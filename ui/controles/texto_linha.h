@@ -53,3 +53,6 @@ private:
 // Text wrapped at word boundaries into at most maxLinhas lines of the
 // width, the last one cut with an ellipsis when the text goes on.
 QStringList quebrarLinhas(const QString &texto, const QFont &fonte, int largura, int maxLinhas);
+// The least width in which the text wraps into two whole lines at a space
+// (its own width when it has none).
+int larguraEmDuasLinhas(const QString &texto, const QFont &fonte);

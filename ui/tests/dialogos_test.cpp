@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <map>
 
 #include "apoio.h"
 #include "bluetooth_falso.h"
@@ -18,6 +19,7 @@
 #include "nucleo/midi.h"
 #include "relogio_falso.h"
 #include "telas.h"
+#include "textos_visiveis.h"
 #include "toques.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/texto_linha.h"
@@ -437,6 +439,63 @@ TEST_F(DialogoMidiOut, AjudaNaCorDoTextoSecundario) {
     EXPECT_EQ(apoio::pixeisDaCor(imagem, imagem.rect(), tema::texto), 0);
     tocar(QStringLiteral("CANCELAR"));
     terminar(t);
+}
+
+// Four actions do not fit the save dialog's width on one line: they stand in
+// lines of two or more, the main action ending the last line at the right,
+// every label whole, in every language and for every set of actions.
+TEST_F(Dialogos, SalvarSemBotaoSozinhoNaLinha) {
+    Preset meu;
+    meu.id = "u1";
+    meu.nome = "MEU";
+    estado.presets.push_back(meu);
+    struct Caso {
+        const char *nome;
+        std::string atual;
+        bool editado;
+        int botoes;
+    };
+    const Caso casos[] = {
+        {"meu editado", "u1", true, 4},
+        {"meu sem edições", "u1", false, 3},
+        {"fábrica editada", "f01", true, 3},
+        {"nenhum", "zzz", false, 2},
+    };
+    for (const char *lingua : {"pt", "en", "es"})
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(testing::Message() << lingua << " " << c.nome);
+            nucleo::Idioma::atual() = lingua;
+            estado.presetAtual = c.atual;
+            estado.editado = c.editado;
+            const auto t = dialogoSalvar(tela);
+            QCoreApplication::processEvents();
+            const QWidget *cartao = aberto()->cartao();
+            std::map<int, std::vector<ui::BotaoTexto *>> linhas;  // by top
+            for (auto *b : aberto()->findChildren<ui::BotaoTexto *>())
+                linhas[b->mapTo(cartao, QPoint()).y()].push_back(b);
+            int total = 0;
+            for (const auto &[y, linha] : linhas) {
+                total += int(linha.size());
+                EXPECT_GE(linha.size(), 2u) << linha.front()->rotulo().toStdString();
+                for (auto *b : linha) {
+                    EXPECT_TRUE(cartao->rect().contains(QRect(b->mapTo(cartao, QPoint()), b->size())));
+                    EXPECT_EQ(apoio::textosVisiveis(*b).join(QLatin1Char(' ')).toStdString(),
+                              b->rotulo().toStdString());
+                }
+            }
+            EXPECT_EQ(total, c.botoes);
+            ui::BotaoTexto *principal = botao(ui::tq("SALVAR COMO NOVO"));
+            ASSERT_NE(principal, nullptr);
+            EXPECT_EQ(linhas.rbegin()->second.back(), principal);  // the last line's last
+            EXPECT_GE(principal->mapTo(cartao, QPoint()).x() + principal->width(), cartao->width() - 20 - 1);
+            if (c.botoes > 2) {
+                const QString nome = QStringLiteral("dialogo_salvar_%1_%2").arg(lingua).arg(&c - casos);
+                EXPECT_FALSE(apoio::salvarTela(*janela, nome).isEmpty());
+            }
+            tocar(ui::tq("CANCELAR"));
+            terminar(t);
+            novaJanela();
+        }
 }
 
 TEST_F(Dialogos, SalvarNaGaleria) {
