@@ -1,6 +1,6 @@
 // The voice filters and the mix of the filtered voices: a quad of voices
 // fills two registers, two voices to each, left and right of each voice;
-// processors with AVX2 mix two quads at once.
+// processors with AVX2 mix up to four quads at once.
 #include "sampler/voice_mix.h"
 
 #include <immintrin.h>
