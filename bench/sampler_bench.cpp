@@ -44,8 +44,16 @@ const std::vector<int16_t> &noise() {
     return pcm;
 }
 
-SeRegion loopedRegion(int32_t sample, bool filter) {
+// How the voices' gains go: held at full sustain, or falling through a long
+// decay, so that every frame has gains of its own.
+enum class Gains { kHeld, kFalling };
+
+SeRegion loopedRegion(int32_t sample, bool filter, Gains gains = Gains::kHeld) {
     SeRegion r = se_test::neutralRegion(sample, kRootKey);
+    if (gains == Gains::kFalling) {
+        r.decay = 60;
+        r.sustain = 0;
+    }
     r.loopMode = 2;
     r.loopStart = kLoopStart;
     r.loopEnd = kLoopEnd;
@@ -56,17 +64,17 @@ SeRegion loopedRegion(int32_t sample, bool filter) {
     return r;
 }
 
-void startOrvalis(bool filter = true) {
+void startOrvalis(bool filter = true, Gains gains = Gains::kHeld) {
     se_shutdown();
     se_init(kRate, 0, 1);
     static int32_t sample = se_sample_pcm16(noise().data(), kFrames, 2, kRate);
-    std::vector<SeRegion> regions(kLayers, loopedRegion(sample, filter));
-    static int32_t filtered = se_inst_create(regions.data(), kLayers, nullptr, 0);
-    static int32_t plain = [] {
-        std::vector<SeRegion> unfiltered(kLayers, loopedRegion(sample, false));
-        return se_inst_create(unfiltered.data(), kLayers, nullptr, 0);
-    }();
-    se_slot(0, filter ? filtered : plain);
+    auto instrument = [](bool filtered, Gains g) {
+        std::vector<SeRegion> regions(kLayers, loopedRegion(sample, filtered, g));
+        return se_inst_create(regions.data(), kLayers, nullptr, 0);
+    };
+    static int32_t filtered = instrument(true, Gains::kHeld), plain = instrument(false, Gains::kHeld);
+    static int32_t falling = instrument(true, Gains::kFalling);
+    se_slot(0, gains == Gains::kFalling ? falling : filter ? filtered : plain);
     se_param(120, 256);
     for (int key = kLowKey; key < kLowKey + kKeys; ++key) se_note_on(0, key, 100);
     float none[2];
@@ -82,8 +90,8 @@ void report(benchmark::State &state, int voices, int notes, int framesPerIterati
     state.counters["ns_per_note_frame"] = benchmark::Counter(double(notes) * framesPerIteration, perFrame);
 }
 
-void renderPart(benchmark::State &state, bool wide, bool filter = true) {
-    startOrvalis(filter);
+void renderPart(benchmark::State &state, bool wide, bool filter = true, Gains gains = Gains::kHeld) {
+    startOrvalis(filter, gains);
     se::samplerUseWideVectors(wide);
     float buf[2 * kBlock];
     for (auto _ : state) {
@@ -106,6 +114,11 @@ void BM_SamplerPart256VoicesNoFilter(benchmark::State &state) { renderPart(state
 BENCHMARK(BM_SamplerPart256VoicesNoFilter);
 void BM_SamplerPart256VoicesNoFilterBaseline(benchmark::State &state) { renderPart(state, false, false); }
 BENCHMARK(BM_SamplerPart256VoicesNoFilterBaseline);
+
+// The filtered voices in a long decay, as a piano's notes are, with gains
+// that move every frame (no FluidSynth counterpart).
+void BM_SamplerPart256VoicesFalling(benchmark::State &state) { renderPart(state, true, true, Gains::kFalling); }
+BENCHMARK(BM_SamplerPart256VoicesFalling);
 
 // The whole engine render with the same voices (strip and master path included).
 void BM_EngineRender256Voices(benchmark::State &state) {

@@ -58,12 +58,16 @@ struct Quad {
 };
 
 // A quad's gains: read frame by frame, or the pairs that hold over the block.
+// Gains read per frame take the registers that four quads' filter states
+// would need: their quads go two at a time.
 struct FrameGains {
+    static constexpr int kQuadsAtOnce = 2;
     explicit FrameGains(const Quad &) {}
     static __m128 at(const Quad &q, int pair, int j) { return q.g(pair, j); }
 };
 
 struct HeldGains {
+    static constexpr int kQuadsAtOnce = 4;
     __m128 pairs[2];
     explicit HeldGains(const Quad &q) : pairs{q.heldPairs(0), q.heldPairs(1)} {}
     __m128 at(const Quad &, int pair, int) const { return pairs[pair]; }
@@ -189,13 +193,16 @@ template <class... W>
     (w.store(), ...);
 }
 
-// Second pass of two or more quads (up to four: the rest silent).
+// Second pass of two or more quads (up to four: the rest silent), as many
+// at once as their gains leave registers for.
 template <class G>
 SE_WIDE void mixWideQuads(const Quad *q, const G *g, int used, float *sums, int n) {
     WideQuad<G> a(q[0], g[0]), b(q[1], g[1]);
     if (used == 2) return mixWide(sums, n, a, b);
     WideQuad<G> c(q[2], g[2]), d(q[3], g[3]);
-    mixWide(sums, n, a, b, c, d);
+    if (G::kQuadsAtOnce == 4) return mixWide(sums, n, a, b, c, d);
+    mixWide(sums, n, a, b);
+    mixWide(sums, n, c, d);
 }
 
 // Second pass of a group's first `used` quads, their gains of kind G.
