@@ -8,17 +8,21 @@
 // system call, a disk sync, is not counted either: those are the stores', and
 // go to workers). The figures are the largest gap and the 99th percentile of
 // all the gaps of the session, in ms; the set-up of the session's material
-// (programs, setlist, audio files) is not measured.
+// (programs, setlist, audio files) is not measured, and no note is played
+// during it. Each part's figures on stderr come with the same ticks' gaps in
+// wall time, which count every wait of the thread (a lock, a worker, the
+// disk) and also the moments the machine did not run it at all.
 //
 // Meanwhile a second thread plays a note every 100 ms through the core's MIDI
 // entry point (Estado::mensagem), posted to the UI thread as MIDI input is:
 // the note on, and its note off 40 ms later (a short key press). A note is
-// late by the wall time from its sending to its handling (the largest of its
-// on and off); it is lost when its on and off reach the engine less than one
-// audio block (256 frames at 48 kHz) apart, so that its off comes with its on.
-// Each lost note is told on stderr with the part of the session it fell in and
-// how late its on came: a wall-time delay with no long gap in CPU time is the
-// machine's, not the app's.
+// late by the wall time from its due moment to its handling (the largest of
+// its on and off); it is lost when its on and off reach the engine less than
+// one audio block (256 frames at 48 kHz) apart, so that its off comes with its
+// on. Each lost note is told on stderr with the part of the session it fell
+// in, its moment on the monotonic clock, how late its on and off came and how
+// late this thread itself got to send them: a note sent late, or a wall-time
+// delay with no long gap in CPU time, is the machine's, not the app's.
 //
 // The session: every page shown 20 times in a shuffled order (the first time
 // of each among them), 30 SoundFont presets loaded into the slots, 40 setup
@@ -74,8 +78,9 @@ public:
     }
 
     void parte(const char *nome) {
-        partes_.push_back({nome, {}});
+        partes_.push_back({nome, {}, {}});
         anterior_ = cpuDaThreadMs();
+        anteriorParede_ = Relogio::now();
         tique_.start();
     }
     void pausar() { tique_.stop(); }
@@ -95,25 +100,32 @@ public:
     }
     void relatarPartes() const {
         for (const auto &p : partes_) {
-            const Figuras f = figuras(p.gaps);
-            std::fprintf(stderr, "  %-10s max_ms=%.2f p99_ms=%.2f ticks=%zu\n", p.nome, f.max, f.p99, p.gaps.size());
+            const Figuras f = figuras(p.gaps), parede = figuras(p.gapsParede);
+            std::fprintf(stderr, "  %-10s max_ms=%.2f p99_ms=%.2f wall_max_ms=%.2f wall_p99_ms=%.2f ticks=%zu\n",
+                         p.nome, f.max, f.p99, parede.max, parede.p99, p.gaps.size());
         }
     }
 
 private:
     void tique() {
         const double agora = cpuDaThreadMs();
+        const auto agoraParede = Relogio::now();
         partes_.back().gaps.push_back(agora - anterior_);
+        partes_.back().gapsParede.push_back(
+            std::chrono::duration<double, std::milli>(agoraParede - anteriorParede_).count());
         anterior_ = agora;
+        anteriorParede_ = agoraParede;
     }
 
     struct Parte {
         const char *nome;
         std::vector<double> gaps;
+        std::vector<double> gapsParede;  // the same ticks in wall time: waits included
     };
     QTimer tique_;
     std::vector<Parte> partes_;
     double anterior_ = 0;
+    Relogio::time_point anteriorParede_;
 };
 
 // The player: a note every 100 ms, its off 40 ms after its on.
@@ -126,15 +138,18 @@ public:
     void comecar() {
         thread_ = std::thread([this] { tocar(); });
     }
+    // The player stops playing, and the UI thread keeps turning until the
+    // note in flight has gone out and been handled: a join, or the session's
+    // unmeasured set-up, while the player still sends would hold that note's
+    // on back until its off and lose it to the bench, not to the app.
+    void pausar() {
+        parte_ = nullptr;
+        esperarNotas([this] { return !emVoo_; });
+    }
     void parar() {
         parar_ = true;
+        esperarNotas([this] { return terminou_.load(); });
         thread_.join();
-        // Every posted note handled.
-        while (true) {
-            QCoreApplication::processEvents();
-            std::lock_guard trava(mutex_);
-            if (std::all_of(notas_.begin(), notas_.end(), [](const Nota &n) { return n.fimOff; })) break;
-        }
     }
 
     // Notes sent from now on belong to this part of the session.
@@ -145,8 +160,12 @@ public:
         for (const Nota &nota : notas_) {
             if (ms(*nota.fimOn, *nota.fimOff) >= blocoMs) continue;
             ++n;
-            std::fprintf(stderr, "  lost note in %s: on late %.1f ms, off late %.1f ms\n", nota.parte,
-                         ms(nota.on, *nota.fimOn), ms(nota.off, *nota.fimOff));
+            std::fprintf(stderr,
+                         "  lost note in %s at %.3f s: on late %.1f ms (sent %.1f ms late), off late %.1f ms (sent "
+                         "%.1f ms late)\n",
+                         nota.parte, std::chrono::duration<double>(nota.on.time_since_epoch()).count(),
+                         ms(nota.on, *nota.fimOn), ms(nota.on, nota.envioOn), ms(nota.off, *nota.fimOff),
+                         ms(nota.off, nota.envioOff));
         }
         return n;
     }
@@ -159,6 +178,7 @@ public:
 private:
     struct Nota {
         Relogio::time_point on, off;
+        Relogio::time_point envioOn, envioOff;  // when this thread got to send them
         std::optional<Relogio::time_point> fimOn, fimOff;
         const char *parte;
     };
@@ -169,23 +189,49 @@ private:
 
     void tocar() {
         auto proxima = Relogio::now();
-        for (int i = 0; !parar_; ++i) {
-            const auto nota = std::uint8_t(48 + i % 36);
+        for (int i = 0; !parar_; ++i, proxima += periodo) {
+            std::this_thread::sleep_until(proxima);
+            emVoo_ = true;
+            const char *parte = parte_;
+            if (!parte) {
+                emVoo_ = false;
+                continue;
+            }
             std::size_t k;
             {
                 std::lock_guard trava(mutex_);
                 k = notas_.size();
-                notas_.push_back({proxima, proxima + toque, {}, {}, parte_.load()});
+                notas_.push_back({proxima, proxima + toque, {}, {}, {}, {}, parte});
             }
-            std::this_thread::sleep_until(proxima);
-            enviar(k, {0x90, nota, 90}, &Nota::fimOn);
+            const auto nota = std::uint8_t(48 + i % 36);
+            enviar(k, {0x90, nota, 90}, &Nota::envioOn, &Nota::fimOn);
             std::this_thread::sleep_until(proxima + toque);
-            enviar(k, {0x80, nota, 0}, &Nota::fimOff);
-            proxima += periodo;
+            enviar(k, {0x80, nota, 0}, &Nota::envioOff, &Nota::fimOff);
+            emVoo_ = false;
         }
+        terminou_ = true;
     }
 
-    void enviar(std::size_t k, std::vector<std::uint8_t> bytes, std::optional<Relogio::time_point> Nota::*fim) {
+    // Turns the event loop until pronto() holds and every note sent is handled.
+    template <class Pronto>
+    void esperarNotas(Pronto pronto) {
+        QEventLoop laco;
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (!pronto()) return;
+            std::lock_guard trava(mutex_);
+            if (std::all_of(notas_.begin(), notas_.end(), [](const Nota &n) { return n.fimOff; })) laco.quit();
+        });
+        vigia.start(1);
+        laco.exec();
+    }
+
+    void enviar(std::size_t k, std::vector<std::uint8_t> bytes, Relogio::time_point Nota::*envio,
+                std::optional<Relogio::time_point> Nota::*fim) {
+        {
+            std::lock_guard trava(mutex_);
+            notas_[k].*envio = Relogio::now();
+        }
         QMetaObject::invokeMethod(
             qApp,
             [this, k, bytes = std::move(bytes), fim] {
@@ -200,7 +246,9 @@ private:
 
     std::thread thread_;
     std::atomic<bool> parar_ = false;
-    std::atomic<const char *> parte_ = "";
+    std::atomic<bool> terminou_ = false;
+    std::atomic<bool> emVoo_ = false;            // a note is being played: between its on and its off
+    std::atomic<const char *> parte_ = nullptr;  // none: not measured, no notes played
     std::mutex mutex_;
     std::vector<Nota> notas_;
 };
@@ -263,6 +311,10 @@ void sessao(OrvalisApp &raiz, const fs::path &base) {
         medidor.parte(nome);
         pianista.marcar(nome);
     };
+    const auto pausa = [&] {
+        medidor.pausar();
+        pianista.pausar();
+    };
 
     // Material, not measured: ten setups of the factory programs.
     for (int i = 0; i < 10; ++i) {
@@ -323,7 +375,7 @@ void sessao(OrvalisApp &raiz, const fs::path &base) {
     }
 
     // Material, not measured: a library of 10,000 programs, 1,000 of them in the setlist.
-    medidor.pausar();
+    pausa();
     raiz.estadoCasca().irPara(0);
     esperarMs(100);
     for (int i = 0; i < 10000; ++i) {
@@ -344,7 +396,7 @@ void sessao(OrvalisApp &raiz, const fs::path &base) {
         estado.passo(1);
         esperarMs(10);
     }
-    medidor.pausar();
+    pausa();
     pianista.parar();
 
     medidor.relatarPartes();
