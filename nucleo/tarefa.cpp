@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 
 #include <mutex>
 #include <stdexcept>
@@ -32,6 +33,15 @@ void naThreadDaUi(std::function<void()> f) {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) throw std::logic_error("tarefa sem QCoreApplication");
     QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
+QThreadPool &trabalhadores() {
+    static std::mutex m;
+    static QPointer<QThreadPool> pool;
+    std::lock_guard lock(m);
+    // A child of the application: its end waits for the work still running, as it does for Qt's own pool.
+    if (!pool) pool = new QThreadPool(QCoreApplication::instance());
+    return *pool;
 }
 
 }  // namespace detalhe

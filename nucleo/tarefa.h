@@ -52,6 +52,11 @@ namespace detalhe {
 // Queues f to run on the UI thread from its event loop (from any thread).
 void naThreadDaUi(std::function<void()> f);
 
+// The app's background workers, living as long as the application object.
+// Not Qt's global pool: Qt's painting splits large image work over that one
+// and waits for it on the UI thread, so a decode queued there made a paint wait.
+QThreadPool &trabalhadores();
+
 struct EstadoBase {
     bool pronto = false;
     bool erroVisto = false;
@@ -206,7 +211,7 @@ auto noFundo(F f) -> Tarefa<std::invoke_result_t<F &>> {
     using R = std::invoke_result_t<F &>;
     Promessa<R> promessa;
     Tarefa<R> tarefa = promessa.tarefa();
-    QThreadPool::globalInstance()->start([promessa, f = std::move(f)]() mutable {
+    detalhe::trabalhadores().start([promessa, f = std::move(f)]() mutable {
         std::function<void()> entregar;
         try {
             if constexpr (std::is_void_v<R>) {

@@ -2,14 +2,21 @@
 #include "apoio.h"
 #include "nucleo/observavel.h"
 
+#include <QColor>
+#include <QImage>
 #include <QObject>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nucleo {
@@ -170,6 +177,52 @@ TEST(Tarefa, TrabalhoDeFundoEEntregueNaThreadDaUi) {
 
     auto semValor = noFundo([] {});
     apoio::esperar(semValor);
+}
+
+// Qt splits a large smooth scale over its own pool of workers and waits for
+// them on the painting thread: with every worker of the app busy, a paint must
+// not wait for them to finish.
+TEST(Tarefa, TrabalhoDeFundoNaoFazAPinturaEsperar) {
+    std::mutex m;
+    std::condition_variable mudou;
+    bool soltos = false;
+    int ocupados = 0;
+    const int n = QThread::idealThreadCount() + 1;
+    std::vector<Tarefa<void>> trabalhos;
+    for (int i = 0; i < n; ++i)
+        trabalhos.push_back(noFundo([&] {
+            std::unique_lock trava(m);
+            ++ocupados;
+            mudou.notify_all();
+            mudou.wait(trava, [&] { return soltos; });
+        }));
+    {
+        std::unique_lock trava(m);
+        mudou.wait(trava, [&] { return ocupados >= QThread::idealThreadCount(); });
+    }
+    // On the old way the scale waits for the workers: they are let go after a while, and it is seen.
+    std::thread guarda([&] {
+        std::unique_lock trava(m);
+        mudou.wait_for(trava, std::chrono::seconds(3), [&] { return soltos; });
+        soltos = true;
+        mudou.notify_all();
+    });
+    QImage grande(2048, 2048, QImage::Format_ARGB32_Premultiplied);
+    grande.fill(Qt::darkCyan);
+    const QImage menor = grande.scaled(1024, 1024, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    bool soltosAntes;
+    {
+        std::lock_guard trava(m);
+        soltosAntes = soltos;
+        soltos = true;
+    }
+    mudou.notify_all();
+    guarda.join();
+    EXPECT_FALSE(soltosAntes) << "the scale waited for the app's workers";
+    EXPECT_EQ(menor.pixel(512, 512), QColor(Qt::darkCyan).rgba());
+    EXPECT_TRUE(apoio::rodarAte([&] {
+        return std::all_of(trabalhos.begin(), trabalhos.end(), [](const Tarefa<void> &t) { return t.pronta(); });
+    }));
 }
 
 TEST(Tarefa, QuandoProntaPulaUmContextoDestruidoEContemFalhas) {
