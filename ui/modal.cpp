@@ -107,19 +107,25 @@ void Modal::posicionar() {
     const int disponivel = std::max(0, width() - (opcoes_.folha ? 0 : 2 * opcoes_.margem));
     const int natural = opcoes_.folha ? larguraMaximaFolha : cartao_->sizeHint().width();
     const int largura = std::min(disponivel, opcoes_.largura > 0 ? opcoes_.largura : natural);
-    const int altura = std::min(
+    int altura = std::min(
         opcoes_.folha ? int(height() * alturaMaximaFolha) : height() - 2 * opcoes_.margem,
         cartao_->heightForWidth(largura) > 0 ? cartao_->heightForWidth(largura) : cartao_->sizeHint().height());
-    if (opcoes_.folha)
-        cartao_->setGeometry((width() - largura) / 2, height() - altura, largura, altura);
-    else
+    if (!opcoes_.folha) {
         cartao_->setGeometry((width() - largura) / 2, (height() - altura) / 2, largura, altura);
+        return;
+    }
+    // A sheet grows with its content but does not shrink while open: a search
+    // that leaves fewer rows would move the field being typed in.
+    altura = alturaFolha_ = std::max(altura, alturaFolha_);
+    cartao_->setGeometry((width() - largura) / 2, height() - altura, largura, altura);
 }
 
 bool Modal::eventFilter(QObject *objeto, QEvent *evento) {
-    if ((objeto == parentWidget() && evento->type() == QEvent::Resize) ||
-        (objeto == cartao_ && evento->type() == QEvent::LayoutRequest))
+    if (objeto == parentWidget() && evento->type() == QEvent::Resize) {
+        alturaFolha_ = 0;  // measured again for the new size
         posicionar();
+    }
+    if (objeto == cartao_ && evento->type() == QEvent::LayoutRequest) posicionar();
     return false;
 }
 

@@ -55,6 +55,7 @@ private:
     void posicionar();
 
     OpcoesModal opcoes_;
+    int alturaFolha_ = 0;  // the tallest a sheet has stood at this window size
     QWidget *cartao_;
     nucleo::Promessa<int> promessa_;
     std::vector<QPointer<QWidget>> desativados_;  // what this modal switched off below it

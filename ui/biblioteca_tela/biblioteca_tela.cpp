@@ -76,7 +76,6 @@ constexpr int espacoPaineis = 10;
 // The memory figures are binary, as the engine's and the slots' are.
 constexpr double gib = 1024.0 * 1024.0 * 1024.0;
 constexpr int apagar = 1;
-constexpr double alturaFolha = 0.8;  // of the window
 const Botao::Opcoes cinza{.cor = 0xFF9A9BA0, .corTextoAtivo = tema::fundo};
 
 // The busy line's small spinning ring; it turns only while shown.
@@ -447,6 +446,5 @@ void BibliotecaTela::porNoSlot(const nucleo::ItemBiblioteca &item, int slot) {
         .mostrarFechar = true,
     });
     QWidget *janela = ui::janelaDe(this);
-    escolha->setFixedHeight(int(janela->height() * alturaFolha));
     *modal = ui::Modal::abrir(this, escolha, {.largura = janela->width(), .folha = true});
 }

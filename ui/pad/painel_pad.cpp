@@ -37,7 +37,6 @@ constexpr int larguraMaxima = 560;
 constexpr int margemJanela = 12;
 constexpr double alturaMaxima = 0.88;  // of the window
 constexpr int larguraFolha = 720;
-constexpr double alturaFolha = 0.8;
 constexpr int margem = 14;
 constexpr int entreTeclas = 3;
 constexpr std::array<const char *, 2> vozes{"158", "159"};
@@ -283,7 +282,6 @@ nucleo::Tarefa<void> escolherTimbrePad(QWidget *contexto) {
         .comGm = true,
         .buscaInicial = QStringLiteral("pad"),
     });
-    lista->setFixedHeight(int(ui::janelaDe(contexto)->height() * alturaFolha));
     *modal = ui::Modal::abrir(contexto, lista, {.largura = larguraFolha, .folha = true});
     co_await (*modal)->resultado();
 }

@@ -36,12 +36,16 @@ constexpr QRgb corFavoritos = tema::ambar, textoFavoritos = tema::textoAmbar;
 constexpr QRgb corModo = tema::contorno, textoModo = tema::cianoClaro;
 constexpr QRgb corNenhum = tema::vermelho, textoNenhum = tema::textoVermelho;
 constexpr int larguraFolha = 720;
-constexpr double alturaFolha = 0.8;  // of the window
 
-// The list of rows: taps go to the chooser, the wheel scrolls.
+// The list of rows: taps go to the chooser, the wheel scrolls. It asks to be
+// as tall as its rows, so a sheet stands as tall as the list up to its cap.
 class Vista final : public QListView {
 public:
     Vista() { setViewportMargins(0, 0, 0, 12); }
+    QSize sizeHint() const override {
+        return {QListView::sizeHint().width(),
+                contentsSize().height() + viewportMargins().top() + viewportMargins().bottom() + 2 * frameWidth()};
+    }
 };
 
 // Favourites as stored: the count takes every entry, the rows only the text ones.
@@ -218,6 +222,7 @@ void ListaInstrumentos::refazerLinhas() {
     modelo_->refazer(std::move(pedido));
     lista_->doItemsLayout();
     lista_->verticalScrollBar()->setValue(rolagem);
+    lista_->updateGeometry();
 }
 
 QRect ListaInstrumentos::caixaDaLinha(int linha) const {
@@ -276,7 +281,6 @@ nucleo::Tarefa<void> escolherInstrumento(QWidget *contexto, int slot) {
             },
         .mostrarFechar = true,
     });
-    lista->setFixedHeight(int(ui::janelaDe(contexto)->height() * alturaFolha));
     *modal = ui::Modal::abrir(contexto, lista, {.largura = larguraFolha, .folha = true});
     co_await (*modal)->resultado();
 }

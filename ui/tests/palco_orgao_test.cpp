@@ -2,6 +2,8 @@
 // of their own, the fake clock and the recording fake engine.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "motor_falso.h"
 #include "nucleo/biblioteca.h"
@@ -184,6 +186,40 @@ TEST_F(Orgao, FolhaDeRegistrosDestacaAplicaEFechaNoSegundoToque) {
     rodar();
     EXPECT_TRUE(modais().empty());
     EXPECT_TRUE(tarefa.pronta());
+}
+
+// The sheet is as tall as its registrations: all of them under a tall window,
+// with room left above; under a low one it stops at 0.8 of the window and its
+// list scrolls to the last row, which is never cut.
+TEST_F(Orgao, FolhaDeRegistrosDoTamanhoDoConteudoAteOLimite) {
+    struct Caso {
+        int altura;
+        bool cabe;
+    };
+    for (const Caso c : {Caso{1200, true}, Caso{640, false}}) {
+        SCOPED_TRACE(c.altura);
+        abrir(1024, c.altura);
+        auto tarefa = escolherTimbreMotor(cartao, "organ");
+        rodar();
+        ASSERT_EQ(modais().size(), 1u);
+        const QWidget *cartaoFolha = modais()[0]->cartao();
+        auto *folha = cartaoFolha->findChild<TimbresMotor *>();
+        auto *rolagem = folha->findChild<QScrollArea *>();
+        ASSERT_TRUE(rolagem);
+        const int limite = int(c.altura * 0.8);
+        EXPECT_EQ(cartaoFolha->height() < limite, c.cabe) << cartaoFolha->height();
+        EXPECT_LE(cartaoFolha->height(), limite);
+        EXPECT_EQ(rolagem->verticalScrollBar()->maximum() > 0, !c.cabe);
+        EXPECT_LE(rolagem->mapTo(cartaoFolha, QPoint(0, rolagem->height())).y(), cartaoFolha->height());
+        rolagem->verticalScrollBar()->setValue(rolagem->verticalScrollBar()->maximum());
+        const QWidget *ultima = folha->linhas().back();
+        EXPECT_LE(ultima->mapTo(rolagem->viewport(), QPoint(0, ultima->height())).y(), rolagem->viewport()->height());
+        EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("folha_registros_%1").arg(c.altura)).isEmpty());
+        modais()[0]->fechar(ui::Modal::cancelado);
+        rodar();
+        EXPECT_TRUE(tarefa.pronta());
+        delete cartao;
+    }
 }
 
 TEST_F(Orgao, FolhaDoSynthComecaNaAbaCertaEAsAmostrasTrocamSoACamada) {

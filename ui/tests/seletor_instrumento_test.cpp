@@ -325,6 +325,37 @@ TEST_F(Seletor, EscolhaLigaACamadaOuOOrgaoSemMexerNosOsciladores) {
     EXPECT_EQ(estado.v("piano.release"), release);
 }
 
+// The sheet stands as tall as its rows: a short list leaves the window above
+// it; a long one stops at 0.8 of the window and scrolls; a search that leaves
+// fewer rows does not pull the field being typed in down.
+TEST_F(Seletor, FolhaDoTamanhoDasLinhasAteOLimiteSemEncolherNaBusca) {
+    QWidget janela;
+    janela.resize(900, 700);
+    janela.show();
+    auto tarefa = seletor_instrumento::escolherInstrumento(&janela, 0);
+    rodar();
+    ui::Modal *m = ui::Modal::abertos(&janela).at(0);
+    auto *lista = m->findChild<ListaInstrumentos *>();
+    const int curta = m->cartao()->height();
+    EXPECT_LT(curta, 700 * 0.8 - 100);
+    EXPECT_EQ(lista->lista()->verticalScrollBar()->maximum(), 0);  // every row in view
+    EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("seletor_folha_curta")).isEmpty());
+
+    QTest::keyClicks(lista->campoBusca(), QStringLiteral("programa"));  // the bank's 40 programs
+    rodar();
+    EXPECT_EQ(m->cartao()->height(), int(700 * 0.8));
+    EXPECT_GT(lista->lista()->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("seletor_folha_longa")).isEmpty());
+    const int campo = lista->campoBusca()->mapTo(&janela, QPoint()).y();
+    QTest::keyClicks(lista->campoBusca(), QStringLiteral("zzz"));
+    rodar();
+    EXPECT_EQ(m->cartao()->height(), int(700 * 0.8));
+    EXPECT_EQ(lista->campoBusca()->mapTo(&janela, QPoint()).y(), campo);
+    m->fechar(ui::Modal::cancelado);
+    rodar();
+    EXPECT_TRUE(tarefa.pronta());
+}
+
 TEST_F(Seletor, FolhaFechaUmaVezMesmoSemAJanela) {
     auto janela = std::make_unique<QWidget>();
     janela->resize(900, 700);

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "nucleo/estado.h"
@@ -17,6 +16,7 @@
 #include "ui/gestos.h"
 #include "ui/ligacao.h"
 #include "ui/modal.h"
+#include "ui/rolagem.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 #include "ui/servicos.h"
 #include "ui/texto.h"
@@ -31,7 +31,6 @@ using ui::q;
 constexpr int chaveRegistro = 100;  // row keys: synth sounds by index, registrations from here
 constexpr int slotCamadaA = 2, slotOrgao = 4, slotCamadaB = 3;
 constexpr int larguraFolha = 720;
-constexpr double alturaFolha = 0.8;
 
 const std::vector<const char *> &chavesOrgao() {
     static const std::vector<const char *> r{"organ.smp", "organ.rotary", "organ.drive", "organ.perc", "organ.perc3",
@@ -54,16 +53,17 @@ void seguir(ui::Ligacao *l, const std::string &motor, bool comSlots) {
         for (int s : {slotCamadaA, slotCamadaB}) l->seguir(e.slot(std::size_t(s)));
 }
 
-// One row of the sheet: a full-width strip with the title and subtitle.
+// One row of the sheet: a full-width strip with the title and, 8 px after it
+// on the same line, the subtitle, as the chooser's rows stand.
 class LinhaTimbre final : public QWidget {
 public:
     LinhaTimbre(const QString &titulo, const QString &subtitulo, std::function<void()> aoTocar)
         : titulo_(new TextoLinha(titulo, tema::mono(11.5, {.peso = 600}))),
           subtitulo_(new TextoLinha(subtitulo, tema::rot())) {
-        auto *l = new QVBoxLayout(this);
-        l->setContentsMargins(20, 9, 20, 9);
-        l->setSpacing(4);
-        l->addWidget(titulo_);
+        auto *l = new QHBoxLayout(this);
+        l->setContentsMargins(margens);
+        l->setSpacing(entreTextos);
+        l->addWidget(titulo_, 1);
         l->addWidget(subtitulo_);
         setCursor(Qt::PointingHandCursor);
         auto *g = new ui::Gestos(this);
@@ -77,6 +77,10 @@ public:
     bool destacada() const { return destaque_; }
 
 protected:
+    // The subtitle takes at most half of the line.
+    void resizeEvent(QResizeEvent *) override {
+        subtitulo_->setMaximumWidth((width() - margens.left() - margens.right() - entreTextos) / 2);
+    }
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -86,6 +90,8 @@ protected:
     }
 
 private:
+    static constexpr QMargins margens{20, 9, 20, 9};  // 12 and 1 outside the strip, 8 inside
+    static constexpr int entreTextos = 8;
     TextoLinha *titulo_, *subtitulo_;
     bool destaque_ = false;
 };
@@ -181,10 +187,6 @@ void TimbresMotor::refazerCorpo() {
         corpo_->addWidget(conteudo_);
         return;
     }
-    auto *area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *lista = new QWidget;
     auto *l = new QVBoxLayout(lista);
     l->setContentsMargins(0, 0, 0, 12);
@@ -210,7 +212,9 @@ void TimbresMotor::refazerCorpo() {
         }
     }
     l->addStretch(1);
-    area->setWidget(lista);
+    // As tall as its rows, so the sheet is too, up to its cap; beyond, it scrolls.
+    auto *area = new ui::Rolagem(lista);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     conteudo_ = area;
     corpo_->addWidget(area);
     const auto destacar = [this] {
@@ -229,7 +233,6 @@ nucleo::Tarefa<void> escolherTimbreMotor(QWidget *contexto, std::string motor) {
     auto *folha = new TimbresMotor(std::move(motor), [modal] {
         if (*modal) (*modal)->fechar(ui::Modal::cancelado);
     });
-    folha->setFixedHeight(int(ui::janelaDe(contexto)->height() * alturaFolha));
     *modal = ui::Modal::abrir(contexto, folha, {.largura = larguraFolha, .folha = true});
     co_await (*modal)->resultado();
 }
