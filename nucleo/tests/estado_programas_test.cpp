@@ -451,7 +451,8 @@ TEST_F(ProgramasTeste, MidiChegaAsOperacoes) {
     pad.ligar();
     estado.executarAcao("acao:panico");
     EXPECT_FALSE(pad.ligado());
-    apoio::rodarPor(20);
+    // The pad's timbre load ends before the pad does, however slow the machine.
+    EXPECT_TRUE(apoio::rodarAte([&] { return !pad.timbre.valor().carregando; }));
 }
 
 TEST_F(ProgramasTeste, Favoritos) {
