@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <optional>
+#include <unordered_map>
 
 #include "ui/arranjo.h"
 #include "ui/controles/texto_linha.h"
@@ -183,26 +185,57 @@ Dialogo::Dialogo(const QString &titulo, QWidget *parent) : QWidget(parent) {
 
 namespace {
 
-// What a paragraph's height depends on.
+// What a paragraph's measures depend on, the width aside.
 struct Medida {
     QString texto;
     QFont fonte;
     QMargins margens;
-    int largura;
+    Qt::Alignment alinhamento;
+    int recuo;
+    int margem;
+    int larguraMaxima;
     bool operator==(const Medida &) const = default;
 };
 
-// A wrapped paragraph that shapes its text once per width: layouts ask its
-// height for the same few widths at every showing of its page.
+struct HashMedida {
+    size_t operator()(const Medida &m) const { return qHashMulti(0, m.texto, m.fonte, m.larguraMaxima); }
+};
+
+struct Medidas {
+    std::optional<QSize> dica, minima;
+    Lembradas<int, int> alturas;  // by width
+};
+
+// A wrapped paragraph whose text is shaped once per text, look and width,
+// whichever label asks: pages and rebuilt pieces show the same texts again
+// and again, and each label shaped them anew for its first layout.
 class Paragrafo final : public QLabel {
 public:
+    QSize sizeHint() const override {
+        Medidas &m = medidas();
+        if (!m.dica) m.dica = QLabel::sizeHint();
+        return *m.dica;
+    }
+    QSize minimumSizeHint() const override {
+        Medidas &m = medidas();
+        if (!m.minima) m.minima = QLabel::minimumSizeHint();
+        return *m.minima;
+    }
     int heightForWidth(int largura) const override {
-        return alturas_.obter({text(), font(), contentsMargins(), largura},
-                              [&] { return QLabel::heightForWidth(largura); });
+        return medidas().alturas.obter(largura, [&] { return QLabel::heightForWidth(largura); });
     }
 
 private:
-    mutable Lembradas<Medida, int> alturas_;
+    Medidas &medidas() const {
+        // Bounded: notes and device names come and go. Its entries stay where
+        // they are as it grows, while a measure is worked out into one.
+        static std::unordered_map<Medida, Medidas, HashMedida> todas;
+        constexpr std::size_t limite = 2048;
+        Medida chave{text(), font(), contentsMargins(), alignment(), indent(), margin(), maximumWidth()};
+        if (const auto it = todas.find(chave); it != todas.end()) return it->second;
+        if (todas.size() >= limite) todas.clear();
+        return todas.emplace(std::move(chave), Medidas{}).first->second;
+    }
 };
 
 }  // namespace
