@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <utility>
 
+#include "ui/ociosas.h"
+
 PilhaPaginas::PilhaPaginas(QWidget *parent) : QWidget(parent) {}
 
 QWidget *PilhaPaginas::widget(int i) const { return i >= 0 && i < count() ? paginas_[std::size_t(i)] : nullptr; }
@@ -29,6 +31,7 @@ void PilhaPaginas::acomodar(QWidget *pagina) {
     pagina->hide();
     pagina->setParent(this);
     pagina->setGeometry(rect());
+    ui::aprontar(pagina);
 }
 
 void PilhaPaginas::setCurrentIndex(int i) {
@@ -79,5 +82,8 @@ bool PilhaPaginas::event(QEvent *evento) {
 void PilhaPaginas::resizeEvent(QResizeEvent *evento) {
     QWidget::resizeEvent(evento);
     // Every page, shown or not, keeps the stack's size: a switch finds it laid out.
-    for (QWidget *p : paginas_) p->setGeometry(rect());
+    for (QWidget *p : paginas_) {
+        p->setGeometry(rect());
+        ui::aprontar(p);
+    }
 }

@@ -2,7 +2,9 @@
 // The stack of the pages: exactly one shown, every one as large as the stack.
 // Switching shows one page and hides another, and nothing more: no page's
 // size is asked again and no layout around the stack is redone, so a switch
-// costs the same however many widgets the other pages hold.
+// costs the same however many widgets the other pages hold. The pages not
+// shown are polished and laid out at the stack's size in idle turns, so the
+// first show of a page lays out nothing either.
 #include <QWidget>
 #include <utility>
 #include <vector>
