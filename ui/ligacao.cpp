@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "ui/ociosas.h"
 #include "ui/servicos.h"
 #include "ui/transicao.h"
 
@@ -25,6 +26,8 @@ void Ligacao::mudou() {
     // hidden by its own rule refreshes at once: it may be about to show itself.
     if (!widget_->isVisible() && !widget_->isHidden()) {
         pendente_ = true;
+        mudouUs_ = relogio().cronometroUs();
+        if (adiantar_ && !calma_) esperarCalma(calmaMs);
         return;
     }
     if (agendada_) return;
@@ -44,10 +47,29 @@ std::int64_t Ligacao::esperaDoQuadroMs() const {
     return (Transicao::quadroMs * 1000 - decorridoUs + 999) / 1000;
 }
 
+// One timer per calm spell, not one per change: holders that change at the
+// rate MIDI comes in would make one each.
+void Ligacao::esperarCalma(int ms) {
+    calma_ = relogio().depois(ms, [this] {
+        const auto calmoMs = int(std::max<std::int64_t>(0, relogio().cronometroUs() - mudouUs_) / 1000);
+        if (calmoMs < calmaMs) return esperarCalma(calmaMs - calmoMs);
+        quandoOcioso(this, [this] { refazerEscondida(); });
+    });
+}
+
+// Its page is laid out again ahead, so the show finds the new piece in place.
+void Ligacao::refazerEscondida() {
+    calma_.reset();
+    if (!pendente_ || widget_->isVisible()) return;
+    refazer();
+    aprontar(widget_);
+}
+
 void Ligacao::refazer() {
     agendada_ = false;
     pendente_ = false;
     fimDoQuadro_.reset();
+    calma_.reset();
     if (porQuadro_) ultimaUs_ = relogio().cronometroUs();
     ++refeitas_;
     refazer_();

@@ -9,6 +9,7 @@ namespace ui {
 Trecho::Trecho(std::function<QWidget *()> montar, std::initializer_list<const nucleo::Notificador *> fontes,
                QWidget *parent)
     : QWidget(parent), montar_(std::move(montar)), ligacao_(ligar(this, fontes, [this] { refazer(); })) {
+    ligacao_->adiantar();  // a piece is small: its page need not wait for it
     auto *caixa = new QVBoxLayout(this);
     caixa->setContentsMargins(0, 0, 0, 0);
     caixa->setSpacing(0);

@@ -1,8 +1,8 @@
 #pragma once
 // A piece of a screen made anew from its holders: the piece's widget is
 // built by a function and replaced whole when one of them changes (at most
-// once per turn of the event loop, and only while shown: ui::ligar). What
-// stands around it stays as it is.
+// once per turn of the event loop; while hidden, ahead in an idle turn:
+// ui::Ligacao::adiantar). What stands around it stays as it is.
 #include <QWidget>
 #include <functional>
 #include <initializer_list>

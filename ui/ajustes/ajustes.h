@@ -3,8 +3,8 @@
 // devices and Bluetooth, the MIDI monitor, keyboard response and
 // calibration, MIDI OUT destination, the audio display, polyphony, block
 // size and credits. It owns no data: every choice is a configuration key of
-// Estado, stored and saved when tapped. Each piece is made anew from the
-// holders it shows, only while the page is shown.
+// Estado, stored and saved when tapped. Each piece is made anew when the
+// holders it shows change; while the page is hidden, in an idle turn ahead.
 #include <QString>
 #include <QWidget>
 #include <string>
