@@ -1,12 +1,15 @@
 // The programs page over 200 user programs, 50 of them in the setlist,
-// offscreen. Its first build, shown and laid out, must fit in one frame
-// (16 ms); one rebuild, with its layout, must stay under 50 ms. A saved
-// setting leaves every row as it was; a program change redraws the rows of
-// the old and the new current program; a change to every program (a worst
-// case the page never meets in one step) builds every row again.
+// offscreen. Its first build, shown, laid out and painted, must fit in one
+// frame (16 ms); so must each step with 10,000 programs or with names of
+// 10,000 characters (the UI thread's 5 ms goal is for steps while playing,
+// which a first build of this page is not). A saved setting leaves every row
+// as it was; a program change redraws the rows of the old and the new
+// current program; a change to every program (a worst case the page never
+// meets in one step) builds every row again.
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -18,7 +21,7 @@
 
 namespace {
 
-constexpr int programas = 200, naSetlist = 50;
+constexpr int programas = 200, naSetlist = 50, muitos = 10000, nomeLongo = 10000;
 
 // The state with its programs and, unless told otherwise, the page shown.
 struct Cena {
@@ -27,11 +30,12 @@ struct Cena {
     ui::Troca troca{{.estado = &estado, .biblioteca = &bib}};
     std::unique_ptr<Programas> pagina;
 
-    explicit Cena(bool mostrar = true) {
-        for (int i = 0; i < programas; ++i) {
+    explicit Cena(bool mostrar = true, int quantos = programas, std::size_t tamanhoNome = 0) {
+        for (int i = 0; i < quantos; ++i) {
             nucleo::Preset p;
             p.id = "u" + std::to_string(i);
             p.nome = "PROGRAMA DO SHOW " + std::to_string(i);
+            p.nome.resize(std::max(p.nome.size(), tamanhoNome), 'X');
             p.camadaA = "f:cordas";
             p.notas = i % 3 ? "" : "Dm";
             estado.presets.push_back(p);
@@ -47,9 +51,10 @@ struct Cena {
     }
 };
 
-// Built, shown, laid out and painted the first time; the page going is not timed.
+// Built, shown, laid out and painted the first time; the page going is not
+// timed. Arguments: how many programs, how long their names.
 void BM_PaginaProgramasPrimeiraConstrucao(benchmark::State &state) {
-    Cena c(false);
+    Cena c(false, int(state.range(0)), std::size_t(state.range(1)));
     for (auto _ : state) {
         c.mostrarPagina();
         state.PauseTiming();
@@ -58,7 +63,11 @@ void BM_PaginaProgramasPrimeiraConstrucao(benchmark::State &state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PaginaProgramasPrimeiraConstrucao)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginaProgramasPrimeiraConstrucao)
+    ->Args({programas, 0})
+    ->Args({muitos, 0})
+    ->Args({programas, nomeLongo})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PaginaProgramasRefeita(benchmark::State &state) {
     Cena c;
@@ -71,7 +80,7 @@ void BM_PaginaProgramasRefeita(benchmark::State &state) {
 BENCHMARK(BM_PaginaProgramasRefeita)->Unit(benchmark::kMillisecond);
 
 void BM_PaginaProgramasOutroAtual(benchmark::State &state) {
-    Cena c;
+    Cena c(true, int(state.range(0)), std::size_t(state.range(1)));
     int i = 0;
     for (auto _ : state) {
         c.estado.presetAtual = "u" + std::to_string(i++ % naSetlist);
@@ -79,7 +88,11 @@ void BM_PaginaProgramasOutroAtual(benchmark::State &state) {
     }
     state.counters["refeitas"] = c.pagina->refeitas();
 }
-BENCHMARK(BM_PaginaProgramasOutroAtual)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginaProgramasOutroAtual)
+    ->Args({programas, 0})
+    ->Args({muitos, 0})
+    ->Args({programas, nomeLongo})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PaginaProgramasTodasMudam(benchmark::State &state) {
     Cena c;

@@ -24,7 +24,6 @@ constexpr int margemX = 8, margemTopo = 6, margemBase = 8;
 constexpr int espacoLinhas = 6;  // between rows
 constexpr int espacoBotoes = 5;
 constexpr int alturaCabecalho = 24;
-constexpr int larguraMinima = 200;
 
 const tema::Estilo &estiloNome() {
     static const tema::Estilo e = tema::mono(12, {.peso = 700});
@@ -199,10 +198,7 @@ const ItemLista::BotaoLinha *ItemLista::botaoEm(QPoint ponto) const {
     return nullptr;
 }
 
-ListaBiblioteca::ListaBiblioteca(QWidget *parent) : QWidget(parent) {
-    QSizePolicy politica(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    politica.setHeightForWidth(true);
-    setSizePolicy(politica);
+ListaBiblioteca::ListaBiblioteca(QWidget *parent) : ui::ListaPintada(parent) {
     auto *g = new ui::Gestos(this);
     g->aoPressionar = [this](QPointF p) { pressao_ = p.toPoint(); };
     g->aoTocar = [this] { tocar(pressao_); };
@@ -225,10 +221,7 @@ void ListaBiblioteca::definir(std::vector<nucleo::ItemBiblioteca> itens, const s
         }
     }
     itens_ = std::move(novos);
-    largura_ = -1;
-    consultada_ = {-1, 0};
-    updateGeometry();
-    update();
+    linhasMudaram();
 }
 
 int ListaBiblioteca::alturaEm(int largura) const {
@@ -244,10 +237,7 @@ int ListaBiblioteca::alturaEm(int largura) const {
     return std::max(0, y - (itens_.empty() ? 0 : espacoLinhas));
 }
 
-int ListaBiblioteca::arranjar(int largura) const {
-    largura = std::max(largura, larguraMinima);
-    if (largura == largura_) return altura_;
-    largura_ = largura;
+int ListaBiblioteca::dispor(int largura) const {
     blocos_.clear();
     int y = 0;
     const std::string *categoria = nullptr;
@@ -262,26 +252,7 @@ int ListaBiblioteca::arranjar(int largura) const {
         blocos_.push_back({y, h, int(i), {}});
         y += h + espacoLinhas;
     }
-    altura_ = std::max(0, y - (itens_.empty() ? 0 : espacoLinhas));
-    return altura_;
-}
-
-// Layouts ask for several widths in turn: answered without moving the rows laid out.
-int ListaBiblioteca::heightForWidth(int largura) const {
-    largura = std::max(largura, larguraMinima);
-    if (largura == largura_) return altura_;
-    if (largura != consultada_.first) consultada_ = {largura, alturaEm(largura)};
-    return consultada_.second;
-}
-
-// The height comes from heightForWidth; this lays nothing out for a width the list does not have.
-QSize ListaBiblioteca::sizeHint() const { return {larguraMinima * 2, largura_ > 0 ? altura_ : 0}; }
-
-QSize ListaBiblioteca::minimumSizeHint() const { return {larguraMinima, 0}; }
-
-void ListaBiblioteca::resizeEvent(QResizeEvent *evento) {
-    QWidget::resizeEvent(evento);
-    arranjar(width());
+    return std::max(0, y - (itens_.empty() ? 0 : espacoLinhas));
 }
 
 int ListaBiblioteca::blocoEm(int y) const {
@@ -291,7 +262,7 @@ int ListaBiblioteca::blocoEm(int y) const {
 }
 
 void ListaBiblioteca::paintEvent(QPaintEvent *evento) {
-    arranjar(width());
+    arranjar();
     QPainter p(this);
     const QRect area = evento->rect();
     for (int i = std::max(blocoEm(area.top()), 0); i < int(blocos_.size()); ++i) {
@@ -332,7 +303,7 @@ void ListaBiblioteca::tocar(QPoint ponto) {
 }
 
 QStringList ListaBiblioteca::cabecalhos() const {
-    arranjar(width());
+    arranjar();
     QStringList r;
     for (const Bloco &b : blocos_)
         if (b.item < 0) r << b.cabecalho;
@@ -340,7 +311,7 @@ QStringList ListaBiblioteca::cabecalhos() const {
 }
 
 QRect ListaBiblioteca::caixaDaLinha(std::size_t item) const {
-    arranjar(width());
+    arranjar();
     for (const Bloco &b : blocos_)
         if (b.item == int(item)) return {0, b.y, width(), b.altura};
     return {};

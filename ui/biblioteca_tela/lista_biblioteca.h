@@ -14,6 +14,7 @@
 
 #include "nucleo/biblioteca.h"
 #include "ui/controles/botao.h"
+#include "ui/lista_pintada.h"
 
 namespace biblioteca_tela {
 
@@ -71,7 +72,7 @@ private:
     mutable int dentroDasLinhas_ = -1;
 };
 
-class ListaBiblioteca final : public QWidget {
+class ListaBiblioteca final : public ui::ListaPintada {
 public:
     explicit ListaBiblioteca(QWidget *parent = nullptr);
 
@@ -87,14 +88,10 @@ public:
     QRect caixaDaLinha(std::size_t item) const;
     QRect caixaDoBotao(std::size_t item, ItemLista::Acao acao) const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int largura) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent *evento) override;
-    void resizeEvent(QResizeEvent *evento) override;
+    int medir(int largura) const override { return alturaEm(largura); }
+    int dispor(int largura) const override;
 
 private:
     struct Bloco {
@@ -102,8 +99,6 @@ private:
         int item = -1;  // -1: a category heading
         QString cabecalho;
     };
-    // Lays every block out for a width (kept until the width or the rows change).
-    int arranjar(int largura) const;
     // The height of every block at a width, laying nothing out.
     int alturaEm(int largura) const;
     int blocoEm(int y) const;
@@ -111,9 +106,6 @@ private:
 
     mutable std::vector<ItemLista> itens_;
     mutable std::vector<Bloco> blocos_;
-    mutable int largura_ = -1;
-    mutable int altura_ = 0;
-    mutable std::pair<int, int> consultada_{-1, 0};  // the last width asked for, with its height
     QPoint pressao_;
 };
 

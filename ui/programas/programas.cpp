@@ -3,25 +3,23 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/botao.h"
-#include "ui/controles/led.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/cursor_texto.h"
 #include "ui/dialogo.h"
-#include "ui/fluxo.h"
-#include "ui/gestos.h"
 #include "ui/ligacao.h"
 #include "ui/modal.h"
 #include "ui/programas/dialogos.h"
@@ -41,34 +39,8 @@ constexpr int espacoPaineis = 10;
 constexpr int larguraRenomear = 380;
 constexpr int salvar = 1;
 
-const Botao::Opcoes ambar{.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar};
-const Botao::Opcoes notas{.cor = tema::contorno, .corTextoAtivo = tema::ambarClaro};
-const Botao::Opcoes midiOut{.cor = tema::contorno, .corTextoAtivo = tema::verde};
-
-bool naSetlist(const std::string &id) {
-    const auto &s = ui::estado().setlist;
-    return std::find(s.begin(), s.end(), id) != s.end();
-}
-
-void carregar(const std::string &id) { ui::estado().aplicarPreset(id); }
-
-// The box of a row: lighter and outlined in cyan when it is the current program.
-class CaixaLinha final : public QWidget {
-public:
-    explicit CaixaLinha(bool atual) : atual_(atual) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(QColor::fromRgba(atual_ ? tema::contorno : tema::elevado));
-        p.setPen(atual_ ? QPen(QColor::fromRgba(tema::ciano), 1) : Qt::NoPen);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    }
-
-private:
-    bool atual_;
-};
+using programas::Acao;
+using programas::VistaLinha;
 
 // Asks for a program's new name; applied only while the page that asked is shown.
 nucleo::Tarefa<void> renomear(QWidget *contexto, std::string id) {
@@ -103,22 +75,14 @@ QWidget *painel(QVBoxLayout *&coluna) {
     return new Painel(dentro, {10, 10, 10, 10});
 }
 
-// The rows of one panel, in a widget of their own.
-QWidget *lugarLinhas(QVBoxLayout *&coluna, const char *nome) {
-    auto *w = new QWidget;
-    w->setObjectName(QString::fromLatin1(nome));
-    coluna = new QVBoxLayout(w);
-    coluna->setContentsMargins(0, 0, 0, 0);
-    coluna->setSpacing(6);
-    return w;
-}
-
 }  // namespace
 
-// The library's names of the references, each looked up once per rebuild:
-// two hundred programs share a handful of instruments.
-class Programas::Nomes {
+// What one rebuild reads once: the library's names of the references (two
+// hundred programs share a handful of instruments) and the setlist's ids.
+class Programas::Leitura {
 public:
+    explicit Leitura(const std::vector<std::string> &setlist) : setlist_(setlist.begin(), setlist.end()) {}
+
     // The instruments of a program on one line: piano + sample, then the
     // synth layers that are set.
     std::string detalhe(const nucleo::Preset &p) {
@@ -128,6 +92,7 @@ public:
         if (p.fabrica) s += t("  ·  fábrica");
         return s;
     }
+    bool naSetlist(const std::string &id) const { return setlist_.contains(id); }
 
 private:
     const std::string &de(const std::string &ref) {
@@ -137,6 +102,7 @@ private:
     }
 
     std::unordered_map<std::string, std::string> nomes_;
+    std::unordered_set<std::string> setlist_;
 };
 
 Programas::Programas(QWidget *parent)
@@ -146,7 +112,9 @@ Programas::Programas(QWidget *parent)
       tituloSetlist_(new TextoLinha({}, tema::mono(12, {.peso = 700}))),
       limpar_(new Botao(tq("LIMPAR"), false, [] { ui::estado().limparSetlist(); })),
       ajuda_(ui::paragrafo({}, tema::sans(12, {.cor = tema::textoSecundario}))),
-      nome_(ui::campoDaPagina(12)) {
+      nome_(ui::campoDaPagina(12)),
+      linhasProgramas_(new programas::ListaProgramas),
+      linhasSetlist_(new programas::ListaProgramas) {
     auto *conteudo = new QWidget;
     auto *coluna = new QVBoxLayout(conteudo);
     coluna->setContentsMargins(margem, margem, margem, margem);
@@ -169,7 +137,8 @@ Programas::Programas(QWidget *parent)
     salvarLinha->addWidget(new Botao(tq("SALVAR ESTADO ATUAL"), true, [this] { salvarAtual(); },
                                      {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho}));
     programas->addLayout(salvarLinha);
-    programas->addWidget(lugarLinhas(linhasProgramas_.coluna, "linhasProgramas"));
+    linhasProgramas_->setObjectName(QStringLiteral("linhasProgramas"));
+    programas->addWidget(linhasProgramas_);
     programas->addStretch(1);
 
     QVBoxLayout *setlist = nullptr;
@@ -180,9 +149,12 @@ Programas::Programas(QWidget *parent)
     cabeca->addWidget(limpar_);
     setlist->addLayout(cabeca);
     setlist->addWidget(ajuda_);
-    setlist->addWidget(lugarLinhas(linhasSetlist_.coluna, "linhasSetlist"));
+    linhasSetlist_->setObjectName(QStringLiteral("linhasSetlist"));
+    setlist->addWidget(linhasSetlist_);
     setlist->addStretch(1);
 
+    for (programas::ListaProgramas *l : {linhasProgramas_, linhasSetlist_})
+        l->aoAgir = [this](const VistaLinha &v, Acao a) { agir(v, a); };
     rolagem_ = ui::rolarPagina(this, conteudo);
 
     nucleo::Estado &e = ui::estado();
@@ -215,7 +187,18 @@ void Programas::arranjar() {
 
 void Programas::refazer() {
     ++refeitas_;
-    nucleo::Estado &e = ui::estado();
+    // Read only: a list touched through a changeable reference counts as
+    // changed, and the programs' index would be built again.
+    const nucleo::Estado &e = ui::estado();
+    const Lido lido{e.contadorCfg.valor(), e.presets.versao(), e.setlist.versao()};
+    if (lido == lido_) {
+        // Only the current program or its edited flag moved: a program change
+        // while playing costs the same whatever the library's size.
+        for (programas::ListaProgramas *l : {linhasProgramas_, linhasSetlist_})
+            l->marcarAtual(e.presetAtual.valor(), e.editado.valor());
+        return;
+    }
+    lido_ = lido;
     tituloProgramas_->definirTexto(q(t("PROGRAMAS ({0})", {e.presets.size()})));
     tituloSetlist_->definirTexto(q(t("SETLIST DO SHOW ({0})", {e.setlist.size()})));
     const bool vazia = e.setlist.empty();
@@ -226,17 +209,19 @@ void Programas::refazer() {
                 : t("Os botões < > e o Program Change do teclado seguem esta ordem (Program 1 = primeiro da lista). Os "
                     "instrumentos da setlist ficam pré-carregados na memória.")));
 
-    Nomes nomes;
+    Leitura leitura(e.setlist);
     std::vector<VistaLinha> programas, setlist;
-    for (const nucleo::Preset &p : e.presets) programas.push_back(vistaDe(p, -1, 0, nomes));
-    const std::vector<nucleo::Preset> ativos = vazia ? std::vector<nucleo::Preset>{} : e.ativos();
-    for (std::size_t i = 0; i < ativos.size(); ++i) setlist.push_back(vistaDe(ativos[i], int(i), ativos.size(), nomes));
-    refazerLinhas(linhasProgramas_, programas);
-    refazerLinhas(linhasSetlist_, setlist);
+    programas.reserve(e.presets.size());
+    for (const nucleo::Preset &p : e.presets) programas.push_back(vistaDe(p, -1, 0, leitura));
+    const std::size_t ativos = vazia ? 0 : e.quantosAtivos();
+    setlist.reserve(ativos);
+    for (std::size_t i = 0; i < ativos; ++i) setlist.push_back(vistaDe(e.ativo(i), int(i), ativos, leitura));
+    linhasProgramas_->definir(programas);
+    linhasSetlist_->definir(setlist);
 }
 
-Programas::VistaLinha Programas::vistaDe(const nucleo::Preset &p, int posicao, std::size_t tamanhoSetlist,
-                                         Nomes &nomes) const {
+VistaLinha Programas::vistaDe(const nucleo::Preset &p, int posicao, std::size_t tamanhoSetlist,
+                              Leitura &leitura) const {
     const nucleo::Estado &e = ui::estado();
     VistaLinha v;
     v.id = p.id;
@@ -244,53 +229,14 @@ Programas::VistaLinha Programas::vistaDe(const nucleo::Preset &p, int posicao, s
     v.sobe = posicao >= 1;
     v.desce = posicao >= 0 && std::size_t(posicao) + 1 < tamanhoSetlist;
     v.nome = p.nome;
-    v.detalhe = nomes.detalhe(p);
+    v.detalhe = leitura.detalhe(p);
     v.atual = e.presetAtual.valor() == p.id;
     v.editado = v.atual && e.editado.valor();
     v.notas = !p.notas.empty();
     v.midiOut = !p.midiOut.empty();
-    v.naSetlist = posicao < 0 && naSetlist(p.id);
+    v.naSetlist = posicao < 0 && leitura.naSetlist(p.id);
     v.fabrica = p.fabrica;
     return v;
-}
-
-// A row that would come out as it stands is kept: a change elsewhere (a pad
-// slider, a setup) rebuilds nothing, a new current program two rows.
-void Programas::refazerLinhas(Linhas &linhas, const std::vector<VistaLinha> &vistas) {
-    std::unordered_multimap<std::string, std::pair<VistaLinha, QWidget *>> antes;
-    for (auto &feita : linhas.feitas) antes.emplace(feita.first.id, std::move(feita));
-    linhas.feitas.clear();
-    std::vector<QWidget *> ordem, novas;
-    for (const VistaLinha &v : vistas) {
-        const auto [de, ate] = antes.equal_range(v.id);
-        const auto velha = std::find_if(de, ate, [&](const auto &a) { return a.second.first == v; });
-        QWidget *w = nullptr;
-        if (velha != ate) {
-            w = velha->second.second;
-            antes.erase(velha);
-        } else {
-            w = linha(v);
-            novas.push_back(w);
-        }
-        linhas.feitas.emplace_back(v, w);
-        ordem.push_back(w);
-    }
-    for (const auto &[id, feita] : antes) delete feita.second;
-    if (ordem == linhas.ordem) return;
-    // Each row shown into a column on screen would lay the whole column out
-    // again at once: the column waits until every row is in its place.
-    linhas.coluna->setEnabled(false);
-    for (std::size_t i = 0; i < ordem.size(); ++i) {
-        const QLayoutItem *aqui = linhas.coluna->itemAt(int(i));
-        if (aqui && aqui->widget() == ordem[i]) continue;
-        if (const int onde = linhas.coluna->indexOf(ordem[i]); onde >= 0) delete linhas.coluna->takeAt(onde);
-        linhas.coluna->insertWidget(int(i), ordem[i]);
-    }
-    // Now, not at a later turn as a layout would: a picture taken meanwhile shows them.
-    for (QWidget *w : novas) w->show();
-    linhas.coluna->setEnabled(true);
-    linhas.coluna->activate();
-    linhas.ordem = std::move(ordem);
 }
 
 // Saves the sound of the moment under the typed name, or a numbered one.
@@ -298,8 +244,8 @@ void Programas::salvarAtual() {
     nucleo::Estado &e = ui::estado();
     std::string nome = nome_->text().toStdString();
     if (nome.empty()) {
-        const auto doUsuario =
-            std::count_if(e.presets.begin(), e.presets.end(), [](const auto &p) { return !p.fabrica; });
+        const auto &lista = std::as_const(e.presets);
+        const auto doUsuario = std::count_if(lista.begin(), lista.end(), [](const auto &p) { return !p.fabrica; });
         nome = t("PROGRAMA {0}", {doUsuario + 1});
     }
     const nucleo::Preset novo = e.salvarComo(nome);
@@ -307,88 +253,25 @@ void Programas::salvarAtual() {
     aviso(this, q(t("Programa \"{0}\" salvo.", {novo.nome})));
 }
 
-// One program: a line that loads it and its buttons. posicao >= 0 for a
-// setlist row, whose buttons move it or take it out.
-QWidget *Programas::linha(const VistaLinha &v) {
+// What a tap on a row asks for. The row's view is what the player saw: a
+// second tap before the page rebuilds does what the button said, again.
+void Programas::agir(const VistaLinha &v, Acao acao) {
+    nucleo::Estado &e = ui::estado();
     const std::string &id = v.id;
-    const int posicao = v.posicao;
-    const bool atual = v.atual, editado = v.editado;
-
-    auto *caixa = new CaixaLinha(atual);
-    caixa->setObjectName(QStringLiteral("linha"));
-    caixa->setProperty("id", q(id));
-    auto *coluna = new QVBoxLayout(caixa);
-    coluna->setContentsMargins(8, 6, 8, 8);
-    coluna->setSpacing(6);
-
-    auto *toque = new QWidget;
-    toque->setObjectName(QStringLiteral("toque"));
-    auto *linhaTopo = new QHBoxLayout(toque);
-    linhaTopo->setContentsMargins(0, 0, 0, 0);
-    linhaTopo->setSpacing(8);
-    if (posicao >= 0) {
-        auto *numero = new TextoLinha(QStringLiteral("%1").arg(posicao + 1, 2, 10, QLatin1Char('0')),
-                                      tema::mono(13, {.cor = tema::ambar, .peso = 700}));
-        numero->setObjectName(QStringLiteral("posicao"));
-        linhaTopo->addWidget(numero);
+    switch (acao) {
+    case Acao::carregar: e.aplicarPreset(id); break;
+    case Acao::notas: dialogoNotas(this, id); break;
+    case Acao::midiOut: dialogoMidiOut(this, id); break;
+    case Acao::setlist: e.naSetlist(id, !v.naSetlist); break;
+    case Acao::subir: e.moverNaSetlist(v.posicao, v.posicao - 1); break;
+    case Acao::descer: e.moverNaSetlist(v.posicao, v.posicao + 1); break;
+    case Acao::tirar: e.naSetlist(id, false); break;
+    case Acao::sobrescrever:
+        e.sobrescrever(id);
+        if (const nucleo::Preset *salvo = e.preset(id))
+            aviso(this, q(t("\"{0}\" atualizado com o estado atual.", {salvo->nome})));
+        break;
+    case Acao::renomear: renomear(this, id); break;
+    case Acao::apagar: e.apagarPreset(id); break;
     }
-    auto *textos = new QVBoxLayout;
-    textos->setSpacing(2);
-    auto *nome = new TextoLinha(q(v.nome), tema::mono(12, {.cor = atual ? tema::ciano : tema::texto, .peso = 700}));
-    nome->setObjectName(QStringLiteral("nome"));
-    auto *sub = new TextoLinha(q(v.detalhe), tema::mono(9, {.cor = tema::textoRotulo}));
-    sub->setObjectName(QStringLiteral("detalhe"));
-    textos->addWidget(nome);
-    textos->addWidget(sub);
-    linhaTopo->addLayout(textos, 1);
-    if (editado) {
-        auto *marca = new TextoLinha(tq("EDITADO"), tema::mono(9, {.cor = tema::vermelho, .peso = 700}));
-        marca->setObjectName(QStringLiteral("editado"));
-        linhaTopo->addWidget(marca);
-    }
-    if (atual) {
-        auto *luz = new Led(editado ? tema::vermelho : tema::ciano, true, 8);
-        luz->setObjectName(QStringLiteral("luz"));
-        linhaTopo->addWidget(luz);
-    }
-    auto *gestos = new ui::Gestos(toque);
-    gestos->aoTocar = [id] { carregar(id); };
-    coluna->addWidget(toque);
-
-    auto *botoes = new ui::Fluxo(5, 5);
-    const auto botao = [botoes](const QString &rotulo, bool ativo, std::function<void()> acao,
-                                const Botao::Opcoes &o = {}) { botoes->addWidget(new Botao(rotulo, ativo, acao, o)); };
-    botao(tq("CARREGAR"), atual, [id] { carregar(id); });
-    botao(
-        tq("NOTAS"), v.notas, [this, id] { dialogoNotas(this, id); }, notas);
-    const bool temMidi = v.midiOut;
-    botao(
-        temMidi ? QStringLiteral("MIDI OUT ●") : QStringLiteral("MIDI OUT"), temMidi,
-        [this, id] { dialogoMidiOut(this, id); }, midiOut);
-    if (posicao < 0) {
-        // The button does what it says, even tapped again before the page rebuilds.
-        const bool dentro = v.naSetlist;
-        botao(
-            dentro ? tq("NA SETLIST") : QStringLiteral("+ SETLIST"), dentro,
-            [id, dentro] { ui::estado().naSetlist(id, !dentro); }, ambar);
-    } else {
-        const auto mover = [posicao](bool pode, int para) -> std::function<void()> {
-            if (!pode) return {};
-            return [posicao, para] { ui::estado().moverNaSetlist(posicao, para); };
-        };
-        botao(QStringLiteral("▲"), false, mover(v.sobe, posicao - 1));
-        botao(QStringLiteral("▼"), false, mover(v.desce, posicao + 1));
-        botao(tq("TIRAR"), false, [id] { ui::estado().naSetlist(id, false); });
-    }
-    if (posicao < 0 && !v.fabrica) {
-        botao(tq("SOBRESCREVER"), false, [this, id] {
-            ui::estado().sobrescrever(id);
-            if (const nucleo::Preset *salvo = ui::estado().preset(id))
-                aviso(this, q(t("\"{0}\" atualizado com o estado atual.", {salvo->nome})));
-        });
-        botao(tq("RENOMEAR"), false, [this, id] { renomear(this, id); });
-        botao(tq("APAGAR"), false, [id] { ui::estado().apagarPreset(id); });
-    }
-    coluna->addLayout(botoes);
-    return caixa;
 }

@@ -4,23 +4,21 @@
 // keeps no program data: each rebuild reads everything from Estado, at most
 // once per turn of the event loop, and a hidden page waits until shown.
 #include <QWidget>
+#include <cstdint>
+#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "ui/programas/lista_programas.h"
 
 class Botao;
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
-class QVBoxLayout;
 class TextoLinha;
 
 namespace nucleo {
 struct Preset;
-}
-namespace ui {
-class Ligacao;
 }
 
 class Programas final : public QWidget {
@@ -41,29 +39,14 @@ protected:
     void resizeEvent(QResizeEvent *evento) override;
 
 private:
-    class Nomes;
-    // What a row shows and does.
-    struct VistaLinha {
-        std::string id;
-        int posicao = -1;  // in the setlist; -1 in the programs panel
-        bool sobe = false, desce = false;
-        std::string nome, detalhe;
-        bool atual = false, editado = false, notas = false, midiOut = false, naSetlist = false, fabrica = false;
-        bool operator==(const VistaLinha &) const = default;
-    };
-    // The rows of one panel: each with what it shows, in the panel's order.
-    struct Linhas {
-        QVBoxLayout *coluna = nullptr;
-        std::vector<std::pair<VistaLinha, QWidget *>> feitas;
-        std::vector<QWidget *> ordem;
-    };
+    class Leitura;
 
     void refazer();
     void arranjar();
     void salvarAtual();
-    VistaLinha vistaDe(const nucleo::Preset &p, int posicao, std::size_t tamanhoSetlist, Nomes &nomes) const;
-    void refazerLinhas(Linhas &linhas, const std::vector<VistaLinha> &vistas);
-    QWidget *linha(const VistaLinha &v);
+    programas::VistaLinha vistaDe(const nucleo::Preset &p, int posicao, std::size_t tamanhoSetlist,
+                                  Leitura &leitura) const;
+    void agir(const programas::VistaLinha &v, programas::Acao acao);
 
     QScrollArea *rolagem_;
     QBoxLayout *paineis_;
@@ -74,8 +57,15 @@ private:
     Botao *limpar_;
     QLabel *ajuda_;
     QLineEdit *nome_;
-    Linhas linhasProgramas_;
-    Linhas linhasSetlist_;
+    programas::ListaProgramas *linhasProgramas_;
+    programas::ListaProgramas *linhasSetlist_;
+    // What the rows were last built from.
+    struct Lido {
+        std::int64_t contador;
+        std::uint64_t presets, setlist;
+        bool operator==(const Lido &) const = default;
+    };
+    std::optional<Lido> lido_;
     bool ladoALado_ = false;
     int refeitas_ = 0;
 };

@@ -1,9 +1,11 @@
 // The programs and setlist page on a state of its own.
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "apoio.h"
 #include "nucleo/biblioteca.h"
@@ -14,10 +16,10 @@
 #include "telas.h"
 #include "toques.h"
 #include "ui/controles/botao.h"
-#include "ui/controles/led.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/dialogo.h"
 #include "ui/modal.h"
+#include "ui/programas/lista_programas.h"
 #include "ui/programas/programas.h"
 #include "ui/servicos.h"
 
@@ -65,42 +67,76 @@ protected:
     }
     void assentar() { apoio::rodarPor(20); }
 
-    // The rows of a panel as shown, top to bottom; none is left beside its column.
-    std::vector<QWidget *> linhas(const char *painel) {
-        std::vector<QWidget *> r;
-        auto *lista = pagina->findChild<QWidget *>(QString::fromLatin1(painel));
-        if (!lista) return r;
-        for (int i = 0; i < lista->layout()->count(); ++i)
-            if (QWidget *w = lista->layout()->itemAt(i)->widget()) r.push_back(w);
-        EXPECT_EQ(lista->findChildren<QWidget *>(QStringLiteral("linha"), Qt::FindDirectChildrenOnly).size(),
-                  qsizetype(r.size()));
+    // One row of a panel, as painted.
+    struct Linha {
+        programas::ListaProgramas *lista = nullptr;
+        std::size_t i = 0;
+        explicit operator bool() const { return lista; }
+        const programas::LinhaPrograma &linha() const { return lista->linhas().at(i); }
+        // What the row draws, in the row's own coordinates.
+        QImage imagem() const {
+            return lista->grab(lista->caixaDaLinha(i)).toImage().convertToFormat(QImage::Format_ARGB32);
+        }
+    };
+
+    programas::ListaProgramas *lista(const char *painel) {
+        return pagina->findChild<programas::ListaProgramas *>(QString::fromLatin1(painel));
+    }
+    // The rows of a panel as shown, top to bottom, each below the one before.
+    std::vector<Linha> linhas(const char *painel) {
+        std::vector<Linha> r;
+        programas::ListaProgramas *l = lista(painel);
+        if (!l) return r;
+        for (std::size_t i = 0; i < l->linhas().size(); ++i) {
+            if (i) {
+                EXPECT_GT(l->caixaDaLinha(i).top(), l->caixaDaLinha(i - 1).bottom());
+            }
+            r.push_back({l, i});
+        }
         return r;
     }
-    QWidget *linhaDe(const char *painel, const std::string &id) {
-        for (QWidget *w : linhas(painel))
-            if (w->property("id").toString().toStdString() == id) return w;
-        return nullptr;
+    Linha linhaDe(const char *painel, const std::string &id) {
+        for (const Linha &l : linhas(painel))
+            if (l.linha().vista().id == id) return l;
+        return {};
     }
-    static QStringList rotulos(QWidget *linha) {
+    static QStringList rotulos(const Linha &l) {
         QStringList r;
-        for (Botao *b : linha->findChildren<Botao *>()) r << b->rotulo();
+        for (const auto &b : l.linha().botoes()) r << b.rotulo;
         return r;
     }
-    static Botao *botao(QWidget *linha, const QString &rotulo) {
-        for (Botao *b : linha->findChildren<Botao *>())
-            if (b->rotulo() == rotulo) return b;
+    static const programas::LinhaPrograma::BotaoLinha *botao(const Linha &l, const QString &rotulo) {
+        for (const auto &b : l.linha().botoes())
+            if (b.rotulo == rotulo) return &b;
         ADD_FAILURE() << "no button " << rotulo.toStdString();
         return nullptr;
     }
-    void tocar(QWidget *linha, const QString &rotulo) {
-        if (Botao *b = botao(linha, rotulo)) apoio::tocar(*b);
+    // A tap where the row draws the button.
+    static void tocarBotao(const Linha &l, const QString &rotulo) {
+        const QRect c = l.lista->caixaDoBotao(l.i, rotulo);
+        ASSERT_FALSE(c.isEmpty()) << "no button " << rotulo.toStdString();
+        apoio::tocar(*l.lista, QRectF(c).center());
+    }
+    void tocar(const Linha &l, const QString &rotulo) {
+        tocarBotao(l, rotulo);
         assentar();
     }
-    // The light of the current program's row, or null.
-    static Led *luz(QWidget *linha) { return dynamic_cast<Led *>(linha->findChild<QWidget *>(QStringLiteral("luz"))); }
-    static QString texto(QWidget *w, const char *nome) {
-        auto *t = w->findChild<TextoLinha *>(QString::fromLatin1(nome));
-        return t ? t->texto() : QString();
+    // The colour of the current program's light at the end of its line, or none.
+    static std::optional<QRgb> luz(const Linha &l) {
+        const QRect toque = l.lista->caixaDoToque(l.i).translated(0, -l.lista->caixaDaLinha(l.i).top());
+        const QRect disco(toque.right() - 4, toque.center().y() - 1, 3, 3);
+        const QImage imagem = l.imagem();
+        for (const QRgb cor : {tema::ciano, tema::vermelho})
+            if (apoio::pixeisPerto(imagem, disco, cor, 8) == disco.width() * disco.height()) return cor;
+        return std::nullopt;
+    }
+    // Pixels near a colour within the row's line, from start to end (fractions of its width).
+    static int naLinha(const Linha &l, QRgb cor, double de = 0, double ate = 1) {
+        QRect toque = l.lista->caixaDoToque(l.i).translated(0, -l.lista->caixaDaLinha(l.i).top());
+        const int inicio = toque.left(), largura = toque.width();
+        toque.setLeft(inicio + int(largura * de));
+        toque.setRight(inicio + int(largura * ate));
+        return apoio::pixeisPerto(l.imagem(), toque, cor, 40);
     }
     Botao *daPagina(const QString &rotulo) {
         for (Botao *b : pagina->findChildren<Botao *>())
@@ -137,16 +173,19 @@ TEST_F(PaginaProgramas, SetlistVaziaENomesDasLinhas) {
     EXPECT_TRUE(programas);
 
     // Without a piano the line begins with the dash; a factory program says so.
-    QWidget *linha = linhaDe("linhasProgramas", u);
+    const Linha linha = linhaDe("linhasProgramas", u);
     ASSERT_TRUE(linha);
-    EXPECT_EQ(texto(linha, "nome"), QStringLiteral("MEU SOM"));
-    EXPECT_EQ(texto(linha, "detalhe"), QStringLiteral("Grand Piano + — + Cordas"));
+    EXPECT_EQ(linha.linha().nome(), QStringLiteral("MEU SOM"));
+    EXPECT_EQ(linha.linha().detalhe(), QStringLiteral("Grand Piano + — + Cordas"));
+    // The name in the text's colour, the detail under it in the captions'.
+    EXPECT_GT(naLinha(linha, tema::texto), 20);
+    EXPECT_GT(naLinha(linha, tema::textoRotulo), 20);
     const Preset &fabrica = estado.presets.front();
-    EXPECT_TRUE(texto(linhaDe("linhasProgramas", fabrica.id), "detalhe").endsWith(QStringLiteral("  ·  fábrica")));
+    EXPECT_TRUE(linhaDe("linhasProgramas", fabrica.id).linha().detalhe().endsWith(QStringLiteral("  ·  fábrica")));
     // Names are data: shown as typed, never as markup.
     estado.renomear(u, "<b>x</b>");
     assentar();
-    EXPECT_EQ(texto(linhaDe("linhasProgramas", u), "nome"), QStringLiteral("<B>X</B>"));
+    EXPECT_EQ(linhaDe("linhasProgramas", u).linha().nome(), QStringLiteral("<B>X</B>"));
 }
 
 TEST_F(PaginaProgramas, BotoesDeCadaLinha) {
@@ -167,70 +206,88 @@ TEST_F(PaginaProgramas, BotoesDeCadaLinha) {
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.id);
-        QWidget *linha = linhaDe("linhasProgramas", c.id);
+        const Linha linha = linhaDe("linhasProgramas", c.id);
         ASSERT_TRUE(linha);
         EXPECT_EQ(rotulos(linha), c.rotulos);
         QStringList ativos;
-        for (Botao *b : linha->findChildren<Botao *>())
-            if (b->ativo()) ativos << b->rotulo();
+        for (const auto &b : linha.linha().botoes())
+            if (b.ativo) ativos << b.rotulo;
         EXPECT_EQ(ativos, c.ativos);
         EXPECT_FALSE(luz(linha));
+        EXPECT_EQ(naLinha(linha, tema::ciano), 0);
     }
 
     // Tapping the line loads it: current, then edited, then gone.
-    apoio::tocar(*linhaDe("linhasProgramas", cheio)->findChild<QWidget *>(QStringLiteral("toque")));
+    // A tap between the buttons, below the line, does nothing.
+    Linha atual = linhaDe("linhasProgramas", cheio);
+    const QRect notas = atual.lista->caixaDoBotao(atual.i, QStringLiteral("NOTAS"));
+    apoio::tocar(*atual.lista, QPointF(notas.left() - 2.5, notas.center().y()));
+    assentar();
+    EXPECT_NE(estado.presetAtual.valor(), cheio);
+    apoio::tocar(*atual.lista, QRectF(atual.lista->caixaDoToque(atual.i)).center());
     assentar();
     EXPECT_EQ(estado.presetAtual.valor(), cheio);
-    QWidget *atual = linhaDe("linhasProgramas", cheio);
-    EXPECT_TRUE(botao(atual, QStringLiteral("CARREGAR"))->ativo());
-    ASSERT_TRUE(luz(atual));
-    EXPECT_FALSE(atual->findChild<TextoLinha *>(QStringLiteral("editado")));
+    atual = linhaDe("linhasProgramas", cheio);
+    EXPECT_TRUE(botao(atual, QStringLiteral("CARREGAR"))->ativo);
+    EXPECT_EQ(luz(atual), tema::ciano);
+    // Outlined and named in cyan; nothing red.
+    const QImage contorno = atual.imagem();
+    EXPECT_GT(apoio::pixeisDaCor(contorno, QRect(10, 0, contorno.width() - 20, 1), tema::ciano), contorno.width() / 2);
+    EXPECT_GT(naLinha(atual, tema::ciano, 0, 0.5), 20);
+    EXPECT_EQ(naLinha(atual, tema::vermelho), 0);
     estado.editado = true;
     assentar();
     atual = linhaDe("linhasProgramas", cheio);
-    EXPECT_EQ(texto(atual, "editado"), QStringLiteral("EDITADO"));
-    EXPECT_TRUE(luz(atual)->ligado());
+    EXPECT_TRUE(atual.linha().vista().editado);
+    EXPECT_EQ(luz(atual), tema::vermelho);
+    // "EDITADO" in red before the light.
+    EXPECT_GT(naLinha(atual, tema::vermelho, 0.7, 0.97), 20);
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("programas_editado")).isEmpty());
     tocar(atual, QStringLiteral("APAGAR"));
     EXPECT_EQ(estado.preset(cheio), nullptr);
     EXPECT_FALSE(linhaDe("linhasProgramas", cheio));
-    for (QWidget *l : linhas("linhasProgramas")) EXPECT_FALSE(luz(l));
+    for (const Linha &l : linhas("linhasProgramas")) EXPECT_FALSE(luz(l));
 }
 
 TEST_F(PaginaProgramas, SetlistOrdemSetasELimparGravaUmaVez) {
     const std::string a = meu("A"), b = meu("B"), c = meu("C");
     assentar();
     // Two quick taps before the page rebuilds add the id once.
-    Botao *mais = botao(linhaDe("linhasProgramas", a), QStringLiteral("+ SETLIST"));
-    apoio::tocar(*mais);
-    apoio::tocar(*mais);
+    const Linha mais = linhaDe("linhasProgramas", a);
+    tocarBotao(mais, QStringLiteral("+ SETLIST"));
+    tocarBotao(mais, QStringLiteral("+ SETLIST"));
     assentar();
     EXPECT_EQ(estado.setlist, (std::vector<std::string>{a}));
     // One program: both arrows off.
-    QWidget *unica = linhaDe("linhasSetlist", a);
+    const Linha unica = linhaDe("linhasSetlist", a);
     ASSERT_TRUE(unica);
-    EXPECT_FALSE(botao(unica, QStringLiteral("▲"))->temAcao());
-    EXPECT_FALSE(botao(unica, QStringLiteral("▼"))->temAcao());
+    EXPECT_FALSE(botao(unica, QStringLiteral("▲"))->comAcao);
+    EXPECT_FALSE(botao(unica, QStringLiteral("▼"))->comAcao);
+    // A tap on an arrow that cannot move does nothing.
+    tocar(unica, QStringLiteral("▼"));
+    EXPECT_EQ(estado.setlist, (std::vector<std::string>{a}));
     tocar(linhaDe("linhasProgramas", b), QStringLiteral("+ SETLIST"));
     tocar(linhaDe("linhasProgramas", c), QStringLiteral("+ SETLIST"));
     ASSERT_EQ(linhas("linhasSetlist").size(), 3u);
 
     const auto posicoes = [this] {
         QStringList r;
-        for (QWidget *l : linhas("linhasSetlist")) r << texto(l, "posicao") + texto(l, "nome");
+        for (const Linha &l : linhas("linhasSetlist")) r << l.linha().posicao() + l.linha().nome();
         return r;
     };
     EXPECT_EQ(posicoes(), (QStringList{"01A", "02B", "03C"}));
     const auto setas = [this](int i) {
-        QWidget *l = linhas("linhasSetlist")[std::size_t(i)];
-        return std::pair(botao(l, QStringLiteral("▲"))->temAcao(), botao(l, QStringLiteral("▼"))->temAcao());
+        const Linha l = linhas("linhasSetlist")[std::size_t(i)];
+        return std::pair(botao(l, QStringLiteral("▲"))->comAcao, botao(l, QStringLiteral("▼"))->comAcao);
     };
     EXPECT_EQ(setas(0), std::pair(false, true));
     EXPECT_EQ(setas(1), std::pair(true, true));
     EXPECT_EQ(setas(2), std::pair(true, false));
     // In the setlist a row moves and leaves; it never offers overwrite, rename or delete.
     EXPECT_EQ(rotulos(linhas("linhasSetlist")[0]), (QStringList{"CARREGAR", "NOTAS", "MIDI OUT", "▲", "▼", "TIRAR"}));
-    EXPECT_TRUE(botao(linhaDe("linhasProgramas", a), QStringLiteral("NA SETLIST"))->ativo());
+    EXPECT_TRUE(botao(linhaDe("linhasProgramas", a), QStringLiteral("NA SETLIST"))->ativo);
+    // The position in amber at the start of the line.
+    EXPECT_GT(naLinha(linhas("linhasSetlist")[0], tema::ambar, 0, 0.1), 10);
     tocar(linhas("linhasSetlist")[0], QStringLiteral("▼"));
     EXPECT_EQ(posicoes(), (QStringList{"01B", "02A", "03C"}));
     tocar(linhas("linhasSetlist")[2], QStringLiteral("▲"));
@@ -356,6 +413,80 @@ TEST_F(PaginaProgramas, UmaReconstrucaoPorVoltaEEscondidaAoMostrar) {
     assentar();
     EXPECT_EQ(pagina->refeitas(), antes + 2);
     EXPECT_TRUE(linhaDe("linhasProgramas", estado.presets.back().id));
+}
+
+// Each row's line and buttons are announced as buttons and pressed as a tap presses them.
+TEST_F(PaginaProgramas, LinhasAnunciadasComoBotoes) {
+    const std::string u = meu("MEU SOM", "Dm");
+    estado.naSetlist(u, true);
+    assentar();
+    const Linha linha = linhaDe("linhasSetlist", u);
+    ASSERT_TRUE(linha);
+    QAccessibleInterface *lista = QAccessible::queryAccessibleInterface(linha.lista);
+    ASSERT_NE(lista, nullptr);
+    ASSERT_EQ(lista->childCount(), 1 + int(linha.linha().botoes().size()));
+    struct Caso {
+        int filho;
+        QString nome;
+        bool marcado, desativado;
+    };
+    const Caso casos[] = {
+        {0, "MEU SOM", false, false}, {1, "CARREGAR", false, false}, {2, "NOTAS", true, false},
+        {4, "▲", false, true},        {6, "TIRAR", false, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome.toStdString());
+        QAccessibleInterface *f = lista->child(c.filho);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->role(), QAccessible::Button);
+        EXPECT_EQ(f->text(QAccessible::Name), c.nome);
+        EXPECT_EQ(bool(f->state().checked), c.marcado);
+        EXPECT_EQ(bool(f->state().disabled), c.desativado);
+        EXPECT_EQ(lista->indexOfChild(f), c.filho);
+        EXPECT_EQ(f->rect().center(), linha.lista->mapToGlobal(c.filho ? linha.lista->caixaDoBotao(0, c.nome).center()
+                                                                       : linha.lista->caixaDoToque(0).center()));
+    }
+    lista->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    assentar();
+    EXPECT_EQ(estado.presetAtual.valor(), u);
+    lista->child(6)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    assentar();
+    EXPECT_TRUE(estado.setlist.empty());
+    EXPECT_EQ(lista->childCount(), 0);
+}
+
+// The page reads the programs: a rebuild leaves their list as it was, so the
+// index that the program label and stepping use is not built again.
+TEST_F(PaginaProgramas, ReconstrucaoNaoMudaOsProgramas) {
+    meu("UM");
+    assentar();
+    const auto versao = estado.presets.versao();
+    estado.contadorCfg.incrementar();
+    assentar();
+    EXPECT_EQ(estado.presets.versao(), versao);
+    // Counting the user's programs for a new name reads them too.
+    pagina->campoNome().setText(QString());
+    apoio::tocar(*daPagina(QStringLiteral("SALVAR ESTADO ATUAL")));
+    EXPECT_EQ(estado.presets.back().nome, "PROGRAMA 2");
+    const auto depois = estado.presets.versao();
+    assentar();
+    EXPECT_EQ(estado.presets.versao(), depois);
+}
+
+// A name of ten thousand characters, with line breaks, stays one line cut at the row's end.
+TEST_F(PaginaProgramas, NomeEnormeNumaLinha) {
+    const std::string curto = meu("CURTO");
+    std::string nome(10000, 'W');
+    nome[20] = '\n';
+    const std::string longo = meu(nome);
+    assentar();
+    const Linha a = linhaDe("linhasProgramas", curto), b = linhaDe("linhasProgramas", longo);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a.lista->caixaDaLinha(a.i).height(), b.lista->caixaDaLinha(b.i).height());
+    EXPECT_FALSE(b.linha().nome().contains(QLatin1Char('\n')));
+    // Drawn up to the end of the line, not beyond.
+    EXPECT_GT(naLinha(b, tema::texto, 0.9, 1), 5);
+    EXPECT_EQ(naLinha(a, tema::texto, 0.5, 1), 0);
 }
 
 TEST_F(PaginaProgramas, LadoALadoDe900) {
