@@ -65,7 +65,15 @@ protected:
         estado._salvarPresets();
         return p.id;
     }
-    void assentar() { apoio::rodarPor(20); }
+    // Until the page has rebuilt and its layout has given each list the height of its rows.
+    void assentar() {
+        apoio::rodarPor(20);
+        EXPECT_TRUE(apoio::rodarAte([&] {
+            for (auto *l : apoio::filhosDoTipo<programas::ListaProgramas>(*pagina))
+                if (l->isVisible() && l->height() != l->heightForWidth(l->width())) return false;
+            return true;
+        }));
+    }
 
     // One row of a panel, as painted.
     struct Linha {
@@ -80,7 +88,7 @@ protected:
     };
 
     programas::ListaProgramas *lista(const char *painel) {
-        return pagina->findChild<programas::ListaProgramas *>(QString::fromLatin1(painel));
+        return dynamic_cast<programas::ListaProgramas *>(pagina->findChild<QWidget *>(QString::fromLatin1(painel)));
     }
     // The rows of a panel as shown, top to bottom, each below the one before.
     std::vector<Linha> linhas(const char *painel) {
