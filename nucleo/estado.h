@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -166,6 +167,9 @@ public:
     std::function<void()> antesDeEncerrar;
     // Writes "presets", "setlist", "setups" and "extrasFabrica".
     void _salvarPresets();
+    // The program or setup with this id, to change it in place: its text is
+    // made again at the next save.
+    Preset *_paraMudar(const std::string &id);
     // The last write's failure; none once a write went through.
     Observavel<std::optional<std::string>> erroAoGravar;
     // Counts failed writes, so each one is told.
@@ -297,9 +301,22 @@ private:
         Preset programa;
         std::shared_ptr<const std::string> texto;
         std::uint64_t vez = 0;
+        std::size_t lugar = 0;  // in the stored list
     };
+    using TextosEmOrdem = std::vector<std::shared_ptr<const std::string>>;
+    // Looks at every program: after the list itself changed.
+    void _refazerTextos();
+    // Makes again only the texts of the programs handed out for change.
+    void _atualizarTextos();
     std::unordered_map<std::string, TextoPrograma> textosProgramas_;
     std::uint64_t vezDosTextos_ = 0;
+    // What the texts were made from: the list's version (none: look at every
+    // program), the texts in the list's order, shared with the store's worker
+    // until it has written them, and where the factory programs stand.
+    std::optional<std::uint64_t> versaoDosTextos_;
+    std::shared_ptr<TextosEmOrdem> textosEmOrdem_ = std::make_shared<TextosEmOrdem>();
+    std::vector<std::size_t> lugaresFabrica_;
+    std::unordered_set<std::string> programasMudados_;
     std::deque<Observavel<double>> valores_;  // in table order
     ArmazemPreferencias *prefs_ = nullptr;
     Biblioteca *biblioteca_ = nullptr;

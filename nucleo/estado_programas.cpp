@@ -35,7 +35,7 @@ void definirRefs(Preset &p, const std::array<std::string, 5> &refs) {
 }
 
 // The program or setup with this id, to change it.
-Preset *achar(Estado &e, const std::string &id) { return const_cast<Preset *>(e.preset(id)); }
+Preset *achar(Estado &e, const std::string &id) { return e._paraMudar(id); }
 
 // A user program or a setup: factory programs keep their sound and name.
 Preset *editavel(Estado &e, const std::string &id) {
@@ -77,6 +77,12 @@ std::string Estado::idSetup(int indice) { return 's' + std::to_string(indice + 1
 const IndiceProgramas &Estado::indice() const {
     indice_.atualizar(presets, setlist);
     return indice_;
+}
+
+Preset *Estado::_paraMudar(const std::string &id) {
+    const Preset *p = preset(id);
+    if (p) programasMudados_.insert(id);
+    return const_cast<Preset *>(p);
 }
 
 std::vector<Preset> Estado::ativos() const {

@@ -193,31 +193,70 @@ void Estado::guardarDanificado(const std::string &chave, const std::string &t) {
 void Estado::_salvarPresets() {
     // Only programs that changed since the last save are made into text here;
     // the lists are put together by the store's worker.
-    const std::uint64_t vez = ++vezDosTextos_;
-    std::vector<std::shared_ptr<const std::string>> textos;
+    if (versaoDosTextos_ == presets.versao())
+        _atualizarTextos();
+    else
+        _refazerTextos();
+    programasMudados_.clear();
     Json extras = Json::object(), lugares = Json::array();
-    for (const Preset &p : std::as_const(presets)) {
-        if (!p.fabrica) {
-            auto [it, novo] = textosProgramas_.try_emplace(p.id);
-            TextoPrograma &t = it->second;
-            if (novo || !(t.programa == p)) {
-                t.programa = p;
-                t.texto = std::make_shared<const std::string>(texto(p.toJson()));
-            }
-            t.vez = vez;
-            textos.push_back(t.texto);
-        } else if (!p.notas.empty() || !p.midiOut.empty()) {
-            const Json j = p.toJson();
-            extras[p.id] = Json{{"notas", p.notas}, {"midiOut", j.contains("midiOut") ? j["midiOut"] : Json::array()}};
-        }
+    for (const std::size_t i : lugaresFabrica_) {
+        const Preset &p = std::as_const(presets)[i];
+        if (p.notas.empty() && p.midiOut.empty()) continue;
+        const Json j = p.toJson();
+        extras[p.id] = Json{{"notas", p.notas}, {"midiOut", j.contains("midiOut") ? j["midiOut"] : Json::array()}};
     }
-    std::erase_if(textosProgramas_, [vez](const auto &par) { return par.second.vez != vez; });
     for (const auto &s : setups) lugares.push_back(s ? s->toJson() : Json());
-    gravarPrefDepois("presets", [textos = std::move(textos)] { return juntarLista(textos); });
+    gravarPrefDepois("presets", [textos = textosEmOrdem_] { return juntarLista(*textos); });
     gravarPrefDepois("setlist", [ids = setlistGuardada_.value_or(setlist.lista())] { return texto(Json(ids)); });
     gravarPref("setups", texto(lugares));
     gravarPref("extrasFabrica", texto(extras));
     contadorCfg.incrementar();
+}
+
+void Estado::_refazerTextos() {
+    const std::uint64_t vez = ++vezDosTextos_;
+    auto textos = std::make_shared<TextosEmOrdem>();
+    lugaresFabrica_.clear();
+    bool repetido = false;
+    const auto &lista = std::as_const(presets);
+    for (std::size_t i = 0; i < lista.size(); ++i) {
+        const Preset &p = lista[i];
+        if (p.fabrica) {
+            lugaresFabrica_.push_back(i);
+            continue;
+        }
+        auto [it, novo] = textosProgramas_.try_emplace(p.id);
+        TextoPrograma &t = it->second;
+        repetido |= !novo && t.vez == vez;
+        if (novo || !(t.programa == p)) {
+            t.programa = p;
+            t.texto = std::make_shared<const std::string>(texto(p.toJson()));
+        }
+        t.vez = vez;
+        t.lugar = textos->size();
+        textos->push_back(t.texto);
+    }
+    std::erase_if(textosProgramas_, [vez](const auto &par) { return par.second.vez != vez; });
+    textosEmOrdem_ = std::move(textos);
+    // Two programs under one id share one record: then every save looks at all of them.
+    versaoDosTextos_ = repetido ? std::nullopt : std::optional(presets.versao());
+}
+
+void Estado::_atualizarTextos() {
+    if (programasMudados_.empty()) return;
+    // The worker may still hold the last list: it keeps it, this one changes.
+    if (textosEmOrdem_.use_count() > 1) textosEmOrdem_ = std::make_shared<TextosEmOrdem>(*textosEmOrdem_);
+    for (const std::string &id : programasMudados_) {
+        const auto registro = textosProgramas_.find(id);
+        const auto i = indice().indice(id);
+        if (registro == textosProgramas_.end() || !i) continue;  // a setup or a factory program
+        const Preset &p = std::as_const(presets)[*i];
+        TextoPrograma &t = registro->second;
+        if (t.programa == p) continue;
+        t.programa = p;
+        t.texto = std::make_shared<const std::string>(texto(p.toJson()));
+        (*textosEmOrdem_)[t.lugar] = t.texto;
+    }
 }
 
 void Estado::_agendarSalvar() { timerSalvar_.start(); }

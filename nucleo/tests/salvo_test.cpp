@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -351,6 +353,62 @@ TEST_F(SalvoNoDisco, MilSalvamentosEmRajadaTerminamComOUltimoEmPoucasEscritas) {
     EXPECT_EQ(Json::parse(*disco.valor("ultimo"))["params"]["rev.mix"], 11);
     EXPECT_EQ(Json::parse(*disco.valor("extrasFabrica"))["f01"]["notas"], "1000");
     EXPECT_LE(disco.escritas(), 2);
+}
+
+// Each change makes only its own program's text again, yet the stored list
+// is always what the whole list gives, also when the changes come faster
+// than the worker writes them.
+TEST_F(SalvoNoDisco, CadaMudancaGuardaAListaInteira) {
+    const auto usuario = [this] {
+        Json r = Json::array();
+        for (const Preset &p : std::as_const(estado.presets))
+            if (!p.fabrica) r.push_back(p.toJson());
+        return r;
+    };
+    const std::string a = estado.salvarComo("A").id, b = estado.salvarComo("B").id, c = estado.salvarComo("C").id;
+    const auto lugar = [this](const std::string &id) {
+        const auto &lista = std::as_const(estado.presets);
+        return std::size_t(std::find_if(lista.begin(), lista.end(), [&](const Preset &p) { return p.id == id; }) -
+                           lista.begin());
+    };
+    struct Caso {
+        const char *nome;
+        std::function<void()> mudar;
+    };
+    const Caso casos[] = {
+        {"sobrescrever",
+         [&] {
+             estado.set("rev.mix", 33);
+             estado.sobrescrever(b);
+         }},
+        {"renomear", [&] { estado.renomear(a, "novo"); }},
+        {"notas e MIDI OUT",
+         [&] {
+             estado.definirNotas(c, "Dm");
+             estado.definirMidiOut(c, {{{"ch", 2}, {"pc", 5}}});
+         }},
+        {"notas de fábrica", [&] { estado.definirNotas("f01", "fab"); }},
+        {"apagar", [&] { estado.apagarPreset(b); }},
+        {"mudado de fora",
+         [&] {
+             estado.presets[lugar(c)].nome = "DE FORA";
+             estado._salvarPresets();
+         }},
+        {"renomear depois", [&] { estado.renomear(c, "outro"); }},
+        {"um depois do outro",
+         [&] {
+             for (int i = 0; i < 20; ++i) estado.renomear(i % 2 ? a : c, "R" + std::to_string(i));
+         }},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nome);
+        k.mudar();
+        escritor.sincronizar();
+        EXPECT_EQ(Json::parse(*disco.valor("presets")), usuario());
+    }
+    EXPECT_EQ(Json::parse(*disco.valor("extrasFabrica"))["f01"]["notas"], "fab");
+    EXPECT_EQ(estado.preset(a)->nome, "R19");
+    EXPECT_EQ(estado.preset(c)->nome, "R18");
 }
 
 TEST_F(SalvoNoDisco, UmSalvamentoEmCursoTerminaAntesDeSairEOLacoNaoEspera) {
