@@ -13,6 +13,11 @@ void gravar(const std::filesystem::path &destino, std::span<const std::uint8_t> 
     e.fechar();
 }
 
+void Disco::gravar(const std::vector<std::pair<std::string, std::string>> &textos) {
+    for (const auto &[caminho, texto] : textos)
+        arquivos::gravar(caminho, {reinterpret_cast<const std::uint8_t *>(texto.data()), texto.size()});
+}
+
 Escrita::Escrita(const std::filesystem::path &destino)
     : destino_(destino), f_(destino, std::ios::binary | std::ios::trunc) {
     conferir();

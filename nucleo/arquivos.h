@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "nucleo/servicos/preferencias.h"
 #include "nucleo/tarefa.h"
 
 namespace nucleo::arquivos {
@@ -29,6 +30,14 @@ private:
     void conferir();
     std::filesystem::path destino_;
     std::ofstream f_;
+};
+
+// Whole text files under their paths, for the worker writer: the app's own
+// files are written off the UI thread as the preferences are.
+class Disco final : public DiscoPreferencias {
+public:
+    std::map<std::string, std::string> lerTudo() override { return {}; }
+    void gravar(const std::vector<std::pair<std::string, std::string>> &textos) override;
 };
 
 // A new folder only this process uses, named prefixo and six random

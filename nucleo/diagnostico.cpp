@@ -6,6 +6,7 @@
 #include "nucleo/motor.h"
 #include "nucleo/util.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QSysInfo>
 
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <fstream>
 
 namespace nucleo::diagnostico {
 namespace {
@@ -195,6 +195,10 @@ std::string Rota::ler(bool motorLigado) {
     return nome_;
 }
 
+Escritor::Escritor(std::function<std::string()> texto, std::function<Tarefa<std::string>()> pasta,
+                   std::unique_ptr<DiscoPreferencias> disco)
+    : texto_(std::move(texto)), pasta_(std::move(pasta)), arquivos_(std::move(disco)) {}
+
 void Escritor::iniciar(Relogio &relogio) {
     if (!timer_) timer_ = relogio.repetir(kIntervaloMs, [this] { escrever(); });
 }
@@ -208,9 +212,7 @@ Tarefa<void> Escritor::escrever() {
         if (resto == resto_) co_return;
         resto_ = std::move(resto);
         const std::string pasta = co_await pasta_();
-        std::ofstream arquivo(pasta + "/diagnostico.txt", std::ios::binary | std::ios::trunc);
-        arquivo << t;
-        arquivo.flush();
+        arquivos_.gravar(pasta + "/diagnostico.txt", t);
     } catch (...) {  // support's snapshot never bothers the player
     }
 }
@@ -241,6 +243,12 @@ std::string diagnostico() {
 
 void iniciarDiagnostico() {
     static Escritor escritor(&diagnostico, [] { return Motor::i().pastaRegistros(); });
+    static const bool aoSair = [] {
+        if (auto *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { escritor.sincronizar(); });
+        return true;
+    }();
+    (void)aoSair;
     escritor.iniciar(Relogio::doSistema());
 }
 

@@ -4,6 +4,8 @@
 // in the settings and kept in "diagnostico.txt" in the logs folder, rewritten
 // every 3 s when anything but its time line changed.
 
+#include "nucleo/arquivos.h"
+#include "nucleo/escritor_preferencias.h"
 #include "nucleo/midi.h"
 #include "nucleo/relogio.h"
 #include "nucleo/tarefa.h"
@@ -57,18 +59,24 @@ private:
     std::string nome_;
 };
 
-// Each tick writes the text into the folder, only when it changed.
+// Each tick writes the text into the folder, only when it changed. The text
+// is made on the UI thread and written by a worker: the disk never holds up
+// the notes. What is handed over is written before the writer goes.
 class Escritor {
 public:
-    Escritor(std::function<std::string()> texto, std::function<Tarefa<std::string>()> pasta)
-        : texto_(std::move(texto)), pasta_(std::move(pasta)) {}
+    // disco: where the files go, by their paths (the real disk unless given).
+    Escritor(std::function<std::string()> texto, std::function<Tarefa<std::string>()> pasta,
+             std::unique_ptr<DiscoPreferencias> disco = std::make_unique<arquivos::Disco>());
     void iniciar(Relogio &relogio);
     Tarefa<void> escrever();
+    // Waits until every text handed over has been written (at quit).
+    void sincronizar() { arquivos_.sincronizar(); }
 
 private:
     std::function<std::string()> texto_;
     std::function<Tarefa<std::string>()> pasta_;
     std::string resto_;
+    EscritorPreferencias arquivos_;
     std::unique_ptr<Temporizador> timer_;
 };
 

@@ -1,6 +1,7 @@
 #include "nucleo/diagnostico.h"
 #include "apoio.h"
 #include "biblioteca_teste.h"
+#include "disco_preferencias.h"
 #include "motor_falso.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/erros.h"
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nucleo {
@@ -181,19 +183,51 @@ TEST(DiagnosticoEscritor, EscreveSoQuandoAlgoAlemDaHoraMudou) {
     escritor.iniciar(relogio);  // one writer, whatever the calls
 
     relogio.avancar(2999);
+    escritor.sincronizar();
     EXPECT_FALSE(std::filesystem::exists(arquivo));
     relogio.avancar(1);
+    escritor.sincronizar();
     std::ifstream primeiro(arquivo);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(primeiro), {}), "hora 1\nmotor: LIGADO\n");
     std::filesystem::remove(arquivo);
 
     relogio.avancar(6000);
+    escritor.sincronizar();
     EXPECT_FALSE(std::filesystem::exists(arquivo)) << "only the time changed";
     resto = "motor: DESLIGADO\n";
     relogio.avancar(3000);
+    escritor.sincronizar();
     std::ifstream segundo(arquivo);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(segundo), {}), "hora 4\nmotor: DESLIGADO\n");
     EXPECT_EQ(leituras, 4);
+}
+
+// A disk that holds its writes leaves the ticks turning; what was handed over
+// reaches the disk from the worker, and is written before the writer goes.
+TEST(DiagnosticoEscritor, DiscoLentoNaoPrendeOsTiques) {
+    apoio::DiscoPreferenciasTeste disco;
+    apoio::RelogioFalso relogio{0};
+    int leituras = 0;
+    {
+        diagnostico::Escritor escritor([&] { return "hora\nleitura " + std::to_string(++leituras) + "\n"; },
+                                       [] {
+                                           Promessa<std::string> p;
+                                           p.cumprir("/registros");
+                                           return p.tarefa();
+                                       },
+                                       std::make_unique<apoio::DiscoPreferenciasTeste>(disco));
+        escritor.iniciar(relogio);
+        disco.fechar();
+        relogio.avancar(3000);
+        disco.esperarEscrita();
+        relogio.avancar(3000);
+        relogio.avancar(3000);
+        EXPECT_EQ(leituras, 3) << "the ticks went on while the disk held the first write";
+        EXPECT_EQ(disco.valor("/registros/diagnostico.txt"), std::nullopt);
+        disco.abrir();
+    }
+    EXPECT_EQ(disco.valor("/registros/diagnostico.txt"), "hora\nleitura 3\n");
+    for (const std::thread::id t : disco.threads()) EXPECT_NE(t, std::this_thread::get_id());
 }
 
 // The program, slot and setup lines as the player's own steps leave them:
