@@ -183,8 +183,7 @@ TEST_F(Setups, TrocaDeProgramaRepintaSoOsBotoesQueMudam) {
     }
     EXPECT_EQ(umDois.vezes, 0);  // stepping through programs leaves the setups as they were
     estado.presetAtual = "s2";
-    apoio::rodarPor(10);
-    EXPECT_GT(umDois.vezes, 0);
+    EXPECT_TRUE(apoio::rodarAte([&] { return umDois.vezes > 0; }));
     EXPECT_TRUE(umDois.regiao.intersects(umDois.ocupada({barra->botao(1)})));
     EXPECT_EQ(outros.vezes, 0);
 }
