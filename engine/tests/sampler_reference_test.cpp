@@ -1,9 +1,10 @@
 // The sampler's voices render the frames they always rendered: a table of
 // regions (steps up and down, loops forward, backward and alternate, the
-// filter on and off, mono and stereo, envelopes, a chord that fills the
-// voice groups) played through the part renderer, compared at spread-out
-// frames with values taken from the straightforward two-pass kernels
-// (frames read into a scratch block, then filtered and mixed).
+// filter on and off, mono and stereo, envelopes, chords that fill the
+// voice groups with lowpass filters and with others) played through the
+// part renderer, compared at spread-out frames with values taken from the
+// straightforward two-pass kernels (frames read into a scratch block, then
+// filtered and mixed).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -309,6 +310,25 @@ const std::vector<Case> &cases() {
           -0.0232975408f, 0.081225127f,  0.290185899f,     -0.821374297f, 0.241451606f,  -0.241726682f,
           0.504819632f,   -0.347330928f, -0.000972256064f, 0.0799856186f, 0.300527304f,  0.904712737f,
           -0.266611814f,  -0.336643517f, 0.319917262f,     -0.93613869f,  -0.165702403f, 0.447935522f}},
+        {"stereo chord of six, envelope and high-pass",
+         2,
+         2,
+         0,
+         600,
+         8000,
+         -150,
+         se::kHighpass,
+         700,
+         4,
+         true,
+         {43, 47, 52, 59, 64, 71},
+         {0.0092354957f, 0.00109124556f, -0.201737225f, 0.921179295f,  -0.480583698f, -0.785312057f, -0.0242745653f,
+          0.370682567f,  -0.759228945f,  -0.822000742f, 0.0897890329f, 0.567357063f,  0.376289487f,  -0.398335338f,
+          0.0273575485f, -0.50597167f,   0.886446714f,  0.220273852f,  -0.114159673f, -0.173588425f, -0.146773845f,
+          0.0538293719f, 0.78137511f,    0.0430478603f, 0.313777447f,  0.0343045034f, 0.647869229f,  0.0428039283f,
+          0.243716374f,  -0.0583741814f, -0.312313557f, -0.156541228f, 1.0354116f,    0.479885817f,  -0.376022398f,
+          0.0103274509f, -0.934683442f,  -0.318729818f, -0.171119183f, -0.229858279f, -0.142557204f, 0.07389348f,
+          0.399531096f,  -0.0649468452f, -0.302820385f, 0.18971318f,   0.0304035693f, 0.0862711221f}},
         {"mono chord of nine",
          1,
          2,

@@ -21,14 +21,32 @@ const SeVoice kRestingVoice{};
 
 // One step of transposed direct form II biquads, lane by lane, x becoming
 // the output; on four or eight lanes (by reference, as the interpolation in
-// voice_kernels.h, for the calling convention of 32-byte vectors).
-template <class T>
+// voice_kernels.h, for the calling convention of 32-byte vectors). Lowpass:
+// every lane a lowpass, whose b1 is twice its b0 and b2 its b0 to the bit,
+// so b1 x and b2 x come from b0 x by one sum and the step gives the same
+// bits with two products fewer.
+template <bool Lowpass, class T>
 [[gnu::always_inline]] inline void biquadLanes(T &x, const T &b0, const T &b1, const T &b2, const T &a1, const T &a2,
                                                T &z1, T &z2) {
+    if (Lowpass) {
+        const T u = b0 * x;
+        const T y = u + z1;
+        z1 = u + u + z2 - a1 * y;
+        z2 = u - a2 * y;
+        x = y;
+        return;
+    }
     const T y = b0 * x + z1;
     z1 = b1 * x + z2 - a1 * y;
     z2 = b2 * x - a2 * y;
     x = y;
+}
+
+// Whether a voice's filter has the lowpass's shape (any filter does at an
+// empty place, which reads silence).
+bool lowpassShaped(const SeVoice *v) {
+    const BiquadCoefs &c = v->filter;
+    return c.b1 == c.b0 + c.b0 && c.b2 == c.b0;
 }
 
 // Two voices' left-right pairs side by side in one register.
@@ -109,8 +127,9 @@ struct LaneFilter {
     }
     static __m128 coefs(float a, float b) { return _mm_setr_ps(a, a, b, b); }
 
+    template <bool Lowpass>
     __m128 step(__m128 x) {
-        biquadLanes(x, b0, b1, b2, a1, a2, z1, z2);
+        biquadLanes<Lowpass>(x, b0, b1, b2, a1, a2, z1, z2);
         return x;
     }
     void store(const Quad &q, int pair) const {
@@ -123,13 +142,13 @@ struct LaneFilter {
 inline void addLanes(float *s, __m128 y) { _mm_store_ps(s, _mm_add_ps(_mm_load_ps(s), y)); }
 
 // Second pass of a quad: the voice filters, times the gains, into the sums.
-template <class G>
+template <class G, bool Lowpass>
 void mixQuad(const Quad &q, const G &g, float *sums, int n) {
     LaneFilter low(q, 0), high(q, 1);
     for (int j = 0; j < n; ++j) {
         float *s = sums + kQuadLanes * j;
-        addLanes(s, _mm_mul_ps(low.step(q.x(0, j)), g.at(q, 0, j)));
-        addLanes(s + 4, _mm_mul_ps(high.step(q.x(1, j)), g.at(q, 1, j)));
+        addLanes(s, _mm_mul_ps(low.step<Lowpass>(q.x(0, j)), g.at(q, 0, j)));
+        addLanes(s + 4, _mm_mul_ps(high.step<Lowpass>(q.x(1, j)), g.at(q, 1, j)));
     }
     low.store(q, 0);
     high.store(q, 1);
@@ -149,8 +168,9 @@ struct WideFilter {
         z1 = _mm256_set_m128(high.z1, low.z1);
         z2 = _mm256_set_m128(high.z2, low.z2);
     }
+    template <bool Lowpass>
     SE_WIDE __m256 step(__m256 x) {
-        biquadLanes(x, b0, b1, b2, a1, a2, z1, z2);
+        biquadLanes<Lowpass>(x, b0, b1, b2, a1, a2, z1, z2);
         return x;
     }
     SE_WIDE void store(const Quad &q) const {
@@ -164,7 +184,7 @@ struct WideFilter {
 };
 
 // A quad with its gains and its filters on eight lanes.
-template <class G>
+template <class G, bool Lowpass>
 struct WideQuad {
     Quad q;
     G g;
@@ -173,7 +193,7 @@ struct WideQuad {
     SE_WIDE WideQuad(const Quad &quad, const G &gains) : q(quad), g(gains), filter(quad) {}
     // Frame j (pair 0 low, pair 1 high) filtered, times its gains.
     SE_WIDE __m256 frame(int j) {
-        const __m256 x = filter.step(_mm256_set_m128(q.x(1, j), q.x(0, j)));
+        const __m256 x = filter.step<Lowpass>(_mm256_set_m128(q.x(1, j), q.x(0, j)));
         return _mm256_mul_ps(x, _mm256_set_m128(g.at(q, 1, j), g.at(q, 0, j)));
     }
     SE_WIDE void store() const { filter.store(q); }
@@ -195,25 +215,30 @@ template <class... W>
 
 // Second pass of two or more quads (up to four: the rest silent), as many
 // at once as their gains leave registers for.
-template <class G>
+template <class G, bool Lowpass>
 SE_WIDE void mixWideQuads(const Quad *q, const G *g, int used, float *sums, int n) {
-    WideQuad<G> a(q[0], g[0]), b(q[1], g[1]);
+    WideQuad<G, Lowpass> a(q[0], g[0]), b(q[1], g[1]);
     if (used == 2) return mixWide(sums, n, a, b);
-    WideQuad<G> c(q[2], g[2]), d(q[3], g[3]);
+    WideQuad<G, Lowpass> c(q[2], g[2]), d(q[3], g[3]);
     if (G::kQuadsAtOnce == 4) return mixWide(sums, n, a, b, c, d);
     mixWide(sums, n, a, b);
     mixWide(sums, n, c, d);
 }
 
 // Second pass of a group's first `used` quads, their gains of kind G.
-template <class G>
+template <class G, bool Lowpass>
 void mixQuads(const Quad *q, int used, float *sums, int n) {
     const G g[kGroupQuads] = {G(q[0]), G(q[1]), G(q[2]), G(q[3])};
     if (gWideVectors && used > 1)
-        mixWideQuads(q, g, used, sums, n);
+        mixWideQuads<G, Lowpass>(q, g, used, sums, n);
     else
-        for (int i = 0; i < used; ++i) mixQuad(q[i], g[i], sums, n);
+        for (int i = 0; i < used; ++i) mixQuad<G, Lowpass>(q[i], g[i], sums, n);
 }
+
+using MixQuads = void (*)(const Quad *, int, float *, int);
+// By whether the gains hold, then whether every filter is a lowpass.
+constexpr MixQuads kMixQuads[2][2] = {{mixQuads<FrameGains, false>, mixQuads<FrameGains, true>},
+                                      {mixQuads<HeldGains, false>, mixQuads<HeldGains, true>}};
 
 bool avx2Available() {
     __builtin_cpu_init();
@@ -233,9 +258,10 @@ void mixGroup(VoiceGroup &group, GroupSums &sums, int n) noexcept {
     const bool held = std::all_of(first, end, [](const VoiceFrames &f) { return f.held; });
     if (!held)
         for (int i = 0; i < group.count; ++i) spellHeld(group.frames[i], n);
+    const bool lowpass = std::all_of(group.voices, group.voices + group.count, lowpassShaped);
     const Quad q[kGroupQuads] = {{group, 0}, {group, kQuad}, {group, 2 * kQuad}, {group, 3 * kQuad}};
     const int used = (group.count + kQuad - 1) / kQuad;
-    (held ? mixQuads<HeldGains> : mixQuads<FrameGains>)(q, used, sums.lanes, n);
+    kMixQuads[held][lowpass](q, used, sums.lanes, n);
     group.count = 0;
 }
 

@@ -266,17 +266,14 @@ void silence(VoiceFrames &f, int from, int to) {
     std::fill(f.g + 2 * from, f.g + 2 * to, 0.0f);
 }
 
-// A span of k frames from j on whose gains hold the one pair, read into f:
-// the pair stands for the block's gains when the span is the whole block.
+// A span of k frames from j on whose gains hold f's pair, read into f: the
+// pair stands for the block's gains when the span is the whole block.
 template <int Ch>
-void holdSpan(SeVoice &v, VoiceFrames &f, const float *pair, int j, int k, int n, double step) {
-    if (j == 0 && k == n) {
+void holdSpan(SeVoice &v, VoiceFrames &f, int j, int k, int n, double step) {
+    if (j == 0 && k == n)
         f.held = true;
-        f.pair[0] = pair[0];
-        f.pair[1] = pair[1];
-    } else {
-        spellPair(f, pair, j, j + k);
-    }
+    else
+        spellPair(f, f.pair, j, j + k);
     (Ch == 2 ? steadyStereo : steadyMono)(v, f.x + 2 * j, k, step);
 }
 
@@ -300,12 +297,11 @@ bool readVoice(SeVoice &v, const SeRegion &r, VoiceFrames &f, float *out, int n,
             continue;
         }
         const int k = steadyFrames(v, step, n - j);
-        float pair[2];
-        if (k > 0 && steadyHeldGains(v, pair, k, damping, mod.from + mod.step * j, mod.step)) {
+        if (k > 0 && steadyHeldGains(v, f.pair, k, damping, mod.from + mod.step * j, mod.step)) {
             if (out)
-                (Ch == 2 ? steadyStereoHeld : steadyMonoHeld)(v, pair, out + 2 * j, k, step);
+                (Ch == 2 ? steadyStereoHeld : steadyMonoHeld)(v, f.pair, out + 2 * j, k, step);
             else
-                holdSpan<Ch>(v, f, pair, j, k, n, step);
+                holdSpan<Ch>(v, f, j, k, n, step);
             j += k;
             continue;
         }
