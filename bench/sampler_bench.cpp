@@ -1,7 +1,7 @@
 // Sampler voice cost at 48 kHz: 256 looped stereo voices on one part with the
 // voice filter on (and off), in nanoseconds per voice per frame. Beside it FluidSynth
-// (4th-order interpolation, its filter always on, effects off) playing the
-// same notes: the same stereo noise and loop, keys and layers, cutoff and
+// (4th-order interpolation, effects off) playing the same notes, with the
+// filter and without: the same stereo noise and loop, keys and layers, cutoff and
 // resonance, from a SoundFont written here. FluidSynth plays a stereo sample
 // as two mono voices, so both also report the cost per note (key pressed).
 // A second FluidSynth run plays sustained General MIDI presets instead.
@@ -187,8 +187,9 @@ Bytes sampleHeader(const char *name, uint32_t start, int link, int type) {
 }
 
 // Left and right channels as two linked samples, each followed by the 46
-// zero points the format asks for; kLayers zone pairs over every key.
-std::string soundFont() {
+// zero points the format asks for; kLayers zone pairs over every key. Without
+// the filter, the zones keep the format's default cutoff (about 20 kHz).
+std::string soundFont(bool filter) {
     const std::vector<int16_t> &pcm = noise();
     const uint32_t gap = 46, rightStart = kFrames + gap;
     Bytes smpl;
@@ -206,8 +207,11 @@ std::string soundFont() {
             const int g[][2] = {{kFilterFc, fcCents},    {kFilterQ, int(kResonanceDb * 10)},
                                 {kPan, ch ? 500 : -500}, {kSampleModes, 1},
                                 {kRootKeyGen, kRootKey}, {kSampleIdGen, ch}};
-            for (const auto &p : g) igen.u16(p[0]).u16(p[1] & 0xffff);
-            gens += 6;
+            for (const auto &p : g) {
+                if (!filter && (p[0] == kFilterFc || p[0] == kFilterQ)) continue;
+                igen.u16(p[0]).u16(p[1] & 0xffff);
+                ++gens;
+            }
         }
     }
     ibag.u16(gens).u16(0);
@@ -266,10 +270,10 @@ struct Fluid {
     }
 };
 
-void BM_FluidSynthSameNotes(benchmark::State &state) {
+void fluidSameNotes(benchmark::State &state, bool filter) {
     const std::string path = "/tmp/orvalis_bench_noise_" + std::to_string(getpid()) + ".sf2";
     if (FILE *f = std::fopen(path.c_str(), "wb")) {
-        const std::string sf2 = soundFont();
+        const std::string sf2 = soundFont(filter);
         std::fwrite(sf2.data(), 1, sf2.size(), f);
         std::fclose(f);
     }
@@ -283,7 +287,14 @@ void BM_FluidSynthSameNotes(benchmark::State &state) {
     for (int key = kLowKey; key < kLowKey + kKeys; ++key) fluid_synth_noteon(fluid.synth, 0, key, 100);
     fluid.run(state, kKeys);
 }
+
+void BM_FluidSynthSameNotes(benchmark::State &state) { fluidSameNotes(state, true); }
 BENCHMARK(BM_FluidSynthSameNotes);
+
+// The same notes without their filter generators: FluidSynth's voice filter
+// still runs, at its default cutoff.
+void BM_FluidSynthSameNotesNoFilter(benchmark::State &state) { fluidSameNotes(state, false); }
+BENCHMARK(BM_FluidSynthSameNotesNoFilter);
 
 void BM_FluidSynthGmPresets(benchmark::State &state) {
     Fluid fluid(256);
