@@ -325,7 +325,7 @@ bool readVoice(SeVoice &v, const SeRegion &r, VoiceFrames &f, float *out, int n,
         if (result != kEnded) ++j;
         alive = result == kGoesOn;
     }
-    if (!out) silence(f, j, n);
+    if (!out && j < n) silence(f, j, n);
     return alive;
 }
 
