@@ -127,9 +127,8 @@ struct LaneFilter {
     }
     static __m128 coefs(float a, float b) { return _mm_setr_ps(a, a, b, b); }
 
-    template <bool Lowpass>
     __m128 step(__m128 x) {
-        biquadLanes<Lowpass>(x, b0, b1, b2, a1, a2, z1, z2);
+        biquadLanes<false>(x, b0, b1, b2, a1, a2, z1, z2);
         return x;
     }
     void store(const Quad &q, int pair) const {
@@ -142,13 +141,16 @@ struct LaneFilter {
 inline void addLanes(float *s, __m128 y) { _mm_store_ps(s, _mm_add_ps(_mm_load_ps(s), y)); }
 
 // Second pass of a quad: the voice filters, times the gains, into the sums.
-template <class G, bool Lowpass>
+// Its two filter chains are bound by their latency, not by the count of
+// products: it takes the general step for every filter, which measured a
+// little faster here than the lowpass one.
+template <class G>
 void mixQuad(const Quad &q, const G &g, float *sums, int n) {
     LaneFilter low(q, 0), high(q, 1);
     for (int j = 0; j < n; ++j) {
         float *s = sums + kQuadLanes * j;
-        addLanes(s, _mm_mul_ps(low.step<Lowpass>(q.x(0, j)), g.at(q, 0, j)));
-        addLanes(s + 4, _mm_mul_ps(high.step<Lowpass>(q.x(1, j)), g.at(q, 1, j)));
+        addLanes(s, _mm_mul_ps(low.step(q.x(0, j)), g.at(q, 0, j)));
+        addLanes(s + 4, _mm_mul_ps(high.step(q.x(1, j)), g.at(q, 1, j)));
     }
     low.store(q, 0);
     high.store(q, 1);
@@ -232,7 +234,7 @@ void mixQuads(const Quad *q, int used, float *sums, int n) {
     if (gWideVectors && used > 1)
         mixWideQuads<G, Lowpass>(q, g, used, sums, n);
     else
-        for (int i = 0; i < used; ++i) mixQuad<G, Lowpass>(q[i], g[i], sums, n);
+        for (int i = 0; i < used; ++i) mixQuad(q[i], g[i], sums, n);
 }
 
 using MixQuads = void (*)(const Quad *, int, float *, int);
