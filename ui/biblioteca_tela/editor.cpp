@@ -85,7 +85,9 @@ Editor::Editor(int slot, std::function<void(int)> aoSlot, QWidget *parent)
     coluna->addLayout(lugar_);
 
     nucleo::Estado &e = ui::estado();
-    ui::ligar(this, {&e.slot(0), &e.slot(1), &ui::biblioteca()}, [this] { refazer(); });
+    // Made anew ahead while its page is hidden: built under a hidden page, the
+    // body is laid out in idle slices instead of at the page's show.
+    ui::ligar(this, {&e.slot(0), &e.slot(1), &ui::biblioteca()}, [this] { refazer(); })->adiantar();
     refazer();
 }
 
