@@ -29,6 +29,8 @@ QWidget *PilhaPaginas::trocar(int i, QWidget *pagina) {
 
 void PilhaPaginas::acomodar(QWidget *pagina) {
     pagina->hide();
+    // Opaque in the stack's own colour: the page shown hides whatever lies under it.
+    pagina->setAutoFillBackground(true);
     pagina->setParent(this);
     pagina->setGeometry(rect());
     ui::aprontar(pagina);
@@ -45,8 +47,28 @@ void PilhaPaginas::setCurrentIndex(int i) {
     nova->setGeometry(rect());
     nova->show();
     nova->raise();
-    if (antes) antes->hide();
     if (tinhaFoco) (nova->focusWidget() ? nova->focusWidget() : nova)->setFocus();
+    if (antes) esconderDepois();
+}
+
+// Showing one page and hiding another each send their work to every widget
+// of the page, and the new page is drawn in between: in one step they held the
+// thread three times as long. The page going away stays under the new one,
+// which covers it, and is hidden two turns later, once the new one is drawn.
+void PilhaPaginas::esconderDepois() {
+    if (!isVisible()) return esconderOutras();
+    if (std::exchange(escondendo_, true)) return;
+    ui::quandoOcioso(this, [this] {
+        ui::quandoOcioso(this, [this] {
+            escondendo_ = false;
+            esconderOutras();
+        });
+    });
+}
+
+void PilhaPaginas::esconderOutras() {
+    for (QWidget *p : paginas_)
+        if (p != currentWidget()) p->hide();
 }
 
 QSize PilhaPaginas::sizeHint() const {

@@ -1,10 +1,11 @@
 #pragma once
-// The stack of the pages: exactly one shown, every one as large as the stack.
-// Switching shows one page and hides another, and nothing more: no page's
-// size is asked again and no layout around the stack is redone, so a switch
-// costs the same however many widgets the other pages hold. The pages not
-// shown are polished and laid out at the stack's size in idle turns, so the
-// first show of a page lays out nothing either.
+// The stack of the pages: one shown, every one as large as the stack.
+// Switching shows one page over the others and, once it is drawn, hides the
+// one it covers, and nothing more: no page's size is asked again and no
+// layout around the stack is redone, so a switch costs the same however many
+// widgets the other pages hold. The pages not shown are polished and laid out
+// at the stack's size in idle turns, so the first show of a page lays out
+// nothing either.
 #include <QWidget>
 #include <utility>
 #include <vector>
@@ -33,8 +34,12 @@ protected:
 
 private:
     void acomodar(QWidget *pagina);
+    // Hides every page but the one shown once it is drawn.
+    void esconderDepois();
+    void esconderOutras();
 
     std::vector<QWidget *> paginas_;
     int atual_ = -1;
+    bool escondendo_ = false;
     std::pair<QSize, QSize> dicas_;  // the size hints the window last heard of
 };

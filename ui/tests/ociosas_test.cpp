@@ -65,6 +65,37 @@ TEST(Aprontar, APaginaEscondidaFicaProntaEAMostraNaoRedimensionaNada) {
     EXPECT_EQ(medida->geometry(), onde);
 }
 
+// A switch shows the new page over the old one, which is hidden once the new
+// one is drawn: switches back and forth before that leave only the last page
+// shown, and the stack shows its colour.
+TEST(Pilha, APaginaQueSaiSeEscondeDepoisEFicaSoAUltima) {
+    DuasPaginas p(new QLabel(QStringLiteral("x")));
+    QWidget *paginas[] = {p.pilha->widget(0), p.pilha->widget(1)};
+    const QColor cores[] = {QColor(200, 0, 0), QColor(0, 200, 0)};
+    for (int i : {0, 1}) {
+        QPalette paleta = paginas[i]->palette();
+        paleta.setColor(QPalette::Window, cores[i]);
+        paginas[i]->setPalette(paleta);
+    }
+    const auto soMostrada = [&](int i) {
+        return apoio::rodarAte([&] { return !paginas[i]->isHidden() && paginas[1 - i]->isHidden(); });
+    };
+    const auto cor = [&] { return p.pilha->grab().toImage().pixelColor(5, 5); };
+    ASSERT_TRUE(soMostrada(0));
+
+    p.pilha->setCurrentIndex(1);
+    EXPECT_TRUE(paginas[1]->isVisible());
+    EXPECT_FALSE(paginas[0]->isHidden());  // under the new page until it is drawn
+    ASSERT_TRUE(soMostrada(1));
+    EXPECT_EQ(cor(), cores[1]);
+
+    for (int i : {0, 1, 0}) p.pilha->setCurrentIndex(i);
+    ASSERT_TRUE(soMostrada(0));
+    for (int volta = 0; volta < 5; ++volta) QCoreApplication::processEvents();
+    EXPECT_FALSE(paginas[0]->isHidden());
+    EXPECT_EQ(cor(), cores[0]);
+}
+
 // A hidden piece whose holder changed is made anew once the holder has been
 // calm for a moment, and laid out ahead: the show finds it made.
 TEST(Aprontar, UmTrechoEscondidoSeRefazQuandoAFonteAcalmaENaoNaMostra) {
