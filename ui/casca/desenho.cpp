@@ -1,7 +1,6 @@
 #include "ui/casca/desenho.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <cmath>
@@ -29,10 +28,7 @@ void pintarTexto(QPainter &p, const QRectF &area, const QString &texto, const te
                  Qt::Alignment alinhamento) {
     p.setFont(estilo.fonte);
     p.setPen(estilo.cor);
-    const int largura = int(area.width());
-    const bool cabe = tema::larguraTexto(estilo.fonte, texto) < largura;  // rounded: strictly
-    tema::desenharLinha(p, area, alinhamento,
-                        cabe ? texto : QFontMetrics(estilo.fonte).elidedText(texto, Qt::ElideRight, largura));
+    tema::desenharLinha(p, area, alinhamento, tema::linhaQueCabe(estilo.fonte, texto, int(area.width())));
 }
 
 int margemBrilho() { return tema::margemDesfoque(tema::brilho(0).front().sigma()); }

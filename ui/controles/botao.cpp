@@ -108,9 +108,7 @@ void Botao::pintarCorpo(QPainter &p, const QRectF &caixa, const QString &rotulo,
     const QRgb texto = ativo ? opcoes.corTextoAtivo : comAcao ? tema::textoRotulo : tema::textoDesativado;
     p.setPen(QColor::fromRgba(texto));
     const Qt::Alignment alinhamento = opcoes.centrado ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
-    const bool cabe = tema::larguraTexto(fonte, rotulo) < area.width();  // rounded: strictly
-    tema::desenharLinha(p, QRectF(area), alinhamento,
-                        cabe ? rotulo : QFontMetrics(fonte).elidedText(rotulo, Qt::ElideRight, area.width()));
+    tema::desenharLinha(p, QRectF(area), alinhamento, tema::linhaQueCabe(fonte, rotulo, area.width()));
 }
 
 void Botao::paintEvent(QPaintEvent *) {

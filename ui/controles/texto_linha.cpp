@@ -59,11 +59,7 @@ void TextoLinha::medirTexto() {
     alturaTexto_ = int(std::ceil(std::max<double>(estilo_.alturaLinha, QFontMetrics(estilo_.fonte).height())));
 }
 
-QString TextoLinha::visivel() const {
-    const int largura = contentsRect().width();
-    if (larguraTexto_ < largura) return texto_;  // the width is rounded: strictly less surely fits
-    return QFontMetrics(estilo_.fonte).elidedText(texto_, Qt::ElideRight, largura);
-}
+QString TextoLinha::visivel() const { return tema::linhaQueCabe(estilo_.fonte, texto_, contentsRect().width()); }
 
 QSize TextoLinha::sizeHint() const {
     const QMargins g = contentsMargins();

@@ -8,6 +8,7 @@
 #include <QStaticText>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ui/tema/estilo.h"
 #include "ui/tema/fontes.h"
@@ -53,13 +54,13 @@ QFont fonteSans(double tamanho, int peso, double espaco) {
 namespace {
 
 // A text's measure in a font, kept: bounded, as names typed by the user come and go.
-template <class T, class Medir>
-T guardada(QHash<QFont, QHash<QString, T>> &medidas, const QFont &fonte, const QString &texto, Medir medir) {
+template <class K, class T, class Medir>
+T guardada(QHash<QFont, QHash<K, T>> &medidas, const QFont &fonte, const K &chave, Medir medir) {
     constexpr qsizetype limite = 4096;
-    QHash<QString, T> &daFonte = medidas[fonte];
-    if (const auto it = daFonte.constFind(texto); it != daFonte.constEnd()) return *it;
+    QHash<K, T> &daFonte = medidas[fonte];
+    if (const auto it = daFonte.constFind(chave); it != daFonte.constEnd()) return *it;
     if (daFonte.size() >= limite) daFonte.clear();
-    return daFonte.insert(texto, medir()).value();
+    return daFonte.insert(chave, medir()).value();
 }
 
 }  // namespace
@@ -72,6 +73,13 @@ int larguraTexto(const QFont &fonte, const QString &texto) {
 double larguraTextoExata(const QFont &fonte, const QString &texto) {
     static QHash<QFont, QHash<QString, double>> medidas;
     return guardada(medidas, fonte, texto, [&] { return QFontMetricsF(fonte).horizontalAdvance(texto); });
+}
+
+QString linhaQueCabe(const QFont &fonte, const QString &texto, int largura) {
+    if (larguraTexto(fonte, texto) < largura) return texto;  // the width is rounded: strictly less surely fits
+    static QHash<QFont, QHash<std::pair<QString, int>, QString>> cortadas;
+    return guardada(cortadas, fonte, std::pair(texto, largura),
+                    [&] { return QFontMetrics(fonte).elidedText(texto, Qt::ElideRight, largura); });
 }
 
 QPointF origemDaLinha(const QRectF &area, Qt::Alignment alinhamento, QSizeF tamanho) {

@@ -87,6 +87,10 @@ int larguraTexto(const QFont &fonte, const QString &texto);
 // The same unrounded (QFontMetricsF::horizontalAdvance).
 double larguraTextoExata(const QFont &fonte, const QString &texto);
 
+// texto as one line of at most largura in fonte: whole when it fits, else cut
+// with an ellipsis (QFontMetrics::elidedText); cut once per text, font and
+// width, not at every paint. UI thread only.
+QString linhaQueCabe(const QFont &fonte, const QString &texto, int largura);
 // Where a line of text of the size given starts in area, as QPainter::drawText places it.
 QPointF origemDaLinha(const QRectF &area, Qt::Alignment alinhamento, QSizeF tamanho);
 // One line of text in area with the painter's font and pen, placed as

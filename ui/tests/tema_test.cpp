@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -99,6 +100,29 @@ TEST(Tema, NumerosEmMonoTemLarguraFixa) {
     for (const char *numero : {"111.1", "888.8", "-12.5", "+47.0"})
         EXPECT_DOUBLE_EQ(m.horizontalAdvance(QString::fromLatin1(numero)), m.horizontalAdvance(QStringLiteral("000.0")))
             << numero;
+}
+
+// A line cut once is kept by text and width: the same text at another width,
+// or another text at the same width, is cut anew, as Qt cuts it.
+TEST(Tema, LinhaQueCabeCortadaComoOQtCorta) {
+    const QFont fonte = tema::fonteMono(12);
+    const QString longo = QStringLiteral("PROGRAMA DO SHOW 1234 COM UM NOME LONGO"), curto = QStringLiteral("PIANO");
+    const int inteiro = tema::larguraTexto(fonte, longo);
+    struct Caso {
+        QString texto;
+        int largura;
+    };
+    for (int vez = 0; vez < 2; ++vez)
+        for (const Caso &c : {Caso{longo, inteiro + 1}, Caso{longo, inteiro / 2}, Caso{longo, inteiro / 3},
+                              Caso{curto, inteiro / 3}, Caso{longo, 0}}) {
+            const QString esperado = tema::larguraTexto(fonte, c.texto) < c.largura
+                                         ? c.texto
+                                         : QFontMetrics(fonte).elidedText(c.texto, Qt::ElideRight, c.largura);
+            EXPECT_EQ(tema::linhaQueCabe(fonte, c.texto, c.largura), esperado)
+                << c.texto.toStdString() << " " << c.largura;
+        }
+    EXPECT_EQ(tema::linhaQueCabe(fonte, longo, inteiro + 1), longo);
+    EXPECT_NE(tema::linhaQueCabe(fonte, longo, inteiro / 2), longo);
 }
 
 TEST(Tema, BrilhoEUmaSombraDaCorSemDeslocamento) {
