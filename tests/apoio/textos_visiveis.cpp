@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QWidget>
+#include <cmath>
 
 namespace apoio {
 
@@ -19,11 +20,19 @@ public:
     void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
     void drawPath(const QPainterPath &) override {}
     void drawTextItem(const QPointF &, const QTextItem &item) override {
-        if (!item.text().trimmed().isEmpty()) textos << item.text();
+        if (item.text().trimmed().isEmpty()) return;
+        const QFont f = item.font();
+        const double fonte = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * dpi / 72.0;
+        const QTransform t = state->transform();  // with the scale of every painter it passed through
+        // The letters' height on the screen: the vertical scale of whatever
+        // they were painted through.
+        const double escala = std::hypot(t.m12(), t.m22());
+        textos.push_back({item.text(), fonte, fonte * escala});
     }
     Type type() const override { return QPaintEngine::User; }
 
-    QStringList textos;
+    static constexpr int dpi = 96;
+    std::vector<TextoDesenhado> textos;
 };
 
 class Papel final : public QPaintDevice {
@@ -33,7 +42,7 @@ public:
         if (paintingActive()) anotador_.end();
     }
     QPaintEngine *paintEngine() const override { return &anotador_; }
-    QStringList textos() const { return anotador_.textos; }
+    std::vector<TextoDesenhado> textos() const { return anotador_.textos; }
 
 protected:
     int metric(PaintDeviceMetric m) const override {
@@ -43,7 +52,7 @@ protected:
         case PdmDpiX:
         case PdmDpiY:
         case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
+        case PdmPhysicalDpiY: return Anotador::dpi;
         case PdmDepth: return 32;
         case PdmNumColors: return INT_MAX;
         case PdmDevicePixelRatio: return 1;
@@ -59,10 +68,16 @@ private:
 
 }  // namespace
 
-QStringList textosVisiveis(QWidget &w) {
+std::vector<TextoDesenhado> textosDesenhados(QWidget &w) {
     Papel papel(w.size());
     w.render(&papel, QPoint(), QRegion(), QWidget::DrawChildren);
     return papel.textos();
+}
+
+QStringList textosVisiveis(QWidget &w) {
+    QStringList r;
+    for (const TextoDesenhado &t : textosDesenhados(w)) r << t.texto;
+    return r;
 }
 
 }  // namespace apoio

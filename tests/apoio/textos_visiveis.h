@@ -5,6 +5,7 @@
 // control's own accessor, so a caption a card paints by hand counts too.
 
 #include <QStringList>
+#include <vector>
 
 class QWidget;
 
@@ -13,5 +14,15 @@ namespace apoio {
 // Each text as drawn, in painting order: a line cut with an ellipsis is
 // gathered cut, a wrapped paragraph one line at a time.
 QStringList textosVisiveis(QWidget &w);
+
+// A text as drawn, with the size of its letters on the screen: its font's
+// pixel size times the scale it was painted through (a group shown scaled
+// down draws smaller than its font says).
+struct TextoDesenhado {
+    QString texto;
+    double tamanhoFonte;   // px, as the font was made
+    double tamanhoNaTela;  // px, as it reaches the screen
+};
+std::vector<TextoDesenhado> textosDesenhados(QWidget &w);
 
 }  // namespace apoio

@@ -135,7 +135,8 @@ protected:
         const int topo = std::max(ch.height(), slotBox_->sizeHint().height());
         if (width() >= larguraCamadaEmUmaLinha) {
             chave_->setGeometry(r.left(), r.top() + (r.height() - ch.height()) / 2, ch.width(), ch.height());
-            const int l = std::min(co.width(), r.width() / 2);
+            // The controls keep their size; the slot's lines give way, cut with an ellipsis.
+            const int l = std::min(co.width(), r.width() - ch.width() - 16);
             encolhivel_->setGeometry(r.right() - l + 1, r.top() + (r.height() - co.height()) / 2, l, co.height());
             slotBox_->setGeometry(r.left() + ch.width() + 8, r.top(), r.width() - ch.width() - l - 16, r.height());
         } else {

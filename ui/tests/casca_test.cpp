@@ -2,9 +2,12 @@
 #include "ui/casca/pilha.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -28,6 +31,7 @@
 #include "ui/controles/aviso.h"
 #include "ui/dialogo.h"
 #include "ui/encolhivel.h"
+#include "ui/gestos.h"
 #include "ui/modal.h"
 #include "ui/palco/cartoes.h"
 #include "ui/servicos.h"
@@ -460,6 +464,74 @@ TEST(CascaTelas, Em1024x640NadaEncolheEAsFileirasCortadasMostramQueRolam) {
     EXPECT_EQ(bordasMudadas(), std::pair(true, true));
     rolar->setValue(rolar->maximum());
     EXPECT_EQ(bordasMudadas(), std::pair(true, false));
+}
+
+}  // namespace
+namespace {
+
+// Every widget shown in raiz with the scale it is drawn at: the content of a
+// group shown scaled lives on a stage of its own, outside the window.
+void mostrados(QWidget &raiz, double escala, std::vector<std::pair<QWidget *, double>> &r) {
+    for (QWidget *w : raiz.findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(&raiz)) continue;
+        r.emplace_back(w, escala);
+        if (auto *grupo = dynamic_cast<ui::Encolhivel *>(w)) mostrados(*grupo->conteudo(), escala * grupo->fator(), r);
+    }
+}
+
+bool eControle(const QWidget *w) {
+    const QObjectList &filhos = w->children();
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QAbstractSlider *>(w) ||
+           qobject_cast<const QLineEdit *>(w) ||
+           std::any_of(filhos.begin(), filhos.end(), [](QObject *o) { return dynamic_cast<ui::Gestos *>(o); });
+}
+
+// The texts of the window and the whole content of each scrolling area, not
+// only the part in view.
+std::vector<apoio::TextoDesenhado> textosDaJanela(QWidget &janela) {
+    std::vector<apoio::TextoDesenhado> r = apoio::textosDesenhados(janela);
+    for (auto *area : janela.findChildren<QScrollArea *>())
+        if (area->isVisibleTo(&janela) && area->widget()) {
+            const std::vector<apoio::TextoDesenhado> dentro = apoio::textosDesenhados(*area->widget());
+            r.insert(r.end(), dentro.begin(), dentro.end());
+        }
+    return r;
+}
+
+// Every page at the smallest window a player uses on stage, in each language:
+// no text is drawn under 10 px and no control under 28 px a side, except
+// where its own size is smaller, and then it is drawn at that size: what does
+// not fit goes to another line rather than being scaled down.
+TEST(CascaTelas, Em1024x640NenhumTextoNemControleFicaAbaixoDoLegivel) {
+    constexpr double textoMinimo = 10, alvoMinimo = 28, folga = 0.01;
+    for (const char *lingua : {"pt", "en", "es"}) {
+        nucleo::Idioma::atual() = lingua;
+        CascaAberta aberta({1024, 640});
+        Casca &casca = aberta.casca;
+        for (int pagina = 0; pagina < int(paginas.size()); ++pagina) {
+            SCOPED_TRACE(std::string(lingua) + " " + paginas[std::size_t(pagina)].rotulo);
+            aberta.estado.irPara(pagina);
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            for (const apoio::TextoDesenhado &t : textosDaJanela(casca))
+                EXPECT_GE(t.tamanhoNaTela, std::min(t.tamanhoFonte, textoMinimo) - folga) << t.texto.toStdString();
+            std::vector<std::pair<QWidget *, double>> widgets;
+            mostrados(casca, 1, widgets);
+            for (const auto &[w, escala] : widgets) {
+                if (!eControle(w)) continue;
+                // Its own size: what its layout gave it, or what it asks for when it got less.
+                const QSize proprio = w->size().expandedTo(w->sizeHint());
+                const QSizeF desenhado = QSizeF(w->size()) * escala;
+                const std::string nome = w->metaObject()->className() + (" " + w->accessibleName().toStdString());
+                EXPECT_GE(desenhado.width(), std::min<double>(proprio.width(), alvoMinimo) - folga) << nome;
+                EXPECT_GE(desenhado.height(), std::min<double>(proprio.height(), alvoMinimo) - folga) << nome;
+            }
+            EXPECT_FALSE(
+                apoio::salvarTela(casca, QStringLiteral("casca_1024x640_%1_%2").arg(QLatin1String(lingua)).arg(pagina))
+                    .isEmpty());
+        }
+        aberta.estado.irPara(0);  // the next window of the run opens on the stage again
+    }
+    nucleo::Idioma::atual() = std::string("pt");
 }
 
 }  // namespace
