@@ -59,6 +59,9 @@ QWidget *marca() {
     return w;
 }
 
+// Above and below the first row's pieces, where the window's height allows.
+constexpr int margemPrimeira = 6;
+
 QWidget *masterOut() {
     auto *w = new QWidget;
     auto *coluna = new QVBoxLayout(w);
@@ -111,7 +114,7 @@ Cabecalho::Cabecalho(CascaState &estado, ClasseLargura classe, QWidget *parent) 
     auto *primeira = new QWidget;
     casca::definirFundo(primeira, tema::poco);
     auto *l1 = new QHBoxLayout(primeira);
-    l1->setContentsMargins(8, 6, 8, 6);
+    primeira_ = l1;
     l1->setSpacing(0);
     l1->addWidget(new Acento);
     l1->addSpacing(6);
@@ -158,6 +161,7 @@ Cabecalho::Cabecalho(CascaState &estado, ClasseLargura classe, QWidget *parent) 
     l2->addWidget(seletor_);
     coluna->addWidget(segunda);
     definirClasse(classe);
+    definirApertado(false);
 }
 
 void Cabecalho::definirClasse(ClasseLargura classe) {
@@ -172,13 +176,24 @@ void Cabecalho::definirClasse(ClasseLargura classe) {
     seletor_->definirExpandir(estreita);
 }
 
+void Cabecalho::definirApertado(bool apertado) {
+    const int m = apertado ? 0 : margemPrimeira;
+    primeira_->setContentsMargins(8, m, 8, m);
+    paginas_->definirAltura(apertado ? SeletorPreset::altura : LinhaPaginas::alturaFolgada);
+    rolagemPaginas_->setFixedHeight(paginas_->height());
+}
+
+int Cabecalho::folga() const {
+    // The narrow header has no page row: its second row is the selector's height already.
+    return 2 * margemPrimeira + (classe_.estreita ? 0 : LinhaPaginas::alturaFolgada - SeletorPreset::altura);
+}
+
 // ---- Page row ----
 
 namespace {
 
 constexpr int margemEntrada = 12;
 constexpr int entreEntradas = 2;
-constexpr int alturaEntrada = 32;
 
 tema::Estilo estiloPagina(bool atual) {
     return tema::mono(11, {.cor = atual ? tema::cianoClaro : tema::textoSecundario, .peso = atual ? 700 : 500});
@@ -198,6 +213,12 @@ LinhaPaginas::LinhaPaginas(CascaState &estado, bool curtos, QWidget *parent)
     setFixedSize(sizeHint());
 }
 
+void LinhaPaginas::definirAltura(int altura) {
+    if (altura == altura_) return;
+    altura_ = altura;
+    setFixedSize(sizeHint());
+}
+
 void LinhaPaginas::definirCurtos(bool curtos) {
     if (curtos == curtos_) return;
     curtos_ = curtos;
@@ -210,7 +231,7 @@ QRect LinhaPaginas::areaDaPagina(int i) const {
     for (int k = 0; k < int(paginas.size()); ++k) {
         const QString rotulo = QString::fromUtf8(curtos_ ? paginas[k].rotuloCurto : paginas[k].rotulo);
         const int largura = casca::larguraTexto(rotulo, estiloPagina(true)) + 2 * margemEntrada;
-        if (k == i) return QRect(x, 0, largura, alturaEntrada);
+        if (k == i) return QRect(x, 0, largura, altura_);
         x += largura + entreEntradas;
     }
     return {};
@@ -222,7 +243,7 @@ int LinhaPaginas::paginaEm(QPointF ponto) const {
     return -1;
 }
 
-QSize LinhaPaginas::sizeHint() const { return {areaDaPagina(int(paginas.size()) - 1).right() + 1, alturaEntrada}; }
+QSize LinhaPaginas::sizeHint() const { return {areaDaPagina(int(paginas.size()) - 1).right() + 1, altura_}; }
 
 void LinhaPaginas::paintEvent(QPaintEvent *) {
     QPainter p(this);

@@ -19,6 +19,10 @@ public:
 
     // The window changed width class: pieces come and go, labels change length.
     void definirClasse(ClasseLargura classe);
+    // Tight: the rows keep only the height their pieces need, so the pages
+    // get the padding. folga() is what that gives back in this width class.
+    void definirApertado(bool apertado);
+    int folga() const;
 
     // The tempo box: "TEMPO " (with legenda), the tempo value that a
     // horizontal drag moves by a quarter BPM a pixel and a double tap
@@ -31,6 +35,7 @@ public:
 
 private:
     ClasseLargura classe_;
+    QLayout *primeira_;
     QWidget *marca_;
     QWidget *tempoLargo_;
     QWidget *tempoEstreito_;
@@ -45,8 +50,11 @@ class LinhaPaginas final : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int alturaFolgada = 32;
+
     LinhaPaginas(CascaState &estado, bool curtos, QWidget *parent = nullptr);
     void definirCurtos(bool curtos);
+    void definirAltura(int altura);
     QRect areaDaPagina(int i) const;
 
     QSize sizeHint() const override;
@@ -59,5 +67,6 @@ private:
 
     CascaState &estado_;
     bool curtos_;
+    int altura_ = alturaFolgada;
     int pressionada_ = -1;
 };

@@ -1,5 +1,6 @@
 #include "ui/casca/casca.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QTimer>
@@ -93,6 +94,7 @@ Casca::Casca(CascaState &estado, QWidget *parent)
       estado_(estado),
       avisoSemSom_(new AvisoSemSom),
       pilha_(new PilhaPaginas),
+      areaPaginas_(new Travavel(pilha_, ui::estado().telaTravada)),
       abas_(new AbasInferiores(estado)),
       cabecalho_(new Cabecalho(estado, classe())),
       rodape_(new Rodape(classe().rodapeCompacto, classe().estreita)),
@@ -123,11 +125,13 @@ Casca::Casca(CascaState &estado, QWidget *parent)
     coluna->addWidget(new BarraSetups);
     coluna->addWidget(new BarraPad);
     coluna->addWidget(avisoSemSom_);
-    coluna->addWidget(new Travavel(pilha_, travada), 1);
+    coluna->addWidget(areaPaginas_, 1);
     coluna->addWidget(new Travavel(rodape_, travada));  // locked with the pages
     coluna->addWidget(abas_);
     coluna->addWidget(new TecladoTela);
     aplicarClasse();
+    // The keyboard, the banner and the window all change the pages' room.
+    areaPaginas_->installEventFilter(this);
 
     connect(&estado, &CascaState::mostrar, this, [this](int i) {
         construirPagina(i);
@@ -209,6 +213,21 @@ void Casca::construirRestoDepois() {
 void Casca::resizeEvent(QResizeEvent *evento) {
     QWidget::resizeEvent(evento);
     aplicarClasse();
+}
+
+bool Casca::eventFilter(QObject *objeto, QEvent *evento) {
+    if (objeto == areaPaginas_ && evento->type() == QEvent::Resize) aplicarAltura();
+    return QWidget::eventFilter(objeto, evento);
+}
+
+void Casca::aplicarAltura() {
+    // The decision is on the room the padding would leave, so taking it does not undo it.
+    const int folga = cabecalho_->folga() + Rodape::folga();
+    const bool apertada = areaPaginas_->height() - (apertada_ ? folga : 0) < alturaPaginaMinima;
+    if (apertada == apertada_) return;
+    apertada_ = apertada;
+    cabecalho_->definirApertado(apertada);
+    rodape_->definirApertado(apertada);
 }
 
 void Casca::aplicarClasse() {

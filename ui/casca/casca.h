@@ -72,9 +72,16 @@ private:
 
 class Casca final : public QWidget {
 public:
+    // Below this the pages' room matters more than the bars' padding: the
+    // stage page then still shows its summary and the heads and levels of its
+    // first cards.
+    static constexpr int alturaPaginaMinima = 300;
+
     explicit Casca(CascaState &estado, QWidget *parent = nullptr);
 
     ClasseLargura classe() const { return classeLargura(width()); }
+    // The header and the footer keep only the height their pieces need.
+    bool apertada() const { return apertada_; }
     PilhaPaginas &pilha() const { return *pilha_; }
     AbasInferiores &abas() const { return *abas_; }
     AvisoSemSom &avisoSemSom() const { return *avisoSemSom_; }
@@ -83,6 +90,7 @@ public:
     Lateral &lateral() const { return *lateral_; }
 
 protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
     void resizeEvent(QResizeEvent *evento) override;
     void showEvent(QShowEvent *evento) override;
     void paintEvent(QPaintEvent *evento) override;
@@ -90,6 +98,8 @@ protected:
 private:
     // Shows and hides what the width class decides.
     void aplicarClasse();
+    // Tight while the pages would get less than they need with the padding.
+    void aplicarAltura();
     void avisarDanificados();
     // Page i in its place of the stack, built the first time it is asked for.
     void construirPagina(int i);
@@ -98,11 +108,13 @@ private:
     CascaState &estado_;
     AvisoSemSom *avisoSemSom_;
     PilhaPaginas *pilha_;
+    QWidget *areaPaginas_;
     AbasInferiores *abas_;
     Cabecalho *cabecalho_;
     Rodape *rodape_;
     Lateral *lateral_;
     bool mostrada_ = false;
+    bool apertada_ = false;
     std::array<bool, paginas.size()> feitas_{};
     bool restoAgendado_ = false;
 };

@@ -24,6 +24,13 @@
 
 using ui::q;
 
+namespace {
+
+// Above and below the row's pieces, where the window's height allows.
+constexpr int margemVertical = 6;
+
+}  // namespace
+
 Rodape::Rodape(bool compacto, bool estreito, QWidget *parent)
     : QWidget(parent),
       split_(new GrupoSplit(compacto)),
@@ -37,7 +44,6 @@ Rodape::Rodape(bool compacto, bool estreito, QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto *l = new QHBoxLayout(this);
-    l->setContentsMargins(8, 6, 8, 6);
     l->setSpacing(0);
     legenda_ = new TextoLinha(QStringLiteral("ZONE SPLIT "), tema::rot());
     auto *oitava = casca::linhaDe(
@@ -61,6 +67,7 @@ Rodape::Rodape(bool compacto, bool estreito, QWidget *parent)
         gravar_->definirCores(gravando ? tema::vermelhoErro : tema::vermelho, tema::textoVermelho);
     });
     definirClasse(compacto, estreito);
+    definirApertado(false);
 }
 
 void Rodape::definirClasse(bool compacto, bool estreito) {
@@ -70,6 +77,13 @@ void Rodape::definirClasse(bool compacto, bool estreito) {
     split_->definirCompacto(compacto);
     snapshot_->definirRotulo(estreito ? QStringLiteral("SNAP") : QStringLiteral("SNAPSHOT"));
 }
+
+void Rodape::definirApertado(bool apertado) {
+    const int m = apertado ? 0 : margemVertical;
+    layout()->setContentsMargins(8, m, 8, m);
+}
+
+int Rodape::folga() { return 2 * margemVertical; }
 
 std::string Rodape::nomeSnapshot() {
     const auto &presets = ui::estado().presets;

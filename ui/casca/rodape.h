@@ -16,6 +16,9 @@ public:
     Rodape(bool compacto, bool estreito, QWidget *parent = nullptr);
 
     void definirClasse(bool compacto, bool estreito);
+    // Tight: the row keeps only the height of its pieces; folga() is what that gives back.
+    void definirApertado(bool apertado);
+    static int folga();
 
     GrupoSplit &split() const { return *split_; }
     Vu &vu() const { return *vu_; }

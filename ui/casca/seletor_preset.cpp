@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int altura = 28;
 constexpr int margemTexto = 8;
 
 using ui::tq;
@@ -29,7 +28,7 @@ tema::Estilo estiloBotao(QRgb cor) { return tema::mono(10.5, {.cor = cor, .espac
 class SetaPreset final : public QWidget {
 public:
     SetaPreset(QString glifo, int delta) : glifo_(std::move(glifo)) {
-        setFixedSize(30, altura);
+        setFixedSize(30, SeletorPreset::altura);
         setAccessibleName(glifo_);
         setCursor(Qt::PointingHandCursor);
         auto *g = new ui::Gestos(this);
@@ -107,7 +106,7 @@ void RotuloPreset::ler() {
 QSize RotuloPreset::sizeHint() const {
     const int largura = std::max(casca::larguraTexto(lugar(), estiloLugar()),
                                  casca::larguraTexto(nome(), estiloNome(ui::estado().editado)));
-    return {std::min(largura + 2 * margemTexto, larguraMaxima), altura};
+    return {std::min(largura + 2 * margemTexto, larguraMaxima), SeletorPreset::altura};
 }
 
 void RotuloPreset::paintEvent(QPaintEvent *) {
@@ -145,7 +144,7 @@ void BotaoAB::refazer() {
 }
 
 QSize BotaoAB::sizeHint() const {
-    return {casca::larguraTexto(rotulo(), estiloBotao(tema::texto)) + 2 * margemTexto + 4, altura};
+    return {casca::larguraTexto(rotulo(), estiloBotao(tema::texto)) + 2 * margemTexto + 4, SeletorPreset::altura};
 }
 
 void BotaoAB::paintEvent(QPaintEvent *) {
@@ -204,7 +203,7 @@ void BotaoSalvar::mudou() {
 }
 
 QSize BotaoSalvar::sizeHint() const {
-    return {casca::larguraTexto(tq("SALVAR"), estiloBotao(tema::texto)) + 2 * margemTexto, altura};
+    return {casca::larguraTexto(tq("SALVAR"), estiloBotao(tema::texto)) + 2 * margemTexto, SeletorPreset::altura};
 }
 
 void BotaoSalvar::pintarCaixa(QPainter &p) const {

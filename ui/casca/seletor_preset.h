@@ -18,6 +18,8 @@ class SeletorPreset final : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int altura = 28;  // of the arrows, the label and the buttons
+
     // acaoRotulo: a tap on the label; expandir: the label takes the free width.
     SeletorPreset(std::function<void()> acaoRotulo, bool expandir, QWidget *parent = nullptr);
 

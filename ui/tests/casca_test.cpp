@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 
 #include "analytics_falso.h"
 #include "apoio.h"
@@ -33,6 +34,7 @@
 #include "ui/encolhivel.h"
 #include "ui/gestos.h"
 #include "ui/modal.h"
+#include "ui/pad/barra_pad.h"
 #include "ui/palco/cartoes.h"
 #include "ui/servicos.h"
 #include "ui/setups/barra_setups.h"
@@ -464,6 +466,56 @@ TEST(CascaTelas, Em1024x640NadaEncolheEAsFileirasCortadasMostramQueRolam) {
     EXPECT_EQ(bordasMudadas(), std::pair(true, true));
     rolar->setValue(rolar->maximum());
     EXPECT_EQ(bordasMudadas(), std::pair(true, false));
+}
+
+}  // namespace
+namespace {
+
+// Where the pages would get less room than they need, the header and the
+// footer give them their padding; the bars between keep the heights they have
+// everywhere, and a roomy window keeps its looks. A keyboard dragged tall
+// takes the room as a low window does.
+TEST(CascaTelas, NumaJanelaBaixaAsMargensDoCabecalhoEDoRodapeVaoParaAsPaginas) {
+    struct Caso {
+        QSize tamanho;
+        std::optional<int> alturaTeclas;
+        bool apertada;
+        int cabecalho, rodape, pagina;
+    };
+    const Caso casos[] = {
+        {{1024, 640}, {}, true, 68, 24, 285},
+        {{1440, 900}, {}, false, 84, 36, 538},
+        {{1440, 900}, 405, true, 68, 24, 281},
+        {{900, 700}, {}, false, 84, 36, 308},
+    };
+    nucleo::Json &cfg = ui::estado().cfg;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << c.tamanho.width() << "x" << c.tamanho.height());
+        if (c.alturaTeclas) cfg["tecladoAltura"] = *c.alturaTeclas;
+        CascaAberta aberta(c.tamanho);
+        Casca &casca = aberta.casca;
+        // The keyboard takes its stored height at its first layout; the bars follow a turn later.
+        EXPECT_TRUE(apoio::rodarAte([&] { return casca.pilha().height() == c.pagina; })) << casca.pilha().height();
+        EXPECT_EQ(casca.apertada(), c.apertada);
+        EXPECT_EQ(casca.cabecalho().height(), c.cabecalho);
+        EXPECT_EQ(casca.rodape().height(), c.rodape);
+        EXPECT_EQ(casca.findChild<BarraSetups *>()->height(), 52);
+        EXPECT_EQ(casca.findChild<BarraPad *>()->height(), 36);
+        cfg.erase("tecladoAltura");
+    }
+}
+
+// Tight and back: a window made roomy again looks as one that always was.
+TEST(CascaTelas, DeBaixaParaAltaVoltaAoMesmoLayout) {
+    CascaAberta sempre({1440, 900});
+    const QImage esperada = sempre.casca.grab().toImage();
+    CascaAberta aberta({1024, 640});
+    ASSERT_TRUE(aberta.casca.apertada());
+    EXPECT_FALSE(apoio::salvarTela(aberta.casca, QStringLiteral("casca_apertada_1024x640")).isEmpty());
+    aberta.casca.resize(1440, 900);
+    EXPECT_TRUE(apoio::rodarAte([&] { return !aberta.casca.apertada(); }));
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(aberta.casca.grab().toImage(), esperada);
 }
 
 }  // namespace
