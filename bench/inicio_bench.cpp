@@ -4,8 +4,9 @@
 //   tempo     prints "janela_ms=<x> piano_ms=<y>": from the start to the
 //             window's first frame, and to the piano slot's instrument loaded;
 //   memoria   prints "memoria_mb=<x>": the resident memory once the start-up
-//             has settled (3 s after the first frame);
-//   esvaziar  empties every slot, for the saved state of the next start.
+//             has settled (3 s after the first frame), with no instrument in
+//             any slot; a slot that holds one fails the run instead;
+//   esvaziar  empties every slot and saves that, for the next start.
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "nucleo/estado.h"
@@ -54,8 +56,20 @@ void medirTempo() {
     espera->start(2);
 }
 
+// The slot holding an instrument, if any.
+std::optional<int> slotOcupado() {
+    for (int i = 0; i < 5; ++i)
+        if (!nucleo::Estado::i().slot(std::size_t(i)).valor().ref.empty()) return i;
+    return std::nullopt;
+}
+
 void medirMemoria() {
     QTimer::singleShot(3000, [] {
+        if (const auto ocupado = slotOcupado()) {
+            std::fprintf(stderr, "slot %d holds an instrument: run esvaziar in this home first\n", *ocupado);
+            QCoreApplication::exit(1);
+            return;
+        }
         std::printf("memoria_mb=%.1f\n", memoriaResidenteMb());
         QCoreApplication::exit(0);
     });
@@ -63,6 +77,8 @@ void medirMemoria() {
 
 void esvaziar() {
     for (int i = 0; i < 5; ++i) nucleo::Estado::i().definirInstrumento(i, "");
+    // Emptying a slot saves nothing by itself; the next start must find them empty.
+    nucleo::Estado::i().salvarAgora();
     QTimer::singleShot(1500, [] { QCoreApplication::exit(0); });
 }
 
