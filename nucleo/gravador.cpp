@@ -61,9 +61,7 @@ std::array<char, 44> cabecalhoWav(int taxa, std::int64_t quadros) {
 
 Gravador::Gravador(Relogio &relogio, std::int64_t quadrosMaximos)
     : relogio_(relogio),
-      quadrosMaximos_(std::clamp<std::int64_t>(quadrosMaximos, 0, kQuadrosMaximos)),
-      bufGravacao_(2 * kQuadrosPorLeitura),
-      pcm_(2 * kQuadrosPorLeitura) {}
+      quadrosMaximos_(std::clamp<std::int64_t>(quadrosMaximos, 0, kQuadrosMaximos)) {}
 
 Gravador::~Gravador() { encerrar(); }
 
@@ -87,12 +85,16 @@ void Gravador::iniciar(const std::string &pasta, int taxa) {
         const std::array<char, 44> vazio{};
         if (arquivo->write(vazio.data(), vazio.size()) != static_cast<qint64>(vazio.size()))
             throw erroDeArquivo("falha ao gravar", *arquivo);
+        bufGravacao_.resize(2 * kQuadrosPorLeitura);
+        pcm_.resize(2 * kQuadrosPorLeitura);
         capturando = nativo::se_rec_start() != 0;
     } catch (...) {
+        soltarBuffers();
         arquivo->remove();
         throw;
     }
     if (!capturando) {
+        soltarBuffers();
         arquivo->remove();
         return;
     }
@@ -199,9 +201,15 @@ void Gravador::interromper(std::exception_ptr erro) {
     if (ganchos_.erro) ganchos_.erro(erro);
 }
 
+void Gravador::soltarBuffers() {
+    bufGravacao_ = std::vector<float>();
+    pcm_ = std::vector<std::int16_t>();
+}
+
 void Gravador::fecharArquivo() {
     const std::unique_ptr<QFile> arquivo = std::move(arquivo_);
     if (!arquivo) return;
+    soltarBuffers();
     const std::array<char, 44> cabecalho = cabecalhoWav(taxa_, quadros_);
     // A failed write may have left part of a block behind the last whole frame.
     if (!arquivo->resize(44 + 4 * quadros_) || !arquivo->seek(0) ||

@@ -68,6 +68,7 @@ private:
     void finalizar();
     void interromper(std::exception_ptr erro);
     void fecharArquivo();
+    void soltarBuffers();
 
     Relogio &relogio_;
     const std::int64_t quadrosMaximos_;
@@ -85,7 +86,7 @@ private:
     // Set while a stop waits for the last drain.
     std::optional<Promessa<void>> parada_;
 
-    // Exchange buffers, allocated once.
+    // Exchange buffers, held only while a recording runs.
     std::vector<float> bufGravacao_;
     std::vector<std::int16_t> pcm_;
 };
