@@ -60,8 +60,7 @@ std::array<char, 44> cabecalhoWav(int taxa, std::int64_t quadros) {
 }
 
 Gravador::Gravador(Relogio &relogio, std::int64_t quadrosMaximos)
-    : relogio_(relogio),
-      quadrosMaximos_(std::clamp<std::int64_t>(quadrosMaximos, 0, kQuadrosMaximos)) {}
+    : relogio_(relogio), quadrosMaximos_(std::clamp<std::int64_t>(quadrosMaximos, 0, kQuadrosMaximos)) {}
 
 Gravador::~Gravador() { encerrar(); }
 

@@ -96,6 +96,14 @@ struct BibliotecaTeste : ::testing::Test {
         std::ofstream(dir / "assets/sons/catalogo.json") << j.dump();
         esperar(b.init());
     }
+    // The catalogue's "gm" as the build makes it: a link to the system's
+    // General MIDI font in the asset folder beside the program.
+    void catalogoGmEmArquivo() {
+        fs::create_directories(dir / "assets/sons");
+        fs::create_symlink(kFluid, dir / "assets/sons/gm.sf2");
+        b.pastaAssets = dir;
+        catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "gm.sf2"}}}));
+    }
     void importar(const std::string &id, Json meta, const char *fonte = nullptr) {
         fs::create_directories(dir / "lib" / id / "f");
         meta["id"] = id;
@@ -233,10 +241,7 @@ std::uint64_t bytesLidos(bool deThread = false) {
 // file, and forgetting the font while a load still reads it spoils nothing.
 TEST_F(BibliotecaTeste, FonteDoCatalogoEmArquivoLeSoOPreset) {
     if (!fs::exists(kFluid)) FALTA_PACOTE() << "sem FluidR3_GM.sf2";
-    fs::create_directories(dir / "assets/sons");
-    fs::create_symlink(kFluid, dir / "assets/sons/gm.sf2");
-    b.pastaAssets = dir;
-    catalogo(Json::array({{{"id", "gm"}, {"name", "GM"}, {"format", "sf2"}, {"url", "gm.sf2"}}}));
+    catalogoGmEmArquivo();
     const auto antes = bytesLidos();
     const auto piano = carregar("f:gm#0:0");
     const auto lidos = bytesLidos() - antes;
@@ -260,6 +265,33 @@ TEST_F(BibliotecaTeste, FonteDoCatalogoEmArquivoLeSoOPreset) {
     EXPECT_EQ(denovo->regioes.size(), piano->regioes.size());
     EXPECT_EQ(denovo->bytes, piano->bytes);
     EXPECT_EQ(leiturasAsset, 1);
+}
+
+// The pad's timbre as the pad loads it at every start (an instance of its
+// own, then looped for a drone): the engine holds each sample its regions
+// play once, at the length the font gives it, and nothing more (no other
+// preset's samples, no copies from the loop repairs); handed back, it all goes.
+TEST_F(BibliotecaTeste, TimbreDoPadOcupaSoOsSamplesDasSuasRegioes) {
+    if (!fs::exists(kFluid)) FALTA_PACOTE() << "sem FluidR3_GM.sf2";
+    catalogoGmEmArquivo();
+
+    const formatos::SoundFont sf = formatos::SoundFont::arquivo(kFluid);
+    std::set<std::size_t> usados;
+    for (const Regiao &r : sf.regioes(*sf.achar(0, 89))) usados.insert(std::stoul(r.sample.substr(3)));
+    std::int64_t precisa = 0;
+    for (std::size_t i : usados) precisa += 2 * std::int64_t(sf.samples()[i].termino - sf.samples()[i].inicio);
+    ASSERT_GT(precisa, 0);
+
+    const std::int64_t antes = se_mem_bytes();
+    const auto timbre = esperar(b.carregarAvulso("f:gm#0:89"));
+    b.garantirLoop(timbre);
+    EXPECT_TRUE(timbre->autoLoop);
+    EXPECT_EQ(se_mem_bytes() - antes, precisa);
+    EXPECT_EQ(timbre->bytes, precisa);
+
+    b.descartar(timbre);
+    b.coletar();
+    EXPECT_EQ(se_mem_bytes(), antes);
 }
 
 // CPU time the calling thread has used, in ms.
