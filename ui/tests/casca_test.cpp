@@ -468,9 +468,6 @@ TEST(CascaTelas, Em1024x640NadaEncolheEAsFileirasCortadasMostramQueRolam) {
     EXPECT_EQ(bordasMudadas(), std::pair(true, false));
 }
 
-}  // namespace
-namespace {
-
 // Where the pages would get less room than they need, the header and the
 // footer give them their padding; the bars between keep the heights they have
 // everywhere, and a roomy window keeps its looks. A keyboard dragged tall
@@ -517,9 +514,6 @@ TEST(CascaTelas, DeBaixaParaAltaVoltaAoMesmoLayout) {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(aberta.casca.grab().toImage(), esperada);
 }
-
-}  // namespace
-namespace {
 
 // Every widget shown in raiz with the scale it is drawn at: the content of a
 // group shown scaled lives on a stage of its own, outside the window.
