@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
 #include <optional>
 #include <unordered_map>
 
@@ -166,7 +167,7 @@ void BotaoTexto::paintEvent(QPaintEvent *) {
     if (l.size() > 1 && height() < heightForWidth(width()))  // held to one line's height: cut
         l = {QFontMetrics(fonte()).elidedText(rotulo_, Qt::ElideRight, area.width())};
     for (QString &linha : l) linha = linha.trimmed();
-    p.drawText(area, Qt::AlignCenter, l.join(QLatin1Char('\n')));
+    tema::desenharTexto(p, area, Qt::AlignCenter, l.join(QLatin1Char('\n')));
 }
 
 Dialogo::Dialogo(const QString &titulo, QWidget *parent) : QWidget(parent) {
@@ -223,6 +224,22 @@ public:
     }
     int heightForWidth(int largura) const override {
         return medidas().alturas.obter(largura, [&] { return QLabel::heightForWidth(largura); });
+    }
+
+protected:
+    // The label's own painting, with the lines laid out once: it shaped the
+    // whole text again at every paint.
+    void paintEvent(QPaintEvent *evento) override {
+        if (!isEnabled() || text().isRightToLeft() || margin() != 0 || indent() > 0 || frameWidth() > 0) {
+            QLabel::paintEvent(evento);  // drawn otherwise by the style
+            return;
+        }
+        QPainter p(this);
+        drawFrame(&p);
+        p.setPen(QPen(palette().brush(foregroundRole()), p.pen().widthF()));
+        const int flags = int(QStyle::visualAlignment(Qt::LeftToRight, alignment())) |
+                          (wordWrap() ? Qt::TextWordWrap : 0) | Qt::TextForceLeftToRight;
+        tema::desenharTexto(p, contentsRect(), flags, text());
     }
 
 private:

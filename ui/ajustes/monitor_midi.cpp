@@ -62,8 +62,8 @@ void MonitorMidi::paintEvent(QPaintEvent *) {
         const tema::Estilo e = tema::mono(10.5, {.cor = tema::textoRotulo});
         p.setFont(e.fonte);
         p.setPen(e.cor);
-        p.drawText(QRectF(0, 0, width(), e.alturaLinha), Qt::AlignLeft | Qt::AlignVCenter,
-                   ui::tq("aguardando mensagens MIDI…"));
+        tema::desenharTexto(p, QRectF(0, 0, width(), e.alturaLinha), Qt::AlignLeft | Qt::AlignVCenter,
+                            ui::tq("aguardando mensagens MIDI…"));
         return;
     }
     const tema::Estilo e = estiloLinha(tema::ciano);

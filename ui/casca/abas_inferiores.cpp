@@ -102,8 +102,9 @@ void AbasInferiores::paintEvent(QPaintEvent *) {
         p.restore();
         p.setPen(cor);
         p.setFont(fonteRotulo(atual));
-        p.drawText(QRect(area.x(), margem + icone, area.width(), height() - margem - icone - margem),
-                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, QString::fromLatin1(paginas[i].rotuloCurto));
+        tema::desenharTexto(p, QRect(area.x(), margem + icone, area.width(), height() - margem - icone - margem),
+                            Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                            QString::fromLatin1(paginas[i].rotuloCurto));
     }
 }
 

@@ -64,7 +64,8 @@ void AvisoSemSom::paintEvent(QPaintEvent *) {
     const QRect area = rect().marginsRemoved(margem);
     double y = area.top();
     for (const QString &linha : quebrarLinhas(texto(), e.fonte, area.width(), maxLinhas)) {
-        p.drawText(QRectF(area.left(), y, area.width(), e.alturaLinha), Qt::AlignLeft | Qt::AlignVCenter, linha);
+        tema::desenharTexto(p, QRectF(area.left(), y, area.width(), e.alturaLinha), Qt::AlignLeft | Qt::AlignVCenter,
+                            linha);
         y += e.alturaLinha;
     }
 }

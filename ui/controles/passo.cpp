@@ -31,10 +31,10 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(tema::corpo));
         p.drawRoundedRect(QRectF(rect()), 2, 2);
-        const tema::Estilo e = tema::mono(11);
+        static const tema::Estilo e = tema::mono(11);
         p.setFont(e.fonte);
         p.setPen(e.cor);
-        p.drawText(rect(), Qt::AlignCenter, glifo_);
+        tema::desenharTexto(p, rect(), Qt::AlignCenter, glifo_);
     }
 
 private:

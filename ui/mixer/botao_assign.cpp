@@ -132,7 +132,7 @@ void BotaoAssign::paintEvent(QPaintEvent *) {
     const QRect area = rect().marginsRemoved(margem);
     if (m.horizontalAdvance(texto()) <= area.width()) {
         const Qt::Alignment a = centrado_ ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
-        p.drawText(area, int(a) | Qt::TextSingleLine, texto());
+        tema::desenharTexto(p, area, int(a) | Qt::TextSingleLine, texto());
         return;
     }
     // Too long ("MEXA O CONTROLE…" in a strip, in every language): two lines,

@@ -87,8 +87,8 @@ void FaixaPad::paintEvent(QPaintEvent *) {
     const auto texto = [&](double x, double largura, const QString &s, const tema::Estilo &e) {
         p.setFont(e.fonte);
         p.setPen(e.cor);
-        p.drawText(QRectF(x, 0, largura, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QFontMetrics(e.fonte).elidedText(s, Qt::ElideRight, int(largura)));
+        tema::desenharTexto(p, QRectF(x, 0, largura, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                            QFontMetrics(e.fonte).elidedText(s, Qt::ElideRight, int(largura)));
     };
 
     pintarInfinito(p, QRectF(0, meio - icone / 2.0, icone, icone),
@@ -101,7 +101,7 @@ void FaixaPad::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(caixa.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
     p.setFont(estiloTom(ligado).fonte);
     p.setPen(estiloTom(ligado).cor);
-    p.drawText(caixa, Qt::AlignCenter, q(pad.nomeTom()));
+    tema::desenharTexto(p, caixa, Qt::AlignCenter, q(pad.nomeTom()));
     double x = caixa.right() + 8;
 
     const QString voz = rotuloVoz(pad.voz());

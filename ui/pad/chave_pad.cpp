@@ -87,6 +87,6 @@ void ChavePad::paintEvent(QPaintEvent *) {
     Led::pintar(p, {x, (height() - luz) / 2}, luz, tema::textoCiano, ligado_);
     p.setFont(estilo.fonte);
     p.setPen(estilo.cor);
-    p.drawText(QRectF(x + luz + entreLuzETexto, 0, larguraTexto + 2, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               texto);
+    tema::desenharTexto(p, QRectF(x + luz + entreLuzETexto, 0, larguraTexto + 2, height()),
+                        Qt::AlignLeft | Qt::AlignVCenter, texto);
 }

@@ -140,8 +140,9 @@ void SeletorTampa::paintEvent(QPaintEvent *) {
         p.restore();
         p.setPen(cor);
         p.setFont(tema::fonteMono(8.5, sel ? 700 : 500));
-        p.drawText(QRectF(c.left(), c.top() + 6 + icone.height(), c.width(), c.bottom() - c.top() - 6 - icone.height()),
-                   Qt::AlignCenter, QString::fromLatin1(nomesTampa[std::size_t(i)]));
+        tema::desenharTexto(
+            p, QRectF(c.left(), c.top() + 6 + icone.height(), c.width(), c.bottom() - c.top() - 6 - icone.height()),
+            Qt::AlignCenter, QString::fromLatin1(nomesTampa[std::size_t(i)]));
     }
 }
 

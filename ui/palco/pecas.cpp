@@ -177,7 +177,7 @@ void Linhas::paintEvent(QPaintEvent *) {
     const double h = QFontMetricsF(estilo_.fonte).lineSpacing();
     double y = 0;
     for (const QString &l : visiveis()) {
-        p.drawText(QRectF(0, y, width(), h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l);
+        tema::desenharTexto(p, QRectF(0, y, width(), h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l);
         y += h;
     }
 }

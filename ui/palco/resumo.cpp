@@ -85,7 +85,7 @@ protected:
         p.drawRoundedRect(caixa, 2, 2);
         p.setFont(fonte());
         p.setPen(QColor::fromRgba(tema::textoVermelho));
-        p.drawText(caixa, Qt::AlignCenter, texto());
+        tema::desenharTexto(p, caixa, Qt::AlignCenter, texto());
     }
 
 private:
@@ -168,7 +168,7 @@ void BarraZonas::paintEvent(QPaintEvent *) {
         const std::vector<int> motores = motoresDaZona(ui::estado(), z);
         if (motores.empty()) {
             p.setPen(QColor::fromRgba(tema::textoDesativado));
-            p.drawText(r, Qt::AlignCenter, QStringLiteral("—"));
+            tema::desenharTexto(p, r, Qt::AlignCenter, QStringLiteral("—"));
         }
         const double w = motores.empty() ? 0 : r.width() / double(motores.size());
         for (std::size_t i = 0; i < motores.size(); ++i) {
@@ -176,8 +176,9 @@ void BarraZonas::paintEvent(QPaintEvent *) {
             const QRectF celula(r.left() + double(i) * w, r.top(), w, r.height());
             p.fillRect(celula, QColor::fromRgba(m.cor));
             p.setPen(QColor::fromRgba(m.textoSobre));
-            p.drawText(celula, Qt::AlignCenter | Qt::TextSingleLine,
-                       QFontMetricsF(fonte).elidedText(QString::fromLatin1(m.tag), Qt::ElideNone, celula.width()));
+            tema::desenharTexto(
+                p, celula, Qt::AlignCenter | Qt::TextSingleLine,
+                QFontMetricsF(fonte).elidedText(QString::fromLatin1(m.tag), Qt::ElideNone, celula.width()));
         }
         p.restore();
     }

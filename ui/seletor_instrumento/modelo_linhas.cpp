@@ -26,8 +26,8 @@ double alturaLinha(const tema::Estilo &e) { return std::ceil(QFontMetricsF(e.fon
 void texto(QPainter &p, const QRectF &r, const QString &s, const tema::Estilo &e, Qt::Alignment a = Qt::AlignLeft) {
     p.setFont(e.fonte);
     p.setPen(e.cor);
-    p.drawText(r, int(a | Qt::AlignVCenter) | Qt::TextSingleLine,
-               QFontMetricsF(e.fonte).elidedText(s, Qt::ElideRight, r.width()));
+    tema::desenharTexto(p, r, int(a | Qt::AlignVCenter) | Qt::TextSingleLine,
+                        QFontMetricsF(e.fonte).elidedText(s, Qt::ElideRight, r.width()));
 }
 
 QPainterPath caminhoEstrela(QRectF r) {

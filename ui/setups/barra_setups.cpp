@@ -140,8 +140,8 @@ void BotaoSetup::paintEvent(QPaintEvent *) {
     const int x0 = 9;
     p.setFont(numero.fonte);
     p.setPen(numero.cor);
-    const int larguraNumero = QFontMetrics(numero.fonte).horizontalAdvance(n);
-    p.drawText(QRect(x0, 0, larguraNumero, height()), Qt::AlignVCenter, n);
+    const int larguraNumero = tema::larguraTexto(numero.fonte, n);
+    tema::desenharTexto(p, QRect(x0, 0, larguraNumero, height()), Qt::AlignVCenter, n);
 
     const int x = x0 + larguraNumero + 6, resto = width() - x - 6;
     const QRgb corNome = s.vazio ? tema::textoRotulo : s.atual ? tema::ciano : tema::texto;
@@ -150,8 +150,8 @@ void BotaoSetup::paintEvent(QPaintEvent *) {
     const int meio = height() / 2;
     p.setFont(nomeEstilo.fonte);
     p.setPen(nomeEstilo.cor);
-    p.drawText(QRect(x, meio - 16, resto, 15), Qt::AlignLeft | Qt::AlignBottom,
-               QFontMetrics(nomeEstilo.fonte).elidedText(nome(), Qt::ElideRight, resto));
+    tema::desenharTexto(p, QRect(x, meio - 16, resto, 15), Qt::AlignLeft | Qt::AlignBottom,
+                        tema::linhaQueCabe(nomeEstilo.fonte, nome(), resto));
     int xs = x;
     if (!s.vazio) {
         constexpr double led = 6;
@@ -160,8 +160,8 @@ void BotaoSetup::paintEvent(QPaintEvent *) {
     }
     p.setFont(statusEstilo.fonte);
     p.setPen(statusEstilo.cor);
-    p.drawText(QRect(xs, meio + 1, width() - xs - 6, 12), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(statusEstilo.fonte).elidedText(status(), Qt::ElideRight, width() - xs - 6));
+    tema::desenharTexto(p, QRect(xs, meio + 1, width() - xs - 6, 12), Qt::AlignLeft | Qt::AlignVCenter,
+                        tema::linhaQueCabe(statusEstilo.fonte, status(), width() - xs - 6));
 }
 
 BarraSetups::BarraSetups(QWidget *parent) : QWidget(parent) {

@@ -183,7 +183,7 @@ void BarraTeclado::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(QRectF(width() / 2.0 - 17, 0.5, 34, 3), 2, 2);  // the grip, centred 2 px down
     p.setFont(tema::fonteMono(10.5, 700));
     p.setPen(QColor::fromRgba(corNome));
-    p.drawText(areaNome(), Qt::AlignCenter | Qt::TextSingleLine, primeiraTecla());
+    tema::desenharTexto(p, areaNome(), Qt::AlignCenter | Qt::TextSingleLine, primeiraTecla());
 }
 
 void BarraTeclado::comecarArrasto(const QMouseEvent *evento) {

@@ -34,6 +34,6 @@ void Recolhido::paintEvent(QPaintEvent *) {
     p.setFont(fonte);
     p.setPen(QColor::fromRgba(tema::textoSecundario));
     const QString t = QString::fromStdString(nucleo::idioma::t("TECLADO NA TELA"));
-    p.drawText(texto, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               QFontMetricsF(fonte).elidedText(t, Qt::ElideRight, texto.width()));
+    tema::desenharTexto(p, texto, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                        QFontMetricsF(fonte).elidedText(t, Qt::ElideRight, texto.width()));
 }

@@ -6,8 +6,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStaticText>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "ui/tema/estilo.h"
@@ -107,6 +109,109 @@ void desenharLinha(QPainter &p, const QRectF &area, Qt::Alignment alinhamento, c
     // Unrounded, as drawText places it.
     const QSizeF tamanho(larguraTextoExata(fonte, texto), QFontMetricsF(fonte).height());
     p.drawStaticText(origemDaLinha(area, alinhamento, tamanho), linha);
+}
+
+namespace {
+
+struct Arrumacao {
+    QString texto;
+    int flags;
+    double largura, altura;
+    bool operator==(const Arrumacao &) const = default;
+};
+
+size_t qHash(const Arrumacao &a, size_t semente = 0) {
+    return qHashMulti(semente, a.texto, a.flags, a.largura, a.altura);
+}
+
+// A text's lines as drawText lays them out, stacked from the top, and the box they take.
+struct Arrumado {
+    std::shared_ptr<const QTextLayout> linhas;
+    QSizeF tamanho;
+};
+
+constexpr int flagsArrumadas = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignAbsolute |
+                               Qt::AlignVertical_Mask | Qt::TextSingleLine | Qt::TextWordWrap | Qt::TextDontClip |
+                               Qt::TextForceLeftToRight;
+
+bool daEsquerda(const QPainter &p, int flags, const QString &texto) {
+    if (flags & Qt::TextForceLeftToRight) return true;
+    const Qt::LayoutDirection d = p.layoutDirection();
+    return d == Qt::LeftToRight || (d == Qt::LayoutDirectionAuto && !texto.isRightToLeft());
+}
+
+bool arrumavel(const QPainter &p, int flags, const QString &texto) {
+    const QFont &f = p.font();
+    return !(flags & ~flagsArrumadas) && daEsquerda(p, flags, texto) && !f.underline() && !f.overline() &&
+           !f.strikeOut() && !texto.contains(QChar(0x9c));
+}
+
+Arrumado arrumar(const QFont &fonte, QString texto, int flags, QSizeF area) {
+    const bool umaLinha = flags & Qt::TextSingleLine;
+    for (QChar &c : texto) {
+        if (c == u'\r' || c == u'\t' || (umaLinha && c == u'\n'))
+            c = u' ';
+        else if (c == u'\n')
+            c = QChar::LineSeparator;
+    }
+    auto layout = std::make_shared<QTextLayout>(texto, fonte);
+    QTextOption opcao;
+    opcao.setTextDirection(Qt::LeftToRight);
+    opcao.setAlignment(Qt::AlignLeft);  // each line is placed when drawn
+    layout->setTextOption(opcao);
+    layout->setCacheEnabled(true);
+    const QFontMetricsF m(fonte);
+    const double largura = flags & Qt::TextWordWrap ? std::max(0.0, area.width()) : double(0x01000000);
+    double altura = -m.leading(), maisLarga = 0;
+    layout->beginLayout();
+    for (QTextLine l = layout->createLine(); l.isValid(); l = layout->createLine()) {
+        l.setLineWidth(largura);
+        altura = std::ceil(altura + m.leading());  // each line on a whole pixel
+        l.setPosition({0, altura});
+        altura += l.ascent() + l.descent();  // unrounded, unlike height()
+        maisLarga = std::max(maisLarga, l.naturalTextWidth());
+        if (!(flags & Qt::TextDontClip) && altura >= area.height()) break;  // the rest would be cut away
+    }
+    layout->endLayout();
+    return {std::move(layout), {maisLarga, altura}};
+}
+
+}  // namespace
+
+void desenharTexto(QPainter &p, const QRectF &area, int flags, const QString &texto) {
+    if (texto.isEmpty() || p.pen().style() == Qt::NoPen) return;
+    if (!arrumavel(p, flags, texto)) {
+        p.drawText(area, flags, texto);
+        return;
+    }
+    static QHash<QFont, QHash<Arrumacao, Arrumado>> arrumados;
+    const QFont &fonte = p.font();
+    const Arrumado a = guardada(arrumados, fonte, Arrumacao{texto, flags, area.width(), area.height()},
+                                [&] { return arrumar(fonte, texto, flags, area.size()); });
+    double y = 0, x = 0;
+    if (flags & Qt::AlignBottom)
+        y = area.height() - a.tamanho.height();
+    else if (flags & Qt::AlignVCenter)
+        y = (area.height() - a.tamanho.height()) / 2;
+    if (flags & Qt::AlignRight)
+        x = area.width() - a.tamanho.width();
+    else if (flags & Qt::AlignHCenter)
+        x = (area.width() - a.tamanho.width()) / 2;
+    const bool recorta =
+        !(flags & Qt::TextDontClip) && !area.contains(QRectF(area.topLeft() + QPointF(x, y), a.tamanho));
+    if (recorta) {
+        p.save();
+        p.setClipRect(area, Qt::IntersectClip);
+    }
+    for (int i = 0; i < a.linhas->lineCount(); ++i) {
+        const QTextLine l = a.linhas->lineAt(i);
+        const double avanco = l.horizontalAdvance();
+        const double dx = flags & Qt::AlignRight     ? area.width() - avanco
+                          : flags & Qt::AlignHCenter ? (area.width() - avanco) / 2
+                                                     : 0;
+        l.draw(&p, area.topLeft() + QPointF(dx, y));
+    }
+    if (recorta) p.restore();
 }
 
 Estilo mono(double tamanho, OpcoesTexto o) {

@@ -96,6 +96,12 @@ QPointF origemDaLinha(const QRectF &area, Qt::Alignment alinhamento, QSizeF tama
 // One line of text in area with the painter's font and pen, placed as
 // drawText places it; shaped once per text and font, not at every paint.
 void desenharLinha(QPainter &p, const QRectF &area, Qt::Alignment alinhamento, const QString &texto);
+// texto in area with the painter's font and pen, exactly as
+// QPainter::drawText(area, flags, texto) draws it (wrapped, aligned, clipped
+// alike), laid out once per text, font, area size and flags and not again at
+// every paint. Flags beyond alignment, single line, word wrap, no clip and
+// left to right are left to drawText. UI thread only.
+void desenharTexto(QPainter &p, const QRectF &area, int flags, const QString &texto);
 
 // One shadow of a glow.
 struct Sombra {

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <map>
+#include <memory>
 
 #include "apoio.h"
 #include "bluetooth_falso.h"
@@ -506,6 +507,39 @@ TEST_F(Dialogos, SalvarNaGaleria) {
     EXPECT_FALSE(apoio::salvarTela(*janela, QStringLiteral("dialogo_salvar")).isEmpty());
     tocar(QStringLiteral("CANCELAR"));
     terminar(t);
+}
+
+// A wrapped paragraph paints what Qt's own label paints, though its lines are
+// laid out once and kept: after a new text, at a new width and in a new
+// colour too, never the lines it kept before.
+TEST(Paragrafo, DesenhaComoORotuloDoQtDepoisDeCadaMudanca) {
+    const tema::Estilo estilo = tema::mono(10.5, {.cor = tema::textoSecundario});
+    const QString primeiro =
+        QStringLiteral("Escolha o teclado MIDI e o canal que tocam cada camada; as outras mensagens ficam de fora.");
+    std::unique_ptr<QLabel> paragrafo(ui::paragrafo(primeiro, estilo));
+    QLabel qt;
+    qt.setTextFormat(Qt::PlainText);
+    qt.setText(primeiro);
+    qt.setWordWrap(true);
+    qt.setFont(estilo.fonte);
+    const auto pintar = [](QLabel &l, QRgb cor) {
+        QPalette p = l.palette();
+        p.setColor(QPalette::WindowText, QColor::fromRgba(cor));
+        l.setPalette(p);
+    };
+    pintar(qt, tema::textoSecundario);
+    const auto iguais = [&](int largura) {
+        for (QLabel *l : {paragrafo.get(), &qt}) l->resize(largura, qt.heightForWidth(largura));
+        return paragrafo->grab().toImage() == qt.grab().toImage();
+    };
+    const QImage antes = paragrafo->grab().toImage();
+    EXPECT_TRUE(iguais(220));
+    for (QLabel *l : {paragrafo.get(), &qt}) l->setText(QStringLiteral("Choose the MIDI keyboard and channel."));
+    EXPECT_TRUE(iguais(220));
+    EXPECT_TRUE(iguais(150));
+    for (QLabel *l : {paragrafo.get(), &qt}) pintar(*l, tema::ambar);
+    EXPECT_TRUE(iguais(150));
+    EXPECT_FALSE(paragrafo->grab().toImage() == antes);
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <vector>
 
 #include "ui/tema/fontes.h"
 
@@ -123,6 +126,60 @@ TEST(Tema, LinhaQueCabeCortadaComoOQtCorta) {
         }
     EXPECT_EQ(tema::linhaQueCabe(fonte, longo, inteiro + 1), longo);
     EXPECT_NE(tema::linhaQueCabe(fonte, longo, inteiro / 2), longo);
+}
+
+// A text laid out once draws the very pixels drawText draws, in every
+// alignment, wrapped or cut, moved by fractions and scaled; drawn again from
+// what was kept, and after another text, width or colour took the same place.
+TEST(Tema, TextoDesenhadoComoODrawText) {
+    struct Caso {
+        QString texto;
+        QFont fonte;
+        QRectF area;
+        int flags;
+    };
+    const QString longo = QStringLiteral("Escolha o teclado MIDI e o canal que tocam cada camada; o resto fica mudo.");
+    const QFont mono = tema::fonteMono(10.5), sans = tema::fonteSans(13);
+    const std::vector<Caso> casos{
+        {longo, mono, {4, 3, 180, 80}, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap},
+        {longo, mono, {4, 3, 141.5, 80}, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap},  // another width
+        {longo, sans, {4.25, 3.5, 150, 200}, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap},
+        {longo, mono, {4, 3, 150, 30}, Qt::AlignRight | Qt::AlignBottom | Qt::TextWordWrap},  // cut below
+        {longo, mono, {4, 3, 150, 30}, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip},
+        {longo, mono, {4, 3, 150, 24}, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine},  // cut aside
+        {QStringLiteral("‹"), mono, {10, 10, 24, 24}, Qt::AlignCenter},
+        {QStringLiteral("›"), mono, {10.5, 10.25, 23, 23}, Qt::AlignCenter},
+        {QStringLiteral("DUAS\nLINHAS\tE\rTAB "), sans, {2, 2, 120, 60}, Qt::AlignCenter},
+        {QStringLiteral("DUAS\nLINHAS "), sans, {2, 2, 120, 60}, Qt::AlignRight | Qt::TextSingleLine},
+        {QStringLiteral("A&B"), mono, {2, 2, 120, 40}, Qt::AlignLeft | Qt::AlignTop},
+        {QStringLiteral("P&ARA"), mono, {2, 2, 120, 40}, Qt::AlignLeft | Qt::TextShowMnemonic},  // left to Qt
+        {QStringLiteral("مرحبا بالعالم"), sans, {2, 2, 120, 40}, Qt::AlignLeft},                 // left to Qt
+    };
+    const auto desenhar = [](const Caso &c, QRgb cor, double escala, QPointF desvio, bool guardado) {
+        QImage img(QSize(200, 220) * escala, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(escala);
+        img.fill(QColor::fromRgba(tema::superficie));
+        QPainter p(&img);
+        p.translate(desvio);
+        p.setFont(c.fonte);
+        p.setPen(QColor::fromRgba(cor));
+        if (guardado)
+            tema::desenharTexto(p, c.area, c.flags, c.texto);
+        else
+            p.drawText(c.area, c.flags, c.texto);
+        return img;
+    };
+    for (int vez = 0; vez < 2; ++vez)
+        for (const Caso &c : casos)
+            for (const QRgb cor : {tema::texto, tema::ambar})
+                for (const double escala : {1.0, 2.0})
+                    for (const QPointF desvio : {QPointF(0, 0), QPointF(0.5, 0.25)}) {
+                        const QImage guardado = desenhar(c, cor, escala, desvio, true);
+                        EXPECT_TRUE(guardado == desenhar(c, cor, escala, desvio, false))
+                            << c.texto.toStdString() << " " << c.area.width() << " flags " << c.flags << " escala "
+                            << escala << " desvio " << desvio.x();
+                        EXPECT_FALSE(guardado == desenhar({}, cor, escala, desvio, false)) << c.texto.toStdString();
+                    }
 }
 
 TEST(Tema, BrilhoEUmaSombraDaCorSemDeslocamento) {
