@@ -24,7 +24,7 @@ void Ligacao::seguir(const nucleo::Notificador &fonte) {
 void Ligacao::mudou() {
     // Waits while something above hides it (a page not shown); a widget
     // hidden by its own rule refreshes at once: it may be about to show itself.
-    if (!widget_->isVisible() && !widget_->isHidden()) {
+    if (!widget_->isVisible() && !escondidoPorSi(widget_)) {
         pendente_ = true;
         mudouUs_ = relogio().cronometroUs();
         if (adiantar_ && !calma_) esperarCalma(calmaMs);

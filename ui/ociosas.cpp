@@ -97,7 +97,7 @@ private:
 
     void aprontarUm(QWidget *w) {
         // Hidden by its own rule: laid out when it shows itself.
-        if (w->isWindow() || (w != raiz_ && w->isHidden())) return;
+        if (w->isWindow() || (w != raiz_ && escondidoPorSi(w))) return;
         w->ensurePolished();
         if (QLayout *l = w->layout()) l->activate();
         enviarPendentes(w);
@@ -113,6 +113,8 @@ private:
 
 }  // namespace
 
+bool escondidoPorSi(const QWidget *w) { return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide); }
+
 void quandoOcioso(QObject *contexto, std::function<void()> tarefa) {
     fila().push_back({contexto, std::move(tarefa)});
     proximaDepois();
@@ -122,7 +124,7 @@ void aprontar(QWidget *widget) {
     // The highest ancestor hidden by its own rule is what a show will lay out.
     QWidget *raiz = nullptr;
     for (QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget())
-        if (w->isHidden()) raiz = w;
+        if (escondidoPorSi(w)) raiz = w;
     if (!raiz) return;
     auto *a = static_cast<Aprontador *>(raiz->findChild<QObject *>(Aprontador::nome, Qt::FindDirectChildrenOnly));
     (a ? a : new Aprontador(raiz))->recomecar();

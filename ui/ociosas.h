@@ -12,6 +12,10 @@ namespace ui {
 // it, one job per turn; dropped if contexto is gone by then.
 void quandoOcioso(QObject *contexto, std::function<void()> tarefa);
 
+// Hidden by its own rule (hide(), setVisible(false)), not only by what holds
+// it or, while its page comes or goes, by the page's slices (ui::Fatias).
+bool escondidoPorSi(const QWidget *w);
+
 // Polishes and lays out, in slices over idle turns, the hidden tree that
 // holds widget (the page it is on, hidden as a whole), so that showing it
 // finds every size asked, every text shaped and every layout done. A tree

@@ -4,7 +4,15 @@
 #include <QEvent>
 #include <utility>
 
+#include "ui/casca/fatias.h"
 #include "ui/ociosas.h"
+
+namespace {
+
+// How long one slice of a switch may hold the thread.
+constexpr int fatiaMs = 2;
+
+}  // namespace
 
 PilhaPaginas::PilhaPaginas(QWidget *parent) : QWidget(parent) {}
 
@@ -20,7 +28,12 @@ void PilhaPaginas::addWidget(QWidget *pagina) {
 QWidget *PilhaPaginas::trocar(int i, QWidget *pagina) {
     QWidget *antiga = std::exchange(paginas_[std::size_t(i)], pagina);
     acomodar(pagina);
-    pagina->setVisible(i == atual_);
+    if (topo_ == antiga) {
+        // The placeholder on top: the page takes its place at once.
+        pagina->show();
+        porNoTopo(pagina);
+        if (i != atual_) avancarDepois();
+    }
     antiga->hide();
     antiga->setParent(nullptr);
     updateGeometry();
@@ -32,43 +45,71 @@ void PilhaPaginas::acomodar(QWidget *pagina) {
     // Opaque in the stack's own colour: the page shown hides whatever lies under it.
     pagina->setAutoFillBackground(true);
     pagina->setParent(this);
-    pagina->setGeometry(rect());
+    pagina->setGeometry(lugar(pagina));
     ui::aprontar(pagina);
 }
 
 void PilhaPaginas::setCurrentIndex(int i) {
     if (i < 0 || i >= count() || i == atual_) return;
-    QWidget *antes = currentWidget();
     atual_ = i;
-    QWidget *nova = currentWidget();
-    // The focus a page going away held goes to the new one (to where it last
-    // was there), as with a stacked widget: keys keep reaching the window.
-    const bool tinhaFoco = antes && antes->isAncestorOf(QApplication::focusWidget());
-    nova->setGeometry(rect());
-    nova->show();
-    nova->raise();
-    if (tinhaFoco) (nova->focusWidget() ? nova->focusWidget() : nova)->setFocus();
-    if (antes) esconderDepois();
+    if (!isVisible()) return trocarJa();
+    avancarDepois();
 }
 
-// Showing one page and hiding another each send their work to every widget
-// of the page, and the new page is drawn in between: in one step they held the
-// thread three times as long. The page going away stays under the new one,
-// which covers it, and is hidden two turns later, once the new one is drawn.
-void PilhaPaginas::esconderDepois() {
-    if (!isVisible()) return esconderOutras();
-    if (std::exchange(escondendo_, true)) return;
+void PilhaPaginas::trocarJa() {
+    QWidget *nova = currentWidget();
+    ui::Fatias::de(nova).mostrar(QDeadlineTimer::Forever);
+    porNoTopo(nova);
+    for (QWidget *p : paginas_)
+        if (p != nova) p->hide();
+}
+
+void PilhaPaginas::avancarDepois() {
+    if (std::exchange(agendado_, true)) return;
     ui::quandoOcioso(this, [this] {
-        ui::quandoOcioso(this, [this] {
-            escondendo_ = false;
-            esconderOutras();
-        });
+        agendado_ = false;
+        avancar();
     });
 }
 
-void PilhaPaginas::esconderOutras() {
+void PilhaPaginas::avancar() {
+    const QDeadlineTimer prazo(fatiaMs);
+    QWidget *nova = currentWidget();
+    if (topo_ != nova) {
+        // Raised on a turn of its own, once what the last pieces left to draw is done.
+        if (ui::Fatias &f = ui::Fatias::de(nova); !f.mostrada()) {
+            f.mostrar(prazo);
+            return avancarDepois();
+        }
+        porNoTopo(nova);
+        // The page raised is drawn in the next turn; the hiding waits one more.
+        agendado_ = true;
+        return ui::quandoOcioso(this, [this] {
+            agendado_ = false;
+            avancarDepois();
+        });
+    }
     for (QWidget *p : paginas_)
-        if (p != currentWidget()) p->hide();
+        if (p != nova && !p->isHidden() && !ui::Fatias::de(p).esconder(prazo)) return avancarDepois();
+}
+
+void PilhaPaginas::porNoTopo(QWidget *pagina) {
+    // The focus a page going away held goes to the new one (to where it last
+    // was there), as with a stacked widget: keys keep reaching the window.
+    const bool tinhaFoco = topo_ && topo_->isAncestorOf(QApplication::focusWidget());
+    QWidget *antes = std::exchange(topo_, pagina);
+    pagina->setGeometry(lugar(pagina));
+    pagina->raise();
+    if (antes && antes != pagina) antes->setGeometry(lugar(antes));
+    if (tinhaFoco) (pagina->focusWidget() ? pagina->focusWidget() : pagina)->setFocus();
+}
+
+// The pages not on top wait far out of the window: what their pieces show or
+// hide there asks nothing to be drawn, where under the page on top it would
+// make the window draw that page again.
+QRect PilhaPaginas::lugar(const QWidget *pagina) const {
+    constexpr int longe = 1 << 20;
+    return pagina == topo_ ? rect() : rect().translated(longe, longe);
 }
 
 QSize PilhaPaginas::sizeHint() const {
@@ -105,7 +146,7 @@ void PilhaPaginas::resizeEvent(QResizeEvent *evento) {
     QWidget::resizeEvent(evento);
     // Every page, shown or not, keeps the stack's size: a switch finds it laid out.
     for (QWidget *p : paginas_) {
-        p->setGeometry(rect());
+        p->setGeometry(lugar(p));
         ui::aprontar(p);
     }
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The stack of the pages: one shown, every one as large as the stack.
-// Switching shows one page over the others and, once it is drawn, hides the
-// one it covers, and nothing more: no page's size is asked again and no
-// layout around the stack is redone, so a switch costs the same however many
-// widgets the other pages hold. The pages not shown are polished and laid out
-// at the stack's size in idle turns, so the first show of a page lays out
-// nothing either.
+// Switching shows the page asked for out of sight, a few pieces per idle turn
+// (ui::Fatias), brings it in once it is whole, and then hides the one it
+// replaced the same way, and nothing more: no page's size is asked again and no
+// layout around the stack is redone, and no step of a switch holds the thread
+// long, however many widgets the pages hold. The pages not shown are polished
+// and laid out at the stack's size in idle turns, so the first show of a page
+// lays out nothing either.
 #include <QWidget>
 #include <utility>
 #include <vector>
@@ -16,8 +17,11 @@ public:
 
     int count() const { return int(paginas_.size()); }
     QWidget *widget(int i) const;
+    // The page asked for; on top once it is shown whole.
     int currentIndex() const { return atual_; }
     QWidget *currentWidget() const { return widget(atual_); }
+    // The page drawn on top.
+    QWidget *paginaNoTopo() const { return topo_; }
 
     void addWidget(QWidget *pagina);
     // Puts pagina in place i and returns the page that was there, now the caller's.
@@ -34,12 +38,18 @@ protected:
 
 private:
     void acomodar(QWidget *pagina);
-    // Hides every page but the one shown once it is drawn.
-    void esconderDepois();
-    void esconderOutras();
+    // One slice of the switch per idle turn until the page asked for is on
+    // top and every other page hidden.
+    void avancarDepois();
+    void avancar();
+    void porNoTopo(QWidget *pagina);
+    QRect lugar(const QWidget *pagina) const;
+    // The whole switch at once, while nothing is drawn.
+    void trocarJa();
 
     std::vector<QWidget *> paginas_;
     int atual_ = -1;
-    bool escondendo_ = false;
+    QWidget *topo_ = nullptr;
+    bool agendado_ = false;
     std::pair<QSize, QSize> dicas_;  // the size hints the window last heard of
 };

@@ -65,9 +65,9 @@ TEST(Aprontar, APaginaEscondidaFicaProntaEAMostraNaoRedimensionaNada) {
     EXPECT_EQ(medida->geometry(), onde);
 }
 
-// A switch shows the new page over the old one, which is hidden once the new
-// one is drawn: switches back and forth before that leave only the last page
-// shown, and the stack shows its colour.
+// A switch shows the new page out of sight and brings it in once it is whole;
+// the old one is hidden after: switches back and forth before that leave only
+// the last page shown, and the stack shows its colour.
 TEST(Pilha, APaginaQueSaiSeEscondeDepoisEFicaSoAUltima) {
     DuasPaginas p(new QLabel(QStringLiteral("x")));
     QWidget *paginas[] = {p.pilha->widget(0), p.pilha->widget(1)};
@@ -84,9 +84,9 @@ TEST(Pilha, APaginaQueSaiSeEscondeDepoisEFicaSoAUltima) {
     ASSERT_TRUE(soMostrada(0));
 
     p.pilha->setCurrentIndex(1);
-    EXPECT_TRUE(paginas[1]->isVisible());
-    EXPECT_FALSE(paginas[0]->isHidden());  // under the new page until it is drawn
+    EXPECT_EQ(p.pilha->paginaNoTopo(), paginas[0]);  // drawn until the new one is whole
     ASSERT_TRUE(soMostrada(1));
+    EXPECT_EQ(p.pilha->paginaNoTopo(), paginas[1]);
     EXPECT_EQ(cor(), cores[1]);
 
     for (int i : {0, 1, 0}) p.pilha->setCurrentIndex(i);

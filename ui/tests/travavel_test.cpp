@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "apoio.h"
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
 #include "ui/casca/abas_inferiores.h"
@@ -60,8 +61,9 @@ TEST(Travavel, ACascaTravaSuasPaginasMasNaoSuasAbas) {
     QTest::mouseClick(&casca.abas(), Qt::LeftButton, {}, casca.abas().areaDaAba(4).center());
     EXPECT_EQ(estado.tela(), 4);
     nucleo::Estado::i().telaTravada = false;
-    // The point reaches the page again (or what the page holds there).
+    // The point reaches the page again (or what the page holds there), once it has come in.
     QWidget *atual = casca.pilha().currentWidget();
+    ASSERT_TRUE(apoio::rodarAte([&] { return casca.pilha().paginaNoTopo() == atual; }));
     QWidget *tocado = casca.childAt(centro);
     EXPECT_TRUE(tocado == atual || atual->isAncestorOf(tocado));
     estado.irPara(0);

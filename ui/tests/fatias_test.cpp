@@ -1,0 +1,102 @@
+#include "ui/casca/fatias.h"
+
+#include <gtest/gtest.h>
+#include <QGridLayout>
+#include <QLabel>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A page of a grid of labels, each of them one piece, in a window of its own
+// (not shown: what is tested here is what each widget is told, not drawn).
+struct Grade {
+    Grade() {
+        auto *g = new QGridLayout(pagina);
+        for (int i = 0; i < n; ++i) {
+            auto *r = new QLabel(QString::number(i));
+            g->addWidget(r, i / 20, i % 20);
+            rotulos.push_back(r);
+        }
+        janela.resize(800, 600);
+        pagina->setGeometry(janela.rect());
+        janela.show();
+        pagina->hide();
+        pagina->layout()->activate();
+        for (QLabel *r : rotulos) lugares.push_back(r->geometry());
+        medida = pagina->layout()->sizeHint();
+    }
+    int visiveis() const {
+        return int(std::count_if(rotulos.begin(), rotulos.end(), [](QLabel *r) { return r->isVisible(); }));
+    }
+    bool noLugar() const {
+        for (std::size_t i = 0; i < rotulos.size(); ++i)
+            if (rotulos[i]->geometry() != lugares[i]) return false;
+        return true;
+    }
+
+    static constexpr int n = 200;
+    QWidget janela;
+    QWidget *pagina = new QWidget(&janela);
+    std::vector<QLabel *> rotulos;
+    std::vector<QRect> lugares;
+    QSize medida;  // what the page asks for, whole
+};
+
+const QDeadlineTimer jaPassou(0);
+
+// The frame shows first and the pieces later, each in the room it keeps
+// meanwhile: nothing moves as they come, and hiding goes the same way back.
+TEST(Fatias, AsPecasVemDepoisDaMolduraSemNadaSeMover) {
+    Grade g;
+    ui::Fatias &f = ui::Fatias::de(g.pagina);
+    EXPECT_FALSE(f.mostrar(jaPassou));
+    EXPECT_TRUE(g.pagina->isVisible());
+    EXPECT_FALSE(f.mostrada());
+    EXPECT_EQ(g.visiveis(), 0);
+    g.pagina->layout()->invalidate();                     // as any change in the page does
+    EXPECT_EQ(g.pagina->layout()->sizeHint(), g.medida);  // the pieces' room is kept
+
+    EXPECT_TRUE(f.mostrar(QDeadlineTimer::Forever));
+    EXPECT_TRUE(f.mostrada());
+    EXPECT_EQ(g.visiveis(), Grade::n);
+    g.pagina->layout()->activate();
+    EXPECT_TRUE(g.noLugar());
+    // Shown whole, each gives up its room when hidden again, as before.
+    for (QLabel *r : g.rotulos) EXPECT_FALSE(r->sizePolicy().retainSizeWhenHidden());
+
+    EXPECT_FALSE(f.esconder(jaPassou));
+    EXPECT_TRUE(g.pagina->isVisible());
+    EXPECT_TRUE(f.esconder(QDeadlineTimer::Forever));
+    EXPECT_TRUE(g.pagina->isHidden());
+    EXPECT_TRUE(f.mostrar(QDeadlineTimer::Forever));
+    EXPECT_EQ(g.visiveis(), Grade::n);
+}
+
+// What the app itself shows or hides while its page comes or goes stays as
+// the app left it, and a piece the app hid gives up its room.
+TEST(Fatias, OQueOAppMostraOuEscondeFicaComoOAppDeixou) {
+    Grade g;
+    ui::Fatias &f = ui::Fatias::de(g.pagina);
+    QLabel *escondido = g.rotulos[3];
+    QLabel *mostrado = g.rotulos[7];
+    f.mostrar(jaPassou);
+    escondido->hide();
+    mostrado->show();
+    EXPECT_TRUE(mostrado->isVisible());
+    EXPECT_FALSE(escondido->sizePolicy().retainSizeWhenHidden());
+    f.mostrar(QDeadlineTimer::Forever);
+    EXPECT_TRUE(escondido->isHidden());
+    EXPECT_EQ(g.visiveis(), Grade::n - 1);
+
+    // Hidden by the app while its page is hidden: the next show leaves it so.
+    escondido->show();
+    f.esconder(QDeadlineTimer::Forever);
+    escondido->setVisible(false);
+    f.mostrar(QDeadlineTimer::Forever);
+    EXPECT_TRUE(escondido->isHidden());
+    EXPECT_FALSE(escondido->sizePolicy().retainSizeWhenHidden());
+    EXPECT_EQ(g.visiveis(), Grade::n - 1);
+}
+
+}  // namespace
