@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "ui/controles/led.h"
@@ -52,8 +54,20 @@ struct Medidas {
     int posicao, nome, detalhe, editado;
     int larguraPosicao, larguraEditado;
 };
+// Made again when the player changes the language while the app runs.
+template <class T, class Fazer>
+const T &naLingua(Fazer fazer) {
+    static std::string lingua;
+    static std::optional<T> feito;
+    if (const std::string &agora = nucleo::Idioma::atual().valor(); !feito || agora != lingua) {
+        lingua = agora;
+        feito.emplace(fazer());
+    }
+    return *feito;
+}
+
 const Medidas &medidas() {
-    static const Medidas m = [] {
+    return naLingua<Medidas>([] {
         const Estilos &e = estilos();
         return Medidas{alturaDe(e.posicao),
                        alturaDe(e.nome),
@@ -61,11 +75,10 @@ const Medidas &medidas() {
                        alturaDe(e.editado),
                        tema::larguraTexto(e.posicao.fonte, QStringLiteral("00")) + 1,
                        tema::larguraTexto(e.editado.fonte, tq("EDITADO")) + 1};
-    }();
-    return m;
+    });
 }
 
-// The labels, translated once per row set.
+// The labels of a row.
 struct Rotulos {
     QString carregar = tq("CARREGAR"), notas = tq("NOTAS"), naSetlist = tq("NA SETLIST"), tirar = tq("TIRAR"),
             sobrescrever = tq("SOBRESCREVER"), renomear = tq("RENOMEAR"), apagar = tq("APAGAR");
@@ -172,7 +185,7 @@ int formaDe(int topo, std::vector<QSize> tamanhos) {
 }  // namespace
 
 LinhaPrograma::LinhaPrograma(VistaLinha vista) : vista_(std::move(vista)) {
-    static const Rotulos r;
+    const Rotulos &r = naLingua<Rotulos>([] { return Rotulos{}; });
     const auto botao = [this](Acao a, QString rotulo, bool ativo, const Botao::Opcoes &o, bool comAcao = true) {
         botoes_.push_back({a, std::move(rotulo), ativo, comAcao, &o});
     };

@@ -257,6 +257,24 @@ TEST_F(PaginaProgramas, BotoesDeCadaLinha) {
     for (const Linha &l : linhas("linhasProgramas")) EXPECT_FALSE(luz(l));
 }
 
+// The language changed while the app runs: the page made anew speaks it, in
+// every row's buttons, as the first page of the run spoke the first one.
+TEST_F(PaginaProgramas, OsBotoesFalamALinguaDoMomento) {
+    const std::string simples = meu("SIMPLES");
+    assentar();
+    ASSERT_TRUE(linhaDe("linhasProgramas", simples));
+    EXPECT_EQ(rotulos(linhaDe("linhasProgramas", simples)).first(), QStringLiteral("CARREGAR"));
+    nucleo::Idioma::atual() = "en";
+    delete pagina;
+    pagina = new Programas;
+    janela.layout()->addWidget(pagina);
+    assentar();
+    const Linha linha = linhaDe("linhasProgramas", simples);
+    ASSERT_TRUE(linha);
+    EXPECT_EQ(rotulos(linha), QStringList({"LOAD", "NOTES", "MIDI OUT", "+ SETLIST", "OVERWRITE", "RENAME", "DELETE"}));
+    nucleo::Idioma::atual() = "pt";
+}
+
 TEST_F(PaginaProgramas, SetlistOrdemSetasELimparGravaUmaVez) {
     const std::string a = meu("A"), b = meu("B"), c = meu("C");
     assentar();
