@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <algorithm>
 #include <utility>
 
 #include "ui/casca/fatias.h"
@@ -54,6 +55,11 @@ void PilhaPaginas::setCurrentIndex(int i) {
     atual_ = i;
     if (!isVisible()) return trocarJa();
     avancarDepois();
+}
+
+bool PilhaPaginas::assentada() const {
+    if (topo_ != currentWidget()) return false;
+    return std::all_of(paginas_.begin(), paginas_.end(), [this](QWidget *p) { return p == topo_ || p->isHidden(); });
 }
 
 void PilhaPaginas::trocarJa() {

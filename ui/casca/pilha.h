@@ -22,6 +22,8 @@ public:
     QWidget *currentWidget() const { return widget(atual_); }
     // The page drawn on top.
     QWidget *paginaNoTopo() const { return topo_; }
+    // No switch under way: the page asked for on top, every other one hidden.
+    bool assentada() const;
 
     void addWidget(QWidget *pagina);
     // Puts pagina in place i and returns the page that was there, now the caller's.

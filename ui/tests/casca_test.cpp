@@ -557,7 +557,7 @@ TEST(CascaTelas, Em1024x640NenhumTextoNemControleFicaAbaixoDoLegivel) {
         for (int pagina = 0; pagina < int(paginas.size()); ++pagina) {
             SCOPED_TRACE(std::string(lingua) + " " + paginas[std::size_t(pagina)].rotulo);
             aberta.estado.irPara(pagina);
-            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            ASSERT_TRUE(apoio::rodarAte([&] { return casca.pilha().assentada(); }));
             for (const apoio::TextoDesenhado &t : textosDaJanela(casca))
                 EXPECT_GE(t.tamanhoNaTela, std::min(t.tamanhoFonte, textoMinimo) - folga) << t.texto.toStdString();
             std::vector<std::pair<QWidget *, double>> widgets;

@@ -20,6 +20,7 @@
 #include "telas.h"
 #include "textos_visiveis.h"
 #include "ui/casca/casca.h"
+#include "ui/casca/pilha.h"
 #include "ui/controles/aviso.h"
 #include "ui/modal.h"
 #include "ui/pad/painel_pad.h"
@@ -201,7 +202,7 @@ void TextosNaLingua::percorrer(const char *lingua) {
         SCOPED_TRACE(std::string(lingua) + " " + e.nome);
         estadoCasca.irPara(0);
         e.preparar(casca, estadoCasca);
-        rodar();
+        EXPECT_TRUE(apoio::rodarAte([&] { return casca.pilha().assentada(); }));  // the page asked for is in
         relogio.avancar(1000);
         rodar();
         for (const QString &texto : apoio::textosVisiveis(casca)) {
