@@ -59,7 +59,7 @@ TEST(Aprontar, APaginaEscondidaFicaProntaEAMostraNaoRedimensionaNada) {
     const int antes = medida->redimensionamentos;
 
     p.pilha->setCurrentIndex(1);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(apoio::rodarAte([&] { return p.pilha->assentada(); }));
     EXPECT_TRUE(medida->isVisible());
     EXPECT_EQ(medida->redimensionamentos, antes);
     EXPECT_EQ(medida->geometry(), onde);
@@ -123,7 +123,7 @@ TEST(Aprontar, UmTrechoEscondidoSeRefazQuandoAFonteAcalmaENaoNaMostra) {
     ASSERT_TRUE(apoio::rodarAte([&] { return montagens == 2 && p.pronta(); }));
 
     p.pilha->setCurrentIndex(1);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(apoio::rodarAte([&] { return p.pilha->assentada(); }));
     EXPECT_EQ(montagens, 2);
     auto *rotulo = qobject_cast<QLabel *>(trecho->atual());
     ASSERT_NE(rotulo, nullptr);
