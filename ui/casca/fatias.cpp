@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 
 namespace ui {
@@ -38,9 +39,20 @@ Fatias &Fatias::de(QWidget *pagina) {
     return f ? *f : *new Fatias(pagina);
 }
 
-Fatias::Fatias(QWidget *pagina) : QObject(pagina), pagina_(pagina) {
-    setObjectName(nome);
-    cortar(pagina);
+Fatias::Fatias(QWidget *pagina) : QObject(pagina), pagina_(pagina) { setObjectName(nome); }
+
+// Cut again as a show or a hide starts: what the page holds may have been made anew since.
+void Fatias::recortar() {
+    for (Peca &p : pecas_) {
+        if (!p.w) continue;
+        if (p.oculta) {
+            p.w->setAttribute(Qt::WA_WState_Hidden, false);
+            devolver(p);
+        }
+        p.w->removeEventFilter(this);
+    }
+    pecas_.clear();
+    cortar(pagina_);
 }
 
 // The largest subtrees under the limit; what holds them stays whole, the frame.
@@ -55,8 +67,8 @@ void Fatias::cortar(QWidget *w) {
 bool Fatias::mostrar(const QDeadlineTimer &prazo) {
     if (pagina_->isHidden()) {
         // The frame shows alone: the pieces first hide, which costs nothing on a hidden page.
-        for (Peca &p : pecas_)
-            if (p.w && !p.oculta) ocultar(p);
+        recortar();
+        for (Peca &p : pecas_) ocultar(p);
         pagina_->show();
     }
     for (Peca &p : pecas_) {
@@ -75,6 +87,7 @@ bool Fatias::mostrada() const {
 
 bool Fatias::esconder(const QDeadlineTimer &prazo) {
     if (pagina_->isHidden()) return true;
+    if (std::none_of(pecas_.begin(), pecas_.end(), [](const Peca &p) { return p.oculta; })) recortar();
     for (Peca &p : pecas_) {
         if (prazo.hasExpired()) return false;
         if (p.w && !p.oculta) ocultar(p);

@@ -16,7 +16,7 @@ namespace ui {
 
 class Fatias final : public QObject {
 public:
-    // The pieces of pagina, made the first time they are asked for.
+    // The pieces of pagina.
     static Fatias &de(QWidget *pagina);
 
     // Shows the page, hidden pieces and all, until prazo; true once all of it is shown.
@@ -41,6 +41,7 @@ private:
     };
 
     explicit Fatias(QWidget *pagina);
+    void recortar();
     void cortar(QWidget *w);
     void ocultar(Peca &p);
     void revelar(Peca &p);

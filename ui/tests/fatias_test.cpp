@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QGridLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
@@ -71,6 +72,25 @@ TEST(Fatias, AsPecasVemDepoisDaMolduraSemNadaSeMover) {
     EXPECT_TRUE(g.pagina->isHidden());
     EXPECT_TRUE(f.mostrar(QDeadlineTimer::Forever));
     EXPECT_EQ(g.visiveis(), Grade::n);
+}
+
+// What the page holds made anew while it was away comes in pieces too.
+TEST(Fatias, OQueAPaginaFezDeNovoTambemVemEmPecas) {
+    Grade g;
+    ui::Fatias &f = ui::Fatias::de(g.pagina);
+    f.mostrar(QDeadlineTimer::Forever);
+    f.esconder(QDeadlineTimer::Forever);
+    auto *nova = new QWidget(g.pagina);
+    auto *v = new QVBoxLayout(nova);
+    for (int i = 0; i < 3 * ui::Fatias::limite; ++i) v->addWidget(new QLabel(QStringLiteral("n")));
+    static_cast<QGridLayout *>(g.pagina->layout())->addWidget(nova, Grade::n / 20, 0, 1, 20);
+    f.mostrar(jaPassou);
+    EXPECT_TRUE(g.pagina->isVisible());
+    EXPECT_TRUE(std::none_of(nova->children().begin(), nova->children().end(),
+                             [](QObject *o) { return o->isWidgetType() && static_cast<QWidget *>(o)->isVisible(); }));
+    EXPECT_TRUE(f.mostrar(QDeadlineTimer::Forever));
+    EXPECT_EQ(nova->findChildren<QLabel *>().size(), 3 * ui::Fatias::limite);
+    for (QLabel *r : nova->findChildren<QLabel *>()) EXPECT_TRUE(r->isVisible());
 }
 
 // What the app itself shows or hides while its page comes or goes stays as
