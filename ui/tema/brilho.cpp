@@ -37,22 +37,35 @@ float *rascunho(int qual, std::size_t n, bool zerar) {
     return v.data();
 }
 
-// One box pass of half-width raio along rows (passo 1) or columns (passo largura).
-void passar(const float *de, float *para, int n, int linhas, int passoItem, int passoLinha, int raio) {
+// One box pass of half-width raio along b lines of n items from de to para,
+// a line holding its items passoItem apart and the lines passoLinha apart.
+// The b sums go side by side: each one is a chain of additions that waits on
+// its previous step, and several chains keep the processor busy (and lines
+// next to each other share one vector). Each line gets the same additions in
+// the same order as it would alone, so the result is the same to the bit.
+template <int b>
+void passarLinhas(const float *de, float *para, int n, int passoItem, int passoLinha, int raio) {
     const float escala = 1.0f / float(2 * raio + 1);
-    for (int l = 0; l < linhas; ++l) {
-        const float *a = de + l * passoLinha;
-        float *b = para + l * passoLinha;
-        float soma = 0;
-        for (int k = -raio; k <= raio; ++k)
-            if (k >= 0 && k < n) soma += a[k * passoItem];
-        for (int i = 0; i < n; ++i) {
-            b[i * passoItem] = soma * escala;
-            const int sai = i - raio, entra = i + raio + 1;
-            if (sai >= 0) soma -= a[sai * passoItem];
-            if (entra < n) soma += a[entra * passoItem];
-        }
+    std::array<float, b> soma{};
+    for (int k = 0; k <= std::min(raio, n - 1); ++k)
+        for (int j = 0; j < b; ++j) soma[std::size_t(j)] += de[j * passoLinha + k * passoItem];
+    for (int i = 0; i < n; ++i) {
+        const int sai = i - raio, entra = i + raio + 1;
+        for (int j = 0; j < b; ++j) para[j * passoLinha + i * passoItem] = soma[std::size_t(j)] * escala;
+        if (sai >= 0)
+            for (int j = 0; j < b; ++j) soma[std::size_t(j)] -= de[j * passoLinha + sai * passoItem];
+        if (entra < n)
+            for (int j = 0; j < b; ++j) soma[std::size_t(j)] += de[j * passoLinha + entra * passoItem];
     }
+}
+
+// One box pass along every line: eight at a time, then the rest one by one.
+void passar(const float *de, float *para, int n, int linhas, int passoItem, int passoLinha, int raio) {
+    constexpr int bloco = 8;
+    int l = 0;
+    for (; l + bloco <= linhas; l += bloco)
+        passarLinhas<bloco>(de + l * passoLinha, para + l * passoLinha, n, passoItem, passoLinha, raio);
+    for (; l < linhas; ++l) passarLinhas<1>(de + l * passoLinha, para + l * passoLinha, n, passoItem, passoLinha, raio);
 }
 
 void desfocarAlfa(float *alfa, int w, int h, double sigma) {
