@@ -71,9 +71,11 @@ bool Fatias::mostrar(const QDeadlineTimer &prazo) {
         for (Peca &p : pecas_) ocultar(p);
         pagina_->show();
     }
+    // One piece at least per call, however long the cut took: it gets done.
     for (Peca &p : pecas_) {
-        if (prazo.hasExpired()) return false;
-        if (p.w && p.oculta) revelar(p);
+        if (!p.w || !p.oculta) continue;
+        revelar(p);
+        if (prazo.hasExpired()) return mostrada();
     }
     return true;
 }
@@ -89,8 +91,9 @@ bool Fatias::esconder(const QDeadlineTimer &prazo) {
     if (pagina_->isHidden()) return true;
     if (std::none_of(pecas_.begin(), pecas_.end(), [](const Peca &p) { return p.oculta; })) recortar();
     for (Peca &p : pecas_) {
+        if (!p.w || p.oculta) continue;
+        ocultar(p);
         if (prazo.hasExpired()) return false;
-        if (p.w && !p.oculta) ocultar(p);
     }
     pagina_->hide();
     return true;

@@ -54,7 +54,7 @@ TEST(Fatias, AsPecasVemDepoisDaMolduraSemNadaSeMover) {
     EXPECT_FALSE(f.mostrar(jaPassou));
     EXPECT_TRUE(g.pagina->isVisible());
     EXPECT_FALSE(f.mostrada());
-    EXPECT_EQ(g.visiveis(), 0);
+    EXPECT_EQ(g.visiveis(), 1);                           // one piece a call at least, however late
     g.pagina->layout()->invalidate();                     // as any change in the page does
     EXPECT_EQ(g.pagina->layout()->sizeHint(), g.medida);  // the pieces' room is kept
 
@@ -68,10 +68,19 @@ TEST(Fatias, AsPecasVemDepoisDaMolduraSemNadaSeMover) {
 
     EXPECT_FALSE(f.esconder(jaPassou));
     EXPECT_TRUE(g.pagina->isVisible());
+    EXPECT_EQ(g.visiveis(), Grade::n - 1);
     EXPECT_TRUE(f.esconder(QDeadlineTimer::Forever));
     EXPECT_TRUE(g.pagina->isHidden());
-    EXPECT_TRUE(f.mostrar(QDeadlineTimer::Forever));
+
+    // Late every time, it still gets there, a piece a call.
+    int chamadas = 1;
+    while (!f.mostrar(jaPassou) && chamadas <= Grade::n) ++chamadas;
+    EXPECT_EQ(chamadas, Grade::n);
     EXPECT_EQ(g.visiveis(), Grade::n);
+    chamadas = 1;
+    while (!f.esconder(jaPassou) && chamadas <= Grade::n + 1) ++chamadas;
+    EXPECT_EQ(chamadas, Grade::n + 1);  // the frame last, in a call of its own
+    EXPECT_TRUE(g.pagina->isHidden());
 }
 
 // What the page holds made anew while it was away comes in pieces too.
