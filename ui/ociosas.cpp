@@ -1,7 +1,7 @@
 #include "ui/ociosas.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QLayout>
 #include <QMoveEvent>
 #include <QPointer>
@@ -24,12 +24,9 @@ std::deque<Tarefa> &fila() {
     return f;
 }
 
-bool agendada = false;
-
 void proximaDepois();
 
 void proxima() {
-    agendada = false;
     while (!fila().empty()) {
         Tarefa t = std::move(fila().front());
         fila().pop_front();
@@ -40,14 +37,17 @@ void proxima() {
     if (!fila().empty()) proximaDepois();
 }
 
+// A zero timer rather than a posted call: a posted call runs in one pass with
+// the drawing the last job asked for, and the timers due wait for both.
 void proximaDepois() {
-    if (std::exchange(agendada, true)) return;
-
-    QTimer::singleShot(0, qApp, &proxima);
+    static QPointer<QTimer> vez;
+    if (!vez) {
+        vez = new QTimer(qApp);
+        vez->setSingleShot(true);
+        QObject::connect(vez, &QTimer::timeout, &proxima);
+    }
+    if (!vez->isActive()) vez->start(0);
 }
-
-// How long one slice of laying out ahead may hold the thread.
-constexpr qint64 fatiaUs = 2000;
 
 // The move and resize events Qt keeps for a hidden widget until it shows: a
 // resize lays out what the widget holds.
@@ -83,9 +83,8 @@ private:
         agendado_ = false;
         // Shown meanwhile: the show did it.
         if (raiz_->isVisible()) faltam_.clear();
-        QElapsedTimer relogio;
-        relogio.start();
-        while (!faltam_.empty() && relogio.nsecsElapsed() / 1000 < fatiaUs) {
+        const QDeadlineTimer prazo(fatiaOciosa);
+        while (!faltam_.empty() && !prazo.hasExpired()) {
             QPointer<QWidget> w = faltam_.back();
             faltam_.pop_back();
             if (w) aprontarUm(w);

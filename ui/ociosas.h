@@ -8,6 +8,10 @@
 
 namespace ui {
 
+// How long one slice of work in an idle turn may hold the thread: the
+// window's drawing may follow it before a note gets its turn.
+inline constexpr int fatiaOciosa = 1;  // ms
+
 // Runs tarefa in a later turn of the event loop, after the jobs queued before
 // it, one job per turn; dropped if contexto is gone by then.
 void quandoOcioso(QObject *contexto, std::function<void()> tarefa);

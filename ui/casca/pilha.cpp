@@ -8,13 +8,6 @@
 #include "ui/casca/fatias.h"
 #include "ui/ociosas.h"
 
-namespace {
-
-// How long one slice of a switch may hold the thread.
-constexpr int fatiaMs = 2;
-
-}  // namespace
-
 PilhaPaginas::PilhaPaginas(QWidget *parent) : QWidget(parent) {}
 
 QWidget *PilhaPaginas::widget(int i) const { return i >= 0 && i < count() ? paginas_[std::size_t(i)] : nullptr; }
@@ -79,7 +72,7 @@ void PilhaPaginas::avancarDepois() {
 }
 
 void PilhaPaginas::avancar() {
-    const QDeadlineTimer prazo(fatiaMs);
+    const QDeadlineTimer prazo(ui::fatiaOciosa);
     QWidget *nova = currentWidget();
     if (topo_ != nova) {
         // Raised on a turn of its own, once what the last pieces left to draw is done.
