@@ -192,16 +192,18 @@ fs::path Biblioteca::novaPastaProvisoria() const {
     return p;
 }
 
-Tarefa<void> Biblioteca::registrar(Json meta, std::optional<fs::path> provisoria) {
+Tarefa<Json> Biblioteca::registrar(Json meta, std::optional<fs::path> provisoria) {
     const std::string id = texto(meta, "id");
     std::exception_ptr falha;
+    Json escrito;
     try {
         if (!pasta) throw std::logic_error("biblioteca sem pasta");
         if (!idSimples(id) || id.front() == '.') throw ErroFormato("id inválido: " + id);
-        const auto escrita = noFundo([pastaInst = *pasta / id, meta = std::move(meta), provisoria] {
+        const auto escrita = noFundo([pastaInst = *pasta / id, meta = std::move(meta), provisoria]() mutable {
             escreverMeta(pastaInst, meta, provisoria);
+            return std::move(meta);
         });
-        co_await escrita;
+        escrito = co_await escrita;
     } catch (...) {
         falha = std::current_exception();
     }
@@ -217,6 +219,7 @@ Tarefa<void> Biblioteca::registrar(Json meta, std::optional<fs::path> provisoria
     }
     const auto recarga = recarregarImportadosNoFundo();
     co_await recarga;
+    co_return escrito;
 }
 
 namespace {

@@ -113,8 +113,9 @@ public:
     // Writes meta.json into provisoria and renames that folder to the id,
     // never over an existing one; any failure deletes provisoria. Without
     // provisoria it replaces the meta.json of a registered instrument whole.
-    // Then reloads the list.
-    Tarefa<void> registrar(Json meta, std::optional<std::filesystem::path> provisoria = {});
+    // Then reloads the list. Gives meta back as written: an import's regions
+    // are never copied on the UI thread.
+    Tarefa<Json> registrar(Json meta, std::optional<std::filesystem::path> provisoria = {});
     // With comDanificados, the damaged imports too (the library page's list,
     // where they can be deleted), under "Importados" with their erro.
     std::vector<ItemBiblioteca> lista(bool comDanificados = false) const;

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 namespace nucleo::importador {
 
@@ -79,9 +80,16 @@ bool querPatch(const Importacao &im, const std::string &chave) {
                        [&](const std::string &s) { return k.find(s) != std::string::npos; });
 }
 
+// How many keys a meta map has at most: the first four, the presets or the
+// regions and their files, and the last six.
+constexpr std::size_t chavesMeta = 12;
+
 // The first keys of a meta map, in their stored order.
 Json metaInicial(const std::string &id, const std::string &nome, const std::string &formato, const std::string &tipo) {
     Json m = Json::object();
+    // Room for every key up front: the map's entries are copied, not moved,
+    // when it grows, and a copy of the regions it holds took milliseconds.
+    m.get_ref<Json::object_t &>().reserve(chavesMeta);
     m["id"] = id;
     m["nome"] = nome;
     m["formato"] = formato;
@@ -100,9 +108,9 @@ void metaFinal(Json &m, const std::string &detalhe, bool automatico, std::uint64
 }
 
 Tarefa<void> registrar(Importacao &im, Json meta, fs::path provisoria) {
-    const auto registro = Biblioteca::i().registrar(meta, provisoria);
-    co_await registro;
-    im.r.instrumentos.push_back(std::move(meta));
+    const auto registro = Biblioteca::i().registrar(std::move(meta), provisoria);
+    Json escrito = co_await registro;
+    im.r.instrumentos.push_back(std::move(escrito));
 }
 
 [[noreturn]] void passouDoLimite() {
@@ -291,16 +299,17 @@ Tarefa<void> montarInstrumento(Importacao &im, std::string chave, std::string fo
         const auto lotes = util::emLotes(amostras, 2, trabalho);
         co_await lotes;
 
-        Json arquivos = Json::object();
-        for (std::size_t n = 0; n < amostras.size(); ++n)
-            if (guardadas[n]) arquivos[amostras[n]] = *guardadas[n];
-        const auto escrita = noFundo([regioes = std::move(regioes), arquivos] {
+        // On a worker: finding a name in the files' map is a walk along it.
+        const auto escrita = noFundo([regioes = std::move(regioes), amostras, guardadas = std::move(guardadas)] {
+            Json arquivos = Json::object();
+            for (std::size_t n = 0; n < amostras.size(); ++n)
+                if (guardadas[n]) arquivos[amostras[n]] = *guardadas[n];
             Json zonas = Json::array();
             for (const auto &r : regioes)
                 if (arquivos.contains(r.sample)) zonas.push_back(r.toJson());
-            return zonas;
+            return std::pair{std::move(zonas), std::move(arquivos)};
         });
-        Json zonas = co_await escrita;
+        auto [zonas, arquivos] = co_await escrita;
         if (zonas.empty()) {
             im.r.avisos.push_back(idioma::t(
                 "{0}: nenhum sample encontrado (o instrumento referencia {1} arquivos — importe a pasta inteira ou o "
@@ -423,20 +432,22 @@ Tarefa<void> importarSoltos(Importacao &im, std::string pasta, std::vector<std::
         const auto lotes = util::emLotes(chaves, 2, trabalho);
         co_await lotes;
         std::vector<formatos::automap::ArquivoSolto> registros;
-        Json arquivos = Json::object();
         std::uint64_t bytes = 0;
         for (std::size_t n = 0; n < chaves.size(); ++n) {
             registros.push_back({chaves[n], raizes[n]});
-            arquivos[chaves[n]] = "f/" + std::to_string(n) + ".bin";
             bytes += tamanhos[n];
         }
+        // On a worker: each name put in the files' map walks along it first.
         const auto mapa = noFundo([registros = std::move(registros)] {
             const auto r = formatos::automap::mapearAutomatico(registros);
             Json zonas = Json::array();
             for (const auto &z : r.regioes) zonas.push_back(z.toJson());
-            return std::pair{std::move(zonas), r.resumo};
+            Json arquivos = Json::object();
+            for (std::size_t n = 0; n < registros.size(); ++n)
+                arquivos[registros[n].caminho] = "f/" + std::to_string(n) + ".bin";
+            return std::tuple{std::move(zonas), r.resumo, std::move(arquivos)};
         });
-        auto [zonas, resumo] = co_await mapa;
+        auto [zonas, resumo, arquivos] = co_await mapa;
         const std::string nome = chaves.size() == 1 ? std::string(formatos::aparar(util::semExtensao(chaves[0])))
                                  : pasta.empty()    ? std::string("Samples importados")
                                                     : util::nomeArquivo(pasta);
@@ -554,7 +565,7 @@ Tarefa<ResultadoImport> importar(Fontes fontes, Progresso progresso, Opcoes opco
         eventoUso()("importacao", {{"origem", im->opcoes.tipo},
                                    {"instrumentos", double(im->r.instrumentos.size())},
                                    {"avisos", double(im->r.avisos.size())}});
-    co_return im->r;
+    co_return std::move(im->r);
 }
 
 void definirEventoUso(EventoUso evento) { eventoUso() = std::move(evento); }

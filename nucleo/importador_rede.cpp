@@ -331,8 +331,8 @@ Tarefa<ResultadoImport> importarDoGitHub(Repositorio espec, std::string licenca,
         resultado = co_await importacao;
         if (resultado.instrumentos.size() == 1) {
             resultado.instrumentos[0]["nome"] = nome;
-            const auto registro = Biblioteca::i().registrar(resultado.instrumentos[0]);
-            co_await registro;
+            const auto registro = Biblioteca::i().registrar(std::move(resultado.instrumentos[0]));
+            resultado.instrumentos[0] = co_await registro;
         }
         resultado.avisos.insert(resultado.avisos.begin(), avisos.begin(), avisos.end());
     } catch (...) {

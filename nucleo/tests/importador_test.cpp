@@ -472,7 +472,8 @@ TEST_F(ImportadorTeste, RegistrarSoTornaVisivelOInstrumentoInteiro) {
     EXPECT_EQ(p.parent_path(), lib);
     EXPECT_TRUE(fs::is_directory(p / "f"));
     Json m = Json::parse(R"({"id":"x1","nome":"Um","tipo":"regioes","regioes":[],"arquivos":{}})");
-    apoio::esperar(b.registrar(m, p));
+    // What was written comes back: the importer keeps it for its result.
+    EXPECT_EQ(apoio::esperar(b.registrar(m, p)), m);
     EXPECT_FALSE(fs::exists(p));
     ASSERT_EQ(b.importados.size(), 1u);
     EXPECT_EQ(b.nome("u:x1"), "Um");
