@@ -119,7 +119,7 @@ BarraTeclado::BarraTeclado(TecladoTelaState &estado, QWidget *parent)
     connect(&estado_, &TecladoTelaState::geometriaMudou, this, &BarraTeclado::atualizar);
     connect(&estado_, &TecladoTelaState::coresMudaram, mapa_, qOverload<>(&QWidget::update));
     // Paced like the other displays that follow MIDI: a burst of notes costs one refresh per frame.
-    ui::ligarPorQuadro(this, {&ui::estado().midi().contadorPresas}, [this] { atualizar(); });
+    ui::ligarPorQuadro(this, {&ui::estado().midi().contadorPresas}, [this] { atualizarPresas(); });
     atualizar();
 }
 
@@ -136,6 +136,12 @@ void BarraTeclado::atualizar() {
     acima_->setEnabled(g && s < std::max(0.0, teclado::totalBrancas - v) - 0.01);
     menores_->setEnabled(g && k > GeometriaTeclado::teclaMinima + 0.01 && v < teclado::totalBrancas - 0.01);
     maiores_->setEnabled(g && k < GeometriaTeclado::teclaMaxima - 0.01);
+    update(areaNome().toAlignedRect());
+    atualizarPresas();
+}
+
+void BarraTeclado::atualizarPresas() {
+    const auto &g = estado_.geometria();
     bool abaixoDaVista = false, acimaDaVista = false;
     if (g) {
         const Presas &presas = ui::estado().midi().presas;
@@ -149,7 +155,6 @@ void BarraTeclado::atualizar() {
     abaixo_->definirAceso(abaixoDaVista);
     acima_->definirAceso(acimaDaVista);
     mapa_->update();
-    update(areaNome().toAlignedRect());
 }
 
 QRectF BarraTeclado::areaNome() const {

@@ -71,6 +71,8 @@ protected:
 
 private:
     void atualizar();
+    // What the held notes change: the arrows' lights and the mini-map.
+    void atualizarPresas();
     void comecarArrasto(const QMouseEvent *evento);
     // Whether the press has become a height drag.
     bool moverArrasto(const QMouseEvent *evento);

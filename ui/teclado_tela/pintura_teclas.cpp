@@ -86,6 +86,18 @@ const QImage &guardada(const Chave &k, const std::function<QImage()> &fazer) {
     return imagens.emplace(k, std::move(imagem)).first->second;
 }
 
+// Qt's raster engine hands a blit of 96 rows or more under a clip that is not
+// one rectangle (a repaint of a few keys' lights is not) to its thread pool and
+// waits for it: tens of microseconds a key on an idle machine, milliseconds a
+// frame on a busy one. In bands of fewer rows the blit stays on this thread.
+constexpr int linhasPorBanda = 64;
+
+void desenhar(QPainter &p, QPoint onde, const QImage &imagem) {
+    for (int y = 0; y < imagem.height(); y += linhasPorBanda)
+        p.drawImage(onde + QPoint(0, y), imagem,
+                    QRect(0, y, imagem.width(), std::min(linhasPorBanda, imagem.height() - y)));
+}
+
 // ---- Keys in pixels ----
 // A key's look is made pixel by pixel: square top, bottom corners rounded,
 // each edge antialiased by the share of every pixel it covers. Qt's painter
@@ -183,9 +195,8 @@ void pintarBranca(QPainter &p, const G &g, int i, float luz, float flash, QRgb z
                   emFracoes(caixa.height())};
     const double u = k.luz / 255.0, f = k.flash / 255.0;
     const QSize tamanho(int(std::ceil(fase / 4.0 + caixa.width())) + 1, int(std::ceil(caixa.height())));
-    p.drawImage(QPoint(x, int(G::faixaLuz)), guardada(k, [&] {
-                    return brancaEmPixels(tamanho, fase / 4.0, caixa.width(), caixa.height(), u, f, z);
-                }));
+    desenhar(p, QPoint(x, int(G::faixaLuz)),
+             guardada(k, [&] { return brancaEmPixels(tamanho, fase / 4.0, caixa.width(), caixa.height(), u, f, z); }));
     const int nota = teclado::brancas[i];
     if (nota % 12 == 0 && g.tecla() >= larguraRotulo) {
         const QStaticText &t = rotuloOitava(nota);
@@ -199,9 +210,9 @@ void pintarPreta(QPainter &p, const QRectF &r, float luz, float flash, QRgb z) {
     const auto [x, fase] = posicao(r.left());
     const Chave k{Chave::Tipo::preta, nivel(luz), nivel(flash), fase, z, emFracoes(r.width()), emFracoes(r.height())};
     const QSize tamanho(int(std::ceil(fase / 4.0 + r.width() + 1.2)) + 1, int(std::ceil(r.height() + 1.5)) + 1);
-    p.drawImage(QPoint(x, int(r.top())), guardada(k, [&] {
-                    return pretaEmPixels(tamanho, fase / 4.0, r.width(), r.height(), k.luz / 255.0, k.flash / 255.0, z);
-                }));
+    desenhar(p, QPoint(x, int(r.top())), guardada(k, [&] {
+                 return pretaEmPixels(tamanho, fase / 4.0, r.width(), r.height(), k.luz / 255.0, k.flash / 255.0, z);
+             }));
 }
 
 // The key whose light a note shows, when it is painted: white keys within the
