@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "nucleo/util.h"
@@ -71,19 +72,29 @@ std::pair<int, std::uint8_t> posicao(double x) {
     return {int(inteiro), std::uint8_t(quartos - 4 * inteiro)};
 }
 
-// The looks made so far; dropped all at once past a budget.
+// The looks made so far, in two generations of at most a budget each: past
+// it the older one is dropped and the newer one takes its place, so the frame
+// after a drop finds the looks of the frame before instead of making all of
+// them again (a frame that made every visible look took 4-8 ms).
 const QImage &guardada(const Chave &k, const std::function<QImage()> &fazer) {
-    static std::unordered_map<Chave, QImage, HashChave> imagens;
+    using Imagens = std::unordered_map<Chave, QImage, HashChave>;
+    static Imagens novas, velhas;
     static qsizetype bytes = 0;
-    constexpr qsizetype orcamento = 16 << 20;
-    if (const auto it = imagens.find(k); it != imagens.end()) return it->second;
+    constexpr qsizetype orcamento = 8 << 20;
+    if (const auto it = novas.find(k); it != novas.end()) return it->second;
+    QImage imagem;
+    if (const auto it = velhas.find(k); it != velhas.end()) {
+        imagem = std::move(it->second);
+        velhas.erase(it);
+    } else {
+        imagem = fazer();
+    }
     if (bytes > orcamento) {
-        imagens.clear();
+        velhas = std::exchange(novas, {});
         bytes = 0;
     }
-    QImage imagem = fazer();
     bytes += imagem.sizeInBytes();
-    return imagens.emplace(k, std::move(imagem)).first->second;
+    return novas.insert_or_assign(k, std::move(imagem)).first->second;
 }
 
 // Qt's raster engine hands a blit of 96 rows or more under a clip that is not
