@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <algorithm>
 #include <utility>
 
@@ -28,6 +29,7 @@ QWidget *PilhaPaginas::trocar(int i, QWidget *pagina) {
         porNoTopo(pagina);
         if (i != atual_) avancarDepois();
     }
+    ensaiadas_.erase(antiga);
     antiga->hide();
     antiga->setParent(nullptr);
     updateGeometry();
@@ -46,6 +48,7 @@ void PilhaPaginas::acomodar(QWidget *pagina) {
 void PilhaPaginas::setCurrentIndex(int i) {
     if (i < 0 || i >= count() || i == atual_) return;
     atual_ = i;
+    faixaEnsaio_ = 0;
     if (!isVisible()) return trocarJa();
     avancarDepois();
 }
@@ -80,6 +83,7 @@ void PilhaPaginas::avancar() {
             f.mostrar(prazo);
             return avancarDepois();
         }
+        if (!ensaiar(nova)) return avancarDepois();
         porNoTopo(nova);
         // The page raised is drawn in the next turn; the hiding waits one more.
         agendado_ = true;
@@ -90,6 +94,25 @@ void PilhaPaginas::avancar() {
     }
     for (QWidget *p : paginas_)
         if (p != nova && !p->isHidden() && !ui::Fatias::de(p).esconder(prazo)) return avancarDepois();
+}
+
+// A page drawn for the first time at a size shapes its texts, rasterises its
+// glyphs and blurs its glows: that first drawing cost 2.5-8 ms, a later one
+// 1-2. Drawn once out of sight, a band per turn, it comes in at a later one's cost.
+bool PilhaPaginas::ensaiar(QWidget *pagina) {
+    QSize &ensaiada = ensaiadas_[pagina];
+    if (ensaiada == size()) return true;
+    constexpr int faixas = 4;
+    const int altura = (height() + faixas - 1) / faixas;
+    const QRect faixa(0, faixaEnsaio_ * altura, width(), altura);
+    const qreal escala = devicePixelRatioF();
+    QImage rascunho(faixa.size() * escala, QImage::Format_RGB32);
+    rascunho.setDevicePixelRatio(escala);
+    pagina->render(&rascunho, QPoint(), QRegion(faixa));
+    if (++faixaEnsaio_ < faixas) return false;
+    faixaEnsaio_ = 0;
+    ensaiada = size();
+    return true;
 }
 
 void PilhaPaginas::porNoTopo(QWidget *pagina) {

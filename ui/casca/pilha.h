@@ -8,6 +8,7 @@
 // and laid out at the stack's size in idle turns, so the first show of a page
 // lays out nothing either.
 #include <QWidget>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,8 @@ private:
     // top and every other page hidden.
     void avancarDepois();
     void avancar();
+    // Draws pagina out of sight a band per call, the first time at this size; true once done.
+    bool ensaiar(QWidget *pagina);
     void porNoTopo(QWidget *pagina);
     QRect lugar(const QWidget *pagina) const;
     // The whole switch at once, while nothing is drawn.
@@ -53,5 +56,7 @@ private:
     int atual_ = -1;
     QWidget *topo_ = nullptr;
     bool agendado_ = false;
+    std::unordered_map<const QWidget *, QSize> ensaiadas_;  // the size each page was last drawn out of sight at
+    int faixaEnsaio_ = 0;
     std::pair<QSize, QSize> dicas_;  // the size hints the window last heard of
 };
