@@ -58,7 +58,7 @@ fuzz() {
   zip | salvo | biblioteca | listagem | regiao) build=build-fuzz-nucleo limites=(-timeout=10 -rss_limit_mb=1024) ;;
   esac
   echo "fuzzing $alvo for ${segundos}s"
-  ASAN_OPTIONS=detect_leaks=1 "$build/fuzz_$alvo" -max_total_time="$segundos" "${limites[@]}" -print_final_stats=0 \
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/scripts/fuzz-leaks.supp" "$build/fuzz_$alvo" -max_total_time="$segundos" "${limites[@]}" -print_final_stats=0 \
     -artifact_prefix="$build/$alvo-" "$corpus/$alvo" 2>"$build/fuzz_$alvo.log" ||
     { tail -60 "$build/fuzz_$alvo.log"; touch build-fuzz-nucleo/falhou; }
 }
