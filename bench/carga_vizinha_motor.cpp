@@ -12,13 +12,14 @@
 namespace {
 
 void report(const char *when) {
-    float meters[16] = {};
+    float meters[SE_METERS] = {};
     se_meters(meters);
-    float info[8] = {};
+    float info[SE_INFO_SIZE] = {};
     se_info(info);
     std::printf("%s: estalos=%d (sobrecarga %d, atraso %d) carga=%.1f%% prioridade=%d origem=%d\n", when,
-                int(meters[12] + meters[13]), int(meters[12]), int(meters[13]), meters[8] * 100.0, int(info[6]),
-                int(info[7]));
+                int(meters[SE_METER_OVERLOADS] + meters[SE_METER_LATE]), int(meters[SE_METER_OVERLOADS]),
+                int(meters[SE_METER_LATE]), meters[SE_METER_LOAD] * 100.0, int(info[SE_INFO_PRIORITY]),
+                int(info[SE_INFO_PRIORITY_SOURCE]));
     std::fflush(stdout);
 }
 

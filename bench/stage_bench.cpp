@@ -50,11 +50,11 @@ void BM_StageHeavy(benchmark::State &state) {
     for (int note = 60; note < 68; ++note) se_note_on(2, note, 100);
     std::vector<float> buf(2 * kFrames);
     se_render(buf.data(), kFrames);  // applies the queued settings and notes
-    float meters[16];
+    float meters[SE_METERS];
     se_meters(meters);
-    state.counters["piano_voices"] = meters[4];
-    state.counters["organ_voices"] = meters[5];
-    state.counters["synth_voices"] = meters[6];
+    state.counters["piano_voices"] = meters[SE_METER_VOICES + SE_LAYER_PIANO];
+    state.counters["organ_voices"] = meters[SE_METER_VOICES + SE_LAYER_ORGAN];
+    state.counters["synth_voices"] = meters[SE_METER_VOICES + SE_LAYER_SYNTH];
     timeRenders(state);
     se_panic(1);
     se_render(buf.data(), kFrames);

@@ -76,7 +76,7 @@ const char *nomeTipo(TipoDispositivo t) {
 std::string linhaMotor(const Motor &m) {
     std::string l = std::string("motor: ") + (m.ligado() ? "LIGADO" : "DESLIGADO");
     if (m.erroMotor()) l += kPonto + *m.erroMotor();
-    l += " · estado " + std::to_string(m.ligado() ? nativo::se_estado() : 0) +
+    l += " · estado " + std::to_string(m.ligado() ? nativo::se_estado() : SE_STATE_OFF) +
          " (1=tocando 2=parado) · tocando=" + (m.saidaRodando().valor() ? "true" : "false");
     return l;
 }
@@ -118,10 +118,11 @@ std::string linhaSetups(const Fontes &f) {
 }
 
 std::string linhaVozes(const Medidores &m) {
-    return "vozes: piano " + std::to_string(m.vozes[0]) + " orgao " + std::to_string(m.vozes[1]) + " synth " +
-           std::to_string(m.vozes[2]) + " sample " + std::to_string(m.vozes[3]) + " · pico L " +
-           util::fixo(m.picoE, 3) + " R " + util::fixo(m.picoD, 3) + " · cpu " + util::fixo(m.carga * 100, 1) +
-           "% (pico " + inteiro(m.cargaMax * 100) + "%) · ram " + inteiro(m.memoriaMiB) + " MB";
+    return "vozes: piano " + std::to_string(m.vozes[camadaPiano]) + " orgao " + std::to_string(m.vozes[camadaOrgao]) +
+           " synth " + std::to_string(m.vozes[camadaSynth]) + " sample " + std::to_string(m.vozes[camadaSample]) +
+           " · pico L " + util::fixo(m.picoE, 3) + " R " + util::fixo(m.picoD, 3) + " · cpu " +
+           util::fixo(m.carga * 100, 1) + "% (pico " + inteiro(m.cargaMax * 100) + "%) · ram " + inteiro(m.memoriaMiB) +
+           " MB";
 }
 
 std::string linhaPedal(const Estado &e) {

@@ -7,6 +7,8 @@
 #include "nucleo/mensagem.h"
 #include "nucleo/util.h"
 
+#include <orvalis_engine.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -23,8 +25,6 @@ constexpr int kRetentativaMs = 2000;
 constexpr int kLeituraMs = 50;
 constexpr int kRetomadaMinimaMs = 1000;
 constexpr int kLeiturasPorColeta = 40;
-constexpr int kEstadoRodando = 1;
-constexpr int kEstadoParado = 2;
 
 // Engine numbers as whole numbers; anything not finite reads as 0.
 int inteiro(double v) {
@@ -53,7 +53,7 @@ Motor::Motor(Estado &estado, Relogio &relogio, std::int64_t quadrosMaximosGravac
     : estado_(estado),
       relogio_(relogio),
       gravador_(relogio, quadrosMaximosGravacao),
-      bufMedidores_(16),
+      bufMedidores_(SE_METERS),
       bufEscopo_(512) {
     ganchos_.erro = erroSemEspera;
     gravador_.ganchos().erro = [this](std::exception_ptr e) { relatar(e); };
@@ -96,7 +96,7 @@ bool Motor::ligar() {
     erroMotor_ = std::nullopt;
     lerInfo();
     ligado_ = true;
-    saidaRodando_ = nativo::se_estado() == kEstadoRodando;
+    saidaRodando_ = nativo::se_estado() == SE_STATE_RUNNING;
     leitura_ = relogio_.repetir(kLeituraMs, [this] { lerSemFalhar(); });
     estado_.motorLigado = true;
     estado_.sincronizar();
@@ -105,14 +105,14 @@ bool Motor::ligar() {
 }
 
 void Motor::lerInfo() {
-    std::array<float, 8> info{};
+    std::array<float, SE_INFO_SIZE> info{};
     nativo::se_info(info.data());
-    const int taxa = inteiro(info[0]);
+    const int taxa = inteiro(info[SE_INFO_RATE]);
     taxa_ = taxa > 0 ? taxa : taxa_;
-    blocoAudio_ = inteiro(info[1]);
-    latenciaMs_ = std::isfinite(info[3]) ? info[3] : 0.0;
-    const int origem = inteiro(info[7]);
-    prioridade_.prioridade = std::max(0, inteiro(info[6]));
+    blocoAudio_ = inteiro(info[SE_INFO_PERIOD_FRAMES]);
+    latenciaMs_ = std::isfinite(info[SE_INFO_PERIOD_MS]) ? info[SE_INFO_PERIOD_MS] : 0.0;
+    const int origem = inteiro(info[SE_INFO_PRIORITY_SOURCE]);
+    prioridade_.prioridade = std::max(0, inteiro(info[SE_INFO_PRIORITY]));
     prioridade_.origem =
         origem == 1 || origem == 2 ? PrioridadeAudio::Origem(origem) : PrioridadeAudio::Origem::nenhuma;
 }
@@ -138,8 +138,8 @@ void Motor::retomar() {
         return;
     }
     try {
-        if (nativo::se_estado() == kEstadoParado) retomarSaida();
-        saidaRodando_ = nativo::se_estado() == kEstadoRodando;
+        if (nativo::se_estado() == SE_STATE_STOPPED) retomarSaida();
+        saidaRodando_ = nativo::se_estado() == SE_STATE_RUNNING;
     } catch (...) {
         relatar(std::current_exception());
     }
@@ -158,11 +158,11 @@ void Motor::lerSemFalhar() {
 
 void Motor::ler() {
     const std::int64_t agora = relogio_.agoraMs();
-    if (nativo::se_estado() == kEstadoParado && agora - ultimaRetomadaMs_ > kRetomadaMinimaMs) {
+    if (nativo::se_estado() == SE_STATE_STOPPED && agora - ultimaRetomadaMs_ > kRetomadaMinimaMs) {
         ultimaRetomadaMs_ = agora;
         retomarSaida();
     }
-    saidaRodando_ = nativo::se_estado() == kEstadoRodando;
+    saidaRodando_ = nativo::se_estado() == SE_STATE_RUNNING;
     nativo::se_meters(bufMedidores_.data());
     lerMedidores(agora);
     const int n = std::clamp(nativo::se_scope(bufEscopo_.data(), kTamanhoEscopo), 0, kTamanhoEscopo);
@@ -174,16 +174,16 @@ void Motor::ler() {
 void Motor::lerMedidores(std::int64_t agora) {
     const std::vector<float> &m = bufMedidores_;
     Medidores &md = medidores_;
-    md.picoE = cair(md.picoE, m[0], 0.82);
-    md.picoD = cair(md.picoD, m[1], 0.82);
-    md.compressor = m[2];
-    md.clip = m[3] > 0.5f;
-    for (std::size_t k = 0; k < md.vozes.size(); ++k) md.vozes[k] = inteiro(m[4 + k]);
-    md.carga = m[8];
-    md.memoriaMiB = m[9];
-    md.cargaMax = cair(md.cargaMax, m[14], 0.97);
-    const int sobrecargas = inteiro(m[12]);
-    const int atrasos = inteiro(m[13]);
+    md.picoE = cair(md.picoE, m[SE_METER_PEAK_L], 0.82);
+    md.picoD = cair(md.picoD, m[SE_METER_PEAK_R], 0.82);
+    md.compressor = m[SE_METER_COMP_DB];
+    md.clip = m[SE_METER_CLIP] > 0.5f;
+    for (std::size_t k = 0; k < md.vozes.size(); ++k) md.vozes[k] = inteiro(m[SE_METER_VOICES + k]);
+    md.carga = m[SE_METER_LOAD];
+    md.memoriaMiB = m[SE_METER_MEMORY];
+    md.cargaMax = cair(md.cargaMax, m[SE_METER_LOAD_MAX], 0.97);
+    const int sobrecargas = inteiro(m[SE_METER_OVERLOADS]);
+    const int atrasos = inteiro(m[SE_METER_LATE]);
     if (sobrecargas > md.sobrecargas || atrasos > md.atrasos) md.ultimoProblemaMs = agora;
     md.sobrecargas = sobrecargas;
     md.atrasos = atrasos;

@@ -12,6 +12,7 @@
 // Everything runs on the UI thread. Nothing the engine binding throws leaves
 // a timer or retomar(); ligar() lets it through for start-up to report.
 
+#include "nucleo/estado/partes.h"
 #include "nucleo/gravador.h"
 #include "nucleo/observavel.h"
 #include "nucleo/relogio.h"
@@ -35,10 +36,10 @@ struct Medidores {
     double picoE = 0, picoD = 0;  // output peaks, 1.0 = full scale, falling 0.82 per poll
     double compressor = 0;        // gain reduction in dB
     bool clip = false;
-    std::array<int, 4> vozes{};  // piano, organ, synth, sample
-    double carga = 0;            // average audio load, 1.0 = the whole block time
-    double memoriaMiB = 0;       // sample memory
-    double cargaMax = 0;         // recent peak load, falling 0.97 per poll
+    std::array<int, kCamadasComCanal> vozes{};  // sounding voices by Camada
+    double carga = 0;                           // average audio load, 1.0 = the whole block time
+    double memoriaMiB = 0;                      // sample memory
+    double cargaMax = 0;                        // recent peak load, falling 0.97 per poll
     int sobrecargas = 0, atrasos = 0;
     std::int64_t ultimoProblemaMs = 0;  // when either count last grew; 0 = never
 };

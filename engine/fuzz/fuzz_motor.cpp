@@ -271,9 +271,10 @@ struct Session {
         for (int part = SE_PART_PIANO; part <= SE_PART_PAD; ++part) se_slot(part, 0);
         se_panic(1);
         // The panic's 20 ms release is over within 50 ms.
-        float info[8];
+        float info[SE_INFO_SIZE];
         se_info(info);
-        for (int left = int(info[0]) / 20; left > 0; left -= 1024) se_render(out.data(), std::min(left, 1024));
+        for (int left = int(info[SE_INFO_RATE]) / 20; left > 0; left -= 1024)
+            se_render(out.data(), std::min(left, 1024));
         for (int32_t id : instruments) {
             if (se_inst_free(id) != 1) fail("an instrument stays alive", id);
         }

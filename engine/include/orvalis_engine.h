@@ -224,6 +224,46 @@ typedef struct SeSampleInfo {
 #define SE_PARAM_PAD_POLYPHONY 604
 #define SE_PARAM_PAD_ON 605
 
+/* Bits of the se_roda mask: what the modulation wheel drives. */
+#define SE_WHEEL_CUTOFF 1 /* the synth's filter cut-off */
+#define SE_WHEEL_REVERB 2
+#define SE_WHEEL_VIBRATO 4
+
+/* Modes of se_panic. */
+#define SE_PANIC_RELEASE 0 /* every voice released within 80-150 ms */
+#define SE_PANIC_SILENCE 1 /* within 10-20 ms, the sampler's noise voices cut */
+
+/* The record se_meters fills. */
+#define SE_METER_PEAK_L 0 /* output peak since the last read, 1.0 = full scale */
+#define SE_METER_PEAK_R 1
+#define SE_METER_COMP_DB 2         /* the compressor's gain reduction in dB */
+#define SE_METER_CLIP 3            /* 1 for 12 reads after the amp clipped */
+#define SE_METER_VOICES 4          /* sounding voices of layer l: VOICES + l, l = SE_LAYER_PIANO..SE_LAYER_SAMPLE */
+#define SE_METER_LOAD 8            /* average audio load, 1.0 = the whole period */
+#define SE_METER_MEMORY 9          /* sample memory in MiB */
+#define SE_METER_VOICES_SYNTH_A 10 /* of the synth's two sample layers */
+#define SE_METER_VOICES_SYNTH_B 11
+#define SE_METER_OVERLOADS 12 /* periods that took more than 90% of their time */
+#define SE_METER_LATE 13      /* late callbacks */
+#define SE_METER_LOAD_MAX 14  /* peak load since the last read */
+#define SE_METERS 16          /* floats in the record; the last is left as it was */
+
+/* Results of se_estado. */
+#define SE_STATE_OFF 0     /* not initialised */
+#define SE_STATE_RUNNING 1 /* or rendering externally */
+#define SE_STATE_STOPPED 2 /* device mode, the output not started */
+
+/* The record se_info fills. */
+#define SE_INFO_RATE 0
+#define SE_INFO_PERIOD_FRAMES 1 /* as granted; 0 with no device open */
+#define SE_INFO_PERIODS 2
+#define SE_INFO_PERIOD_MS 3
+#define SE_INFO_OPEN 4            /* 1 while a device is open */
+#define SE_INFO_REGION_SIZE 5     /* sizeof(SeRegion) */
+#define SE_INFO_PRIORITY 6        /* the audio thread's real-time priority, 0 = normal scheduling */
+#define SE_INFO_PRIORITY_SOURCE 7 /* who granted it: 0 nobody, 1 the system to the audio library, 2 RealtimeKit */
+#define SE_INFO_SIZE 8
+
 /* ---- Engine life and device (control thread) ---- */
 
 /* rate 0 = 48000; period 0 = 256; external != 0 renders only through se_render
@@ -232,7 +272,7 @@ typedef struct SeSampleInfo {
  * grant another), -1 no output or bad rate, -2 the output did not start.
  * While initialised, returns the current rate and changes nothing. */
 SE_API int32_t se_init(int32_t rate, int32_t period, int32_t external);
-/* 0 not initialised, 1 running, 2 device stopped. */
+/* SE_STATE_OFF, SE_STATE_RUNNING or SE_STATE_STOPPED. */
 SE_API int32_t se_estado(void);
 /* Reopens a stopped or lost output at the engine's rate: 1 running (or was
  * already), 0 failure (still stopped; may be tried again) or nothing to resume. */
@@ -241,9 +281,7 @@ SE_API int32_t se_retomar(void);
 SE_API int32_t se_rota(char *buf, int32_t size);
 /* Closes the device; samples, instruments and settings stay in memory. */
 SE_API void se_shutdown(void);
-/* out[0..7]: rate, period frames, periods, period ms, device open, 376, the
- * audio thread's real-time priority (0 = normal scheduling) and who granted it
- * (0 nobody, 1 the system to the audio library, 2 RealtimeKit). */
+/* Fills out[0..SE_INFO_SIZE - 1] (SE_INFO_ names). */
 SE_API void se_info(float *out);
 /* External-render mode only, on the caller's thread: applies pending events,
  * then renders frames interleaved stereo frames (none when frames <= 0). */
@@ -260,10 +298,11 @@ SE_API void se_pedal(int32_t layer, int32_t on);
 SE_API void se_pedal_nivel(int32_t layer, float level);
 SE_API void se_cc(int32_t layer, int32_t controller, int32_t value, int32_t previous);
 SE_API void se_afinacao(int32_t layer, float cents);
-/* mask bit 0 synth cutoff, bit 1 reverb, bit 2 vibrato; position 0..1. */
+/* mask: SE_WHEEL_ bits; position 0..1. */
 SE_API void se_roda(int32_t mask, float position);
 /* id: SE_PARAM_ names. Unknown ids and non-finite values are ignored. */
 SE_API void se_param(int32_t id, float value);
+/* mode: SE_PANIC_RELEASE or SE_PANIC_SILENCE. */
 SE_API void se_panic(int32_t mode);
 
 /* ---- Samples and sample tools (control threads; decoding workers may call
@@ -300,6 +339,8 @@ SE_API int32_t se_inst_free(int32_t id);
 SE_API int32_t se_slot(int32_t part, int32_t instrument);
 
 /* ---- Meters, scope and recorder (control thread) ---- */
+/* Fills out[0..SE_METERS - 2] (SE_METER_ names); peaks, clip and peak load
+ * restart at each read. */
 SE_API void se_meters(float *out16);
 SE_API int32_t se_scope(float *out, int32_t count);
 SE_API int32_t se_rec_start(void);

@@ -104,9 +104,9 @@ void tuning(int layer, float cents) {
 }
 
 void wheel(int mask, float x) {
-    effectsSetReverbWheel((mask & 2) ? x : 0.0f);
-    float vibrato = (mask & 4) ? x : 0.0f;
-    synthSetWheel((mask & 1) ? x : 0.0f, vibrato);
+    effectsSetReverbWheel((mask & SE_WHEEL_REVERB) ? x : 0.0f);
+    float vibrato = (mask & SE_WHEEL_VIBRATO) ? x : 0.0f;
+    synthSetWheel((mask & SE_WHEEL_CUTOFF) ? x : 0.0f, vibrato);
     for (int p = 0; p < SE_PART_PAD; ++p) partSetWheelVibrato(p, vibrato);  // not the pad
 }
 

@@ -81,9 +81,9 @@ SE_API int32_t se_init(int32_t rate, int32_t period, int32_t external) {
 }
 
 SE_API int32_t se_estado(void) {
-    if (!gLife.initialised) return 0;
-    if (gLife.external) return 1;
-    return deviceRunning() ? 1 : 2;
+    if (!gLife.initialised) return SE_STATE_OFF;
+    if (gLife.external) return SE_STATE_RUNNING;
+    return deviceRunning() ? SE_STATE_RUNNING : SE_STATE_STOPPED;
 }
 
 SE_API int32_t se_retomar(void) {
@@ -112,15 +112,15 @@ SE_API void se_info(float *out) {
     if (!out) return;
     const bool open = gLife.deviceOpen;
     const DeviceGrant &grant = deviceGrant();
-    out[0] = gRate;
-    out[1] = open ? static_cast<float>(grant.periodFrames) : 0.0f;
-    out[2] = open ? static_cast<float>(grant.periods) : 0.0f;
-    out[3] = open ? out[1] * 1000.0f / out[0] : 0.0f;
-    out[4] = open ? 1.0f : 0.0f;
-    out[5] = static_cast<float>(sizeof(SeRegion));
+    out[SE_INFO_RATE] = gRate;
+    out[SE_INFO_PERIOD_FRAMES] = open ? static_cast<float>(grant.periodFrames) : 0.0f;
+    out[SE_INFO_PERIODS] = open ? static_cast<float>(grant.periods) : 0.0f;
+    out[SE_INFO_PERIOD_MS] = open ? out[SE_INFO_PERIOD_FRAMES] * 1000.0f / gRate : 0.0f;
+    out[SE_INFO_OPEN] = open ? 1.0f : 0.0f;
+    out[SE_INFO_REGION_SIZE] = static_cast<float>(sizeof(SeRegion));
     const ThreadPriority priority = open ? deviceThreadPriority() : ThreadPriority{};
-    out[6] = static_cast<float>(priority.priority);
-    out[7] = static_cast<float>(priority.source);
+    out[SE_INFO_PRIORITY] = static_cast<float>(priority.priority);
+    out[SE_INFO_PRIORITY_SOURCE] = static_cast<float>(priority.source);
 }
 
 SE_API void se_render(float *out, int32_t frames) {

@@ -63,21 +63,21 @@ SE_API void se_meters(float *out) {
     const int p0 = partActiveVoices(SE_PART_PIANO), p1 = partActiveVoices(SE_PART_SAMPLE),
               p2 = partActiveVoices(SE_PART_SYNTH_A), p3 = partActiveVoices(SE_PART_SYNTH_B),
               p4 = partActiveVoices(SE_PART_ORGAN);
-    out[0] = asFloat(gTaps.peak[0].exchange(0, std::memory_order_relaxed)) / 100000.0f;
-    out[1] = asFloat(gTaps.peak[1].exchange(0, std::memory_order_relaxed)) / 100000.0f;
-    out[2] = asFloat(gTaps.compressor.load(std::memory_order_relaxed)) / 100.0f;
-    out[3] = consumeClip() ? 1.0f : 0.0f;
-    out[4] = asFloat(p0);
-    out[5] = asFloat(organActiveVoices() + p4);
-    out[6] = asFloat(synthActiveVoices() + p2 + p3);
-    out[7] = asFloat(p1);
-    out[8] = asFloat(gTiming.loadAverage.load(std::memory_order_relaxed)) / 1000.0f;
-    out[9] = static_cast<float>(static_cast<double>(se_mem_bytes()) / 1048576.0);
-    out[10] = asFloat(p2);
-    out[11] = asFloat(p3);
-    out[12] = asFloat(gTiming.overloads.load(std::memory_order_relaxed));
-    out[13] = asFloat(gTiming.lateCallbacks.load(std::memory_order_relaxed));
-    out[14] = asFloat(gTiming.loadMax.exchange(0, std::memory_order_relaxed)) / 1000.0f;
+    out[SE_METER_PEAK_L] = asFloat(gTaps.peak[0].exchange(0, std::memory_order_relaxed)) / 100000.0f;
+    out[SE_METER_PEAK_R] = asFloat(gTaps.peak[1].exchange(0, std::memory_order_relaxed)) / 100000.0f;
+    out[SE_METER_COMP_DB] = asFloat(gTaps.compressor.load(std::memory_order_relaxed)) / 100.0f;
+    out[SE_METER_CLIP] = consumeClip() ? 1.0f : 0.0f;
+    out[SE_METER_VOICES + SE_LAYER_PIANO] = asFloat(p0);
+    out[SE_METER_VOICES + SE_LAYER_ORGAN] = asFloat(organActiveVoices() + p4);
+    out[SE_METER_VOICES + SE_LAYER_SYNTH] = asFloat(synthActiveVoices() + p2 + p3);
+    out[SE_METER_VOICES + SE_LAYER_SAMPLE] = asFloat(p1);
+    out[SE_METER_LOAD] = asFloat(gTiming.loadAverage.load(std::memory_order_relaxed)) / 1000.0f;
+    out[SE_METER_MEMORY] = static_cast<float>(static_cast<double>(se_mem_bytes()) / 1048576.0);
+    out[SE_METER_VOICES_SYNTH_A] = asFloat(p2);
+    out[SE_METER_VOICES_SYNTH_B] = asFloat(p3);
+    out[SE_METER_OVERLOADS] = asFloat(gTiming.overloads.load(std::memory_order_relaxed));
+    out[SE_METER_LATE] = asFloat(gTiming.lateCallbacks.load(std::memory_order_relaxed));
+    out[SE_METER_LOAD_MAX] = asFloat(gTiming.loadMax.exchange(0, std::memory_order_relaxed)) / 1000.0f;
 }
 
 SE_API int32_t se_scope(float *out, int32_t count) {

@@ -228,7 +228,7 @@ void synthReleaseDue() noexcept {
 }
 
 void synthPanic(int mode) noexcept {
-    float seconds = mode == 0 ? 0.08f : 0.01f;
+    float seconds = mode == SE_PANIC_RELEASE ? 0.08f : 0.01f;
     for (SynthVoice &v : gSynth.voices)
         if (v.active && !v.released) release(v, seconds);
     std::memset(gSynth.pedalHold, 0, sizeof gSynth.pedalHold);

@@ -39,7 +39,7 @@ bool callbackRuns() {
 }
 
 std::vector<float> info() {
-    std::vector<float> out(8, -1.0f);
+    std::vector<float> out(SE_INFO_SIZE, -1.0f);
     se_info(out.data());
     return out;
 }
@@ -74,9 +74,9 @@ bool plays() {
     for (int note : {48, 55, 60}) se_note_on(SE_LAYER_ORGAN, note, 100);
     const bool heard = waitFor(
         [] {
-            std::vector<float> meters(16, 0.0f);
+            std::vector<float> meters(SE_METERS, 0.0f);
             se_meters(meters.data());
-            return meters[0] > 0.01f;
+            return meters[SE_METER_PEAK_L] > 0.01f;
         },
         5s);
     se_panic(1);
@@ -130,7 +130,7 @@ TEST(Device, PlaysIntoPulseAudioAndComesBackAfterTheServerDies) {
     se_shutdown();
 
     ASSERT_EQ(se_init(0, 0, 0), 48000);
-    EXPECT_EQ(se_estado(), 1);
+    EXPECT_EQ(se_estado(), SE_STATE_RUNNING);
     std::vector<float> granted = info();
     EXPECT_EQ(granted[0], 48000.0f);
     EXPECT_EQ(granted[1], 256.0f);
@@ -149,31 +149,31 @@ TEST(Device, PlaysIntoPulseAudioAndComesBackAfterTheServerDies) {
     EXPECT_EQ(untouched, std::vector<float>(64, 7.0f));
     // A second start changes nothing.
     EXPECT_EQ(se_init(44100, 128, 0), 48000);
-    EXPECT_EQ(info()[1], 256.0f);
+    EXPECT_EQ(info()[SE_INFO_PERIOD_FRAMES], 256.0f);
 
     server.stop();
-    ASSERT_TRUE(waitFor([] { return se_estado() == 2; }, 5s)) << "a lost server must show as stopped";
-    EXPECT_EQ(info()[4], 1.0f);
+    ASSERT_TRUE(waitFor([] { return se_estado() == SE_STATE_STOPPED; }, 5s)) << "a lost server must show as stopped";
+    EXPECT_EQ(info()[SE_INFO_OPEN], 1.0f);
     // With the server still gone the output stays stopped, unless another
     // backend of this machine has an output to offer.
     if (se_retomar() == 0) {
-        EXPECT_EQ(se_estado(), 2);
+        EXPECT_EQ(se_estado(), SE_STATE_STOPPED);
     }
 
     ASSERT_TRUE(server.start()) << server.log();
     const int32_t lateBefore = se::gTiming.lateCallbacks.load();
     EXPECT_EQ(se_retomar(), 1);
-    EXPECT_EQ(se_estado(), 1);
+    EXPECT_EQ(se_estado(), SE_STATE_RUNNING);
     EXPECT_TRUE(callbackRuns());
-    EXPECT_EQ(info()[0], 48000.0f);
+    EXPECT_EQ(info()[SE_INFO_RATE], 48000.0f);
     // The first callback after the restart is measured against the last one
     // before the loss, seconds ago.
     EXPECT_GT(se::gTiming.lateCallbacks.load(), lateBefore);
     EXPECT_EQ(se_retomar(), 1);  // already running
 
     se_shutdown();
-    EXPECT_EQ(se_estado(), 0);
-    EXPECT_EQ(info()[4], 0.0f);
+    EXPECT_EQ(se_estado(), SE_STATE_OFF);
+    EXPECT_EQ(info()[SE_INFO_OPEN], 0.0f);
     EXPECT_EQ(se_retomar(), 0);
 }
 
@@ -211,7 +211,7 @@ TEST(Device, AudioThreadRunsRealtimeWhereGrantedAndLocksTheEngineState) {
     }
     EXPECT_TRUE(plays());
     se_shutdown();
-    EXPECT_EQ(info()[6], 0.0f);
+    EXPECT_EQ(info()[SE_INFO_PRIORITY], 0.0f);
 }
 
 constexpr const char *kRefusedChild = "ORVALIS_TESTE_SEM_TEMPO_REAL";

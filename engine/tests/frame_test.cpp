@@ -14,21 +14,21 @@ using namespace se_test;
 
 TEST(Lifecycle, ExternalModeStartsWithoutDevice) {
     se_shutdown();
-    EXPECT_EQ(se_estado(), 0);
+    EXPECT_EQ(se_estado(), SE_STATE_OFF);
     EXPECT_EQ(se_init(44100, 0, 1), 44100);
-    EXPECT_EQ(se_estado(), 1);
-    float info[8] = {};
+    EXPECT_EQ(se_estado(), SE_STATE_RUNNING);
+    float info[SE_INFO_SIZE] = {};
     se_info(info);
-    EXPECT_EQ(info[0], 44100.0f);
-    EXPECT_EQ(info[1], 0.0f);
-    EXPECT_EQ(info[2], 0.0f);
-    EXPECT_EQ(info[3], 0.0f);
-    EXPECT_EQ(info[4], 0.0f);
-    EXPECT_EQ(info[5], 376.0f);
+    EXPECT_EQ(info[SE_INFO_RATE], 44100.0f);
+    EXPECT_EQ(info[SE_INFO_PERIOD_FRAMES], 0.0f);
+    EXPECT_EQ(info[SE_INFO_PERIODS], 0.0f);
+    EXPECT_EQ(info[SE_INFO_PERIOD_MS], 0.0f);
+    EXPECT_EQ(info[SE_INFO_OPEN], 0.0f);
+    EXPECT_EQ(info[SE_INFO_REGION_SIZE], 376.0f);
     // A second init keeps the running rate and changes nothing.
     EXPECT_EQ(se_init(96000, 128, 1), 44100);
     se_shutdown();
-    EXPECT_EQ(se_estado(), 0);
+    EXPECT_EQ(se_estado(), SE_STATE_OFF);
 }
 
 TEST(Lifecycle, ExternalModeRateLimits) {
@@ -40,7 +40,7 @@ TEST(Lifecycle, ExternalModeRateLimits) {
     for (const Case &c : cases) {
         se_shutdown();
         EXPECT_EQ(se_init(c.rate, 0, 1), c.expected) << "rate " << c.rate;
-        EXPECT_EQ(se_estado(), c.expected > 0 ? 1 : 0) << "rate " << c.rate;
+        EXPECT_EQ(se_estado(), c.expected > 0 ? SE_STATE_RUNNING : SE_STATE_OFF) << "rate " << c.rate;
     }
     se_shutdown();
 }

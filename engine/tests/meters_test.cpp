@@ -20,7 +20,7 @@ namespace {
 constexpr int kCapacity = 6 * 48000;
 
 std::vector<float> readMeters() {
-    std::vector<float> m(16, -7.0f);
+    std::vector<float> m(SE_METERS, -7.0f);
     se_meters(m.data());
     return m;
 }
@@ -64,14 +64,17 @@ TEST(Meters, PeaksAreReadAndReset) {
     std::vector<float> bus = stereoConstant(0.25f, -0.5f, 64);
     runStage(se::effectsPost, bus);
     std::vector<float> m = readMeters();
-    EXPECT_NEAR(m[0], 0.25f, 2e-5);
-    EXPECT_NEAR(m[1], 0.5f, 2e-5);
-    EXPECT_EQ(m[15], -7.0f);  // left as it was
+    EXPECT_NEAR(m[SE_METER_PEAK_L], 0.25f, 2e-5);
+    EXPECT_NEAR(m[SE_METER_PEAK_R], 0.5f, 2e-5);
+    EXPECT_EQ(m[SE_METERS - 1], -7.0f);  // left as it was
     std::vector<float> again = readMeters();
-    EXPECT_EQ(again[0], 0.0f);
-    EXPECT_EQ(again[1], 0.0f);
-    EXPECT_EQ(again[14], 0.0f);
-    for (int i : {2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}) EXPECT_EQ(again[i], m[i]) << i;
+    EXPECT_EQ(again[SE_METER_PEAK_L], 0.0f);
+    EXPECT_EQ(again[SE_METER_PEAK_R], 0.0f);
+    EXPECT_EQ(again[SE_METER_LOAD_MAX], 0.0f);
+    for (int i = SE_METER_COMP_DB; i < SE_METER_LOAD_MAX; ++i) {
+        if (i == SE_METER_CLIP) continue;
+        EXPECT_EQ(again[i], m[i]) << i;
+    }
 }
 
 TEST(Meters, ClipHoldsForTwelveReads) {
@@ -81,19 +84,21 @@ TEST(Meters, ClipHoldsForTwelveReads) {
     runStage(se::effectsPre, settle);
     std::vector<float> hot = stereoConstant(0.95f, 0.0f, 32);
     runStage(se::effectsPre, hot);
-    for (int read = 0; read < 12; ++read) EXPECT_EQ(readMeters()[3], 1.0f) << read;
-    EXPECT_EQ(readMeters()[3], 0.0f);
+    for (int read = 0; read < 12; ++read) EXPECT_EQ(readMeters()[SE_METER_CLIP], 1.0f) << read;
+    EXPECT_EQ(readMeters()[SE_METER_CLIP], 0.0f);
     // A driven input at 0.9 or below does not clip.
     std::vector<float> warm = stereoConstant(0.9f, -0.9f, 32);
     runStage(se::effectsPre, warm);
-    EXPECT_EQ(readMeters()[3], 0.0f);
+    EXPECT_EQ(readMeters()[SE_METER_CLIP], 0.0f);
 }
 
 TEST(Meters, VoiceCountsPerLayer) {
     freshEngine();
     render(256);
     std::vector<float> idle = readMeters();
-    for (int i : {4, 5, 6, 7, 10, 11}) EXPECT_EQ(idle[i], 0.0f) << i;
+    for (int i = SE_METER_VOICES; i <= SE_METER_VOICES + SE_LAYER_SAMPLE; ++i) EXPECT_EQ(idle[i], 0.0f) << i;
+    EXPECT_EQ(idle[SE_METER_VOICES_SYNTH_A], 0.0f);
+    EXPECT_EQ(idle[SE_METER_VOICES_SYNTH_B], 0.0f);
 
     SampleId sine(makeSine(440, 48000, 48000));
     ASSERT_GT(slotRegions(0, {neutralRegion(sine.id, 69)}), 0);
@@ -103,10 +108,11 @@ TEST(Meters, VoiceCountsPerLayer) {
     se_note_on(2, 60, 100);
     render(256);
     std::vector<float> m = readMeters();
-    EXPECT_EQ(m[4], 2.0f);  // piano
-    EXPECT_EQ(m[5], 3.0f);  // organ
-    EXPECT_EQ(m[6], 1.0f);  // synth oscillators
-    for (int i : {7, 10, 11}) EXPECT_EQ(m[i], 0.0f) << i;
+    EXPECT_EQ(m[SE_METER_VOICES + SE_LAYER_PIANO], 2.0f);  // piano
+    EXPECT_EQ(m[SE_METER_VOICES + SE_LAYER_ORGAN], 3.0f);  // organ
+    EXPECT_EQ(m[SE_METER_VOICES + SE_LAYER_SYNTH], 1.0f);  // synth oscillators
+    for (int i : {SE_METER_VOICES + SE_LAYER_SAMPLE, SE_METER_VOICES_SYNTH_A, SE_METER_VOICES_SYNTH_B})
+        EXPECT_EQ(m[i], 0.0f) << i;
     se_panic(1);
     render(256);
     clearParts();
@@ -119,8 +125,8 @@ TEST(Meters, PeaksMatchTheRenderedOutput) {
     std::vector<float> out = render(4800);
     std::vector<float> m = readMeters();
     EXPECT_GT(peak(channel(out, 0)), 0.05);
-    EXPECT_NEAR(m[0], peak(channel(out, 0)), 1e-5);
-    EXPECT_NEAR(m[1], peak(channel(out, 1)), 1e-5);
+    EXPECT_NEAR(m[SE_METER_PEAK_L], peak(channel(out, 0)), 1e-5);
+    EXPECT_NEAR(m[SE_METER_PEAK_R], peak(channel(out, 1)), 1e-5);
 }
 
 TEST(Meters, NullPointersAreIgnored) {

@@ -114,7 +114,7 @@ void freer(std::atomic<bool> &stop) {
 
 // Reads the meters (voice counts among them) the way the interface polls them.
 void meterReader(std::atomic<bool> &stop) {
-    float meters[16];
+    float meters[SE_METERS];
     while (!stop.load()) {
         se_meters(meters);
         std::this_thread::sleep_for(std::chrono::microseconds(100));

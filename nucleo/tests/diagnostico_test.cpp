@@ -48,8 +48,8 @@ protected:
 };
 
 TEST_F(DiagnosticoTeste, OTextoContaOSistemaInteiroLinhaALinha) {
-    falso.info[6] = 20;  // RealtimeKit made the audio thread real-time
-    falso.info[7] = 2;
+    falso.info[SE_INFO_PRIORITY] = 20;  // RealtimeKit made the audio thread real-time
+    falso.info[SE_INFO_PRIORITY_SOURCE] = 2;
     ASSERT_TRUE(motor.ligar());
     falso.medidores = {0.5f, 0.25f, 0, 0, 3, 1, 0, 2, 0.123f, 512.4f, 0, 0, 2, 1, 0.456f, 0};
     relogio.avancar(50);

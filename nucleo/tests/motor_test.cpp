@@ -119,12 +119,12 @@ TEST_F(MotorTeste, UmMotorComOutroTamanhoDeRegiaoEDesligadoENuncaTentadoDeNovo) 
 
 TEST_F(MotorTeste, ALeituraPeriodicaReiniciaUmaSaidaParadaNoMaximoUmaVezPorSegundo) {
     ASSERT_TRUE(motor.ligar());
-    falso.estado = 2;
+    falso.estado = SE_STATE_STOPPED;
     relogio.avancar(2500);  // polls at 50, 100, ... 2500 ms
     EXPECT_EQ(motor.ticks().valor(), 50);
     EXPECT_EQ(falso.retomadas, 3);  // at 50, 1100 and 2150 ms
     EXPECT_FALSE(motor.saidaRodando());
-    falso.estado = 1;
+    falso.estado = SE_STATE_RUNNING;
     relogio.avancar(50);
     EXPECT_TRUE(motor.saidaRodando());
     EXPECT_EQ(falso.retomadas, 3);
@@ -146,7 +146,8 @@ TEST_F(MotorTeste, OsMedidoresSeguemOMotorComPonteirosQueCaem) {
     EXPECT_EQ(m.sobrecargas, 2);
     EXPECT_EQ(m.ultimoProblemaMs, kInicio + 50);
 
-    falso.medidores[0] = falso.medidores[1] = falso.medidores[3] = falso.medidores[14] = 0;
+    falso.medidores[SE_METER_PEAK_L] = falso.medidores[SE_METER_PEAK_R] = falso.medidores[SE_METER_CLIP] =
+        falso.medidores[SE_METER_LOAD_MAX] = 0;
     relogio.avancar(50);
     EXPECT_DOUBLE_EQ(m.picoE, 0.82);
     EXPECT_DOUBLE_EQ(m.picoD, 0.41);
@@ -156,13 +157,13 @@ TEST_F(MotorTeste, OsMedidoresSeguemOMotorComPonteirosQueCaem) {
     EXPECT_DOUBLE_EQ(m.picoE, 0.82 * 0.82);
     EXPECT_EQ(m.ultimoProblemaMs, kInicio + 50);
 
-    falso.medidores[13] = 1;
+    falso.medidores[SE_METER_LATE] = 1;
     relogio.avancar(50);
     EXPECT_EQ(m.atrasos, 1);
     EXPECT_EQ(m.ultimoProblemaMs, kInicio + 200);
 
     // A steady level holds the needle still, poll after poll.
-    falso.medidores[0] = 0.5f;
+    falso.medidores[SE_METER_PEAK_L] = 0.5f;
     for (int n = 0; n < 3; ++n) {
         relogio.avancar(50);
         EXPECT_DOUBLE_EQ(m.picoE, 0.5) << n;
@@ -212,11 +213,11 @@ TEST_F(MotorTeste, AVoltaAoPrimeiroPlanoLigaUmMotorDesligado) {
 
 TEST_F(MotorTeste, AVoltaAoPrimeiroPlanoReiniciaUmaSaidaParada) {
     ASSERT_TRUE(motor.ligar());
-    falso.estado = 2;
+    falso.estado = SE_STATE_STOPPED;
     motor.retomar();
     EXPECT_EQ(falso.retomadas, 1);
     EXPECT_FALSE(motor.saidaRodando());
-    falso.estado = 1;
+    falso.estado = SE_STATE_RUNNING;
     motor.retomar();
     EXPECT_EQ(falso.retomadas, 1);
     EXPECT_TRUE(motor.saidaRodando());

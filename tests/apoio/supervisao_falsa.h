@@ -23,11 +23,11 @@ struct SupervisaoFalsa {
     std::vector<int> blocosPedidos;
     int androidModo = -1;
     int tamanhoRegiao = 376;
-    std::array<float, 8> info{44100, 512, 2, 11.6f, 1, 376, 0, 0};
-    int estado = 1;
+    std::array<float, SE_INFO_SIZE> info{44100, 512, 2, 11.6f, 1, 376, 0, 0};
+    int estado = SE_STATE_RUNNING;
     int retomadas = 0;
     int desligamentos = 0;
-    std::array<float, 16> medidores{};
+    std::array<float, SE_METERS> medidores{};
     std::vector<float> escopo;
     int resultadoRecStart = 1;
     int recStarts = 0;
@@ -66,7 +66,7 @@ inline nativo::Funcoes tabelaFalsa() {
         ++falso.retomadas;
         return 0;
     };
-    t.se_meters = [](float *out) { std::copy(falso.medidores.begin(), falso.medidores.begin() + 15, out); };
+    t.se_meters = [](float *out) { std::copy(falso.medidores.begin(), falso.medidores.end() - 1, out); };
     t.se_scope = [](float *out, int32_t n) -> int32_t {
         const int m = std::min<int>(n, static_cast<int>(falso.escopo.size()));
         std::copy_n(falso.escopo.begin(), m, out);

@@ -72,8 +72,9 @@ std::array<LinhaAudio, 6> VisorAudio::linhas() const {
          tema::mono(10.5, {.cor = tema::ciano})},
         {q(t("carga da thread de áudio {0}% (pior bloco recente {1}%) · vozes: piano {2} · órgão {3} · synth {4} · "
              "sample {5} · RAM {6} MB",
-             {comUmaCasa(m.carga * 100), int(std::lround(m.cargaMax * 100)), m.vozes[0], m.vozes[1], m.vozes[2],
-              m.vozes[3], int(std::lround(m.memoriaMiB))})),
+             {comUmaCasa(m.carga * 100), int(std::lround(m.cargaMax * 100)), m.vozes[nucleo::camadaPiano],
+              m.vozes[nucleo::camadaOrgao], m.vozes[nucleo::camadaSynth], m.vozes[nucleo::camadaSample],
+              int(std::lround(m.memoriaMiB))})),
          tema::mono(10.5, {.cor = tema::ciano})},
         {q(t("ESTALOS PROVÁVEIS DESDE A ABERTURA: {0}  (sobrecarga do motor {1} · atraso do sistema {2})",
              {estalos, m.sobrecargas, m.atrasos})),

@@ -40,7 +40,6 @@ using ui::q;
 
 constexpr std::array<const char *, 4> ondas{"SAW", "SQR", "FM", "WAVE"};
 constexpr std::array<const char *, 4> formas{"SAW + SUB", "PULSE WIDTH", "FM INDEX", "WAVETABLE"};
-constexpr int vozesSynth = 2;  // the synth's place in the meters' voice counts
 constexpr double sigmaBrilho = 3;
 constexpr int larguraCamadaEmUmaLinha = 440;
 
@@ -310,7 +309,7 @@ void EscopoSynth::pintar(QPainter &p, QSizeF tamanho, const std::vector<double> 
 
 void EscopoSynth::paintEvent(QPaintEvent *) {
     const nucleo::Motor &m = ui::motor();
-    aoVivo_ = m.medidores().vozes[vozesSynth] >= 1;
+    aoVivo_ = m.medidores().vozes[nucleo::camadaSynth] >= 1;
     const std::span<const float> amostras = aoVivo_ ? std::span<const float>(m.escopo()) : std::span<const float>();
     const double forma = finito(ui::estado().v("synth.shape")) / 100;
     QPainter p(this);

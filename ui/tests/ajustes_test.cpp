@@ -360,8 +360,8 @@ TEST_F(Ajustes, VisorDeAudioDesligadoELigado) {
     EXPECT_EQ(l[5].texto, q("THREAD DE ÁUDIO: —"));
 
     falso.rota = "Pulse · Null Output";
-    falso.info[6] = 60;  // the system granted real-time to the audio library
-    falso.info[7] = 1;
+    falso.info[SE_INFO_PRIORITY] = 60;  // the system granted real-time to the audio library
+    falso.info[SE_INFO_PRIORITY_SOURCE] = 1;
     ASSERT_TRUE(motor.ligar());
     relogio.avancar(60);
     rodar();
@@ -372,7 +372,7 @@ TEST_F(Ajustes, VisorDeAudioDesligadoELigado) {
     EXPECT_EQ(l[2].texto, q("44100 Hz · bloco de 512 quadros = 11.6 ms (o aparelho soma a latência própria da saída)"));
     EXPECT_EQ(l[5].texto, q("THREAD DE ÁUDIO EM TEMPO REAL · PRIORIDADE 60"));
     EXPECT_EQ(l[5].estilo.cor.rgba(), tema::verde);
-    falso.estado = 0;  // the output stopped
+    falso.estado = SE_STATE_OFF;  // the output no longer runs
     relogio.avancar(50);
     rodar();
     EXPECT_EQ(visor->linhas()[0].texto, q("MOTOR LIGADO, SAÍDA PARADA — religando…"));

@@ -131,8 +131,8 @@ TEST_F(AutoTesteRodada, CasosDeUmaRodadaInteira) {
          0},
         {"peaks and voices while counting", ligado,
          [](Bancada &) {
-             falso.medidores[1] = 0.25f;  // the right channel
-             for (int k = 0; k < 4; ++k) falso.medidores[std::size_t(4 + k)] = float(k + 1);
+             falso.medidores[SE_METER_PEAK_R] = 0.25f;  // the right channel
+             for (int k = 0; k < 4; ++k) falso.medidores[std::size_t(SE_METER_VOICES + k)] = float(k + 1);
          },
          // Every poll from 5.05 s to the last, at 25.3 s; 1 + 2 + 3 + 4 voices.
          250,

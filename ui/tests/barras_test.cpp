@@ -83,8 +83,8 @@ protected:
 TEST_F(BarrasTeste, VuAcendeAsCoresPorSegmento) {
     Vu vu;
     vu.show();
-    falso.medidores[0] = 0.5f;
-    falso.medidores[1] = 1.0f;
+    falso.medidores[SE_METER_PEAK_L] = 0.5f;
+    falso.medidores[SE_METER_PEAK_R] = 1.0f;
     tick();
     EXPECT_EQ(vu.acesosE(), 0) << "no poll before the engine starts";
     ASSERT_TRUE(motor.ligar());
@@ -237,7 +237,7 @@ TEST_F(BarrasTeste, LateralMostraMotorProgramaEPaginas) {
     EXPECT_EQ(dsp.texto(), QStringLiteral("DSP 0%"));
     ASSERT_TRUE(motor.ligar());
     EXPECT_FALSE(luz.acesa()) << "only the tick reads it";
-    falso.medidores[8] = 0.24f;
+    falso.medidores[SE_METER_LOAD] = 0.24f;
     tick();
     EXPECT_TRUE(luz.acesa());
     EXPECT_EQ(dsp.texto(), QStringLiteral("DSP 24%"));
@@ -279,10 +279,10 @@ TEST_F(BarrasTeste, UmTickRepintaSoAsPecasVivas) {
     // The pages have live readings of their own; the bars are the header, the footer and the side panel.
     apoio::Pinturas pinturas(casca, {&casca.cabecalho(), &casca.rodape(), &casca.lateral()});
     // Peaks of 0.5 and their fall of one poll light the same five segments.
-    falso.medidores[0] = falso.medidores[1] = 0.5f;
-    falso.medidores[8] = 0.5f;
+    falso.medidores[SE_METER_PEAK_L] = falso.medidores[SE_METER_PEAK_R] = 0.5f;
+    falso.medidores[SE_METER_LOAD] = 0.5f;
     // (The load badge stays away: coming or going, its glow repaints around its box.)
-    falso.info[0] = 44100;  // read only at the start: nothing changes
+    falso.info[SE_INFO_RATE] = 44100;  // read only at the start: nothing changes
     for (int i = 0; i < 4; ++i) tick();
     QCoreApplication::processEvents();
     EXPECT_GT(pinturas.vezes, 0);

@@ -846,7 +846,7 @@ TEST_F(MemoriaDaBiblioteca, LinhaDeMemoria) {
     ASSERT_TRUE(motor.ligar());
     int mostrado = 0;
     for (int tick = 1; tick <= 31; ++tick) {
-        apoio::falso.medidores[9] = float(tick) * 10.4f;
+        apoio::falso.medidores[SE_METER_MEMORY] = float(tick) * 10.4f;
         relogio.avancar(50);
         const std::int64_t n = motor.ticks().valor();
         if (n <= 10 || n % 10 == 0) mostrado = int(std::lround(tick * 10.4));

@@ -246,9 +246,9 @@ TEST_F(CabecalhoTeste, SeloDeCargaPorTabela) {
         SCOPED_TRACE(c.nome);
         relogio.avancar(c.avancoMs);
         relogio.ajustarParede(c.paredeMs);
-        falso.medidores[14] = c.carga;
-        falso.medidores[12] = c.sobrecargas;
-        falso.medidores[13] = c.atrasos;
+        falso.medidores[SE_METER_LOAD_MAX] = c.carga;
+        falso.medidores[SE_METER_OVERLOADS] = c.sobrecargas;
+        falso.medidores[SE_METER_LATE] = c.atrasos;
         pedidos.n = 0;
         tick();
         QCoreApplication::processEvents();
@@ -302,7 +302,7 @@ TEST_F(CabecalhoTeste, BrilhosPassamDasCaixas) {
          tema::vermelho},
         {"badge", [&]() -> QWidget & { return peca<AvisoCarga>(); },
          [&](bool l) {
-             falso.medidores[14] = l ? 0.9f : 0.f;
+             falso.medidores[SE_METER_LOAD_MAX] = l ? 0.9f : 0.f;
              relogio.avancar(l ? 50 : 2000);  // the peak falls by a factor a poll
          },
          tema::ambar},

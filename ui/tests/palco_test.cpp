@@ -90,11 +90,11 @@ protected:
     // One poll of the engine with these meters: voices, load, memory, GR, clip.
     void medir(std::array<float, 4> vozes, float carga, float memoria, float gr = 0, bool clip = false) {
         falso.medidores = {};
-        falso.medidores[2] = gr;
-        falso.medidores[3] = clip;
-        for (int i = 0; i < 4; ++i) falso.medidores[std::size_t(4 + i)] = vozes[std::size_t(i)];
-        falso.medidores[8] = carga;
-        falso.medidores[9] = memoria;
+        falso.medidores[SE_METER_COMP_DB] = gr;
+        falso.medidores[SE_METER_CLIP] = clip;
+        for (int i = 0; i < 4; ++i) falso.medidores[std::size_t(SE_METER_VOICES + i)] = vozes[std::size_t(i)];
+        falso.medidores[SE_METER_LOAD] = carga;
+        falso.medidores[SE_METER_MEMORY] = memoria;
         relogio.avancar(50);
         rodar();
     }

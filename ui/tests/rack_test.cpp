@@ -44,8 +44,8 @@ protected:
     }
     void medir(float gr, bool clip) {
         falso.medidores = {};
-        falso.medidores[2] = gr;
-        falso.medidores[3] = clip;
+        falso.medidores[SE_METER_COMP_DB] = gr;
+        falso.medidores[SE_METER_CLIP] = clip;
         relogio.avancar(50);
         rodar();
     }

@@ -164,11 +164,11 @@ void partPedal(int part, float level) noexcept {
 void partPanic(int part, int mode) noexcept {
     SePart &p = gParts[part];
     for (NoteEntry &e : p.notes) e.held = e.pedalHeld = 0;
-    if (mode != 0) {
+    if (mode != SE_PANIC_RELEASE) {
         for (SeNoiseVoice &n : p.noiseVoices) n.active = 0;
     }
     for (int16_t &m : p.noteMap) m = -1;
-    const float seconds = mode == 0 ? 0.15f : 0.02f;
+    const float seconds = mode == SE_PANIC_RELEASE ? 0.15f : 0.02f;
     for (SeVoice &v : p.voices) {
         if (v.active) releaseVoice(v, seconds);
     }
