@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,40 @@ TEST_F(ProgramasTeste, MidiOutSaiEOEcoDoTecladoEIgnorado) {
     EXPECT_TRUE(servico.enviados.empty());
 }
 
+// While an external MIDI clock sets the tempo, a program change keeps it and
+// the sound does not count as edited for it; once the clock stops, a program
+// brings its own tempo again.
+TEST_F(ProgramasTeste, TrocaDeProgramaNaoPassaPorCimaDoTempoDoRelogio) {
+    estado.set("master.tempo", 90);
+    const std::string lento = estado.salvarComo("lento").id;
+    const int tempoNoMotor = params().at("master.tempo").motor;
+    const std::int64_t inicio = relogio.agoraMs();
+    for (int i = 0; i < 48; ++i) {  // two beats at 120 BPM, to the ms
+        relogio.avancar(inicio + std::llround(i * 60'000.0 / (120 * 24)) - relogio.agoraMs());
+        estado.mensagem({0xF8});
+    }
+    ASSERT_TRUE(estado.relogioAtivo());
+    ASSERT_EQ(estado.v("master.tempo"), 120);
+    motor.chamadas.clear();
+
+    estado.mensagem({0xC0, 16});  // the program after the sixteen factory ones
+    ASSERT_TRUE(apoio::rodarAte([&] { return estado.presetAtual.valor() == lento; }));
+    aplicar(lento);
+    aplicar("f02");
+    EXPECT_EQ(estado.v("master.tempo"), 120);
+    std::set<double> tempos;  // what the engine was told
+    for (const Chamada &c : motor.de("se_param"))
+        if (c.args[0] == tempoNoMotor) tempos.insert(c.args[1]);
+    EXPECT_EQ(tempos, std::set<double>{120});
+    aplicar(lento);
+    EXPECT_FALSE(estado.editado.valor());
+
+    relogio.avancar(1000);
+    ASSERT_FALSE(estado.relogioAtivo());
+    aplicar(lento);
+    EXPECT_EQ(estado.v("master.tempo"), 90);
+}
+
 TEST_F(ProgramasTeste, PassoDaVoltaEPulaSetupsVazios) {
     const std::string u1 = programa("um"), u2 = programa("dois"), u3 = programa("tres");
     estado.setlist = {u1, u2, u3};
@@ -231,6 +266,42 @@ TEST_F(ProgramasTeste, NomesEProgramasDeFabricaProtegidos) {
     apoio::esperar(estado.chamarSetup(12));
     apoio::esperar(estado.aplicarPreset("u-nada"));
     EXPECT_EQ(estado.presetAtual.valor(), "s1");
+}
+
+// A program saved as new keeps the notes and the MIDI out of the one it came
+// from, so the keyboard on stage still switches with it; a setup keeps those
+// of the setup it replaces in its place.
+TEST_F(ProgramasTeste, SalvarComoNovoLevaNotasEMidiOut) {
+    const std::vector<MensagemMidi> mensagens = {MensagemMidi{{"ch", 2}, {"msb", 0}, {"lsb", 1}, {"pc", 5}},
+                                                 MensagemMidi{{"ch", 10}, {"pc", 127}}};
+    const std::string origem = programa("origem");
+    estado.definirNotas(origem, "capo na 2ª casa");
+    estado.definirMidiOut(origem, mensagens);
+    estado.set("piano.level", 7);
+    const Preset novo = estado.salvarComo("variação");
+    EXPECT_NE(novo.id, origem);
+    EXPECT_EQ(novo.notas, "capo na 2ª casa");
+    EXPECT_EQ(novo.midiOut, mensagens);
+    ASSERT_NE(estado.preset(novo.id), nullptr);
+    EXPECT_EQ(estado.preset(novo.id)->notas, novo.notas);
+    EXPECT_EQ(estado.preset(novo.id)->midiOut, mensagens);
+    EXPECT_EQ(estado.preset(origem)->midiOut, mensagens);
+    // From a factory program too.
+    estado.definirNotas("f03", "abertura");
+    estado.definirMidiOut("f03", {mensagens[1]});
+    aplicar("f03");
+    const Preset deFabrica = estado.salvarComo("minha abertura");
+    EXPECT_EQ(deFabrica.notas, "abertura");
+    EXPECT_EQ(deFabrica.midiOut, std::vector<MensagemMidi>{mensagens[1]});
+
+    estado.salvarSetup(5, "banda");
+    estado.definirNotas("s6", "entra no refrão");
+    estado.definirMidiOut("s6", mensagens);
+    aplicar(origem);
+    const auto setup = estado.salvarSetup(5, "banda 2");
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->notas, "entra no refrão");
+    EXPECT_EQ(setup->midiOut, mensagens);
 }
 
 TEST_F(ProgramasTeste, Setlist) {

@@ -314,6 +314,37 @@ TEST_F(AnalyticsRede, NadaAntesDoSimEONaoEsvaziaAFila) {
     EXPECT_FALSE(cfg.contains("medirId"));
 }
 
+// The client keeps its own gate, whatever the core decided before calling it:
+// without consent, or with collection off, nothing it is handed is kept to be
+// sent later.
+TEST_F(AnalyticsRede, ClienteDesligadoNaoGuardaNadaMesmoChamadoDireto) {
+    struct Caso {
+        const char *nome;
+        bool consentimento, coleta;
+    };
+    for (const Caso &c : {Caso{"sem_consentimento", false, true}, Caso{"sem_coleta", true, false}}) {
+        SCOPED_TRACE(c.nome);
+        const std::size_t de = servidor.pedidos().size();
+        plataforma::Analytics a = plataforma::analytics(leitor(), ritmo);
+        ASSERT_TRUE(a.nucleo->inicializar());
+        nucleo::ClienteAnalytics &cliente = *a.cliente;
+        cliente.definirIdentificador("teste");
+        cliente.definirConsentimento(c.consentimento);
+        cliente.definirColeta(c.coleta);
+        cliente.evento(c.nome, {{"x", 1.0}});
+        cliente.tela(c.nome, c.nome);
+        cliente.propriedade(c.nome, "sim");
+        // The gate that was shut opens; nothing from before may come with what follows.
+        if (!c.consentimento) cliente.definirConsentimento(true);
+        if (!c.coleta) cliente.definirColeta(true);
+        cliente.evento("ligado", {});
+        ASSERT_TRUE(apoio::rodarAte([&] { return !recebidos(de).empty(); }));
+        std::vector<std::string> nomes;
+        for (const Json &e : recebidos(de)) nomes.push_back(e["event"]);
+        EXPECT_EQ(nomes, std::vector<std::string>{"ligado"});
+    }
+}
+
 TEST_F(AnalyticsRede, FilaGuardaOsMilMaisNovosEmOrdemAteOServidorVoltar) {
     cfg["medir"] = true;
     ritmo.prazos = {5s, 5s};  // a reply that comes late is not a lost one here

@@ -29,10 +29,11 @@ BibliotecaDeTeste::BibliotecaDeTeste(std::vector<Instrumento> instrumentos) {
     for (const Instrumento &i : instrumentos) {
         catalogo.push_back({{"id", i.id}, {"name", i.nome}, {"url", "t/" + i.id + ".sfz"}});
         std::string sfz = "<group> ampeg_release=" + std::to_string(i.release) + "\n";
-        for (int z = 0; z < i.zonas; ++z)
+        if (!i.som.empty()) sfz += "<region> sample=" + i.id + ".wav lokey=0 hikey=127 pitch_keycenter=60\n";
+        for (int z = 0; i.som.empty() && z < i.zonas; ++z)
             sfz += "<region> sample=" + i.id + ".wav key=" + std::to_string(36 + z) + "\n";
         assets_[chaveSfz(i.id)] = bytesDe(sfz);
-        assets_[std::string(kPasta) + i.id + ".wav"] = bytesDe(std::to_string(i.quadros));
+        assets_[std::string(kPasta) + i.id + ".wav"] = i.som.empty() ? bytesDe(std::to_string(i.quadros)) : i.som;
     }
     assets_["assets/sons/catalogo.json"] = bytesDe(catalogo.dump());
     b.pastaAssets.reset();

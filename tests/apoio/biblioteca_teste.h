@@ -3,7 +3,8 @@
 // The real sound library over catalogue instruments held in memory, one SFZ
 // each, for tests of what loads instruments: the test may hold an
 // instrument's loads and end them later, in any order, or make them fail.
-// Use it with MotorFalso (its samples hold no sound).
+// Use it with MotorFalso (its samples hold no sound), or, for an instrument
+// given a sound, with the real engine.
 
 #include "nucleo/biblioteca.h"
 #include "nucleo/tarefa.h"
@@ -23,6 +24,9 @@ public:
         int zonas = 1;
         double release = 0.3;  // seconds
         int quadros = 1000;    // of its one sample, mono 16-bit
+        // A sound file the real engine decodes, in one region over every key
+        // with its root at 60 (zonas and quadros then say nothing).
+        std::vector<std::uint8_t> som = {};
     };
 
     // The catalogue is read at once (the library's init waits on the event loop).
