@@ -1,6 +1,7 @@
 // Numbers are written and read in the C locale whatever the user's locale is.
 #include "falta_pacote.h"
 #include "nucleo/estado.h"
+#include "nucleo/idioma.h"
 #include "nucleo/util.h"
 #include "preferencias_memoria.h"
 
@@ -8,12 +9,28 @@
 
 #include <clocale>
 #include <locale>
+#include <string>
+#include <string_view>
 
 namespace nucleo {
 
 namespace {
 
 using apoio::PreferenciasMemoria;
+
+// The language the process speaks, put back when the guard goes: restoring a
+// saved state applies its stored language (or the system's) to the whole
+// process, and a later test would read its texts in that one.
+class IdiomaGuardado {
+public:
+    IdiomaGuardado() : antes_(Idioma::atual().valor()) {}
+    ~IdiomaGuardado() { Idioma::definir(std::string_view(antes_)); }
+    IdiomaGuardado(const IdiomaGuardado &) = delete;
+    IdiomaGuardado &operator=(const IdiomaGuardado &) = delete;
+
+private:
+    std::string antes_;
+};
 
 struct LocalePortugues : ::testing::Test {
     void SetUp() override {
@@ -25,12 +42,15 @@ struct LocalePortugues : ::testing::Test {
             FALTA_PACOTE() << "pt_BR.UTF-8 not usable";
         }
     }
+    // The C++ global first: setting it names the C locale too, which the
+    // C locale's own restore then puts right.
     void TearDown() override {
-        std::setlocale(LC_ALL, antes_.c_str());
         std::locale::global(anteriorGlobal_);
+        std::setlocale(LC_ALL, antes_.c_str());
     }
     std::string antes_;
     std::locale anteriorGlobal_;
+    IdiomaGuardado idioma_;  // restoring the saved state below applies the system's language
 };
 
 }  // namespace
