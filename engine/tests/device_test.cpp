@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "device.h"
+#include "falta_pacote.h"
 #include "meters.h"
 #include "orvalis_engine.h"
 #include "pulse_server.h"
@@ -125,7 +126,7 @@ bool refuseRealtime() {
 
 TEST(Device, PlaysIntoPulseAudioAndComesBackAfterTheServerDies) {
     PulseServer server;
-    if (!server.start()) GTEST_SKIP() << "no PulseAudio server could be started here\n" << server.log();
+    if (!server.start()) FALTA_PACOTE() << "no PulseAudio server could be started here\n" << server.log();
     setenv("PULSE_SERVER", server.address().c_str(), 1);
     se_shutdown();
 
@@ -190,7 +191,7 @@ constexpr bool kMlockCounts = true;
 
 TEST(Device, AudioThreadRunsRealtimeWhereGrantedAndLocksTheEngineState) {
     PulseServer server;
-    if (!server.start()) GTEST_SKIP() << "no PulseAudio server could be started here\n" << server.log();
+    if (!server.start()) FALTA_PACOTE() << "no PulseAudio server could be started here\n" << server.log();
     ASSERT_TRUE(startAndProbe(server.address()));
     const std::vector<float> granted = info();
     if (granted[6] == 0.0f && !mayScheduleRealtime()) {
@@ -220,7 +221,7 @@ constexpr const char *kRefusedChild = "ORVALIS_TESTE_SEM_TEMPO_REAL";
 // a child process: this test binary again, with only the next test.
 TEST(Device, PlaysOnAtNormalPriorityWhenRealtimeIsRefused) {
     PulseServer server;
-    if (!server.start()) GTEST_SKIP() << "no PulseAudio server could be started here\n" << server.log();
+    if (!server.start()) FALTA_PACOTE() << "no PulseAudio server could be started here\n" << server.log();
     const std::string command = std::string(kRefusedChild) + "=" + server.address() + " /proc/" +
                                 std::to_string(getpid()) + "/exe --gtest_filter=Device.RefusedRealtimeChild 2>&1";
     FILE *child = popen(command.c_str(), "r");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "falta_pacote.h"
 #include "processo_orvalis.h"
 #include "pulse_server.h"
 #include "teclado_alsa.h"
@@ -23,7 +24,7 @@ using apoio::ProcessoOrvalis;
 
 TEST(OrvalisAutoteste, RelataMotorLigadoESaiComZero) {
     apoio::PulseServer pulse;
-    if (!pulse.start()) GTEST_SKIP() << "no PulseAudio server could be started here\n" << pulse.log();
+    if (!pulse.start()) FALTA_PACOTE() << "no PulseAudio server could be started here\n" << pulse.log();
     ProcessoOrvalis app(QStringLiteral(ORVALIS_AUTOTESTE));
     app.ambiente().insert("PULSE_SERVER", QString::fromStdString(pulse.address()));
     QTemporaryDir pasta;

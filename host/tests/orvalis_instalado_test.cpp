@@ -80,7 +80,7 @@ TEST_F(OrvalisInstalado, DeOutraPastaAchaTudoETocaComOMotorLigado) {
     EXPECT_EQ(fontes.entryList({"JetBrainsMono-*.ttf"}, QDir::Files).size(), 5);
 
     apoio::PulseServer pulse;
-    if (!pulse.start()) GTEST_SKIP() << "no PulseAudio server could be started here\n" << pulse.log();
+    if (!pulse.start()) FALTA_PACOTE() << "no PulseAudio server could be started here\n" << pulse.log();
     ProcessoOrvalis app(programa());
     app.ambiente().insert("PULSE_SERVER", QString::fromStdString(pulse.address()));
     app.ambiente().remove("LD_LIBRARY_PATH");

@@ -10,6 +10,7 @@
 
 #include <chrono>
 
+#include "falta_pacote.h"
 #include "processo_orvalis.h"
 #include "pulse_server.h"
 
@@ -24,7 +25,7 @@ QString ler(const QString &caminho) { return ProcessoOrvalis::ler(caminho); }
 
 TEST(OrvalisProcesso, TocaNumaSaidaNulaSaiNoSigtermComCodigoZeroENaoRegistraErro) {
     PulseServer pulse;
-    if (!pulse.start()) GTEST_SKIP() << "no PulseAudio server could be started here\n" << pulse.log();
+    if (!pulse.start()) FALTA_PACOTE() << "no PulseAudio server could be started here\n" << pulse.log();
 
     ProcessoOrvalis app(QStringLiteral(ORVALIS_EXECUTAVEL));
     app.ambiente().insert("PULSE_SERVER", QString::fromStdString(pulse.address()));

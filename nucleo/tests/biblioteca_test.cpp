@@ -138,6 +138,8 @@ std::vector<float> tocar(int handle, int nota, int quadros, int vel = 100) {
 }
 
 TEST_F(BibliotecaTeste, FontesReaisTocamNaAlturaCertaEOsLoopsSeguram) {
+    for (const char *fonte : {kFluid, kSf3})
+        if (!fs::exists(fonte)) FALTA_PACOTE() << "sem " << fonte;
     importar("fl", {{"nome", "Fluid"}, {"tipo", "sf2"}}, kFluid);
     importar("ms", {{"nome", "MuseScore"}, {"tipo", "sf2"}}, kSf3);
     b.recarregarImportados();

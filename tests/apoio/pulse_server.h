@@ -1,6 +1,6 @@
 // A PulseAudio server of a test's own: runtime folder, home and socket in a
-// temporary folder, a null sink as its only output, anonymous clients. Tests
-// that need it skip when it cannot start.
+// temporary folder, a null sink as its only output, anonymous clients. A test
+// that cannot start it is missing a package (falta_pacote.h).
 #pragma once
 
 #include <sys/types.h>

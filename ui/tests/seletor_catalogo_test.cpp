@@ -7,6 +7,7 @@
 #include <map>
 
 #include "apoio.h"
+#include "falta_pacote.h"
 #include "motor_contado.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
@@ -23,7 +24,8 @@ namespace fs = std::filesystem;
 
 TEST(SeletorCatalogoReal, PianoNoSlot0TocaOLaEGmLigaACamada) {
     const fs::path bin = QCoreApplication::applicationDirPath().toStdString();
-    if (!fs::exists(bin / "assets/sons/catalogo.json")) GTEST_SKIP() << "the build made no catalogue";
+    if (!fs::exists(bin / "assets/sons/catalogo.json"))
+        FALTA_PACOTE() << "the build made no catalogue: no General MIDI SoundFont was installed";
     nucleo::Idioma::atual() = "pt";
     apoio::MotorContado motor;
     nucleo::Estado estado;
