@@ -45,7 +45,7 @@ int main(int argc, char **argv) {
     b.orcamentoRam = 8e9;
     nucleo::Estado estado;
     estado.definirBiblioteca(&b);
-    estado.motorLigado = true;
+    estado.porta().ligar();
     std::printf("%-4s %-26s %12s %12s\n", "id", "name", "held 1 s", "2 s");
     for (const nucleo::Preset &p : nucleo::presets::presetsDeFabrica()) {
         esperar(estado.aplicarPreset(p.id, false));

@@ -31,7 +31,7 @@ void BM_AplicarPresetCarregado(benchmark::State &state) {
     b.orcamentoRam = 8e9;
     nucleo::Estado estado;
     estado.definirBiblioteca(&b);
-    estado.motorLigado = true;
+    estado.porta().ligar();
     for (const char *ref : kRefs) esperar(b.carregar(ref));
     std::array<std::string, 2> ids;
     for (int p = 0; p < 2; ++p) {

@@ -1,7 +1,6 @@
 // Estado: parameters and their application to the engine.
 #include "nucleo/estado.h"
 
-#include "nativo/motor_ffi.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/midi.h"
 #include "nucleo/pad.h"
@@ -40,7 +39,7 @@ Estado &Estado::i() {
     return estado;
 }
 
-Estado::Estado(Relogio &relogio) : relogio_(relogio), midi_(*this, relogio) {
+Estado::Estado(Relogio &relogio) : relogio_(relogio), midi_(*this, porta_, relogio) {
     midi_.definirComandos(&comandos_);
     for (const Param &p : params()) valores_.emplace_back(p.padrao);
     timerSalvar_.setSingleShot(true);
@@ -81,7 +80,6 @@ void Estado::restaurar(std::string_view chave) { set(chave, params().at(chave).p
 void Estado::alternar(std::string_view chave) { set(chave, on(chave) ? 0 : 1); }
 
 void Estado::_paraNucleo(const Param &p, double valor) {
-    if (!motorLigado) return;
     if (p.motor < 0) {
         if (p.chave == "master.tune" || p.chave.ends_with(".bend"))
             _afinar();
@@ -91,22 +89,20 @@ void Estado::_paraNucleo(const Param &p, double valor) {
     }
     // Seamless switching: a layer switched off lets its sounding notes ring out.
     const int id = seamlessAtivo && entre(p.chave, camadasLigadas) ? p.motor - SE_STRIP_ON + SE_STRIP_ON_TAIL : p.motor;
-    nativo::se_param(id, p.paraMotor(valor));
+    porta_.param(id, p.paraMotor(valor));
 }
 
 void Estado::_aplicarRoda() {
-    if (!motorLigado) return;
     const int mascara = (on("wheel.cutoff") ? 1 : 0) | (on("wheel.reverb") ? 2 : 0) | (on("wheel.vibrato") ? 4 : 0);
-    nativo::se_roda(mascara, midi_.rodaAtual);
+    porta_.roda(mascara, midi_.rodaAtual);
 }
 
 void Estado::_afinar() {
-    if (!motorLigado) return;
     const double cents = 1200 * std::log2(v("master.tune") / 440);
     constexpr std::string_view curvas[] = {"piano.bend", "organ.bend", "synth.bend", "sample.bend"};
     for (int camada = SE_LAYER_PIANO; camada <= SE_LAYER_SAMPLE; ++camada)
-        nativo::se_afinacao(camada, midi_.bendAtual * v(curvas[camada]) * 100 + cents);
-    nativo::se_afinacao(SE_LAYER_PAD, cents);  // the pad follows the tuning, not the bend
+        porta_.afinacao(camada, midi_.bendAtual * v(curvas[camada]) * 100 + cents);
+    porta_.afinacao(SE_LAYER_PAD, cents);  // the pad follows the tuning, not the bend
 }
 
 int Estado::zona(int nota) const {
@@ -131,12 +127,11 @@ void Estado::enviarMidi(const std::vector<std::uint8_t> &bytes) const {
 }
 
 void Estado::sincronizar() {
-    if (!motorLigado) return;
     for (const Param &p : params()) {
         if (p.motor >= 0) _paraNucleo(p, v(p.chave));
     }
     const double poly = cfgNumero("poly");
-    for (int id : idsPolifonia) nativo::se_param(id, poly);
+    for (int id : idsPolifonia) porta_.param(id, poly);
     _afinar();
     _aplicarRoda();
 }

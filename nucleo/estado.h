@@ -13,6 +13,7 @@
 #include "nucleo/interprete_midi.h"
 #include "nucleo/json.h"
 #include "nucleo/lista_versionada.h"
+#include "nucleo/motor/porta_motor.h"
 #include "nucleo/observavel.h"
 #include "nucleo/params.h"
 #include "nucleo/presets.h"
@@ -233,8 +234,10 @@ public:
     };
     Uso uso;
 
+    // The play path's door to the engine; Motor tells it when the engine runs.
+    PortaMotor &porta() { return porta_; }
+
     // ---- Members ----
-    bool motorLigado = false;
     // Slots 0 piano, 1 sample, 2 synth layer A, 3 synth layer B, 4 organ samples
     // (a function: "slots" is a Qt keyword).
     Observavel<SlotInfo> &slot(std::size_t i) { return slots_.at(i); }
@@ -339,6 +342,7 @@ private:
     Comandos comandos_{*this};
     QTimer timerSalvar_;
     bool aplicandoTampa = false;
+    PortaMotor porta_;
     InterpreteMidi midi_;
 };
 

@@ -2,7 +2,6 @@
 // the background preload of the setups' and the setlist's instruments.
 #include "nucleo/estado.h"
 
-#include "nativo/motor_ffi.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/idioma.h"
 #include "nucleo/mensagem.h"
@@ -81,16 +80,13 @@ Tarefa<void> Estado::definirInstrumento(int s, std::string ref, bool ajustarRele
 }
 
 void Estado::_porNoSlot(int s, const std::shared_ptr<InstrumentoCarregado> &inst) {
-    if (!motorLigado) return;
-    nativo::se_slot(s, inst->handle);
+    if (!porta_.slot(s, inst->handle)) return;
     noMotor_[std::size_t(s)] = inst;
-    if (s >= 2 && std::isfinite(inst->release))
-        nativo::se_param(idReleaseDoSlot(s), std::clamp(inst->release, 0.05, 6.0));
+    if (s >= 2 && std::isfinite(inst->release)) porta_.param(idReleaseDoSlot(s), std::clamp(inst->release, 0.05, 6.0));
 }
 
 void Estado::_esvaziarNoMotor(int s) {
-    if (!motorLigado) return;
-    nativo::se_slot(s, 0);
+    if (!porta_.slot(s, 0)) return;
     noMotor_[std::size_t(s)].reset();
 }
 

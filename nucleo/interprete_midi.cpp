@@ -3,9 +3,9 @@
 // MIDI learn, program change, the external clock and panic.
 #include "nucleo/interprete_midi.h"
 
-#include "nativo/motor_ffi.h"
 #include "nucleo/estado.h"
 #include "nucleo/idioma.h"
+#include "nucleo/motor/porta_motor.h"
 #include "nucleo/params.h"
 #include "nucleo/relogio.h"
 #include "nucleo/util.h"
@@ -60,7 +60,8 @@ void tirarDoMapa(Json &mapa, const std::string &alvo) {
 
 }  // namespace
 
-InterpreteMidi::InterpreteMidi(Estado &estado, Relogio &relogio) : estado_(estado), relogio_(relogio) {}
+InterpreteMidi::InterpreteMidi(Estado &estado, PortaMotor &porta, Relogio &relogio)
+    : estado_(estado), porta_(porta), relogio_(relogio) {}
 
 // ---- Notes ----
 
@@ -132,7 +133,7 @@ void InterpreteMidi::_ligarNota(int chave, int nota, int vel, int canal) {
         if (c != 0 && c != canal + 1) continue;
         const int m = nota + 12 * o + t + 12 * static_cast<int>(std::round(estado_.v(chaveDe(l, "oct"))));
         if (!dentro(m, 0, 127)) continue;
-        if (estado_.motorLigado) nativo::se_note_on(i, m, vel);
+        porta_.notaOn(i, m, vel);
         pares.push_back(i);
         pares.push_back(m);
     }
@@ -159,8 +160,7 @@ void InterpreteMidi::noteOff(int canal, int nota) {
         adiada->second.insert(adiada->second.end(), pares.begin(), pares.end());
         return;
     }
-    if (!estado_.motorLigado) return;
-    for (std::size_t i = 0; i + 1 < pares.size(); i += 2) nativo::se_note_off(pares[i], pares[i + 1]);
+    porta_.notasOff(pares);
 }
 
 int InterpreteMidi::velocidade(int vel) const {
@@ -263,11 +263,9 @@ void InterpreteMidi::controle(int canal, int cc, int valor) {
     }
 
     if (cc < 120 && cc != 64) {
-        if (estado_.motorLigado) {
-            for (int camada : {SE_LAYER_PIANO, SE_LAYER_SYNTH, SE_LAYER_SAMPLE}) {
-                const int c = static_cast<int>(std::round(estado_.v(chaveDe(camadas[camada], "ch"))));
-                if (c == 0 || c == canal + 1) nativo::se_cc(camada, cc, valor, valoresCC[cc]);
-            }
+        for (int camada : {SE_LAYER_PIANO, SE_LAYER_SYNTH, SE_LAYER_SAMPLE}) {
+            const int c = static_cast<int>(std::round(estado_.v(chaveDe(camadas[camada], "ch"))));
+            if (c == 0 || c == canal + 1) porta_.cc(camada, cc, valor, valoresCC[cc]);
         }
         valoresCC[cc] = static_cast<std::uint8_t>(valor);
     }
@@ -318,13 +316,7 @@ void InterpreteMidi::controle(int canal, int cc, int valor) {
 }
 
 void InterpreteMidi::_sustain(int nivel) {
-    if (estado_.motorLigado) {
-        for (int camada = SE_LAYER_PIANO; camada <= SE_LAYER_SAMPLE; ++camada)
-            nativo::se_pedal_nivel(camada, static_cast<float>(nivel / 127.0));
-        // The piano and sample instruments may have pedal-triggered regions.
-        nativo::se_cc(SE_LAYER_PIANO, 64, nivel, ultimoSustain);
-        nativo::se_cc(SE_LAYER_SAMPLE, 64, nivel, ultimoSustain);
-    }
+    porta_.sustain(nivel, ultimoSustain);
     ultimoSustain = nivel;
 }
 
@@ -339,9 +331,7 @@ void InterpreteMidi::_sostenuto(bool baixo) {
     const auto adiadas = std::move(adiadasSostenuto);
     adiadasSostenuto.clear();
     presasSostenuto.clear();
-    if (!estado_.motorLigado) return;
-    for (const auto &[chave, pares] : adiadas)
-        for (std::size_t i = 0; i + 1 < pares.size(); i += 2) nativo::se_note_off(pares[i], pares[i + 1]);
+    for (const auto &[chave, pares] : adiadas) porta_.notasOff(pares);
 }
 
 void InterpreteMidi::pitchBend(int valor) {
@@ -482,9 +472,7 @@ void InterpreteMidi::silenciar() {
     contadorPresas.incrementar();
     ultimoSustain = 0;
     bendAtual = 0;
-    if (!estado_.motorLigado) return;
-    nativo::se_panic(1);
-    for (int camada = SE_LAYER_PIANO; camada <= SE_LAYER_SAMPLE; ++camada) nativo::se_pedal(camada, 0);
+    porta_.panico();
     estado_._afinar();
 }
 

@@ -24,6 +24,7 @@
 namespace nucleo {
 
 class Estado;
+class PortaMotor;
 class Relogio;
 
 // The program operations that MIDI reaches.
@@ -40,8 +41,9 @@ public:
 
 class InterpreteMidi {
 public:
-    // relogio's stopwatch times the external clock and the echo of our own MIDI out.
-    InterpreteMidi(Estado &estado, Relogio &relogio);
+    // What it plays goes through porta; relogio's stopwatch times the external
+    // clock and the echo of our own MIDI out.
+    InterpreteMidi(Estado &estado, PortaMotor &porta, Relogio &relogio);
     InterpreteMidi(const InterpreteMidi &) = delete;
     InterpreteMidi &operator=(const InterpreteMidi &) = delete;
 
@@ -121,6 +123,7 @@ private:
     void _aplicarMapa(const std::string &alvo, int valor);
 
     Estado &estado_;
+    PortaMotor &porta_;
     Relogio &relogio_;
     ComandosDePrograma *comandos_ = nullptr;
 

@@ -51,6 +51,7 @@ std::string pastaCriada(QStandardPaths::StandardLocation onde, const char *nome)
 
 Motor::Motor(Estado &estado, Relogio &relogio, std::int64_t quadrosMaximosGravacao)
     : estado_(estado),
+      porta_(estado.porta()),
       relogio_(relogio),
       gravador_(relogio, quadrosMaximosGravacao),
       bufMedidores_(SE_METERS),
@@ -98,7 +99,7 @@ bool Motor::ligar() {
     ligado_ = true;
     saidaRodando_ = nativo::se_estado() == SE_STATE_RUNNING;
     leitura_ = relogio_.repetir(kLeituraMs, [this] { lerSemFalhar(); });
-    estado_.motorLigado = true;
+    porta_.ligar();
     estado_.sincronizar();
     if (depoisDeFalhas && ganchos_.recolocarInstrumentos) ganchos_.recolocarInstrumentos();
     return true;

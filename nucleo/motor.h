@@ -30,6 +30,7 @@
 namespace nucleo {
 
 class Estado;
+class PortaMotor;
 
 // Meter values, refreshed by every poll.
 struct Medidores {
@@ -66,8 +67,9 @@ public:
     static constexpr int kTamanhoRegiao = 376;
     static constexpr int kTamanhoEscopo = 256;
 
-    // The configuration is read from estado at each start; estado learns the
-    // engine is on and gets to send every parameter after each start.
+    // The configuration is read from estado at each start; estado's door to
+    // the engine learns the engine is on, and estado sends every parameter
+    // after each start.
     explicit Motor(Estado &estado, Relogio &relogio = Relogio::doSistema(),
                    std::int64_t quadrosMaximosGravacao = Gravador::kQuadrosMaximos);
     Motor(const Motor &) = delete;
@@ -126,6 +128,7 @@ private:
     void relatar(std::exception_ptr erro);
 
     Estado &estado_;
+    PortaMotor &porta_;
     Relogio &relogio_;
     Ganchos ganchos_;
     Gravador gravador_;

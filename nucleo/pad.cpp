@@ -1,6 +1,5 @@
 #include "nucleo/pad.h"
 
-#include "nativo/motor_ffi.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/idioma.h"
 #include "nucleo/mensagem.h"
@@ -30,7 +29,7 @@ Pad &Pad::i() {
 }
 
 Pad::Pad(Estado &estado, Biblioteca &biblioteca, Relogio &relogio)
-    : estado_(estado), bib_(biblioteca), relogio_(relogio) {
+    : estado_(estado), porta_(estado.porta()), bib_(biblioteca), relogio_(relogio) {
     estado_.definirPad(this);
 }
 
@@ -100,25 +99,18 @@ void Pad::_gravar() {
 
 // ---- Engine ----
 
-void Pad::param(int id, double v) const {
-    if (estado_.motorLigado) nativo::se_param(id, float(v));
-}
-
 void Pad::_tocar(const std::vector<int> &notas) {
-    if (estado_.motorLigado)
-        for (int n : notas) nativo::se_note_on(SE_LAYER_PAD, n, kVelocidade);
+    for (int n : notas) porta_.notaOn(SE_LAYER_PAD, n, kVelocidade);
     notasSoando_ = notas;
 }
 
 void Pad::_soltar() {
-    if (estado_.motorLigado)
-        for (int n : notasSoando_) nativo::se_note_off(SE_LAYER_PAD, n);
+    for (int n : notasSoando_) porta_.notaOff(SE_LAYER_PAD, n);
     notasSoando_.clear();
 }
 
 void Pad::porNoMotor(const std::shared_ptr<InstrumentoCarregado> &inst) {
-    if (!estado_.motorLigado) return;
-    nativo::se_slot(SE_PART_PAD, inst->handle);
+    if (!porta_.slot(SE_PART_PAD, inst->handle)) return;
     const auto antigo = std::exchange(noMotor_, inst);
     largar(antigo);
 }
@@ -152,11 +144,11 @@ void Pad::ligar() {
     _gravar();
     estado_.uso.evento("pad_ligado", {{"tom", std::to_string(tom())}, {"voz", voz()}});
     cancelarSoltura();
-    param(SE_PARAM_PAD_FADE, fade());
-    param(SE_PARAM_PAD_VOLUME, volume());
+    porta_.param(SE_PARAM_PAD_FADE, fade());
+    porta_.param(SE_PARAM_PAD_VOLUME, volume());
     // Switched on again while fading out: on from the level it has now.
-    if (notasSoando_.empty()) param(SE_PARAM_PAD_RESET, 0);
-    param(SE_PARAM_PAD_ON, 1);
+    if (notasSoando_.empty()) porta_.param(SE_PARAM_PAD_RESET, 0);
+    porta_.param(SE_PARAM_PAD_ON, 1);
     if (!notasSoando_.empty()) {
         _retocar();
     } else if (instrumento_) {
@@ -170,8 +162,8 @@ void Pad::ligar() {
 void Pad::desligar() {
     mapa()["on"] = false;
     _gravar();
-    param(SE_PARAM_PAD_FADE, fade());
-    param(SE_PARAM_PAD_ON, 0);
+    porta_.param(SE_PARAM_PAD_FADE, fade());
+    porta_.param(SE_PARAM_PAD_ON, 0);
     cancelarSoltura();
     if (notasSoando_.empty()) return;
     soltura_ = umaVez(int(std::lround(fade() * 1000)) + kMaisAposFade, [this] {
@@ -188,15 +180,13 @@ void Pad::_retocar() {
     std::vector<int> saindo;
     for (int s : notasSoando_)
         if (!contem(novas, s)) saindo.push_back(s);
-    if (estado_.motorLigado)
-        for (int e : novas)
-            if (!contem(notasSoando_, e)) nativo::se_note_on(SE_LAYER_PAD, e, kVelocidade);
+    for (int e : novas)
+        if (!contem(notasSoando_, e)) porta_.notaOn(SE_LAYER_PAD, e, kVelocidade);
     notasSoando_ = novas;
     if (saindo.empty()) return;
     umaVez(kTrocaMs, [this, saindo] {
-        if (!estado_.motorLigado) return;
         for (int s : saindo)
-            if (!contem(notasSoando_, s)) nativo::se_note_off(SE_LAYER_PAD, s);
+            if (!contem(notasSoando_, s)) porta_.notaOff(SE_LAYER_PAD, s);
     });
 }
 
@@ -223,15 +213,15 @@ void Pad::definirFade(double s) {
     if (!std::isfinite(s)) return;
     mapa()["fade"] = umaCasa(s);
     _gravar();
-    param(SE_PARAM_PAD_RELEASE, fade());
-    param(SE_PARAM_PAD_FADE, fade());
+    porta_.param(SE_PARAM_PAD_RELEASE, fade());
+    porta_.param(SE_PARAM_PAD_FADE, fade());
 }
 
 void Pad::definirVolume(double db) {
     if (!std::isfinite(db)) return;
     mapa()["vol"] = umaCasa(db);
     _gravar();
-    param(SE_PARAM_PAD_VOLUME, volume());
+    porta_.param(SE_PARAM_PAD_VOLUME, volume());
 }
 
 Tarefa<void> Pad::definirTimbre(const std::string &r) {
@@ -283,8 +273,8 @@ Tarefa<void> Pad::carregarTimbre() {
     const auto antigo = std::exchange(instrumento_, inst);
     porNoMotor(inst);
     largar(antigo);
-    param(SE_PARAM_PAD_RELEASE, fade());
-    param(SE_PARAM_PAD_POLYPHONY, estado_.cfgNumero("poly"));
+    porta_.param(SE_PARAM_PAD_RELEASE, fade());
+    porta_.param(SE_PARAM_PAD_POLYPHONY, estado_.cfgNumero("poly"));
     timbre = SlotInfo{
         r,     inst->nome, idioma::preencher("{0} ZONAS · {1}", {inst->regioes.size(), util::fmtBytes(inst->bytes)}),
         false, 0,          std::nullopt};
@@ -305,16 +295,17 @@ Tarefa<void> Pad::restaurar() {
 }
 
 void Pad::sincronizar() {
-    if (!estado_.motorLigado) return;
-    param(SE_PARAM_PAD_VOLUME, volume());
-    param(SE_PARAM_PAD_RELEASE, fade());
-    param(SE_PARAM_PAD_FADE, fade());
-    param(SE_PARAM_PAD_POLYPHONY, estado_.cfgNumero("poly"));
+    // Off, no chord may count as sounding.
+    if (!porta_.ligado()) return;
+    porta_.param(SE_PARAM_PAD_VOLUME, volume());
+    porta_.param(SE_PARAM_PAD_RELEASE, fade());
+    porta_.param(SE_PARAM_PAD_FADE, fade());
+    porta_.param(SE_PARAM_PAD_POLYPHONY, estado_.cfgNumero("poly"));
     if (!instrumento_) return;
     porNoMotor(instrumento_);
     if (!ligado()) return;
-    param(SE_PARAM_PAD_RESET, 0);
-    param(SE_PARAM_PAD_ON, 1);
+    porta_.param(SE_PARAM_PAD_RESET, 0);
+    porta_.param(SE_PARAM_PAD_ON, 1);
     const auto n = notas();
     _tocar({n.begin(), n.end()});
 }
@@ -323,8 +314,8 @@ void Pad::parar() {
     timers_.clear();
     soltura_ = 0;
     notasSoando_.clear();
-    param(SE_PARAM_PAD_RESET, 0);
-    param(SE_PARAM_PAD_ON, 0);
+    porta_.param(SE_PARAM_PAD_RESET, 0);
+    porta_.param(SE_PARAM_PAD_ON, 0);
     if (!ligado()) return;
     mapa()["on"] = false;
     _gravar();
@@ -337,8 +328,7 @@ void Pad::reatacar() {
         notasSoando_.clear();
         return;
     }
-    if (estado_.motorLigado)
-        for (int n : notasSoando_) nativo::se_note_on(SE_LAYER_PAD, n, kVelocidade);
+    for (int n : notasSoando_) porta_.notaOn(SE_LAYER_PAD, n, kVelocidade);
 }
 
 }  // namespace nucleo

@@ -86,7 +86,6 @@ private:
     void _tocar(const std::vector<int> &notas);
     void _soltar();
     void _retocar();
-    void param(int id, double valor) const;
     // Calls f once after ms; the mark cancels it (timers_.erase).
     std::uint64_t umaVez(int ms, std::function<void()> f);
     void cancelarSoltura();
@@ -95,6 +94,7 @@ private:
     void largar(const std::shared_ptr<InstrumentoCarregado> &inst);
 
     Estado &estado_;
+    PortaMotor &porta_;
     Biblioteca &bib_;
     Relogio &relogio_;
     std::vector<int> notasSoando_;

@@ -249,7 +249,7 @@ protected:
         estado.definirBiblioteca(&lib.b);
         lib.b.referenciasEmUso = [this] { return estado._refsEmUso(); };
         lib.b.orcamentoRam = 2e9;
-        estado.motorLigado = true;
+        estado.porta().ligar();
     }
     void TearDown() override {
         for (const char *id : {"a", "b", "c"}) lib.terminar(id);

@@ -26,7 +26,7 @@ struct ComandosGravados final : ComandosDePrograma {
 };
 
 struct EstadoMidi : ::testing::Test {
-    EstadoMidi() { estado.motorLigado = true; }
+    EstadoMidi() { estado.porta().ligar(); }
     std::vector<Chamada> notas() const {
         std::vector<Chamada> r;
         for (const auto &c : motor.chamadas)
@@ -103,7 +103,7 @@ TEST_F(EstadoMidi, MensagensCruasEntramNotasDoMotorSaem) {
     for (const auto &c : casos) {
         MotorFalso m;
         Estado e;
-        e.motorLigado = true;
+        e.porta().ligar();
         for (const auto &[k, v] : c.params) e.set(k, v);
         for (const auto &[k, v] : c.cfg) e.cfg[k] = v;
         for (const auto &b : c.entrada) e.mensagem(b);
@@ -130,16 +130,16 @@ TEST_F(EstadoMidi, TeclasPresasContadoresEOMonitor) {
     EXPECT_EQ(midi.linhasMonitor.size(), 1u);
 
     // Engine off: bookkeeping as usual, no engine call.
-    estado.motorLigado = false;
+    estado.porta().desligar();
     motor.chamadas.clear();
     estado.noteOn(0, 64, 90);
     EXPECT_EQ(midi.presas[64], 90);
     EXPECT_TRUE(motor.chamadas.empty());
     // What it would have sounded is kept: released with the engine on, exactly that stops.
-    estado.motorLigado = true;
+    estado.porta().ligar();
     estado.noteOff(0, 64);
     EXPECT_EQ(motor.chamadas, std::vector<Chamada>{off(0, 64)});
-    estado.motorLigado = false;
+    estado.porta().desligar();
     // Callers other than MIDI cannot reach past the tables.
     estado.noteOn(0, 128, 90);
     estado.noteOff(16, 60);
@@ -219,7 +219,7 @@ TEST_F(EstadoMidi, SustainMeioPedalEInversao) {
     for (const auto &c : casos) {
         MotorFalso m;
         Estado e;
-        e.motorLigado = true;
+        e.porta().ligar();
         e.cfg["meioPedal"] = c.meio;
         e.cfg["pedalInvertido"] = c.invertido;
         e.mensagem({0xB0, 64, std::uint8_t(c.valor)});

@@ -34,7 +34,7 @@ struct ProgramasTeste : ::testing::Test {
         estado.definirPreferencias(&prefs);
         estado.definirBiblioteca(&lib.b);
         estado.uso.evento = [this](const std::string &n, const Json &p) { eventos.emplace_back(n, p); };
-        estado.motorLigado = true;
+        estado.porta().ligar();
     }
     void TearDown() override {
         for (const char *id : {"a", "b", "c"}) lib.terminar(id);

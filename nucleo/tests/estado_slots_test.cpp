@@ -36,7 +36,7 @@ struct SlotsTeste : ::testing::Test {
         estado.definirPreferencias(&prefs);
         estado.definirBiblioteca(&lib.b);
         lib.b.referenciasEmUso = [this] { return estado._refsEmUso(); };
-        estado.motorLigado = true;
+        estado.porta().ligar();
     }
     void TearDown() override {
         for (const char *id : {"a", "b", "c"}) lib.terminar(id);
@@ -189,12 +189,12 @@ TEST_F(SlotsTeste, ReleaseDoInstrumento) {
 }
 
 TEST_F(SlotsTeste, MotorQueLigaDepoisRecebeOsInstrumentos) {
-    estado.motorLigado = false;
+    estado.porta().desligar();
     carregar(0, "f:a");
     carregar(2, "f:b");
     EXPECT_TRUE(slotsNoMotor().empty());
     EXPECT_EQ(estado.slot(2).valor().detalhe, "KMV · 3 ZONAS · 2 KB");
-    estado.motorLigado = true;
+    estado.porta().ligar();
     estado.recolocarInstrumentos();
     apoio::rodarAte([&] { return slotsNoMotor().size() == 2; });
     EXPECT_EQ(slotsNoMotor(),

@@ -17,7 +17,7 @@ using apoio::MotorFalso;
 using apoio::PreferenciasMemoria;
 
 struct EstadoComMotor : ::testing::Test {
-    EstadoComMotor() { estado.motorLigado = true; }
+    EstadoComMotor() { estado.porta().ligar(); }
     MotorFalso motor;
     Estado estado;
 };

@@ -78,7 +78,7 @@ TEST_F(MotorTeste, APrimeiraPartidaEnviaCadaParametroUmaVezELeOQueODispositivoCo
     EXPECT_EQ(motor.blocoAudio(), 512);
     EXPECT_NEAR(motor.latenciaMs(), 11.6, 1e-5);
     EXPECT_TRUE(motor.saidaRodando());
-    EXPECT_TRUE(estado.motorLigado);
+    EXPECT_TRUE(estado.porta().ligado());
     const auto doMotor = std::count_if(params().begin(), params().end(), [](const Param &p) { return p.motor >= 0; });
     EXPECT_EQ(falso.parametros, doMotor + 5);  // and the five voice limits
     EXPECT_EQ(falso.rodas, 1);

@@ -49,7 +49,7 @@ struct PadNoMotor : ::testing::Test {
         estado.definirPreferencias(&prefs);
         estado.definirBiblioteca(&lib.b);
         estado.uso.evento = [](const std::string &, const Json &) {};
-        estado.motorLigado = true;
+        estado.porta().ligar();
         estado.cfg["pad"] = {{"ref", "f:seno"}, {"fade", 0.3}};
         pad = std::make_unique<Pad>(estado, lib.b, relogio);
         apoio::esperar(pad->carregarTimbre());

@@ -36,7 +36,7 @@ struct PadTeste : ::testing::Test {
         estado.definirPreferencias(&prefs);
         estado.definirBiblioteca(&lib.b);
         estado.uso.evento = [this](const std::string &n, const Json &p) { eventos.emplace_back(n, p); };
-        estado.motorLigado = true;
+        estado.porta().ligar();
         estado.cfg["pad"] = {{"ref", "f:c"}};
         pad = std::make_unique<Pad>(estado, lib.b, relogio);
     }
@@ -267,7 +267,7 @@ TEST_F(PadTeste, SincronizarPoeTudoDeVolta) {
     EXPECT_EQ(params(SE_PARAM_PAD_POLYPHONY), (std::vector<Chamada>{{"se_param", {SE_PARAM_PAD_POLYPHONY, 128}}}));
     EXPECT_EQ(notas("se_note_on"), (std::vector<Chamada>{on(48), on(55), on(60)}));
     // Engine off: the bookkeeping goes on without engine calls.
-    estado.motorLigado = false;
+    estado.porta().desligar();
     motor.chamadas.clear();
     pad->definirTom(2);
     pad->sincronizar();

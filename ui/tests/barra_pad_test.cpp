@@ -60,7 +60,7 @@ protected:
         nucleo::Idioma::atual() = "pt";
         estado.definirPreferencias(&prefs);
         estado.definirBiblioteca(&lib.b);
-        estado.motorLigado = true;
+        estado.porta().ligar();
         estado.cfg["pad"] = {{"ref", "f:c"}};
         coluna->setContentsMargins(0, 0, 0, 0);
         coluna->setSpacing(0);

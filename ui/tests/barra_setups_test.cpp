@@ -41,7 +41,7 @@ protected:
     Setups() {
         nucleo::Idioma::atual() = "pt";
         estado.definirBiblioteca(&lib.b);
-        estado.motorLigado = true;
+        estado.porta().ligar();
         auto *l = new QVBoxLayout(&janela);
         l->setContentsMargins(0, 0, 0, 0);
         barra = new BarraSetups;

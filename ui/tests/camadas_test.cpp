@@ -187,7 +187,7 @@ TEST_F(Camadas, MonitorComoDesenhoInteiro) {
 
 TEST_F(Camadas, LearnDoSplit1ComE4NaoSoa) {
     apoio::MotorFalso motor;
-    estado.motorLigado = true;
+    estado.porta().ligar();
     auto *learn = pagina->findChild<Botao *>(QStringLiteral("learn1"));
     ASSERT_NE(learn, nullptr);
     apoio::tocar(*learn);
@@ -208,7 +208,7 @@ TEST_F(Camadas, LearnDoSplit1ComE4NaoSoa) {
     rodar();
     EXPECT_EQ(estado.midi().aprendendoSplit.valor(), 0);
     EXPECT_EQ(estado.v("split.1"), 64);
-    estado.motorLigado = false;
+    estado.porta().desligar();
 }
 
 TEST_F(Camadas, PassosComSinalNotaECanal) {

@@ -41,7 +41,7 @@ protected:
 
     Orgao() {
         nucleo::Idioma::atual() = "pt";
-        estado.motorLigado = true;
+        estado.porta().ligar();
         bib.catalogo = {{{"id", "b3"}, {"name", "Órgão B3"}, {"cat", "Piano"}}};
     }
     void abrir(int largura, int altura = 900) {

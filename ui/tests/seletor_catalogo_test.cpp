@@ -33,7 +33,7 @@ TEST(SeletorCatalogoReal, PianoNoSlot0TocaOLaEGmLigaACamada) {
     bib.pastaAssets = bin;
     ASSERT_TRUE(apoio::rodarAte([t = bib.init()] { return t.pronta(); }, 30000));
     estado.definirBiblioteca(&bib);
-    estado.motorLigado = true;
+    estado.porta().ligar();
     estado.sincronizar();
     ui::Troca troca{{.estado = &estado, .biblioteca = &bib}};
 

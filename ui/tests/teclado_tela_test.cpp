@@ -262,7 +262,7 @@ protected:
     QWidget janela;
     TecladoTela *teclado = nullptr;
 
-    Teclado() { estado.motorLigado = true; }
+    Teclado() { estado.porta().ligar(); }
 
     void montar(QSize tamanho = {1440, 900}) {
         auto *coluna = new QVBoxLayout(&janela);
