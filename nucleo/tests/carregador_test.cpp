@@ -2,8 +2,8 @@
 
 #include "apoio.h"
 #include "formatos/soundfont.h"
-#include "formatos/tests/sf2_fixture.h"
 #include "motor_contado.h"
+#include "sf2_fixture.h"
 
 #include <gtest/gtest.h>
 

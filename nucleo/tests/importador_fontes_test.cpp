@@ -3,7 +3,7 @@
 #include "apoio.h"
 #include "audio_riff.h"
 #include "formatos/ncw.h"
-#include "formatos/tests/ncw_fixture.h"
+#include "ncw_fixture.h"
 #include "zip_teste.h"
 
 #include <gtest/gtest.h>

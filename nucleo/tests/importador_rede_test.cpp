@@ -2,12 +2,12 @@
 // server on 127.0.0.1 standing in for both hosts.
 #include "apoio.h"
 #include "audio_riff.h"
-#include "formatos/tests/sf2_fixture.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/importador.h"
 #include "nucleo/servicos/servicos.h"
 #include "plataforma/plataforma.h"
 #include "servidor_http.h"
+#include "sf2_fixture.h"
 #include "zip_teste.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 
 #include "apoio.h"
 #include "audio_riff.h"
-#include "formatos/tests/sf2_fixture.h"
 #include "motor_contado.h"
 #include "nucleo/biblioteca.h"
 #include "render_harness.h"
+#include "sf2_fixture.h"
 #include "zip_teste.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,6 @@
 
 #include "apoio.h"
 #include "audio_riff.h"
-#include "formatos/tests/sf2_fixture.h"
 #include "motor_falso.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
@@ -27,6 +26,7 @@
 #include "relogio_falso.h"
 #include "seletor_arquivos_falso.h"
 #include "servidor_http.h"
+#include "sf2_fixture.h"
 #include "supervisao_falsa.h"
 #include "telas.h"
 #include "toques.h"
@@ -334,7 +334,7 @@ TEST_F(PaginaBiblioteca, CorredorDeTrabalhos) {
         l->addWidget(pagina);
         janelaCaso.resize(1000, 900);
         janelaCaso.show();
-        estado.definirInstrumento(1, "");
+        estado.definirInstrumento(nucleo::slotSample, "");
         estado.set("sample.on", 0);
         nucleo::Promessa<ResultadoImport> promessa;
         Progresso progresso;
@@ -371,7 +371,7 @@ TEST_F(PaginaBiblioteca, CorredorDeTrabalhos) {
         EXPECT_FALSE(pagina->linhaOcupada().isVisible());
         EXPECT_TRUE(botao(QStringLiteral("IMPORTAR ARQUIVOS"))->temAcao());
         EXPECT_EQ(pedidos(janelaCaso), c.avisos);
-        EXPECT_EQ(estado.slot(1).valor().ref, c.slot1);
+        EXPECT_EQ(estado.slot(nucleo::slotSample).valor().ref, c.slot1);
         EXPECT_EQ(estado.on("sample.on"), c.sampleOn);
         janela.layout()->addWidget(pagina);
     }
@@ -392,7 +392,7 @@ TEST_F(PaginaBiblioteca, PaginaFechadaNoMeioDoTrabalho) {
     apoio::esperar(tarefa);
     apoio::rodarPor(50);
     EXPECT_TRUE(janela.findChildren<QLabel *>(QStringLiteral("aviso")).isEmpty());
-    EXPECT_EQ(estado.slot(1).valor().ref, "");
+    EXPECT_EQ(estado.slot(nucleo::slotSample).valor().ref, "");
     EXPECT_FALSE(estado.on("sample.on"));
 }
 
@@ -406,7 +406,7 @@ TEST_F(PaginaBiblioteca, ListaBotoesECategorias) {
     m["bytes"] = 2'500'000;
     std::ofstream(*bib.pasta / "imp1" / "meta.json") << m.dump();
     bib.recarregarImportados();
-    estado.definirInstrumento(0, "f:gm#0:0");
+    estado.definirInstrumento(nucleo::slotPiano, "f:gm#0:0");
     assentar();
 
     ASSERT_EQ(pagina->lista().itens().size(), 3u);
@@ -448,12 +448,12 @@ TEST_F(PaginaBiblioteca, ListaBotoesECategorias) {
 
     // A single instrument loads at once, also into the slot that holds it.
     tocarNaLista(grand, ItemLista::Acao::slotSample);
-    EXPECT_EQ(estado.slot(1).valor().ref, "f:grand");
+    EXPECT_EQ(estado.slot(nucleo::slotSample).valor().ref, "f:grand");
     assentar();
     EXPECT_EQ(rotulos(linha("f:grand")), (QStringList{"→ SLOT PIANO", "● NO SLOT SAMPLE"}));
     assentarLista();
     img = apoio::imagemDe(pagina->lista());
-    EXPECT_EQ(fundoDe(linha("f:grand"), ItemLista::Acao::slotSample), tema::motores[3].cor);
+    EXPECT_EQ(fundoDe(linha("f:grand"), ItemLista::Acao::slotSample), tema::motores[nucleo::camadaSample].cor);
 
     // A SoundFont opens the chooser on its presets in a sheet; choosing leaves it open.
     tocarNaLista(linha("f:gm"), ItemLista::Acao::slotSample);
@@ -477,7 +477,7 @@ TEST_F(PaginaBiblioteca, ReconstroiUmaVezPorVolta) {
     EXPECT_EQ(pagina->refeitas(), antes + 1);
     pagina->hide();
     for (int i = 0; i < 30; ++i) emit bib.mudou();
-    estado.definirInstrumento(0, "f:grand");
+    estado.definirInstrumento(nucleo::slotPiano, "f:grand");
     assentar();
     EXPECT_EQ(pagina->refeitas(), antes + 1);
     pagina->show();
@@ -501,8 +501,8 @@ TEST_F(PaginaBiblioteca, ApagarComConfirmacao) {
     fs::remove_all(*bib.pasta / "imp2");
     fs::create_directory_symlink(dir / "fora", *bib.pasta / "imp2");
     bib.recarregarImportados();
-    estado.definirInstrumento(1, "u:imp1");
-    apoio::rodarAte([&] { return !estado.slot(1).valor().carregando; }, 20000);
+    estado.definirInstrumento(nucleo::slotSample, "u:imp1");
+    apoio::rodarAte([&] { return !estado.slot(nucleo::slotSample).valor().carregando; }, 20000);
     assentar();
     ASSERT_GE(linha("u:imp1"), 0);
 
@@ -545,7 +545,7 @@ TEST_F(PaginaBiblioteca, ApagarComConfirmacao) {
         if (b->rotulo() == QStringLiteral("Apagar")) apoio::tocar(*b);
     EXPECT_TRUE(apoio::rodarAte([&] { return linha("u:imp1") < 0; }, 20000));
     EXPECT_FALSE(fs::exists(*bib.pasta / "imp1"));
-    EXPECT_EQ(estado.slot(1).valor().ref, "u:imp1");
+    EXPECT_EQ(estado.slot(nucleo::slotSample).valor().ref, "u:imp1");
 
     // A link leading out of the library is refused with a notice, and what it leads to stays.
     ASSERT_GE(linha("u:imp2"), 0);
@@ -672,7 +672,7 @@ TEST_F(ImportacaoPelaPagina, BaixarUrlEEnderecosRecusados) {
     EXPECT_EQ(avisos(1), std::vector<std::string>{"1 instrumento(s) importado(s): Meu Piano"});
     const std::string id = idDe("Meu Piano");
     ASSERT_FALSE(id.empty());
-    EXPECT_EQ(estado.slot(1).valor().ref, id + "#0:5");
+    EXPECT_EQ(estado.slot(nucleo::slotSample).valor().ref, id + "#0:5");
     EXPECT_TRUE(estado.on("sample.on"));
     EXPECT_EQ(pagina->campoEndereco().text(), endereco);  // kept after the job
     assentar();
@@ -726,7 +726,7 @@ TEST_F(ImportacaoPelaPagina, BibliotecaOnlineDeUmRepositorioFalso) {
     EXPECT_EQ(avisos(1), std::vector<std::string>{"1 instrumento(s) importado(s): Violinos — seção (VSCO-2 CE)"});
     const std::string id = idDe("Violinos — seção (VSCO-2 CE)");
     ASSERT_FALSE(id.empty());
-    EXPECT_EQ(estado.slot(1).valor().ref, id);
+    EXPECT_EQ(estado.slot(nucleo::slotSample).valor().ref, id);
     const auto item = bib.item(id);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->licenca, "CC0 — Versilian Studios");
@@ -758,7 +758,7 @@ TEST_F(ImportacaoPelaPagina, ArquivosEPastaPeloSeletor) {
     ASSERT_EQ(avisos(1).size(), 1u);
     const std::string fonte = idDe("Minha Fonte");
     ASSERT_FALSE(fonte.empty());
-    EXPECT_EQ(estado.slot(1).valor().ref, fonte + "#0:5");
+    EXPECT_EQ(estado.slot(nucleo::slotSample).valor().ref, fonte + "#0:5");
     // Its row tells how many sounds it holds, once.
     ASSERT_TRUE(apoio::rodarAte([&] { return linha(fonte) >= 0; }, 20000));
     EXPECT_EQ(pagina->lista().itens()[std::size_t(linha(fonte))].detalhe().count(QStringLiteral("timbres")), 1);
@@ -770,7 +770,7 @@ TEST_F(ImportacaoPelaPagina, ArquivosEPastaPeloSeletor) {
     tocar(QStringLiteral("IMPORTAR PASTA"));
     ASSERT_TRUE(esperarLivre());
     EXPECT_EQ(avisos(1), std::vector<std::string>{"1 instrumento(s) importado(s): MeuPiano"});
-    EXPECT_EQ(estado.slot(1).valor().ref, idDe("MeuPiano"));
+    EXPECT_EQ(estado.slot(nucleo::slotSample).valor().ref, idDe("MeuPiano"));
     // The editor follows the slot its header asks for.
     tocar(QStringLiteral("SLOT SAMPLE"));
     apoio::rodarAte([&] { return bib.carregado(idDe("MeuPiano")) != nullptr; }, 20000);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Builds small SoundFont files in memory for the reader's tests.
+// Builds small SoundFont files in memory, for the tests of whatever reads them.
 
 #include <cstdint>
 #include <set>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Writes NCW files in memory for the decoder's tests and fuzz seeds.
+// Writes NCW files in memory, for the tests of whatever decodes them and for fuzz seeds.
 
 #include <algorithm>
 #include <cstdint>
