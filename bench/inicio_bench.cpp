@@ -39,7 +39,7 @@ double memoriaResidenteMb() {
 }
 
 bool pianoTocavel() {
-    const nucleo::SlotInfo &s = nucleo::Estado::i().slot(0).valor();
+    const nucleo::SlotInfo &s = nucleo::Estado::i().slot(nucleo::slotPiano).valor();
     return !s.ref.empty() && !s.carregando && !s.erro;
 }
 

@@ -75,7 +75,6 @@ public:
     // Every shdr record in file order, the terminal one included.
     const std::vector<SampleSf> &samples() const { return samples_; }
     std::uint64_t smplInicio() const { return smplInicio_; }
-    std::uint64_t smplTamanho() const { return smplTamanho_; }
 
     std::optional<PresetSf> achar(int banco, int programa) const;
 

@@ -21,7 +21,6 @@ namespace {
 constexpr int kIntervaloMs = 3000;
 constexpr int kValidadeRotaMs = 999;
 constexpr const char *kPonto = " · ";
-const std::array<const char *, 5> kRotulos = {"PIANO", "SAMPLE", "SYNTH · CAMADA A", "SYNTH · CAMADA B", "ORGAN"};
 
 // Local time as 2026-03-14T15:09:26.123, with the microseconds when there are any.
 std::string agoraIso() {
@@ -90,7 +89,7 @@ std::string linhaThreadAudio(const Motor &m) {
 }
 
 std::string linhaSlot(std::size_t i, const SlotInfo &s) {
-    std::string l = std::string("slot ") + kRotulos[i] + ": " + s.ref + " \"" + s.nome + "\"";
+    std::string l = std::string("slot ") + rotulosDosSlots[i] + ": " + s.ref + " \"" + s.nome + "\"";
     if (s.carregando) l += " CARREGANDO " + inteiro(s.progresso * 100) + "%";
     if (s.erro) l += " ERRO: " + *s.erro;
     return l + " " + s.detalhe;
@@ -161,7 +160,7 @@ std::string texto(const Fontes &f) {
     linhas.push_back("android: ");
     linhas.push_back("master " + util::fixo(e.v("master.volume"), 1) + " dB · programa " + e.presetAtual.valor() +
                      (e.editado.valor() ? " (editado)" : ""));
-    for (std::size_t i = 0; i < kRotulos.size(); ++i) {
+    for (std::size_t i = 0; i < rotulosDosSlots.size(); ++i) {
         const SlotInfo &s = e.slot(i).valor();
         if (i < 2 || !s.ref.empty()) linhas.push_back(linhaSlot(i, s));
     }

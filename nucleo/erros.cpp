@@ -153,11 +153,6 @@ void Erros::definirPastaLog(std::optional<fs::path> pasta) {
     pastaLog_ = std::move(pasta);
 }
 
-std::optional<fs::path> Erros::pastaLog() const {
-    std::lock_guard lock(trava_);
-    return pastaLog_;
-}
-
 std::optional<fs::path> Erros::arquivo() const {
     std::lock_guard lock(trava_);
     if (!pastaLog_) return std::nullopt;

@@ -43,8 +43,7 @@ public:
 
     // Where "erros.log" goes; none until start-up sets it.
     void definirPastaLog(std::optional<std::filesystem::path> pasta);
-    std::optional<std::filesystem::path> pastaLog() const;
-    // pastaLog + "/erros.log", or none.
+    // That folder + "/erros.log", or none.
     std::optional<std::filesystem::path> arquivo() const;
 
     int contagem() const;

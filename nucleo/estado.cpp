@@ -197,7 +197,7 @@ Json Estado::edicoesDe(const std::string &ref) const {
 }
 
 void Estado::_gravarNoTimbre(std::string_view chave, double valor) {
-    const std::string ref = slot(0).valor().ref;
+    const std::string ref = slot(slotPiano).valor().ref;
     if (ref.empty() || !biblioteca_) return;
     Json e = edicoesDe(ref);
     if (!e.is_object()) e = Json::object();

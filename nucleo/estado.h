@@ -9,6 +9,7 @@
 // slot loading (estado_slots.cpp) and program operations
 // (estado_programas.cpp) build on this class in their own files.
 
+#include "nucleo/estado/partes.h"
 #include "nucleo/indice_programas.h"
 #include "nucleo/interprete_midi.h"
 #include "nucleo/json.h"
@@ -92,7 +93,7 @@ public:
     const Preset *preset(std::string_view id) const;
 
     // ---- Instrument slots ----
-    // Loads ref into slot 0..4; a newer call for the slot supersedes this one.
+    // Loads ref into a Slot; a newer call for the slot supersedes this one.
     // Finishes when the load has ended (loaded, failed or superseded); never fails.
     Tarefa<void> definirInstrumento(int slot, std::string ref, bool ajustarRelease = false);
     // Every slot again into an engine that came up late, then the pad.
@@ -108,9 +109,8 @@ public:
     // ---- Programs, setlist, setups and A/B ----
     static std::optional<int> indiceSetup(std::string_view id);  // "s1".."s10" -> 0..9
     static std::string idSetup(int indice);
-    // The programs stepping walks: the setlist's, or all when it is empty.
-    std::vector<Preset> ativos() const;
-    // The same without copying: how many, and the one at a position.
+    // The programs stepping walks, the setlist's or all when it is empty: how
+    // many, and the one at a position.
     std::size_t quantosAtivos() const;
     const Preset &ativo(std::size_t posicao) const;
     std::string rotuloPreset() const;
@@ -160,7 +160,7 @@ public:
     // For a text costly to make: fazerTexto runs on the store's worker and must own what it reads.
     void gravarPrefDepois(const std::string &chave, std::function<std::string()> fazerTexto) const;
     // Restores everything at start-up; returns the five slot references to load.
-    std::array<std::string, 5> restaurarSalvo();
+    RefsDosSlots restaurarSalvo();
     void salvarAgora();
     // At quit: runs antesDeEncerrar, writes a pending save and syncs the store.
     void encerrar();
@@ -238,8 +238,7 @@ public:
     PortaMotor &porta() { return porta_; }
 
     // ---- Members ----
-    // Slots 0 piano, 1 sample, 2 synth layer A, 3 synth layer B, 4 organ samples
-    // (a function: "slots" is a Qt keyword).
+    // What a Slot shows (a function: "slots" is a Qt keyword).
     Observavel<SlotInfo> &slot(std::size_t i) { return slots_.at(i); }
     const Observavel<SlotInfo> &slot(std::size_t i) const { return slots_.at(i); }
     ListaVersionada<Preset> presets{presets::presetsDeFabrica()};
@@ -251,11 +250,11 @@ public:
     // While comparing: the edited sound put aside.
     struct SomGuardado {
         MapaParams params;
-        std::array<std::string, 5> refs;
+        RefsDosSlots refs;
     };
     std::optional<SomGuardado> guardadoAB;
     // Load requests per slot; only the newest may change its slot.
-    std::array<std::uint64_t, 5> geracoes{};
+    std::array<std::uint64_t, kSlots> geracoes{};
     bool aplicando = false;
     bool seamlessAtivo = false;
     Contador contadorCfg;
@@ -267,7 +266,7 @@ public:
     void _afinar();
     // Recomputes the edited flag against the current program.
     void _conferir();
-    Tarefa<void> _aplicarEstado(MapaParams valores, std::array<std::string, 5> refs, bool seamless);
+    Tarefa<void> _aplicarEstado(MapaParams valores, RefsDosSlots refs, bool seamless);
     void _enviarMidiOut(const Preset &p);
 
 private:
@@ -280,8 +279,8 @@ private:
     void restaurarProgramas();
     void restaurarExtras();
     void restaurarSetups();
-    std::array<std::string, 5> restaurarUltimo();
-    std::array<std::string, 5> refsDosSlots() const;
+    RefsDosSlots restaurarUltimo();
+    RefsDosSlots refsDosSlots() const;
     void _porNoSlot(int slot, const std::shared_ptr<InstrumentoCarregado> &inst);
     void _esvaziarNoMotor(int slot);
     // Keeps stored text that could not be read fully, beside every earlier copy.
@@ -293,7 +292,7 @@ private:
     // A player's change of the setlist: the one stored is no longer kept.
     std::vector<std::string> &mudarSetlist();
 
-    std::array<Observavel<SlotInfo>, 5> slots_;
+    std::array<Observavel<SlotInfo>, kSlots> slots_;
     mutable IndiceProgramas indice_;
     // The stored setlist while some of its programs could not be read: it is
     // written back as it was until the player changes the setlist.
@@ -327,7 +326,7 @@ private:
     Pad *pad_ = nullptr;
     Relogio &relogio_;
     // What each engine slot plays: a failed load leaves the earlier one there.
-    std::array<std::shared_ptr<InstrumentoCarregado>, 5> noMotor_;
+    std::array<std::shared_ptr<InstrumentoCarregado>, kSlots> noMotor_;
     // MIDI's program commands, into the operations here.
     class Comandos final : public ComandosDePrograma {
     public:

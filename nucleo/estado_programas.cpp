@@ -26,7 +26,7 @@ std::string doisDigitos(int n) { return n < 10 ? '0' + std::to_string(n) : std::
 
 bool lugarValido(int indice) { return indice >= 0 && indice < kSetups; }
 
-void definirRefs(Preset &p, const std::array<std::string, 5> &refs) {
+void definirRefs(Preset &p, const RefsDosSlots &refs) {
     p.piano = refs[0];
     p.sample = refs[1];
     p.camadaA = refs[2];
@@ -85,13 +85,6 @@ Preset *Estado::_paraMudar(const std::string &id) {
     return const_cast<Preset *>(p);
 }
 
-std::vector<Preset> Estado::ativos() const {
-    std::vector<Preset> r;
-    r.reserve(quantosAtivos());
-    for (std::size_t i = 0; i < quantosAtivos(); ++i) r.push_back(ativo(i));
-    return r;
-}
-
 std::size_t Estado::quantosAtivos() const { return indice().quantosAtivos(); }
 
 const Preset &Estado::ativo(std::size_t posicao) const { return presets[indice().ativo(posicao)]; }
@@ -126,7 +119,7 @@ Tarefa<void> Estado::voltarAoSalvo() {
     co_await aplicacao;
 }
 
-Tarefa<void> Estado::_aplicarEstado(MapaParams valores, std::array<std::string, 5> refs, bool seamless) {
+Tarefa<void> Estado::_aplicarEstado(MapaParams valores, RefsDosSlots refs, bool seamless) {
     aplicando = true;
     seamlessAtivo = seamless;
     const bool relogio = relogioAtivo();

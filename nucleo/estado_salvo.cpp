@@ -430,8 +430,8 @@ void Estado::restaurarSetups() {
     if (danificado && guardado) guardarDanificado("setups", *guardado);
 }
 
-std::array<std::string, 5> Estado::restaurarUltimo() {
-    std::array<std::string, 5> refs{"f:sal4", "f:strings", "", "", ""};
+RefsDosSlots Estado::restaurarUltimo() {
+    RefsDosSlots refs{"f:sal4", "f:strings", "", "", ""};
     const auto guardado = lerPref("ultimo");
     const Json lido = decodificar(guardado, "null");
     if (!lido.is_object()) {
@@ -479,7 +479,7 @@ std::array<std::string, 5> Estado::restaurarUltimo() {
     return refs;
 }
 
-std::array<std::string, 5> Estado::restaurarSalvo() {
+RefsDosSlots Estado::restaurarSalvo() {
     copiasDanificadas.clear();
     restaurarCfg();
     const auto idioma = cfg.find("idioma");

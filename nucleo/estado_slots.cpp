@@ -17,7 +17,6 @@ namespace nucleo {
 
 namespace {
 
-constexpr int kSlots = 5;
 // Programs past this point of the setlist are not preloaded.
 constexpr std::size_t kProgramasPreCarregados = 99;
 constexpr double kFracaoPreCarga = 0.75;
@@ -42,7 +41,7 @@ Tarefa<void> Estado::definirInstrumento(int s, std::string ref, bool ajustarRele
     const std::uint64_t g = ++geracoes[std::size_t(s)];
     auto &holder = slot(std::size_t(s));
     if (ref.empty() || !biblioteca_ || !biblioteca_->existe(ref)) {
-        if (ref.empty() && s == 0) aplicarTampaDoTimbre("");
+        if (ref.empty() && s == slotPiano) aplicarTampaDoTimbre("");
         holder = ref.empty() ? SlotInfo{} : ausente(ref);
         _esvaziarNoMotor(s);
         if (!aplicando) _conferir();
@@ -51,7 +50,7 @@ Tarefa<void> Estado::definirInstrumento(int s, std::string ref, bool ajustarRele
     Biblioteca &bib = *biblioteca_;
     const std::string nome = bib.nome(ref);
     holder = SlotInfo{ref, nome, "", true, 0, std::nullopt};
-    if (s == 0) aplicarTampaDoTimbre(ref);
+    if (s == slotPiano) aplicarTampaDoTimbre(ref);
     if (!aplicando) _conferir();
     const auto minha = [this, s, g] { return geracoes[std::size_t(s)] == g; };
     std::shared_ptr<InstrumentoCarregado> inst;
@@ -74,8 +73,8 @@ Tarefa<void> Estado::definirInstrumento(int s, std::string ref, bool ajustarRele
                       false,
                       0,
                       std::nullopt};
-    if (ajustarRelease && s <= 1 && std::isfinite(inst->release))
-        set(s == 0 ? "piano.release" : "sample.release", std::clamp(inst->release * 1000, 20.0, 6000.0));
+    if (ajustarRelease && (s == slotPiano || s == slotSample) && std::isfinite(inst->release))
+        set(s == slotPiano ? "piano.release" : "sample.release", std::clamp(inst->release * 1000, 20.0, 6000.0));
     _agendarSalvar();
 }
 
@@ -108,8 +107,8 @@ std::set<std::string> Estado::_refsEmUso() const {
     return r;
 }
 
-std::array<std::string, 5> Estado::refsDosSlots() const {
-    std::array<std::string, 5> r;
+RefsDosSlots Estado::refsDosSlots() const {
+    RefsDosSlots r;
     for (std::size_t i = 0; i < r.size(); ++i) r[i] = slot(i).valor().ref;
     return r;
 }

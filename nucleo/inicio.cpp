@@ -21,7 +21,7 @@ namespace {
 
 // The five slot loads run side by side; the preload waits for all of them,
 // failed or not: each slot shows its own failure.
-Tarefa<void> carregarSlots(Passos passos, std::array<std::string, 5> refs) {
+Tarefa<void> carregarSlots(Passos passos, RefsDosSlots refs) {
     std::vector<Tarefa<void>> cargas;
     for (int i = 0; i < 5; ++i) cargas.push_back(passos.definirInstrumento(i, refs[i]));
     for (auto &carga : cargas) {
@@ -101,7 +101,7 @@ Tarefa<void> iniciar(Passos passos) {
     passos.ligarErros();
     passos.abrirPreferencias();
     co_await passos.prepararBiblioteca();
-    const std::array<std::string, 5> refs = passos.restaurarSalvo();
+    const RefsDosSlots refs = passos.restaurarSalvo();
     passos.ligarMotor();
     carregarSlots(passos, refs);
     passos.iniciarMedicao();

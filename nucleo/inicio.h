@@ -1,6 +1,7 @@
 #pragma once
 // The app's start-up on the core side, run once by the host after it has
 // registered the platform services; the root view comes when it finishes.
+#include "nucleo/estado/partes.h"
 #include "nucleo/tarefa.h"
 
 #include <array>
@@ -18,7 +19,7 @@ struct Passos {
     // The library folder under the application data, the RAM budget, then init.
     std::function<Tarefa<void>()> prepararBiblioteca;
     // Configuration, programs and the last state; the five slot references.
-    std::function<std::array<std::string, 5>()> restaurarSalvo;
+    std::function<RefsDosSlots()> restaurarSalvo;
     // Never throws: a failure becomes the engine's error text and the app runs silent.
     std::function<void()> ligarMotor;
     std::function<Tarefa<void>(int slot, const std::string &ref)> definirInstrumento;

@@ -69,7 +69,7 @@ bool aceito(const Valores &valores, const std::variant<std::string, double> &v) 
 }
 
 std::string nomeDoSlot(int slot) {
-    static const std::array<const char *, 5> nomes = {"piano", "sample", "camada_a", "camada_b", "orgao"};
+    static const std::array<const char *, kSlots> nomes = {"piano", "sample", "camada_a", "camada_b", "orgao"};
     if (slot >= 0 && slot < static_cast<int>(nomes.size())) return nomes[static_cast<std::size_t>(slot)];
     return "slot_" + std::to_string(slot);
 }

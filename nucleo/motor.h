@@ -54,7 +54,7 @@ struct PrioridadeAudio {
 
 class Motor {
 public:
-    // What later parts of the app lend the engine start and the poll. Any may be empty.
+    // What the rest of the app lends the engine start and the poll. Any may be empty.
     struct Ganchos {
         // After a start that followed failed ones: slot instruments and the pad go in again.
         std::function<void()> recolocarInstrumentos;

@@ -1,5 +1,7 @@
 #include "nucleo/presets.h"
 
+#include "nucleo/midi/protocolo_midi.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -60,6 +62,7 @@ Preset Preset::fromJson(const Json &j, bool *completo) {
 
 std::vector<std::vector<std::uint8_t>> Preset::bytesMidiOut() const {
     std::vector<std::vector<std::uint8_t>> bytes;
+    using namespace protocolo_midi;
     const auto byte = [](int v, int max) { return static_cast<std::uint8_t>(std::clamp(v, 0, max)); };
     for (const auto &m : midiOut) {
         const auto campo = [&](const char *k) {
@@ -67,10 +70,12 @@ std::vector<std::vector<std::uint8_t>> Preset::bytesMidiOut() const {
             return it == m.end() ? -1 : it->second;
         };
         const auto chIt = m.find("ch");
-        const std::uint8_t c = byte(chIt == m.end() ? 0 : chIt->second - 1, 15);
-        if (const int msb = campo("msb"); msb >= 0) bytes.push_back({std::uint8_t(0xB0 + c), 0x00, byte(msb, 127)});
-        if (const int lsb = campo("lsb"); lsb >= 0) bytes.push_back({std::uint8_t(0xB0 + c), 0x20, byte(lsb, 127)});
-        if (const int pc = campo("pc"); pc >= 0) bytes.push_back({std::uint8_t(0xC0 + c), byte(pc, 127)});
+        const std::uint8_t c = byte(chIt == m.end() ? 0 : chIt->second - 1, kCanais - 1);
+        if (const int msb = campo("msb"); msb >= 0)
+            bytes.push_back({std::uint8_t(kControle + c), kCcBancoMsb, byte(msb, kValorMaximo)});
+        if (const int lsb = campo("lsb"); lsb >= 0)
+            bytes.push_back({std::uint8_t(kControle + c), kCcBancoLsb, byte(lsb, kValorMaximo)});
+        if (const int pc = campo("pc"); pc >= 0) bytes.push_back({std::uint8_t(kPrograma + c), byte(pc, kValorMaximo)});
     }
     return bytes;
 }

@@ -2,6 +2,7 @@
 
 // The program record (a stored sound), its JSON form and the factory programs.
 
+#include "nucleo/estado/partes.h"
 #include "nucleo/json.h"
 #include "nucleo/mapa_ordenado.h"
 
@@ -40,7 +41,7 @@ struct Preset {
     static Preset fromJson(const Json &j, bool *completo = nullptr);
 
     // The five slot references: piano, sample, layer A, layer B, organ.
-    std::array<std::string, 5> refs() const { return {piano, sample, camadaA, camadaB, orgao}; }
+    RefsDosSlots refs() const { return {piano, sample, camadaA, camadaB, orgao}; }
 
     // Bank select and program change bytes of every MIDI OUT message, clamped.
     std::vector<std::vector<std::uint8_t>> bytesMidiOut() const;

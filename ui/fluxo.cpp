@@ -29,9 +29,8 @@ int Fluxo::arranjar(const QRect &r, bool aplicar) const {
     int x = area.x(), y = area.y(), alturaLinha = 0;
     std::vector<std::pair<QLayoutItem *, QRect>> linha;
     const auto fecharLinha = [&] {
-        const int folga = fim_ && !linha.empty() ? area.right() + 1 - linha.back().second.right() - 1 : 0;
         if (aplicar)
-            for (auto &[item, g] : linha) item->setGeometry(g.translated(folga, 0));
+            for (auto &[item, g] : linha) item->setGeometry(g);
         linha.clear();
     };
     for (QLayoutItem *item : itens()) {

@@ -9,9 +9,6 @@ namespace ui {
 class Fluxo final : public Arranjo {
 public:
     Fluxo(int espacoH, int espacoV, QWidget *parent = nullptr);
-    // Lines gather at the end (the right) instead of the start.
-    void alinharNoFim(bool fim) { fim_ = fim; }
-
     Qt::Orientations expandingDirections() const override { return {}; }
     QSize sizeHint() const override;
     QSize minimumSize() const override;
@@ -20,7 +17,6 @@ private:
     int arranjar(const QRect &r, bool aplicar) const override;
 
     int espacoH_, espacoV_;
-    bool fim_ = false;
 };
 
 }  // namespace ui

@@ -22,7 +22,7 @@ struct Lifecycle {
     bool initialised = false;
     bool external = false;
     bool deviceOpen = false;
-    int32_t lowLatency = 1;  // kept for the mobile build's info query
+    int32_t lowLatency = 1;  // a stored switch, read back only by se_android_info
 };
 
 Lifecycle gLife;

@@ -6,6 +6,9 @@
 
 #include <orvalis_engine.h>
 
+#include <array>
+#include <string>
+
 namespace nucleo {
 
 // An instrument slot; it plays in the engine part of the same number.
@@ -17,6 +20,11 @@ enum Slot : int {
     slotOrgao = SE_PART_ORGAN,  // the organ's samples
 };
 inline constexpr int kSlots = 5;
+// An instrument reference per slot, by Slot.
+using RefsDosSlots = std::array<std::string, kSlots>;
+// What the screens and the diagnostics call each slot, by Slot.
+inline constexpr std::array<const char *, kSlots> rotulosDosSlots{"PIANO", "SAMPLE", "SYNTH · CAMADA A",
+                                                                  "SYNTH · CAMADA B", "ORGAN"};
 
 // A note layer: piano, organ, synth and sample each have a channel strip and
 // a voice count; the pad plays on its own layer.

@@ -55,8 +55,8 @@ TEST_F(DiagnosticoTeste, OTextoContaOSistemaInteiroLinhaALinha) {
     relogio.avancar(50);
     estado.editado = true;
     estado.set("organ.on", 1);
-    estado.slot(0) = SlotInfo{"f:sal4", "Salamander", "16 camadas", true, 0.426, std::nullopt};
-    estado.slot(3) = SlotInfo{"u:pad", "Pad", "", false, 0, "arquivo ruim"};
+    estado.slot(nucleo::slotPiano) = SlotInfo{"f:sal4", "Salamander", "16 camadas", true, 0.426, std::nullopt};
+    estado.slot(nucleo::slotSynthB) = SlotInfo{"u:pad", "Pad", "", false, 0, "arquivo ruim"};
     Preset igreja;
     igreja.nome = "Igreja";
     igreja.orgao = "u:orgao";
@@ -269,8 +269,8 @@ protected:
 TEST_F(DiagnosticoDoUso, ProgramaSlotsESetupsComoOUsoOsDeixa) {
     lib.segurar("a");
     lib.segurar("b");
-    const Tarefa<void> piano = estado.definirInstrumento(0, "f:a");
-    const Tarefa<void> sample = estado.definirInstrumento(1, "f:b");
+    const Tarefa<void> piano = estado.definirInstrumento(nucleo::slotPiano, "f:a");
+    const Tarefa<void> sample = estado.definirInstrumento(nucleo::slotSample, "f:b");
     // An instrument chosen away from the program edits it.
     EXPECT_EQ(linhas(), (std::vector<std::string>{
                             "master -2.4 dB · programa f01 (editado)",

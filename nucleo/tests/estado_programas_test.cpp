@@ -43,7 +43,7 @@ struct ProgramasTeste : ::testing::Test {
 
     // A user program of that name with this piano instrument and sustain level.
     std::string programa(const std::string &nome, const std::string &piano = "f:a", double nivel = 5) {
-        apoio::esperar(estado.definirInstrumento(0, piano));
+        apoio::esperar(estado.definirInstrumento(nucleo::slotPiano, piano));
         estado.set("piano.level", nivel);
         return estado.salvarComo(nome).id;
     }
@@ -344,16 +344,16 @@ TEST_F(ProgramasTeste, Setlist) {
 TEST_F(ProgramasTeste, CompararAB) {
     const std::string u = programa("base", "f:a", 5);
     estado.set("piano.level", 8);
-    apoio::esperar(estado.definirInstrumento(0, "f:b"));
+    apoio::esperar(estado.definirInstrumento(nucleo::slotPiano, "f:b"));
     EXPECT_TRUE(estado.editado.valor());
     apoio::esperar(estado.alternarAB());
     EXPECT_TRUE(estado.comparando.valor());
     EXPECT_EQ(estado.v("piano.level"), 5);
-    EXPECT_EQ(estado.slot(0).valor().ref, "f:a");
+    EXPECT_EQ(estado.slot(nucleo::slotPiano).valor().ref, "f:a");
     apoio::esperar(estado.alternarAB());
     EXPECT_FALSE(estado.comparando.valor());
     EXPECT_EQ(estado.v("piano.level"), 8);
-    EXPECT_EQ(estado.slot(0).valor().ref, "f:b");
+    EXPECT_EQ(estado.slot(nucleo::slotPiano).valor().ref, "f:b");
     EXPECT_TRUE(estado.editado.valor());
     // A program change drops the kept sound.
     apoio::esperar(estado.alternarAB());
@@ -370,11 +370,11 @@ TEST_F(ProgramasTeste, CompararAB) {
 TEST_F(ProgramasTeste, ApagarOQueEstaEmComparacaoDevolveAEdicao) {
     for (const bool setup : {false, true}) {
         SCOPED_TRACE(setup ? "setup" : "programa");
-        apoio::esperar(estado.definirInstrumento(0, "f:a"));
+        apoio::esperar(estado.definirInstrumento(nucleo::slotPiano, "f:a"));
         estado.set("piano.level", 5);
         const std::string id = setup ? estado.salvarSetup(4, "cinco")->id : estado.salvarComo("base").id;
         estado.set("piano.level", 8);
-        apoio::esperar(estado.definirInstrumento(0, "f:b"));
+        apoio::esperar(estado.definirInstrumento(nucleo::slotPiano, "f:b"));
         apoio::esperar(estado.alternarAB());
         ASSERT_TRUE(estado.comparando.valor());
         ASSERT_EQ(estado.v("piano.level"), 5);
@@ -382,7 +382,7 @@ TEST_F(ProgramasTeste, ApagarOQueEstaEmComparacaoDevolveAEdicao) {
             estado.limparSetup(4);
         else
             estado.apagarPreset(id);
-        EXPECT_TRUE(apoio::rodarAte([&] { return estado.slot(0).valor().ref == "f:b"; }));
+        EXPECT_TRUE(apoio::rodarAte([&] { return estado.slot(nucleo::slotPiano).valor().ref == "f:b"; }));
         EXPECT_FALSE(estado.comparando.valor());
         EXPECT_FALSE(estado.guardadoAB);
         EXPECT_EQ(estado.v("piano.level"), 8);
@@ -459,7 +459,7 @@ TEST_F(ProgramasTeste, AUltimaTrocaVence) {
     apoio::esperar(ta);
     EXPECT_EQ(estado.presetAtual.valor(), pb);
     EXPECT_EQ(estado.v("piano.level"), 7);
-    EXPECT_EQ(estado.slot(0).valor().ref, "f:b");
+    EXPECT_EQ(estado.slot(nucleo::slotPiano).valor().ref, "f:b");
     EXPECT_EQ(motor.de("se_slot").back(), (Chamada{"se_slot", {0, double(lib.b.carregado("f:b")->handle)}}));
     EXPECT_FALSE(estado.editado.valor());
 }

@@ -67,10 +67,10 @@ TEST_F(SlotsTeste, OPedidoMaisNovoFicaComOSlot) {
         lib.b.esquecer("f:b");
         lib.segurar("a");
         lib.segurar("b");
-        auto ta = estado.definirInstrumento(2, "f:a");
-        EXPECT_EQ(estado.slot(2).valor(), carregando("f:a", "Piano A"));  // before any wait
-        auto tb = estado.definirInstrumento(2, "f:b");
-        EXPECT_EQ(estado.slot(2).valor(), carregando("f:b", "Piano B"));
+        auto ta = estado.definirInstrumento(nucleo::slotSynthA, "f:a");
+        EXPECT_EQ(estado.slot(nucleo::slotSynthA).valor(), carregando("f:a", "Piano A"));  // before any wait
+        auto tb = estado.definirInstrumento(nucleo::slotSynthA, "f:b");
+        EXPECT_EQ(estado.slot(nucleo::slotSynthA).valor(), carregando("f:b", "Piano B"));
         if (fim == aAntes) lib.terminar("a");
         apoio::rodarPor(20);
         lib.terminar("b");
@@ -78,9 +78,9 @@ TEST_F(SlotsTeste, OPedidoMaisNovoFicaComOSlot) {
         if (fim == aDepois) lib.terminar("a");
         if (fim == aFalhaDepois) lib.falhar("a", "arquivo ruim");
         apoio::esperar(ta);
-        EXPECT_EQ(estado.slot(2).valor().ref, "f:b");
-        EXPECT_EQ(estado.slot(2).valor().nome, "Piano B");
-        EXPECT_FALSE(estado.slot(2).valor().erro);
+        EXPECT_EQ(estado.slot(nucleo::slotSynthA).valor().ref, "f:b");
+        EXPECT_EQ(estado.slot(nucleo::slotSynthA).valor().nome, "Piano B");
+        EXPECT_FALSE(estado.slot(nucleo::slotSynthA).valor().erro);
         EXPECT_EQ(slotsNoMotor(), (std::vector<Chamada>{{"se_slot", {2, double(handle("f:b"))}}}));
         EXPECT_EQ(lib.b.carregado("f:a") != nullptr, fim != aFalhaDepois);
     }
@@ -88,20 +88,21 @@ TEST_F(SlotsTeste, OPedidoMaisNovoFicaComOSlot) {
 
 TEST_F(SlotsTeste, DoisSlotsDividemUmaCarga) {
     lib.segurar("c");
-    auto t0 = estado.definirInstrumento(0, "f:c");
-    auto t1 = estado.definirInstrumento(1, "f:c");
+    auto t0 = estado.definirInstrumento(nucleo::slotPiano, "f:c");
+    auto t1 = estado.definirInstrumento(nucleo::slotSample, "f:c");
     lib.terminar("c");
     apoio::esperar(t0);
     apoio::esperar(t1);
     EXPECT_EQ(lib.leituras("c"), 1);
     const double h = handle("f:c");
     EXPECT_EQ(slotsNoMotor(), (std::vector<Chamada>{{"se_slot", {0, h}}, {"se_slot", {1, h}}}));
-    EXPECT_EQ(estado.slot(1).valor().nome, "Cordas");
+    EXPECT_EQ(estado.slot(nucleo::slotSample).valor().nome, "Cordas");
 }
 
 TEST_F(SlotsTeste, SlotCarregadoMostraSeloZonasETamanho) {
     carregar(3, "f:a");
-    EXPECT_EQ(estado.slot(3).valor(), (SlotInfo{"f:a", "Piano A", "KMV · 12 ZONAS · 5 MB", false, 0, std::nullopt}));
+    EXPECT_EQ(estado.slot(nucleo::slotSynthB).valor(),
+              (SlotInfo{"f:a", "Piano A", "KMV · 12 ZONAS · 5 MB", false, 0, std::nullopt}));
 }
 
 // The engine slot each case leaves: emptied for no instrument or one the
@@ -122,7 +123,7 @@ TEST_F(SlotsTeste, VazioAusenteEFalha) {
         carregar(4, "f:c");
         motor.chamadas.clear();
         carregar(4, c.ref);
-        EXPECT_EQ(estado.slot(4).valor(), c.mostra);
+        EXPECT_EQ(estado.slot(nucleo::slotOrgao).valor(), c.mostra);
         const std::vector<Chamada> esvaziar{{"se_slot", {4, 0}}};
         EXPECT_EQ(slotsNoMotor(), c.esvazia ? esvaziar : std::vector<Chamada>());
     }
@@ -130,10 +131,10 @@ TEST_F(SlotsTeste, VazioAusenteEFalha) {
     carregar(4, "f:c");
     motor.chamadas.clear();
     lib.segurar("a");
-    auto t = estado.definirInstrumento(4, "f:a");
+    auto t = estado.definirInstrumento(nucleo::slotOrgao, "f:a");
     lib.falhar("a", "arquivo ruim");
     apoio::esperar(t);
-    EXPECT_EQ(estado.slot(4).valor(), (SlotInfo{"f:a", "Piano A", "", false, 0, "arquivo ruim"}));
+    EXPECT_EQ(estado.slot(nucleo::slotOrgao).valor(), (SlotInfo{"f:a", "Piano A", "", false, 0, "arquivo ruim"}));
     EXPECT_TRUE(slotsNoMotor().empty());
     EXPECT_EQ(estado._refsEmUso(), (std::set<std::string>{"f:a", "f:c"}));  // f:c still plays: never evicted
 }
@@ -193,7 +194,7 @@ TEST_F(SlotsTeste, MotorQueLigaDepoisRecebeOsInstrumentos) {
     carregar(0, "f:a");
     carregar(2, "f:b");
     EXPECT_TRUE(slotsNoMotor().empty());
-    EXPECT_EQ(estado.slot(2).valor().detalhe, "KMV · 3 ZONAS · 2 KB");
+    EXPECT_EQ(estado.slot(nucleo::slotSynthA).valor().detalhe, "KMV · 3 ZONAS · 2 KB");
     estado.porta().ligar();
     estado.recolocarInstrumentos();
     apoio::rodarAte([&] { return slotsNoMotor().size() == 2; });

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace nucleo {
@@ -123,11 +124,14 @@ TEST_F(EstadoComMotor, SincronizarReenviaTudoEmOrdem) {
     const auto ps = motor.de("se_param");
     std::size_t comId = 0;
     for (const Param &p : params()) comId += p.motor >= 0;
-    ASSERT_EQ(ps.size(), comId + 5);
+    // One polyphony for the piano, the sample, both synth sample layers, the synth's own voices and the organ's
+    // samples.
+    const int idsPolifonia[] = {SE_PARAM_PIANO + SE_PART_POLYPHONY, SE_PARAM_SAMPLE + SE_PART_POLYPHONY,
+                                SE_PARAM_SYNTH_LAYERS_POLYPHONY, SE_PARAM_SYNTH_POLYPHONY, SE_PARAM_ORGAN_POLYPHONY};
+    ASSERT_EQ(ps.size(), comId + std::size(idsPolifonia));
     EXPECT_EQ(ps.front(), (Chamada{"se_param", {0, -2.4f}}));
-    for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(ps[comId + i].args, (std::vector<double>{double((int[]){120, 420, 339, 326, 228}[i]), 64}));
-    }
+    for (std::size_t i = 0; i < std::size(idsPolifonia); ++i)
+        EXPECT_EQ(ps[comId + i].args, (std::vector<double>{double(idsPolifonia[i]), 64}));
     const auto n = motor.chamadas.size();
     EXPECT_EQ(motor.chamadas[n - 6].nome, "se_afinacao");
     EXPECT_EQ(motor.chamadas[n - 1], (Chamada{"se_roda", {3, 0}}));
@@ -145,8 +149,8 @@ TEST(EstadoMotor, NadaChegaAUmMotorDesligado) {
 
 TEST(EstadoEditado, SegueOProgramaAtual) {
     Estado e;
-    e.slot(0) = comRef("f:sal4");
-    e.slot(1) = comRef("f:strings");
+    e.slot(nucleo::slotPiano) = comRef("f:sal4");
+    e.slot(nucleo::slotSample) = comRef("f:strings");
     e._conferir();  // fresh state vs f01: f01 stores piano.reson 45
     EXPECT_TRUE(e.editado.valor());
     e.set("piano.reson", 45);
@@ -159,10 +163,10 @@ TEST(EstadoEditado, SegueOProgramaAtual) {
     EXPECT_TRUE(e.editado.valor());
     e.set("master.tempo", 124);
     EXPECT_FALSE(e.editado.valor());
-    e.slot(2) = comRef("f:gm#0:48");
+    e.slot(nucleo::slotSynthA) = comRef("f:gm#0:48");
     e._conferir();
     EXPECT_TRUE(e.editado.valor());
-    e.slot(2) = comRef("");
+    e.slot(nucleo::slotSynthA) = comRef("");
     e.presetAtual = "nao-existe";
     e._conferir();
     EXPECT_TRUE(e.editado.valor());
@@ -190,7 +194,7 @@ TEST(EstadoTampa, OsCortesDaTampaVivemComOInstrumentoDoPiano) {
     e.set("piano.lidcut1", 3000);  // no piano instrument: nothing stored
     EXPECT_EQ(gravacoes(), 0);
 
-    e.slot(0) = comRef("f:sal4");
+    e.slot(nucleo::slotPiano) = comRef("f:sal4");
     e.set("piano.lidcut1", 2500);
     EXPECT_EQ(bib.edicoes("f:sal4")["inst"]["piano.lidcut1"], 2500);
     e.set("piano.lidcut1", 2000);

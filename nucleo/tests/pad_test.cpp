@@ -200,7 +200,7 @@ TEST_F(PadTeste, DepoisDeAbrirFicaDesligadoComOTimbreCarregado) {
 
 // The pad's instance is its own: looping it leaves the slots' one alone.
 TEST_F(PadTeste, InstanciaPropriaComLoop) {
-    apoio::esperar(estado.definirInstrumento(1, "f:c"));
+    apoio::esperar(estado.definirInstrumento(nucleo::slotSample, "f:c"));
     apoio::esperar(pad->carregarTimbre());
     const auto slot = lib.b.carregado("f:c");
     EXPECT_FALSE(slot->autoLoop);

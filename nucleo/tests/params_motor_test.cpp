@@ -42,7 +42,11 @@ TEST(ParamsMotor, CadaIdDoMotorERoteadoPeloMotor) {
         EXPECT_GT(se::routeParam(p.motor, valor).count, 0) << p.chave << " -> " << p.motor;
     }
     // The seamless layer switches and the polyphony ids, sent outside the table.
-    for (int id : {106, 206, 306, 406, 120, 420, 339, 326, 228}) EXPECT_GT(se::routeParam(id, 1.0f).count, 0) << id;
+    for (int id :
+         {SE_PARAM_PIANO + SE_STRIP_ON_TAIL, SE_PARAM_ORGAN + SE_STRIP_ON_TAIL, SE_PARAM_SYNTH + SE_STRIP_ON_TAIL,
+          SE_PARAM_SAMPLE + SE_STRIP_ON_TAIL, SE_PARAM_PIANO + SE_PART_POLYPHONY, SE_PARAM_SAMPLE + SE_PART_POLYPHONY,
+          SE_PARAM_SYNTH_LAYERS_POLYPHONY, SE_PARAM_SYNTH_POLYPHONY, SE_PARAM_ORGAN_POLYPHONY})
+        EXPECT_GT(se::routeParam(id, 1.0f).count, 0) << id;
 }
 
 TEST(ParamsMotor, CadaChaveTemOIdQueOMotorDaAoSeuNome) {

@@ -79,7 +79,7 @@ TEST_F(Salvo, TudoVaiEVoltaIgual) {
 
     estado.set("master.volume", -7.25);
     estado.set("synth.cutoff", 1234.5678);
-    estado.slot(3) = SlotInfo{"u:x#0:3", "X", "", false, 0, std::nullopt};
+    estado.slot(nucleo::slotSynthB) = SlotInfo{"u:x#0:3", "X", "", false, 0, std::nullopt};
     estado.presetAtual = "uabc";
     estado.salvarAgora();
 
@@ -188,8 +188,8 @@ TEST_F(Salvo, ProgramaAtualDesconhecidoVoltaAoF01EContaComoEditado) {
     estado.restaurarSalvo();
     EXPECT_EQ(estado.presetAtual.valor(), "f01");
     EXPECT_TRUE(estado.editado.valor()) << "the slots are not loaded yet";
-    estado.slot(0) = SlotInfo{"f:sal4", "", "", false, 0, std::nullopt};
-    estado.slot(1) = SlotInfo{"f:strings", "", "", false, 0, std::nullopt};
+    estado.slot(nucleo::slotPiano) = SlotInfo{"f:sal4", "", "", false, 0, std::nullopt};
+    estado.slot(nucleo::slotSample) = SlotInfo{"f:strings", "", "", false, 0, std::nullopt};
     estado._conferir();
     EXPECT_FALSE(estado.editado.valor());
 }

@@ -35,7 +35,6 @@ int32_t slot(int32_t parte, int32_t inst) {
 // Samples are made on decoding workers too: only counted, never recorded.
 std::atomic<int32_t> amostras{0};
 int32_t instrumentos = 0;
-int vivos = 0;
 
 int32_t decodificar(const void *dados, int32_t n, SeSampleInfo *info) {
     const char *c = static_cast<const char *>(dados);
@@ -63,7 +62,6 @@ int32_t laco(int32_t, int32_t *lp) {
 }
 int32_t criar(const SeRegion *, int32_t n, const float *, int32_t) {
     registrar("se_inst_create", {double(n)});
-    ++vivos;
     return ++instrumentos;
 }
 int32_t regiao(int32_t inst, int32_t indice, const SeRegion *r) {
@@ -75,7 +73,6 @@ void global(int32_t inst, int32_t transposicao, float volume, float afinacao, fl
 }
 int32_t liberarInstrumento(int32_t id) {
     registrar("se_inst_free", {double(id)});
-    --vivos;
     return 1;
 }
 
@@ -107,7 +104,6 @@ MotorFalso::MotorFalso() {
     tabela_.se_inst_free = &liberarInstrumento;
     amostras = 0;
     instrumentos = 0;
-    vivos = 0;
     ativo = this;
     nativo::usarTabela(&tabela_);
 }
@@ -116,8 +112,6 @@ MotorFalso::~MotorFalso() {
     nativo::usarTabela(nullptr);
     ativo = nullptr;
 }
-
-int MotorFalso::instrumentosVivos() const { return vivos; }
 
 std::vector<Chamada> MotorFalso::de(const std::string &nome) const {
     std::vector<Chamada> r;

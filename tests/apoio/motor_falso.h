@@ -30,8 +30,6 @@ public:
     std::vector<Chamada> de(const std::string &nome) const;
 
     std::vector<Chamada> chamadas;
-    // Instruments made and not freed.
-    int instrumentosVivos() const;
 
 private:
     nativo::Funcoes tabela_;

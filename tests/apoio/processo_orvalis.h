@@ -33,8 +33,6 @@ public:
     ProcessoOrvalis &operator=(const ProcessoOrvalis &) = delete;
 
     QProcessEnvironment &ambiente() { return ambiente_; }
-    // A path inside the throwaway home.
-    QString naCasa(const QString &caminho) const { return casa_.filePath(caminho); }
     // Where the app keeps "erros.log" and "diagnostico.txt".
     QString registros() const { return casa_.filePath("dados/Orvalis/registros"); }
     // The app's preferences file, to seed before the start.

@@ -27,8 +27,9 @@ constexpr int atrasoSaidaMs = 400;
 constexpr const char *volume = "master.volume";
 
 bool instrumentosProntos(const nucleo::Estado &estado) {
-    const nucleo::SlotInfo &piano = estado.slot(0).valor();
-    return !piano.carregando && !estado.slot(1).valor().carregando && piano.nome != nucleo::SlotInfo{}.nome;
+    const nucleo::SlotInfo &piano = estado.slot(nucleo::slotPiano).valor();
+    return !piano.carregando && !estado.slot(nucleo::slotSample).valor().carregando &&
+           piano.nome != nucleo::SlotInfo{}.nome;
 }
 
 QString simNao(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
@@ -92,7 +93,7 @@ private:
 
     // Built by joining: a program or instrument name may hold a "%1" of its own.
     QString linhaPronto() const {
-        const nucleo::SlotInfo &piano = estado_.slot(0).valor();
+        const nucleo::SlotInfo &piano = estado_.slot(nucleo::slotPiano).valor();
         return QStringLiteral("PRONTO motor=") + simNao(motor_.ligado()) + QStringLiteral(" taxa=") +
                QString::number(motor_.taxa()) + QStringLiteral(" piano=\"") + QString::fromStdString(piano.nome) +
                QStringLiteral("\" erro=") +

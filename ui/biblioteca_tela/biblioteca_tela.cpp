@@ -124,7 +124,7 @@ nucleo::Tarefa<void> anunciar(QPointer<QWidget> pagina, ResultadoImport r) {
     aviso(pagina, q(t("{0} instrumento(s) importado(s): {1}", {r.instrumentos.size(), nomes})));
     nucleo::Estado &e = ui::estado();
     const nucleo::Tarefa<void> carga =
-        e.definirInstrumento(1, biblioteca_tela::referenciaImportada(r.instrumentos.front()), true);
+        e.definirInstrumento(nucleo::slotSample, biblioteca_tela::referenciaImportada(r.instrumentos.front()), true);
     co_await carga;
     e.set("sample.on", 1);
 }
@@ -179,7 +179,8 @@ QWidget *comLayout(QBoxLayout *l, int espaco) {
 BibliotecaTela::BibliotecaTela(QWidget *parent)
     : QWidget(parent),
       importarArquivos_(new Botao(tq("IMPORTAR ARQUIVOS"), true, {},
-                                  {.cor = tema::motores[0].cor, .corTextoAtivo = tema::motores[0].textoSobre})),
+                                  {.cor = tema::motores[nucleo::camadaPiano].cor,
+                                   .corTextoAtivo = tema::motores[nucleo::camadaPiano].textoSobre})),
       importarPasta_(new Botao(tq("IMPORTAR PASTA"), true, {}, cinza)),
       internet_(new Botao({}, false,
                           [this] {
@@ -251,7 +252,8 @@ BibliotecaTela::BibliotecaTela(QWidget *parent)
     lista_->aoApagar = [this](const nucleo::ItemBiblioteca &item) { confirmarApagar(this, item); };
     nucleo::Estado &e = ui::estado();
     // An import tells of every instrument it makes: the list follows once per turn, and only once shown.
-    ui::ligar(lista_, {&ui::biblioteca(), &e.slot(0), &e.slot(1)}, [this] { refazerLista(); });
+    ui::ligar(lista_, {&ui::biblioteca(), &e.slot(nucleo::slotPiano), &e.slot(nucleo::slotSample)},
+              [this] { refazerLista(); });
     ui::motor().ticks().observar(this, [this] { refazerMemoria(); });
 
     arranjar();
@@ -415,7 +417,7 @@ void BibliotecaTela::refazerLista() {
     nucleo::Estado &e = ui::estado();
     std::vector<nucleo::ItemBiblioteca> itens = ui::biblioteca().lista(true);
     tituloLista_->definirTexto(q(t("INSTRUMENTOS ({0})", {itens.size()})));
-    lista_->definir(std::move(itens), {e.slot(0).valor().ref, e.slot(1).valor().ref});
+    lista_->definir(std::move(itens), {e.slot(nucleo::slotPiano).valor().ref, e.slot(nucleo::slotSample).valor().ref});
 }
 
 // Kept shown; its figures follow the first ticks and then every tenth.

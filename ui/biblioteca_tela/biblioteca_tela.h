@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "nucleo/estado/partes.h"
 #include "nucleo/importador.h"
 #include "nucleo/tarefa.h"
 
@@ -53,7 +54,6 @@ public:
     // What the busy line shows; none while idle.
     const std::optional<QString> &ocupado() const { return ocupado_; }
     int slotEditor() const { return slotEditor_; }
-    bool onlineAberto() const { return onlineAberto_; }
     bool ladoALado() const { return ladoALado_; }
 
     biblioteca_tela::ListaBiblioteca &lista() const { return *lista_; }
@@ -87,7 +87,7 @@ private:
 
     std::optional<QString> ocupado_;
     bool onlineAberto_ = false;
-    int slotEditor_ = 0;
+    int slotEditor_ = nucleo::slotPiano;
     bool ladoALado_ = false;
     int refeitas_ = 0;
 

@@ -67,10 +67,12 @@ Editor::Editor(int slot, std::function<void(int)> aoSlot, QWidget *parent)
     : QWidget(parent),
       slot_(slot),
       aoSlot_(std::move(aoSlot)),
-      slotPiano_(new Botao(tq("SLOT PIANO"), false, [this] { aoSlot_(0); },
-                           {.cor = tema::motores[0].cor, .corTextoAtivo = tema::motores[0].textoSobre})),
-      slotSample_(new Botao(tq("SLOT SAMPLE"), false, [this] { aoSlot_(1); },
-                            {.cor = tema::motores[3].cor, .corTextoAtivo = tema::motores[3].textoSobre})),
+      slotPiano_(new Botao(tq("SLOT PIANO"), false, [this] { aoSlot_(nucleo::slotPiano); },
+                           {.cor = tema::motores[nucleo::camadaPiano].cor,
+                            .corTextoAtivo = tema::motores[nucleo::camadaPiano].textoSobre})),
+      slotSample_(new Botao(tq("SLOT SAMPLE"), false, [this] { aoSlot_(nucleo::slotSample); },
+                            {.cor = tema::motores[nucleo::camadaSample].cor,
+                             .corTextoAtivo = tema::motores[nucleo::camadaSample].textoSobre})),
       lugar_(new QVBoxLayout) {
     auto *coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +89,9 @@ Editor::Editor(int slot, std::function<void(int)> aoSlot, QWidget *parent)
     nucleo::Estado &e = ui::estado();
     // Made anew ahead while its page is hidden: built under a hidden page, the
     // body is laid out in idle slices instead of at the page's show.
-    ui::ligar(this, {&e.slot(0), &e.slot(1), &ui::biblioteca()}, [this] { refazer(); })->adiantar();
+    ui::ligar(this, {&e.slot(nucleo::slotPiano), &e.slot(nucleo::slotSample), &ui::biblioteca()}, [this] {
+        refazer();
+    })->adiantar();
     refazer();
 }
 
@@ -112,8 +116,8 @@ void Editor::refazer() {
     if (corpo_ && vista == vista_) return;
     vista_ = std::move(vista);
     ++refeitas_;
-    slotPiano_->definirAtivo(slot_ == 0);
-    slotSample_->definirAtivo(slot_ == 1);
+    slotPiano_->definirAtivo(slot_ == nucleo::slotPiano);
+    slotSample_->definirAtivo(slot_ == nucleo::slotSample);
     delete corpo_;
     corpo_ = new QWidget;
     corpo_->setObjectName(QStringLiteral("corpoEditor"));
@@ -186,7 +190,7 @@ void Editor::alternarAutoLoop(const nucleo::Instrumento &inst) {
 void Editor::restaurar(const nucleo::Instrumento &inst) {
     editar(inst, [](Json &e) { editor::restaurarTudo(e); });
     nucleo::Estado &e = ui::estado();
-    if (e.slot(0).valor().ref == inst->id) e.aplicarTampaDoTimbre(inst->id);
+    if (e.slot(nucleo::slotPiano).valor().ref == inst->id) e.aplicarTampaDoTimbre(inst->id);
 }
 
 QWidget *Editor::controles(const nucleo::Instrumento &inst, const Json &edicoes) {

@@ -22,7 +22,7 @@ class Editor final : public QWidget {
 public:
     static constexpr int zonasIniciais = 40, zonasPorToque = 80;
 
-    // aoSlot: the header's slot buttons ask for slot 0 or 1.
+    // aoSlot: the header's slot buttons ask for the piano or the sample slot.
     Editor(int slot, std::function<void(int)> aoSlot, QWidget *parent = nullptr);
 
     void definirSlot(int slot);

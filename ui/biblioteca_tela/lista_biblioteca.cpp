@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "nucleo/estado/partes.h"
 #include "nucleo/idioma.h"
 #include "nucleo/util.h"
 #include "ui/controles/texto_linha.h"
@@ -96,8 +97,10 @@ ItemLista::ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 
     while (!semFim.isEmpty() && semFim.back().isSpace()) semFim.chop(1);
     larguraDetalhe_ = QFontMetricsF(estiloDetalhe().fonte).horizontalAdvance(semFim);
 
-    const Botao::Opcoes piano{.cor = tema::motores[0].cor, .corTextoAtivo = tema::motores[0].textoSobre};
-    const Botao::Opcoes sample{.cor = tema::motores[3].cor, .corTextoAtivo = tema::motores[3].textoSobre};
+    const Botao::Opcoes piano{.cor = tema::motores[nucleo::camadaPiano].cor,
+                              .corTextoAtivo = tema::motores[nucleo::camadaPiano].textoSobre};
+    const Botao::Opcoes sample{.cor = tema::motores[nucleo::camadaSample].cor,
+                               .corTextoAtivo = tema::motores[nucleo::camadaSample].textoSobre};
     const bool noPiano = base(refs[0]) == item_.id, noSample = base(refs[1]) == item_.id;
     // A damaged import can only be deleted.
     if (item_.erro.empty()) {
@@ -291,10 +294,10 @@ void ListaBiblioteca::tocar(QPoint ponto) {
     const nucleo::ItemBiblioteca item = linha.item();
     switch (botao->acao) {
     case ItemLista::Acao::slotPiano:
-        if (aoPorNoSlot) aoPorNoSlot(item, 0);
+        if (aoPorNoSlot) aoPorNoSlot(item, nucleo::slotPiano);
         break;
     case ItemLista::Acao::slotSample:
-        if (aoPorNoSlot) aoPorNoSlot(item, 1);
+        if (aoPorNoSlot) aoPorNoSlot(item, nucleo::slotSample);
         break;
     case ItemLista::Acao::apagar:
         if (aoApagar) aoApagar(item);

@@ -37,7 +37,7 @@ public:
         static Rotulos atuais();
     };
 
-    // refs: the references of slots 0 and 1.
+    // refs: the references of the piano and the sample slots.
     ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 2> &refs, const Rotulos &rotulos);
 
     const nucleo::ItemBiblioteca &item() const { return item_; }
@@ -76,7 +76,7 @@ class ListaBiblioteca final : public ui::ListaPintada {
 public:
     explicit ListaBiblioteca(QWidget *parent = nullptr);
 
-    // The entries in the library's order, with the references of slots 0 and 1.
+    // The entries in the library's order, with the references of the piano and the sample slots.
     void definir(std::vector<nucleo::ItemBiblioteca> itens, const std::array<std::string, 2> &refs);
 
     std::function<void(const nucleo::ItemBiblioteca &, int slot)> aoPorNoSlot;

@@ -124,20 +124,20 @@ QWidget *fonteSynth() {
     auto *l = new TextoLinha({}, tema::mono(11, {.peso = 600}));
     l->setObjectName(QStringLiteral("fonte"));
     const auto refazer = [l] { l->definirTexto(resumoSynth()); };
-    ui::ligar(
-        l,
-        {&estado.slot(2), &estado.slot(3), &estado.n("synth.osc"), &estado.n("synth.la.on"), &estado.n("synth.lb.on")},
-        refazer);
+    ui::ligar(l,
+              {&estado.slot(nucleo::slotSynthA), &estado.slot(nucleo::slotSynthB), &estado.n("synth.osc"),
+               &estado.n("synth.la.on"), &estado.n("synth.lb.on")},
+              refazer);
     refazer();
     return l;
 }
 
 QWidget *fonte(int motor) {
     switch (motor) {
-    case 0: return fonteDoSlot(0);
-    case 1: return new TextoLinha(tq("TONEWHEEL B3 — sintetizado"), tema::mono(11, {.peso = 600}));
-    case 2: return fonteSynth();
-    default: return fonteDoSlot(1);
+    case nucleo::camadaPiano: return fonteDoSlot(nucleo::slotPiano);
+    case nucleo::camadaOrgao: return new TextoLinha(tq("TONEWHEEL B3 — sintetizado"), tema::mono(11, {.peso = 600}));
+    case nucleo::camadaSynth: return fonteSynth();
+    default: return fonteDoSlot(nucleo::slotSample);
     }
 }
 
@@ -213,7 +213,8 @@ QString resumoSynth() {
     const nucleo::Estado &estado = ui::estado();
     QStringList partes;
     if (estado.on("synth.osc")) partes << QStringLiteral("OSC");
-    for (const auto &[slot, chaveOn, letra] : {std::tuple{2, "synth.la.on", "A: "}, {3, "synth.lb.on", "B: "}}) {
+    for (const auto &[slot, chaveOn, letra] :
+         {std::tuple{nucleo::slotSynthA, "synth.la.on", "A: "}, {nucleo::slotSynthB, "synth.lb.on", "B: "}}) {
         const nucleo::SlotInfo &s = estado.slot(std::size_t(slot)).valor();
         if (estado.on(chaveOn) && !s.ref.empty()) partes << QString::fromLatin1(letra) + q(s.nome).toUpper();
     }

@@ -173,10 +173,12 @@ QString ultimaPalavra(const std::string &texto) { return ui::q(texto).section(QL
 PresetRapido::PresetRapido(QWidget *parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     nucleo::Estado &e = ui::estado();
-    ui::ligar(this, {&e.presetAtual, &e.contadorCfg, &e.editado, &e.slot(0), &e.slot(1)}, [this] {
-        setAccessibleName(nome());
-        update();
-    });
+    ui::ligar(this,
+              {&e.presetAtual, &e.contadorCfg, &e.editado, &e.slot(nucleo::slotPiano), &e.slot(nucleo::slotSample)},
+              [this] {
+                  setAccessibleName(nome());
+                  update();
+              });
     setAccessibleName(nome());
 }
 
@@ -188,7 +190,7 @@ QString PresetRapido::nome() const {
 
 QString PresetRapido::instrumentos() const {
     const nucleo::Estado &e = ui::estado();
-    return ui::q(e.slot(0).valor().nome + " + " + e.slot(1).valor().nome);
+    return ui::q(e.slot(nucleo::slotPiano).valor().nome + " + " + e.slot(nucleo::slotSample).valor().nome);
 }
 
 QSize PresetRapido::sizeHint() const {

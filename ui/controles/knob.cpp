@@ -130,8 +130,6 @@ Knob::Knob(std::string chave, double diametro, QRgb cor, QWidget *parent)
     });
 }
 
-QRectF Knob::quadrado() const { return {(width() - diametro_) / 2, (height() - diametro_) / 2, diametro_, diametro_}; }
-
 QSize Knob::sizeHint() const { return size(); }
 
 void Knob::mover(double delta) { arrasto_.mover(v_.estado, v_.chave, delta); }

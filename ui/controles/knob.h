@@ -24,8 +24,6 @@ public:
     const std::string &chave() const { return v_.chave; }
     QString textoValor() const { return v_.texto(); }
     double diametro() const { return diametro_; }
-    // The square the knob is painted in, centred in the hit area.
-    QRectF quadrado() const;
     // How many times the picture was redone.
     int pinturas() const { return pinturas_; }
 

@@ -4,6 +4,7 @@
 
 #include "nucleo/estado.h"
 #include "nucleo/json.h"
+#include "nucleo/midi/protocolo_midi.h"
 #include "ui/servicos.h"
 
 Vinculo::Vinculo(std::string c) : chave(std::move(c)), param(nucleo::params().at(chave)), estado(ui::estado()) {}
@@ -33,8 +34,8 @@ std::vector<EntradaMapa> entradasMapa() {
         if (alvo == e.end() || !alvo->is_string() || !cc) continue;
         const int ch = inteiro(e, "ch").value_or(0);
         std::optional<int> chA = inteiro(e, "chA");
-        if (chA && (*chA < 1 || *chA > 16)) chA.reset();
-        r.push_back({alvo->get<std::string>(), *cc, ch >= 0 && ch <= 16 ? ch : 0, chA});
+        if (chA && (*chA < 1 || *chA > nucleo::protocolo_midi::kCanais)) chA.reset();
+        r.push_back({alvo->get<std::string>(), *cc, ch >= 0 && ch <= nucleo::protocolo_midi::kCanais ? ch : 0, chA});
     }
     return r;
 }

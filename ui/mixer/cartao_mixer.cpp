@@ -59,7 +59,7 @@ QWidget *linhaDoInstrumento(const Faixa &f) {
     const tema::Estilo estilo = tema::mono(9, {.cor = tema::textoRotulo});
     auto *l = new TextoLinha({}, estilo);
     l->setFixedHeight(13);
-    if (f.slot < 0) {
+    if (f.slot == semSlot) {
         l->definirTexto(f.traduzir ? tq(f.linha) : QString::fromUtf8(f.linha));
         return l;
     }

@@ -10,7 +10,11 @@
 #include <QWidget>
 #include <array>
 
+#include "nucleo/estado/partes.h"
+
 namespace mixer {
+
+inline constexpr int semSlot = -1;
 
 struct Faixa {
     const char *nome;
@@ -18,21 +22,21 @@ struct Faixa {
     const char *vol;
     const char *on;        // none: nullptr
     const char *ch;        // none: nullptr
-    int slot;              // -1: none
+    int slot;              // a nucleo::Slot, or semSlot
     const char *linha;     // the line without a slot
     bool traduzir = true;  // the line passes through the translation
 };
 
 inline constexpr std::array<Faixa, 9> faixas{{
-    {"MASTER", 0xFFD32F2F, "master.volume", nullptr, nullptr, -1, "SAÍDA"},
-    {"PIANO", 0xFFD32F2F, "piano.level", "piano.on", "piano.ch", 0, ""},
-    {"SYNTH", 0xFF00E3FD, "synth.level", "synth.on", "synth.ch", -1, "OSC + CAMADAS"},
-    {"SYNTH A", 0xFFFFBA38, "synth.la.vol", "synth.la.on", nullptr, 2, ""},
-    {"SYNTH B", 0xFFFFBA38, "synth.lb.vol", "synth.lb.on", nullptr, 3, ""},
-    {"SAMPLE", 0xFFFFDEAC, "sample.level", "sample.on", "sample.ch", 1, ""},
-    {"ORGAN", 0xFFFFBA38, "organ.level", "organ.on", "organ.ch", -1, "TONEWHEEL B3", false},
-    {"REVERB", 0xFFBDF4FF, "rev.mix", "rev.on", nullptr, -1, "EFEITO"},
-    {"DELAY", 0xFFBDF4FF, "fx2.mix", "fx2.on", nullptr, -1, "EFEITO"},
+    {"MASTER", 0xFFD32F2F, "master.volume", nullptr, nullptr, semSlot, "SAÍDA"},
+    {"PIANO", 0xFFD32F2F, "piano.level", "piano.on", "piano.ch", nucleo::slotPiano, ""},
+    {"SYNTH", 0xFF00E3FD, "synth.level", "synth.on", "synth.ch", semSlot, "OSC + CAMADAS"},
+    {"SYNTH A", 0xFFFFBA38, "synth.la.vol", "synth.la.on", nullptr, nucleo::slotSynthA, ""},
+    {"SYNTH B", 0xFFFFBA38, "synth.lb.vol", "synth.lb.on", nullptr, nucleo::slotSynthB, ""},
+    {"SAMPLE", 0xFFFFDEAC, "sample.level", "sample.on", "sample.ch", nucleo::slotSample, ""},
+    {"ORGAN", 0xFFFFBA38, "organ.level", "organ.on", "organ.ch", semSlot, "TONEWHEEL B3", false},
+    {"REVERB", 0xFFBDF4FF, "rev.mix", "rev.on", nullptr, semSlot, "EFEITO"},
+    {"DELAY", 0xFFBDF4FF, "fx2.mix", "fx2.on", nullptr, semSlot, "EFEITO"},
 }};
 
 class CartaoMixer final : public QWidget {

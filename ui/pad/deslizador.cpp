@@ -35,7 +35,6 @@ public:
         valor_ = v;
         update();
     }
-    double valor() const { return valor_; }
     bool arrastando() const { return arrastando_; }
 
     QPointF pontoDe(double valor) const {
@@ -121,7 +120,6 @@ void Deslizador::definir(const QString &leitura, double valor) {
     leitura_->definirTexto(leitura);
 }
 
-double Deslizador::valor() const { return trilho_->valor(); }
 QString Deslizador::leitura() const { return leitura_->texto(); }
 bool Deslizador::arrastando() const { return trilho_->arrastando(); }
 QWidget &Deslizador::trilho() const { return *trilho_; }

@@ -19,8 +19,6 @@ public:
                std::function<void(double)> acao, QWidget *parent = nullptr);
 
     void definir(const QString &leitura, double valor);
-    // The value shown, within minimum..maximum.
-    double valor() const;
     QString leitura() const;
     bool arrastando() const;
     // The track, and where a value lies on it (in the track's coordinates).

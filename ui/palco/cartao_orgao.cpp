@@ -182,7 +182,7 @@ QWidget *painelDrawbars() {
         q(t("VOLTAR ÀS DRAWBARS")), true,
         [] {
             ui::estado().set("organ.smp", 0);
-            ui::estado().definirInstrumento(4, "");
+            ui::estado().definirInstrumento(nucleo::slotOrgao, "");
         },
         Botao::Opcoes{.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar, .centrado = true});
     voltar->setObjectName(QStringLiteral("voltarDrawbars"));

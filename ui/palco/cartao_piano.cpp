@@ -107,8 +107,6 @@ double SeletorTampa::nivel(int posicao) const {
 
 QSize SeletorTampa::sizeHint() const { return {3 * 64 + 2 * espacoCelulas + 2 * margemBrilho, minimumHeight()}; }
 
-int SeletorTampa::selecionada() const { return escolhida_; }
-
 QRectF SeletorTampa::celula(int posicao) const {
     const double largura = (width() - 2.0 * margemBrilho - 2 * espacoCelulas) / 3;
     return {margemBrilho + posicao * (largura + espacoCelulas), double(margemBrilho), largura,
@@ -195,7 +193,7 @@ Cartao *cartaoPiano(int numero) {
     gradeKnobs->addWidget(new KnobRotulado("piano.detune", QStringLiteral("DETUNE"), 32, tema::ambar, tema::ambar));
 
     return new Cartao("piano", _num(numero) + QStringLiteral(" // PIANO ENGINE"), QStringLiteral("MULTI-SAMPLE"), true,
-                      {new LinhaDupla(new FaixaMotor("piano"), new OledSlot(0, tema::ciano), 4, 8, 430),
+                      {new LinhaDupla(new FaixaMotor("piano"), new OledSlot(nucleo::slotPiano, tema::ciano), 4, 8, 430),
                        new Painel(grupos), new Painel(knobs)});
 }
 

@@ -182,9 +182,9 @@ QWidget *camadasSynth() {
     topo->addWidget(new TextoLinha(q(t("CAMADAS: OSC + 2 TIMBRES JUNTOS")), tema::rot()), 1);
     topo->addWidget(new Chave("synth.osc", q(t("OSC ANALÓGICO"))));
     l->addLayout(topo);
-    auto *a = new Camada(QStringLiteral("A"), 2, "synth.la");
+    auto *a = new Camada(QStringLiteral("A"), nucleo::slotSynthA, "synth.la");
     a->setObjectName(QStringLiteral("camadaA"));
-    auto *b = new Camada(QStringLiteral("B"), 3, "synth.lb");
+    auto *b = new Camada(QStringLiteral("B"), nucleo::slotSynthB, "synth.lb");
     b->setObjectName(QStringLiteral("camadaB"));
     l->addWidget(a);
     l->addWidget(b);
@@ -348,7 +348,8 @@ Cartao *cartaoSample(int numero) {
     const QRgb cor = tema::ambarClaro;
     return new Cartao(
         "sample", _num(numero) + QStringLiteral(" // SAMPLE SYNTH ENGINE"), QStringLiteral("IMPORT · SFZ · SF2"), false,
-        {new LinhaDupla(new FaixaMotor("sample"), new OledSlot(1, tema::ambarClaro), 4, 8, 430), new Painel(grupos),
+        {new LinhaDupla(new FaixaMotor("sample"), new OledSlot(nucleo::slotSample, tema::ambarClaro), 4, 8, 430),
+         new Painel(grupos),
          new Painel(gradeKnobs(78, 6,
                                {new KnobRotulado("sample.cutoff", QStringLiteral("CUTOFF"), 32, cor),
                                 new KnobRotulado("sample.vibrato", QStringLiteral("VIBRATO AMT"), 32, cor),

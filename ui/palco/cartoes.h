@@ -29,7 +29,6 @@ public:
     explicit SeletorTampa(QWidget *parent = nullptr);
     // The cell of a position, in this widget's coordinates.
     QRectF celula(int posicao) const;
-    int selecionada() const;
     // How selected a cell looks now: 0..1, moving while the lid changes.
     double nivel(int posicao) const;
     bool movendo() const { return transicao_.rodando(); }

@@ -21,11 +21,7 @@ constexpr int espaco = 12;
 }  // namespace
 
 Palco::Palco(QWidget *parent)
-    : QWidget(parent),
-      resumo_(new Resumo),
-      notas_(new NotasPalco),
-      areaCartoes_(new QWidget),
-      lugarRack_(new QVBoxLayout) {
+    : QWidget(parent), resumo_(new Resumo), notas_(new NotasPalco), areaCartoes_(new QWidget) {
     auto *conteudo = new QWidget;
     conteudo->setObjectName(QStringLiteral("conteudoPalco"));
     auto *coluna = new QVBoxLayout(conteudo);
@@ -34,9 +30,10 @@ Palco::Palco(QWidget *parent)
     coluna->addWidget(resumo_);
     coluna->addWidget(notas_);
     coluna->addWidget(areaCartoes_);
-    lugarRack_->setContentsMargins(espaco, 0, espaco, 0);
-    lugarRack_->addWidget(new RackFx);
-    coluna->addLayout(lugarRack_);
+    auto *lugarRack = new QVBoxLayout;
+    lugarRack->setContentsMargins(espaco, 0, espaco, 0);
+    lugarRack->addWidget(new RackFx);
+    coluna->addLayout(lugarRack);
     coluna->addStretch(1);
 
     rolagem_ = ui::rolarPagina(this, conteudo);

@@ -7,7 +7,6 @@
 #include "ui/palco/regras.h"
 
 class QScrollArea;
-class QVBoxLayout;
 
 namespace palco {
 
@@ -27,8 +26,6 @@ public:
     Resumo *resumo() const { return resumo_; }
     NotasPalco *notas() const { return notas_; }
     QScrollArea *rolagem() const { return rolagem_; }
-    // Where the effects rack stands.
-    QVBoxLayout *lugarRack() const { return lugarRack_; }
 
 protected:
     void resizeEvent(QResizeEvent *evento) override;
@@ -40,7 +37,6 @@ private:
     Resumo *resumo_;
     NotasPalco *notas_;
     QWidget *areaCartoes_;
-    QVBoxLayout *lugarRack_;
     LayoutPalco arranjo_{};
     bool feito_ = false;
     std::array<Cartao *, 4> cartoes_{};

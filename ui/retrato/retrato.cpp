@@ -38,7 +38,7 @@ void gravarPng(const QImage &imagem, const QString &caminho) {
 }
 
 bool instrumentosProntos(const nucleo::Estado &estado) {
-    return !estado.slot(0).valor().carregando && !estado.slot(1).valor().carregando;
+    return !estado.slot(nucleo::slotPiano).valor().carregando && !estado.slot(nucleo::slotSample).valor().carregando;
 }
 
 }  // namespace

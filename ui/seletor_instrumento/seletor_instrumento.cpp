@@ -30,7 +30,6 @@ namespace {
 using nucleo::idioma::t;
 using ui::q;
 
-constexpr std::array<const char *, 5> nomesSlots{"PIANO", "SAMPLE", "SYNTH · CAMADA A", "SYNTH · CAMADA B", "ORGAN"};
 constexpr QRgb corFechar = tema::ciano, textoFechar = tema::textoCiano;
 constexpr QRgb corFavoritos = tema::ambar, textoFavoritos = tema::textoAmbar;
 constexpr QRgb corModo = tema::contorno, textoModo = tema::cianoClaro;
@@ -59,7 +58,8 @@ int totalFavoritos(const nucleo::Estado &e) {
 ListaInstrumentos::ListaInstrumentos(Parametros p, QWidget *parent)
     : QWidget(parent),
       p_(std::move(p)),
-      fonte_(p_.fonte ? *p_.fonte : ui::estado().slot(std::size_t(std::clamp(p_.slot, 0, 4)))),
+      fonte_(p_.fonte ? *p_.fonte
+                      : ui::estado().slot(std::size_t(std::clamp<int>(p_.slot, nucleo::slotPiano, nucleo::slotOrgao)))),
       soGm_(p_.soGmInicial.value_or(temGm())),
       titulo_(new TextoLinha({}, tema::mono(12, {.peso = 700}))),
       linhaStatus_(new QWidget),
@@ -76,7 +76,8 @@ ListaInstrumentos::ListaInstrumentos(Parametros p, QWidget *parent)
 
     auto *linhaTitulo = new QHBoxLayout;
     linhaTitulo->setSpacing(8);
-    titulo_->definirTexto(p_.titulo.value_or(q(t("INSTRUMENTO · {0}", {t(nomesSlots.at(std::size_t(p_.slot)))}))));
+    titulo_->definirTexto(
+        p_.titulo.value_or(q(t("INSTRUMENTO · {0}", {t(nucleo::rotulosDosSlots.at(std::size_t(p_.slot)))}))));
     linhaTitulo->addWidget(titulo_, 1);
     if (p_.mostrarFechar) {
         auto *fechar = new Botao(
@@ -151,7 +152,9 @@ ListaInstrumentos::~ListaInstrumentos() {
     lista_->setModel(nullptr);  // the model goes first
 }
 
-bool ListaInstrumentos::camada() const { return !p_.fonte && (p_.slot == 2 || p_.slot == 3); }
+bool ListaInstrumentos::camada() const {
+    return !p_.fonte && (p_.slot == nucleo::slotSynthA || p_.slot == nucleo::slotSynthB);
+}
 bool ListaInstrumentos::temGm() const { return p_.comGm.value_or(camada()); }
 const nucleo::SlotInfo &ListaInstrumentos::atual() const { return fonte_.valor(); }
 
@@ -261,10 +264,10 @@ void escolher(int slot, const std::string &ref) {
     nucleo::Estado &e = ui::estado();
     e.definirInstrumento(slot, ref, true);
     const bool algum = !ref.empty();
-    if (slot == 2 || slot == 3) {
-        e.set(slot == 2 ? "synth.la.on" : "synth.lb.on", algum);
+    if (slot == nucleo::slotSynthA || slot == nucleo::slotSynthB) {
+        e.set(slot == nucleo::slotSynthA ? "synth.la.on" : "synth.lb.on", algum);
         if (algum) e.set("synth.on", 1);
-    } else if (slot == 4) {
+    } else if (slot == nucleo::slotOrgao) {
         e.set("organ.smp", algum);
         if (algum) e.set("organ.on", 1);
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "nucleo/estado/partes.h"
 #include "nucleo/observavel.h"
 #include "nucleo/tarefa.h"
 #include "ui/seletor_instrumento/catalogo.h"
@@ -35,7 +36,7 @@ class ListaInstrumentos final : public QWidget {
 
 public:
     struct Parametros {
-        int slot = 0;
+        int slot = nucleo::slotPiano;
         std::function<void(const std::string &)> aoEscolher{};  // "" = none
         std::function<void()> aoFechar{};
         bool mostrarFechar = false;
@@ -97,7 +98,7 @@ private:
 
 namespace seletor_instrumento {
 
-// Applies a choice for slot 0..4: loads it (without waiting) and switches
+// Applies a choice for a nucleo::Slot: loads it (without waiting) and switches
 // the synth layer or the sampled organ to follow.
 void escolher(int slot, const std::string &ref);
 

@@ -42,7 +42,7 @@ inline constexpr QRgb fundoAvisoErro = 0xFF93000A;
 inline constexpr QRgb textoAvisoErro = 0xFFFFDAD6;
 inline constexpr QRgb verde = 0xFF39FF14;  // ready, MIDI output
 
-// ---- Engines, always in this order ----
+// ---- Engines, always in this order: indexed by nucleo::Camada ----
 struct Motor {
     const char *palavra;  // prefix of the engine's parameter keys
     const char *tag;

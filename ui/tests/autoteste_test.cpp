@@ -93,7 +93,7 @@ const std::string fimVazio =
 
 void ligado(Bancada &b) {
     b.motor.ligar();
-    b.estado.slot(0) = piano;
+    b.estado.slot(nucleo::slotPiano) = piano;
 }
 void nada(Bancada &) {}
 
@@ -143,11 +143,11 @@ TEST_F(AutoTesteRodada, CasosDeUmaRodadaInteira) {
         {"slot 0 never loads: the run goes on after 20 s",
          [](Bancada &b) {
              b.motor.ligar();
-             b.estado.slot(0) = slotCom("", SlotInfo{}.nome, "sem memória");
+             b.estado.slot(nucleo::slotPiano) = slotCom("", SlotInfo{}.nome, "sem memória");
          },
          nada, 20000, "PRONTO motor=true taxa=44100 piano=\"—\" erro=sem memória\n" + fimVazio, 0},
-        {"engine off: a complete report, and a failure", [](Bancada &b) { b.estado.slot(0) = piano; }, nada, 250,
-         "PRONTO motor=false taxa=48000 piano=\"Grand\" erro=null\n" + fimVazio, 1},
+        {"engine off: a complete report, and a failure", [](Bancada &b) { b.estado.slot(nucleo::slotPiano) = piano; },
+         nada, 250, "PRONTO motor=false taxa=48000 piano=\"Grand\" erro=null\n" + fimVazio, 1},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);

@@ -230,7 +230,7 @@ TEST_F(Camadas, ResumoDoSynth) {
         const char *refB;
         const char *resumo;
     };
-    estado.slot(2) = nucleo::SlotInfo{"f:ep", "Piano Elétrico", "", false, 0, std::nullopt};
+    estado.slot(nucleo::slotSynthA) = nucleo::SlotInfo{"f:ep", "Piano Elétrico", "", false, 0, std::nullopt};
     const Caso casos[] = {
         {true, true, true, "f:cordas", "OSC + A: PIANO ELÉTRICO + B: CORDAS"},
         {false, true, true, "", "A: PIANO ELÉTRICO"},
@@ -239,7 +239,7 @@ TEST_F(Camadas, ResumoDoSynth) {
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.resumo);
-        estado.slot(3) = nucleo::SlotInfo{c.refB, "Cordas", "", false, 0, std::nullopt};
+        estado.slot(nucleo::slotSynthB) = nucleo::SlotInfo{c.refB, "Cordas", "", false, 0, std::nullopt};
         estado.set("synth.osc", c.osc);
         estado.set("synth.la.on", c.a);
         estado.set("synth.lb.on", c.b);
@@ -292,7 +292,7 @@ TEST_F(Camadas, RotaEOSlotComErro) {
     rodar();
     EXPECT_EQ(estado.v("piano.fx"), 0);
     EXPECT_EQ(rota->rotulo(), q("ROTA: DRY (sem FX1/FX2/AMP)"));
-    estado.slot(1) = nucleo::SlotInfo{"u:x", "Harpa", "", false, 0, std::string("sem arquivo")};
+    estado.slot(nucleo::slotSample) = nucleo::SlotInfo{"u:x", "Harpa", "", false, 0, std::string("sem arquivo")};
     rodar();
     auto *fonte =
         pagina->findChild<QWidget *>(QStringLiteral("sample"))->findChild<TextoLinha *>(QStringLiteral("fonte"));

@@ -211,7 +211,7 @@ TEST_F(EditorInstrumento, SemInstrumentoCarregandoEErro) {
     EXPECT_EQ(texto("semInstrumento"), QStringLiteral("nenhum instrumento neste slot"));
     EXPECT_TRUE(editor->findChildren<Botao *>(QStringLiteral("autoLoop")).isEmpty());
     bt.segurar("cordas");
-    estado.definirInstrumento(1, "f:cordas");
+    estado.definirInstrumento(nucleo::slotSample, "f:cordas");
     EXPECT_EQ(textoAte("semInstrumento", QStringLiteral("carregando Cordas…")), QStringLiteral("carregando Cordas…"));
     bt.falhar("cordas", "arquivo sumiu");
     EXPECT_EQ(textoAte("semInstrumento", QStringLiteral("arquivo sumiu")), QStringLiteral("arquivo sumiu"));
@@ -328,8 +328,8 @@ TEST_F(EditorInstrumento, AutoLoopRecarregaSoOSlotDoEditor) {
     const int piano = bt.leituras("piano"), cordas = bt.leituras("cordas");
     apoio::tocar(*botao("autoLoop"));
     EXPECT_EQ(edicoes("f:cordas")["inst"]["autoLoop"], true);
-    ASSERT_TRUE(
-        apoio::rodarAte([&] { return bt.b.carregado("f:cordas") && !estado.slot(1).valor().carregando; }, 20000));
+    ASSERT_TRUE(apoio::rodarAte(
+        [&] { return bt.b.carregado("f:cordas") && !estado.slot(nucleo::slotSample).valor().carregando; }, 20000));
     assentar();
     EXPECT_EQ(bt.leituras("cordas"), cordas + 1);
     EXPECT_EQ(bt.leituras("piano"), piano);
@@ -348,8 +348,8 @@ TEST_F(EditorInstrumento, RestaurarRepoeAsTampasDoPiano) {
     const double padrao = estado.v("piano.lidcut0");
     estado.set("piano.lidcut0", padrao + 500);
     apoio::tocar(*botao("autoLoop"));
-    ASSERT_TRUE(
-        apoio::rodarAte([&] { return bt.b.carregado("f:piano") && !estado.slot(0).valor().carregando; }, 20000));
+    ASSERT_TRUE(apoio::rodarAte(
+        [&] { return bt.b.carregado("f:piano") && !estado.slot(nucleo::slotPiano).valor().carregando; }, 20000));
     assentar();
     ASSERT_TRUE(edicoes("f:piano")["inst"].contains("piano.lidcut0"));
     apoio::tocar(*botao("restaurar"));

@@ -148,25 +148,26 @@ void TextosNaLingua::percorrer(const char *lingua) {
         {"consentimento", [this](Casca &, CascaState &) { medicao.medicao.pedirConsentimento = true; }},
         {"slot_erro",
          [this](Casca &, CascaState &) {
-             estado.slot(0) =
+             estado.slot(nucleo::slotPiano) =
                  nucleo::SlotInfo{"f:grand", "Grand Piano",
                                   "",        false,
                                   0,         preencher("o núcleo de áudio recusou o instrumento ({0})", {-1})};
-             estado.slot(1) = nucleo::SlotInfo{"u:x", nucleo::idioma::t("INSTRUMENTO AUSENTE"), "", false,
-                                               0,     preencher("não está mais na biblioteca")};
+             estado.slot(nucleo::slotSample) =
+                 nucleo::SlotInfo{"u:x", nucleo::idioma::t("INSTRUMENTO AUSENTE"), "", false,
+                                  0,     preencher("não está mais na biblioteca")};
          }},
         {"slot_erro_camadas",
          [this](Casca &, CascaState &c) {
              c.irPara(1);
-             estado.slot(1) = nucleo::SlotInfo{
+             estado.slot(nucleo::slotSample) = nucleo::SlotInfo{
                  "u:x", "Harp", "", false, 0, preencher("instrumento importado não encontrado (foi apagado?)")};
          }},
         {"slot_carregando",
          [this](Casca &, CascaState &) {
-             estado.slot(0) =
+             estado.slot(nucleo::slotPiano) =
                  nucleo::SlotInfo{"f:grand", "Grand Piano", preencher("{0} · {1} ZONAS · {2}", {"SFZ", 360, "46 MB"}),
                                   true,      0.4,           std::nullopt};
-             estado.slot(1) =
+             estado.slot(nucleo::slotSample) =
                  nucleo::SlotInfo{"f:strings", "Strings", preencher("abrindo timbre…"), true, 0.1, std::nullopt};
          }},
         {"midi_erros",

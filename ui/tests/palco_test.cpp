@@ -255,7 +255,7 @@ TEST_F(Palco, VisorDoSlotCarregandoComErroEMemoria) {
     auto *visor = achar<palco::OledSlot>(*c);
     EXPECT_EQ(visor->nome()->texto(), "—");
     EXPECT_EQ(visor->fonte()->texto(), "BIBLIOTECA");
-    estado.slot(0) = SlotInfo{"f:grand", "Grand Piano", "amostra 3 de 8", true, 0.374, std::nullopt};
+    estado.slot(nucleo::slotPiano) = SlotInfo{"f:grand", "Grand Piano", "amostra 3 de 8", true, 0.374, std::nullopt};
     rodar();
     EXPECT_EQ(visor->fonte()->texto(), "PIANOS · KMV");
     EXPECT_EQ(visor->carregando()->texto(), "CARREGANDO SAMPLES  37%  amostra 3 de 8");
@@ -263,7 +263,7 @@ TEST_F(Palco, VisorDoSlotCarregandoComErroEMemoria) {
     EXPECT_FALSE(visor->blocoMemoria()->isVisible());
     EXPECT_FALSE(apoio::salvarTela(*c, QStringLiteral("cartao_piano_37")).isEmpty());
 
-    estado.slot(0) = SlotInfo{"f:grand", "Grand Piano", "", true, 0.5, "arquivo <i>danificado</i>"};
+    estado.slot(nucleo::slotPiano) = SlotInfo{"f:grand", "Grand Piano", "", true, 0.5, "arquivo <i>danificado</i>"};
     rodar();
     EXPECT_TRUE(visor->erro()->isVisible());
     EXPECT_EQ(visor->erro()->texto(), "arquivo <i>danificado</i>");
@@ -272,7 +272,7 @@ TEST_F(Palco, VisorDoSlotCarregandoComErroEMemoria) {
     EXPECT_EQ(visor->nome()->texto(), "GRAND PIANO");
     EXPECT_FALSE(apoio::salvarTela(*c, QStringLiteral("cartao_piano_erro")).isEmpty());
 
-    estado.slot(0) = SlotInfo{"f:sumiu", "Outro", "KMV · 12 ZONAS · 3 MB", false, 0, std::nullopt};
+    estado.slot(nucleo::slotPiano) = SlotInfo{"f:sumiu", "Outro", "KMV · 12 ZONAS · 3 MB", false, 0, std::nullopt};
     rodar();
     EXPECT_EQ(visor->fonte()->texto(), "BIBLIOTECA");
     EXPECT_TRUE(visor->blocoMemoria()->isVisible());
@@ -286,15 +286,16 @@ TEST_F(Palco, VisorGuardaSuaAlturaDuranteACarga) {
     auto *c = palco::cartaoPiano(1);
     Janela j(c, 700);
     auto *visor = achar<palco::OledSlot>(*c);
-    estado.slot(0) = SlotInfo{"f:grand", "Grand Piano", "KMV · 12 ZONAS · 3 MB", false, 0, std::nullopt};
+    estado.slot(nucleo::slotPiano) =
+        SlotInfo{"f:grand", "Grand Piano", "KMV · 12 ZONAS · 3 MB", false, 0, std::nullopt};
     rodar();
     const QRect carregado = visor->geometry();
     for (double f : {0.0, 0.374, 1.0}) {
-        estado.slot(0) = SlotInfo{"f:grand", "Grand Piano", "amostra 3 de 8", true, f, std::nullopt};
+        estado.slot(nucleo::slotPiano) = SlotInfo{"f:grand", "Grand Piano", "amostra 3 de 8", true, f, std::nullopt};
         rodar();
         EXPECT_EQ(visor->geometry(), carregado) << f;
     }
-    estado.slot(0) = SlotInfo{};
+    estado.slot(nucleo::slotPiano) = SlotInfo{};
     rodar();
     EXPECT_EQ(visor->geometry(), carregado);
 }
@@ -337,7 +338,7 @@ TEST_F(Palco, CamadasDoSynth) {
     const auto texto = [&](int i) { return linhas[i]->texto(); };
     EXPECT_EQ(texto(0), "ESCOLHER TIMBRE ▾");
     EXPECT_EQ(texto(1), "GM SEM PIANOS OU BIBLIOTECA");
-    estado.slot(2) = SlotInfo{"f:gm#0:48", "Strings", "", false, 0, "sem memória"};
+    estado.slot(nucleo::slotSynthA) = SlotInfo{"f:gm#0:48", "Strings", "", false, 0, "sem memória"};
     rodar();
     EXPECT_EQ(texto(0), "STRINGS  ▾");
     EXPECT_EQ(texto(1), "sem memória");

@@ -38,7 +38,7 @@ TEST(SeletorCatalogoReal, PianoNoSlot0TocaOLaEGmLigaACamada) {
     ui::Troca troca{{.estado = &estado, .biblioteca = &bib}};
 
     ListaInstrumentos piano(
-        {.slot = 0, .aoEscolher = [](const std::string &r) { seletor_instrumento::escolher(0, r); }});
+        {.slot = nucleo::slotPiano, .aoEscolher = [](const std::string &r) { seletor_instrumento::escolher(0, r); }});
     piano.resize(600, 900);
     piano.show();
     QCoreApplication::processEvents();
@@ -51,11 +51,11 @@ TEST(SeletorCatalogoReal, PianoNoSlot0TocaOLaEGmLigaACamada) {
     apoio::tocar(*piano.lista()->viewport(), QRectF(piano.caixaDaLinha(linha)).adjusted(0, 0, -40, 0).center());
     ASSERT_TRUE(apoio::rodarAte(
         [&] {
-            const nucleo::SlotInfo &s = estado.slot(0).valor();
+            const nucleo::SlotInfo &s = estado.slot(nucleo::slotPiano).valor();
             return s.ref == ref && !s.carregando;
         },
         60000));
-    const nucleo::SlotInfo &s = estado.slot(0).valor();
+    const nucleo::SlotInfo &s = estado.slot(nucleo::slotPiano).valor();
     EXPECT_FALSE(s.erro.has_value()) << *s.erro;
     EXPECT_EQ(s.nome, "Grand Piano");
     EXPECT_TRUE(s.detalhe.starts_with("KMV · ") && s.detalhe.find(" ZONAS · ") != std::string::npos) << s.detalhe;
@@ -72,7 +72,7 @@ TEST(SeletorCatalogoReal, PianoNoSlot0TocaOLaEGmLigaACamada) {
     // A General MIDI program on synth layer A switches the layer and the synth on.
     estado.set("synth.on", 0);
     ListaInstrumentos camada(
-        {.slot = 2, .aoEscolher = [](const std::string &r) { seletor_instrumento::escolher(2, r); }});
+        {.slot = nucleo::slotSynthA, .aoEscolher = [](const std::string &r) { seletor_instrumento::escolher(2, r); }});
     camada.resize(600, 900);
     camada.show();
     QCoreApplication::processEvents();
@@ -81,7 +81,7 @@ TEST(SeletorCatalogoReal, PianoNoSlot0TocaOLaEGmLigaACamada) {
     apoio::tocar(*camada.lista()->viewport(), QRectF(camada.caixaDaLinha(1)).adjusted(0, 0, -40, 0).center());
     EXPECT_TRUE(estado.on("synth.la.on"));
     EXPECT_TRUE(estado.on("synth.on"));
-    ASSERT_TRUE(apoio::rodarAte([&] { return !estado.slot(2).valor().carregando; }, 60000));
+    ASSERT_TRUE(apoio::rodarAte([&] { return !estado.slot(nucleo::slotSynthA).valor().carregando; }, 60000));
     for (int slot : {0, 2}) estado.definirInstrumento(slot, "");
     for (auto &[r, i] : std::map(bib.carregados)) bib.esquecer(r);
     bib.coletar();

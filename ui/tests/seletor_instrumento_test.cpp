@@ -148,7 +148,7 @@ TEST_F(Seletor, BancoAbreEFechaEOAtualFicaAberto) {
     tocarLinha(*l, banco);
     EXPECT_EQ(l->modelo().rowCount(), antes);
 
-    estado.slot(0) = nucleo::SlotInfo{"f:banco#0:3", "Programa 3", "", false, 0, std::nullopt};
+    estado.slot(nucleo::slotPiano) = nucleo::SlotInfo{"f:banco#0:3", "Programa 3", "", false, 0, std::nullopt};
     rodar();
     EXPECT_EQ(l->modelo().rowCount(), antes + 40);
     EXPECT_EQ(l->status()->texto(), "PROGRAMA 3");
@@ -229,7 +229,8 @@ TEST_F(Seletor, EstrelaContaListaEMantemARolagem) {
 
 TEST_F(Seletor, RelerABibliotecaUmaVezPorVoltaSoQuandoVisivelEMantendoARolagem) {
     QWidget pagina;
-    auto *l = new ListaInstrumentos({.slot = 0, .aoEscolher = [](const std::string &) {}, .aoFechar = [] {}}, &pagina);
+    auto *l = new ListaInstrumentos(
+        {.slot = nucleo::slotPiano, .aoEscolher = [](const std::string &) {}, .aoFechar = [] {}}, &pagina);
     l->resize(600, 400);
     pagina.show();
     rodar();
@@ -266,7 +267,7 @@ TEST_F(Seletor, RodaGiraSoEnquantoCarrega) {
     const auto l = abrir(0);
     const int parados = relogio.timersAtivos();
     EXPECT_FALSE(l->roda()->isVisible());
-    estado.slot(0) = nucleo::SlotInfo{"f:grand", "Grand Piano", "", true, 0.3, std::nullopt};
+    estado.slot(nucleo::slotPiano) = nucleo::SlotInfo{"f:grand", "Grand Piano", "", true, 0.3, std::nullopt};
     rodar();
     EXPECT_TRUE(l->roda()->isVisible());
     EXPECT_EQ(l->status()->texto(), "CARREGANDO GRAND PIANO…");
@@ -275,7 +276,7 @@ TEST_F(Seletor, RodaGiraSoEnquantoCarrega) {
     relogio.avancar(300);
     EXPECT_NE(l->roda()->grab().toImage(), antes);
     EXPECT_FALSE(apoio::salvarTela(*l, QStringLiteral("seletor_carregando")).isEmpty());
-    estado.slot(0) = nucleo::SlotInfo{"f:grand", "Grand Piano", "", false, 1, std::nullopt};
+    estado.slot(nucleo::slotPiano) = nucleo::SlotInfo{"f:grand", "Grand Piano", "", false, 1, std::nullopt};
     rodar();
     EXPECT_FALSE(l->roda()->isVisible());
     EXPECT_EQ(relogio.timersAtivos(), parados);
@@ -306,7 +307,7 @@ TEST_F(Seletor, EscolhaLigaACamadaOuOOrgaoSemMexerNosOsciladores) {
     estado.set("synth.osc", 1);
     estado.set("synth.on", 0);
     seletor_instrumento::escolher(2, "f:gm#0:40");
-    EXPECT_EQ(estado.slot(2).valor().ref, "f:gm#0:40");
+    EXPECT_EQ(estado.slot(nucleo::slotSynthA).valor().ref, "f:gm#0:40");
     EXPECT_TRUE(estado.on("synth.la.on"));
     EXPECT_TRUE(estado.on("synth.on"));
     EXPECT_TRUE(estado.on("synth.osc"));

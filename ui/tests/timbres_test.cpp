@@ -67,9 +67,9 @@ TEST_F(Timbres, PercussaoSuaveERapidaNaoContamNoReconhecimento) {
 
 TEST_F(Timbres, RegistroEsvaziaOSlotDoOrgaoSoQuandoTemAlgo) {
     estado.set("organ.smp", 1);
-    estado.slot(4) = SlotInfo{"f:hammond", "Hammond", "", false, 0, std::nullopt};
+    estado.slot(nucleo::slotOrgao) = SlotInfo{"f:hammond", "Hammond", "", false, 0, std::nullopt};
     timbres::aplicarRegistro(estado, timbres::registros[0]);
-    EXPECT_EQ(estado.slot(4).valor(), SlotInfo{});
+    EXPECT_EQ(estado.slot(nucleo::slotOrgao).valor(), SlotInfo{});
     EXPECT_FALSE(estado.on("organ.smp"));
     const auto geracao = estado.geracoes[4];
     timbres::aplicarRegistro(estado, timbres::registros[1]);
@@ -78,7 +78,7 @@ TEST_F(Timbres, RegistroEsvaziaOSlotDoOrgaoSoQuandoTemAlgo) {
 
 TEST_F(Timbres, SomDoSynthDeixaACamadaBComoEsta) {
     estado.set("synth.lb.on", 1);
-    estado.slot(3) = SlotInfo{"f:cordas", "Cordas", "", false, 0, std::nullopt};
+    estado.slot(nucleo::slotSynthB) = SlotInfo{"f:cordas", "Cordas", "", false, 0, std::nullopt};
     timbres::aplicarSomSynth(estado, timbres::sonsSynth[10]);  // SYNTH BASS lists drive
     EXPECT_TRUE(estado.on("synth.lb.on"));
     EXPECT_EQ(estado.v("synth.drive"), 4);
@@ -108,14 +108,14 @@ TEST_F(Timbres, TimbreAtualDeCadaCombinacao) {
         estado.set("synth.osc", c.osc);
         estado.set("synth.la.on", c.a);
         estado.set("synth.lb.on", c.b);
-        estado.slot(2) = SlotInfo{"f:ep", "Piano Elétrico", "", c.carregandoA, 0, std::nullopt};
-        estado.slot(3) = SlotInfo{"f:cordas", "Cordas", "", false, 0, std::nullopt};
+        estado.slot(nucleo::slotSynthA) = SlotInfo{"f:ep", "Piano Elétrico", "", c.carregandoA, 0, std::nullopt};
+        estado.slot(nucleo::slotSynthB) = SlotInfo{"f:cordas", "Cordas", "", false, 0, std::nullopt};
         EXPECT_EQ(timbres::timbreAtual(estado, "synth"), (std::pair<std::string, std::string>{c.tipo, c.linha}));
     }
     // A layer switched on over an empty slot plays nothing.
     estado.set("synth.osc", 0);
     estado.set("synth.la.on", 1);
-    estado.slot(2) = SlotInfo{};
+    estado.slot(nucleo::slotSynthA) = SlotInfo{};
     estado.set("synth.lb.on", 0);
     EXPECT_EQ(timbres::timbreAtual(estado, "synth").second, "SEM SOM");
     estado.set("synth.osc", 1);
@@ -123,7 +123,7 @@ TEST_F(Timbres, TimbreAtualDeCadaCombinacao) {
     EXPECT_EQ(timbres::timbreAtual(estado, "synth").second, "SYNTH EDITADO");
 
     estado.set("organ.smp", 1);
-    estado.slot(4) = SlotInfo{"f:hammond", "Hammond", "", true, 0.5, std::nullopt};
+    estado.slot(nucleo::slotOrgao) = SlotInfo{"f:hammond", "Hammond", "", true, 0.5, std::nullopt};
     EXPECT_EQ(timbres::timbreAtual(estado, "organ"),
               (std::pair<std::string, std::string>{"SAMPLE · as drawbars ficam sem efeito", "carregando Hammond…"}));
 

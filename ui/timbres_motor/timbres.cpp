@@ -12,7 +12,6 @@ namespace {
 using nucleo::idioma::t;
 
 constexpr double tolerancia = 0.001;
-constexpr int slotCamadaA = 2, slotCamadaB = 3, slotOrgao = 4;
 constexpr std::array<const char *, 4> chavesPercussao{"organ.perc", "organ.percsoft", "organ.percfast", "organ.perc3"};
 
 bool igual(double a, double b) { return std::abs(a - b) < tolerancia; }  // false when either is NaN
@@ -72,7 +71,7 @@ void aplicarRegistro(nucleo::Estado &estado, const Registro &registro) {
     estado.set("organ.drive", registro.drive);
     estado.set("organ.smp", 0);
     estado.set("organ.on", 1);
-    if (!estado.slot(slotOrgao).valor().ref.empty()) estado.definirInstrumento(slotOrgao, "");
+    if (!estado.slot(nucleo::slotOrgao).valor().ref.empty()) estado.definirInstrumento(nucleo::slotOrgao, "");
 }
 
 void aplicarSomSynth(nucleo::Estado &estado, const SomSynth &som) {
@@ -84,14 +83,14 @@ void aplicarSomSynth(nucleo::Estado &estado, const SomSynth &som) {
 
 std::pair<std::string, std::string> timbreAtual(const nucleo::Estado &estado, std::string_view motor) {
     if (motor == "organ") {
-        const nucleo::SlotInfo &amostra = estado.slot(slotOrgao).valor();
+        const nucleo::SlotInfo &amostra = estado.slot(nucleo::slotOrgao).valor();
         if (estado.on("organ.smp") && !amostra.ref.empty())
             return {t("SAMPLE · as drawbars ficam sem efeito"), nomeDoSlot(amostra)};
         const std::optional<int> r = registroAtual(estado);
         return {"TONEWHEEL B3", r ? t(registros[*r].nome) : t("REGISTRO EDITADO")};
     }
-    const nucleo::SlotInfo &a = estado.slot(slotCamadaA).valor();
-    const nucleo::SlotInfo &b = estado.slot(slotCamadaB).valor();
+    const nucleo::SlotInfo &a = estado.slot(nucleo::slotSynthA).valor();
+    const nucleo::SlotInfo &b = estado.slot(nucleo::slotSynthB).valor();
     const bool osc = estado.on("synth.osc");
     const bool comA = estado.on("synth.la.on") && !a.ref.empty();
     const bool comB = estado.on("synth.lb.on") && !b.ref.empty();

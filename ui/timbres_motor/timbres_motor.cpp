@@ -29,7 +29,6 @@ using nucleo::idioma::t;
 using ui::q;
 
 constexpr int chaveRegistro = 100;  // row keys: synth sounds by index, registrations from here
-constexpr int slotCamadaA = 2, slotOrgao = 4, slotCamadaB = 3;
 constexpr int larguraFolha = 720;
 
 const std::vector<const char *> &chavesOrgao() {
@@ -44,13 +43,13 @@ void seguir(ui::Ligacao *l, const std::string &motor, bool comSlots) {
     nucleo::Estado &e = ui::estado();
     if (motor == "organ") {
         for (const char *k : chavesOrgao()) l->seguir(e.n(k));
-        if (comSlots) l->seguir(e.slot(slotOrgao));
+        if (comSlots) l->seguir(e.slot(nucleo::slotOrgao));
         return;
     }
     for (const auto k : timbres::chavesSom) l->seguir(e.n(k));
     for (const char *k : {"synth.osc", "synth.la.on", "synth.lb.on"}) l->seguir(e.n(k));
     if (comSlots)
-        for (int s : {slotCamadaA, slotCamadaB}) l->seguir(e.slot(std::size_t(s)));
+        for (int s : {nucleo::slotSynthA, nucleo::slotSynthB}) l->seguir(e.slot(std::size_t(s)));
 }
 
 // One row of the sheet: a full-width strip with the title and, 8 px after it
@@ -101,12 +100,12 @@ void escolherAmostra(const std::string &motor, const std::string &ref) {
     nucleo::Estado &e = ui::estado();
     const bool algum = !ref.empty();
     if (motor == "organ") {
-        e.definirInstrumento(slotOrgao, ref, true);
+        e.definirInstrumento(nucleo::slotOrgao, ref, true);
         e.set("organ.smp", algum);
         if (algum) e.set("organ.on", 1);
         return;
     }
-    e.definirInstrumento(slotCamadaA, ref, true);
+    e.definirInstrumento(nucleo::slotSynthA, ref, true);
     e.set("synth.la.on", algum);
     if (!algum) return;
     e.set("synth.osc", 0);
@@ -179,7 +178,7 @@ void TimbresMotor::refazerCorpo() {
     delete conteudo_;
     linhas_.clear();
     if (amostras_) {
-        conteudo_ = new ListaInstrumentos({.slot = orgao() ? slotOrgao : slotCamadaA,
+        conteudo_ = new ListaInstrumentos({.slot = orgao() ? nucleo::slotOrgao : nucleo::slotSynthA,
                                            .aoEscolher = [m = motor_](const std::string &r) { escolherAmostra(m, r); },
                                            .aoFechar = aoFechar_,
                                            .mostrarFechar = false,
