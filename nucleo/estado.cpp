@@ -130,7 +130,7 @@ void Estado::sincronizar() {
     for (const Param &p : params()) {
         if (p.motor >= 0) _paraNucleo(p, v(p.chave));
     }
-    const double poly = cfgNumero("poly");
+    const double poly = cfg.numero("poly");
     for (int id : idsPolifonia) porta_.param(id, poly);
     _afinar();
     _aplicarRoda();

@@ -9,6 +9,7 @@
 // slot loading (estado_slots.cpp) and program operations
 // (estado_programas.cpp) build on this class in their own files.
 
+#include "nucleo/configuracao.h"
 #include "nucleo/estado/partes.h"
 #include "nucleo/indice_programas.h"
 #include "nucleo/interprete_midi.h"
@@ -140,18 +141,12 @@ public:
     // ---- Lid cut-offs follow the piano instrument ----
     void aplicarTampaDoTimbre(const std::string &ref);
 
-    // ---- Configuration ----
+    // ---- Configuration (read and changed through cfg) ----
+    // Writes "cfg" at once; screens that show the configuration follow contadorCfg.
     void salvarCfg();
     void definirIdioma(const std::string &codigo);
-    // Typed reads of "cfg": a value of the wrong type (or a non-finite number)
-    // gives the key's default.
-    bool cfgBool(std::string_view chave) const;
-    double cfgNumero(std::string_view chave) const;
-    int cfgInt(std::string_view chave) const;  // saturates
-    std::string cfgTexto(std::string_view chave) const;
     // The configured audio block in frames, held to a range the engine can use.
     int blocoAudio() const;
-    static Json cfgPadrao();
 
     // ---- Saved state ----
     void definirPreferencias(ArmazemPreferencias *prefs);  // not owned; null = nothing stored
@@ -258,7 +253,8 @@ public:
     bool aplicando = false;
     bool seamlessAtivo = false;
     Contador contadorCfg;
-    Json cfg = cfgPadrao();
+    // A change is stored here and "poly" goes to the engine at once.
+    Configuracao cfg{{.salvar = [this] { salvarCfg(); }, .motor = [this] { sincronizar(); }}};
     Observavel<bool> telaTravada{false};
 
     // The engine's wheel target and tuning from the parameters and MIDI's wheel and bend.

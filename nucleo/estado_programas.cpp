@@ -104,7 +104,7 @@ Tarefa<void> Estado::aplicarPreset(std::string id, bool midiOut) {
     if (!achado) co_return;
     const Preset p = *achado;  // the list may change while the instruments load
     if (midiOut) uso.evento("programa_carregado", {{"tipo", tipoDoId(id)}});
-    const bool seamless = cfgBool("seamless");
+    const bool seamless = cfg.booleano("seamless");
     if (!seamless) silenciar();
     guardadoAB.reset();
     comparando = false;
@@ -145,7 +145,7 @@ Tarefa<void> Estado::_aplicarEstado(MapaParams valores, RefsDosSlots refs, bool 
 }
 
 void Estado::_enviarMidiOut(const Preset &p) {
-    if (!cfgBool("midiOut") || p.midiOut.empty()) return;
+    if (!cfg.booleano("midiOut") || p.midiOut.empty()) return;
     for (const auto &bytes : p.bytesMidiOut()) enviarMidi(bytes);
     midi_.ultimaSaidaMidi = relogio_.cronometroUs();
     midi_.contadorSaida.incrementar();
@@ -179,7 +179,7 @@ Tarefa<void> Estado::chamarSetup(int indice) {
 Tarefa<void> Estado::alternarAB() {
     const Preset *atual = preset(presetAtual.valor());
     if (!atual) co_return;
-    const bool seamless = cfgBool("seamless");
+    const bool seamless = cfg.booleano("seamless");
     if (comparando.valor()) {
         std::optional<SomGuardado> guardado = std::move(guardadoAB);
         guardadoAB.reset();
@@ -203,7 +203,7 @@ void Estado::_largarComparacao(const std::string &id) {
     std::optional<SomGuardado> guardado = std::move(guardadoAB);
     guardadoAB.reset();
     comparando = false;
-    if (guardado) _aplicarEstado(std::move(guardado->params), guardado->refs, cfgBool("seamless"));
+    if (guardado) _aplicarEstado(std::move(guardado->params), guardado->refs, cfg.booleano("seamless"));
 }
 
 void Estado::Comandos::carregarProgramaMidi(int numero) {
@@ -354,9 +354,9 @@ void Estado::renomearSetup(int indice, const std::string &nome) {
 
 std::vector<std::string> Estado::favoritos() const {
     std::vector<std::string> r;
-    const auto it = cfg.find("favoritos");
-    if (it == cfg.end() || !it->is_array()) return r;
-    for (const auto &e : *it)
+    const Json &lista = cfg.valor("favoritos");
+    if (!lista.is_array()) return r;
+    for (const auto &e : lista)
         if (e.is_string()) r.push_back(e.get<std::string>());
     return r;
 }
@@ -373,8 +373,7 @@ void Estado::alternarFavorito(const std::string &ref) {
         lista.erase(it);
     else
         lista.push_back(ref);
-    cfg["favoritos"] = lista;
-    salvarCfg();
+    cfg.definirLista("favoritos", lista);
 }
 
 }  // namespace nucleo

@@ -24,14 +24,6 @@ Json decodificar(const std::optional<std::string> &t, const char *ausente) {
     return Json::parse(t ? *t : std::string(ausente), nullptr, false);
 }
 
-// A key that is a whole number and nothing else ("74", "-1").
-std::optional<int> inteiroExato(const std::string &s) {
-    int n = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-    return n;
-}
-
 // The stored list of programs from the texts of each: the same text as the
 // list dumped whole.
 std::string juntarLista(const std::vector<std::shared_ptr<const std::string>> &partes) {
@@ -48,103 +40,21 @@ std::string juntarLista(const std::vector<std::shared_ptr<const std::string>> &p
     return r;
 }
 
-// Keeps the elements of a stored list that pass ok; reports whether any was dropped.
-template <class Ok>
-bool filtrarLista(Json &cfg, const char *chave, Ok ok) {
-    const Json antes = cfg.contains(chave) ? cfg[chave] : Json();
-    Json lista = Json::array();
-    bool perdeu = !antes.is_null() && !antes.is_array();
-    if (antes.is_array()) {
-        for (const auto &e : antes) {
-            if (ok(e))
-                lista.push_back(e);
-            else
-                perdeu = true;
-        }
-    }
-    cfg[chave] = std::move(lista);
-    return perdeu;
-}
-
 }  // namespace
 
 // ---- Configuration ----
 
-Json Estado::cfgPadrao() {
-    return Json{{"seamless", true},
-                {"curvaVel", 1},
-                {"pedalInvertido", false},
-                {"programChange", true},
-                {"androidBaixa", true},
-                {"poly", 128},
-                {"buffer", 256},
-                {"bluetooth", false},
-                {"bleConhecidos", Json::object()},
-                {"mapa", Json::array()},
-                {"cc7", "canal"},
-                {"pickup", false},
-                {"meioPedal", true},
-                {"velSuave", 0},
-                {"velForte", 0},
-                {"velFixa", 100},
-                {"clockIn", true},
-                {"midiOut", true},
-                {"midiOutDev", ""},
-                {"favoritos", Json::array()},
-                {"idioma", "auto"}};
+int Estado::blocoAudio() const {
+    const ChaveCfg &buffer = Configuracao::chave("buffer");
+    return std::clamp(cfg.inteiro("buffer"), int(buffer.minimo), int(buffer.maximo));
 }
-
-namespace {
-const Json &padraoDe(std::string_view chave) {
-    static const Json padroes = Estado::cfgPadrao();
-    static const Json nulo;
-    const auto it = padroes.find(std::string(chave));
-    return it == padroes.end() ? nulo : *it;
-}
-}  // namespace
-
-bool Estado::cfgBool(std::string_view chave) const {
-    const auto it = cfg.find(std::string(chave));
-    if (it != cfg.end() && it->is_boolean()) return it->get<bool>();
-    const Json &p = padraoDe(chave);
-    return p.is_boolean() && p.get<bool>();
-}
-
-double Estado::cfgNumero(std::string_view chave) const {
-    const auto it = cfg.find(std::string(chave));
-    if (it != cfg.end()) {
-        if (auto n = numeroDe(*it)) return *n;
-    }
-    return numeroDe(padraoDe(chave)).value_or(0);
-}
-
-int Estado::cfgInt(std::string_view chave) const {
-    const auto it = cfg.find(std::string(chave));
-    if (it != cfg.end()) {
-        if (auto n = inteiroDe(*it)) return *n;
-    }
-    return inteiroDe(padraoDe(chave)).value_or(0);
-}
-
-std::string Estado::cfgTexto(std::string_view chave) const {
-    const auto it = cfg.find(std::string(chave));
-    if (it != cfg.end() && it->is_string()) return it->get<std::string>();
-    const Json &p = padraoDe(chave);
-    return p.is_string() ? p.get<std::string>() : std::string();
-}
-
-int Estado::blocoAudio() const { return std::clamp(cfgInt("buffer"), 32, 4096); }
 
 void Estado::salvarCfg() {
-    gravarPref("cfg", texto(cfg));
+    gravarPref("cfg", texto(cfg.guardado()));
     contadorCfg.incrementar();
 }
 
-void Estado::definirIdioma(const std::string &codigo) {
-    cfg["idioma"] = codigo;
-    Idioma::definir(codigo);
-    salvarCfg();
-}
+void Estado::definirIdioma(const std::string &codigo) { cfg.definirTexto("idioma", codigo); }
 
 // ---- The store ----
 
@@ -285,39 +195,7 @@ void Estado::encerrar() {
 
 void Estado::restaurarCfg() {
     const auto guardado = lerPref("cfg");
-    const Json lido = decodificar(guardado, "{}");
-    bool danificado = !lido.is_object();
-    cfg = cfgPadrao();
-    if (lido.is_object()) {
-        for (const auto &[k, valor] : lido.items()) cfg[k] = valor;
-    }
-    const auto ehTexto = [](const Json &e) { return e.is_string(); };
-    danificado |= filtrarLista(cfg, "midiDesligados", ehTexto);
-    danificado |= filtrarLista(cfg, "mapa", [](const Json &e) { return e.is_object(); });
-    danificado |= filtrarLista(cfg, "favoritos", ehTexto);
-    if (!cfg["bleConhecidos"].is_object()) {
-        danificado = true;
-        cfg["bleConhecidos"] = Json::object();
-    }
-    // Controller map of earlier versions: controller number -> target.
-    if (cfg.contains("ccMap")) {
-        const Json antigo = cfg["ccMap"];
-        danificado |= !antigo.is_object();
-        if (antigo.is_object()) {
-            for (const auto &[k, alvo] : antigo.items()) {
-                const auto cc = inteiroExato(k);
-                if (!cc) continue;
-                const std::string alvoTexto = alvo.is_string() ? alvo.get<std::string>() : texto(alvo);
-                bool existe = false;
-                for (const auto &e : cfg["mapa"]) {
-                    const auto a = e.find("alvo");
-                    existe |= a != e.end() && a->is_string() && a->get<std::string>() == alvoTexto;
-                }
-                if (!existe) cfg["mapa"].push_back(Json{{"alvo", alvoTexto}, {"cc", *cc}, {"ch", 0}});
-            }
-        }
-        cfg["ccMap"] = Json::object();
-    }
+    const bool danificado = cfg.restaurar(decodificar(guardado, "{}"));
     if (danificado && guardado) guardarDanificado("cfg", *guardado);
 }
 
@@ -482,10 +360,9 @@ RefsDosSlots Estado::restaurarUltimo() {
 RefsDosSlots Estado::restaurarSalvo() {
     copiasDanificadas.clear();
     restaurarCfg();
-    const auto idioma = cfg.find("idioma");
-    Idioma::definir(idioma != cfg.end() && idioma->is_string()
-                        ? std::optional<std::string_view>(idioma->get_ref<const std::string &>())
-                        : std::nullopt);
+    const Json &idioma = cfg.valor("idioma");
+    Idioma::definir(idioma.is_string() ? std::optional<std::string_view>(idioma.get_ref<const std::string &>())
+                                       : std::nullopt);
     restaurarProgramas();
     restaurarExtras();
     restaurarSetups();

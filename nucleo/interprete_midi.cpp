@@ -164,10 +164,10 @@ void InterpreteMidi::noteOff(int canal, int nota) {
 }
 
 int InterpreteMidi::velocidade(int vel) const {
-    const int k = estado_.cfgInt("curvaVel");
-    if (k == 3) return std::clamp(estado_.cfgInt("velFixa"), 1, 127);
-    const double s = estado_.cfgNumero("velSuave");
-    const double f = estado_.cfgNumero("velForte");
+    const int k = estado_.cfg.inteiro("curvaVel");
+    if (k == 3) return std::clamp(estado_.cfg.inteiro("velFixa"), 1, 127);
+    const double s = estado_.cfg.numero("velSuave");
+    const double f = estado_.cfg.numero("velForte");
     double x;
     if (s > 0 && s < f)
         x = vel > s ? (16 + 111 * std::clamp((vel - s) / (f - s), 0.0, 1.0)) / 127 : vel * (16.0 / 127) / s;
@@ -214,10 +214,10 @@ void InterpreteMidi::_notaDeCalibracao(int vel) {
     const int forte = mediana(amostrasFortes);
     passoCalibracao = 0;
     if (forte - leve > 19) {
-        estado_.cfg["velSuave"] = leve;
-        estado_.cfg["velForte"] = forte;
+        estado_.cfg.definirInt("velSuave", leve, false);
+        estado_.cfg.definirInt("velForte", forte, false);
         msgCalibracao = idioma::t("Calibrado: o seu toque leve manda {0} e o forte {1}.", {leve, forte});
-        estado_.salvarCfg();
+        estado_.cfg.salvar();
     } else {
         msgCalibracao = idioma::t(
             "Não calibrou: o toque leve ({0}) e o forte ({1}) ficaram perto demais. Tente de novo com mais diferença.",
@@ -226,11 +226,11 @@ void InterpreteMidi::_notaDeCalibracao(int vel) {
 }
 
 void InterpreteMidi::zerarCalibracao() {
-    estado_.cfg["velSuave"] = 0;
-    estado_.cfg["velForte"] = 0;
+    estado_.cfg.definirInt("velSuave", 0, false);
+    estado_.cfg.definirInt("velForte", 0, false);
     passoCalibracao = 0;
     msgCalibracao = std::string();
-    estado_.salvarCfg();
+    estado_.cfg.salvar();
 }
 
 void InterpreteMidi::cancelarCalibracao() {
@@ -239,8 +239,8 @@ void InterpreteMidi::cancelarCalibracao() {
 }
 
 bool InterpreteMidi::calibrado() const {
-    const double s = estado_.cfgNumero("velSuave");
-    return s > 0 && estado_.cfgNumero("velForte") > s;
+    const double s = estado_.cfg.numero("velSuave");
+    return s > 0 && estado_.cfg.numero("velForte") > s;
 }
 
 // ---- Controllers ----
@@ -252,13 +252,13 @@ void InterpreteMidi::controle(int canal, int cc, int valor) {
 
     const std::optional<std::string> alvo = alvoAprendendo.valor();
     if (alvo && !alvo->empty() && !ehPedal(cc) && cc < 120) {
-        Json &m = estado_.cfg["mapa"];
-        if (!m.is_array()) m = Json::array();
+        Json m = mapa();
         tirarDoMapa(m, *alvo);
         m.push_back({{"alvo", *alvo}, {"cc", cc}, {"ch", canal + 1}, {"chA", canal + 1}});
+        estado_.cfg.definirLista("mapa", std::move(m), false);
         pickupAlvos.erase(*alvo);
         alvoAprendendo = std::nullopt;
-        estado_.salvarCfg();
+        estado_.cfg.salvar();
         return;
     }
 
@@ -288,7 +288,7 @@ void InterpreteMidi::controle(int canal, int cc, int valor) {
         estado_._aplicarRoda();
         break;
     case 7: {
-        const std::string modo = estado_.cfgTexto("cc7");
+        const std::string modo = estado_.cfg.texto("cc7");
         if (modo == "master") {
             estado_.setNorm("master.volume", 0.25 + 0.75 * valor / 127);
         } else if (modo == "canal") {
@@ -299,8 +299,8 @@ void InterpreteMidi::controle(int canal, int cc, int valor) {
         break;
     }
     case 64: {
-        const int v64 = estado_.cfgBool("pedalInvertido") ? 127 - valor : valor;
-        _sustain(estado_.cfgBool("meioPedal") ? v64 : (v64 < 64 ? 0 : 127));
+        const int v64 = estado_.cfg.booleano("pedalInvertido") ? 127 - valor : valor;
+        _sustain(estado_.cfg.booleano("meioPedal") ? v64 : (v64 < 64 ? 0 : 127));
         break;
     }
     case 66: _sostenuto(valor > 63); break;
@@ -343,8 +343,8 @@ void InterpreteMidi::pitchBend(int valor) {
 
 const Json &InterpreteMidi::mapa() const {
     static const Json vazio = Json::array();
-    const auto it = estado_.cfg.find("mapa");
-    return it != estado_.cfg.end() && it->is_array() ? *it : vazio;
+    const Json &m = estado_.cfg.valor("mapa");
+    return m.is_array() ? m : vazio;
 }
 
 std::optional<Json> InterpreteMidi::mapaDe(const std::string &alvo) const {
@@ -359,20 +359,19 @@ std::optional<std::string> InterpreteMidi::aprender(const std::string &alvo) {
 }
 
 void InterpreteMidi::esquecerAlvo(const std::string &alvo) {
-    Json &m = estado_.cfg["mapa"];
-    if (!m.is_array()) m = Json::array();
+    Json m = mapa();
     tirarDoMapa(m, alvo);
+    estado_.cfg.definirLista("mapa", std::move(m), false);
     pickupAlvos.erase(alvo);
-    estado_.salvarCfg();
+    estado_.cfg.salvar();
 }
 
 void InterpreteMidi::canalDoMapa(const std::string &alvo, int canal) {
-    Json &m = estado_.cfg["mapa"];
-    if (!m.is_array()) return;
+    Json m = mapa();
     for (auto &e : m) {
         if (alvoDe(e) != alvo) continue;
         e["ch"] = std::clamp(canal, 0, 16);
-        estado_.salvarCfg();
+        estado_.cfg.definirLista("mapa", std::move(m));
         return;
     }
 }
@@ -393,7 +392,7 @@ void InterpreteMidi::_aplicarMapa(const std::string &alvo, int valor) {
         return;
     }
     const double x = valor / 127.0;
-    if (estado_.cfgBool("pickup")) {
+    if (estado_.cfg.booleano("pickup")) {
         const double n = estado_.norm(alvo);
         const auto r = pickupAlvos.find(alvo);
         const bool emPasso =
@@ -435,14 +434,14 @@ void InterpreteMidi::executarAcao(const std::string &acao) {
 void InterpreteMidi::programa(int canal, int programa) {
     if (!dentro(canal, 0, 15) || !dentro(programa, 0, 127)) return;
     _atividade("PROGRAM " + std::to_string(programa + 1) + "  ch " + std::to_string(canal + 1));
-    if (!estado_.cfgBool("programChange")) return;
+    if (!estado_.cfg.booleano("programChange")) return;
     // The keyboard echoing the bank and program we just sent must not switch again.
     const std::int64_t desde = relogio_.cronometroUs() - ultimaSaidaMidi;
     if ((desde < 0 || desde > 299'999) && comandos_) comandos_->carregarProgramaMidi(programa);
 }
 
 void InterpreteMidi::tickRelogio() {
-    if (!estado_.cfgBool("clockIn")) return;
+    if (!estado_.cfg.booleano("clockIn")) return;
     const std::int64_t t = relogio_.cronometroUs();
     if (!ticksRelogio.empty() && (t < ticksRelogio.back() || t - ticksRelogio.back() > 500'000)) ticksRelogio.clear();
     ticksRelogio.push_back(t);

@@ -107,8 +107,7 @@ Medicao::Medicao(Ligacoes ligacoes) : lig_(std::move(ligacoes)) {}
 
 Medicao &Medicao::i() {
     static Medicao medicao(Ligacoes{
-        []() -> Json & { return Estado::i().cfg; },
-        [] { Estado::i().salvarCfg(); },
+        []() -> Configuracao & { return Estado::i().cfg; },
         []() -> NucleoAnalytics & { return Servicos::i().nucleoAnalytics(); },
         []() -> ClienteAnalytics & { return Servicos::i().clienteAnalytics(); },
         [](const std::string &ref) { return Biblioteca::i().item(ref); },
@@ -157,23 +156,18 @@ Tarefa<bool> Medicao::_regiaoExige() {
 }
 
 std::optional<bool> Medicao::escolha() const {
-    const Json &cfg = lig_.cfg();
-    const auto it = cfg.find("medir");
-    if (it == cfg.end()) return std::nullopt;
-    return it->is_boolean() && it->get<bool>();
+    const Configuracao &cfg = lig_.cfg();
+    if (!cfg.contem("medir")) return std::nullopt;
+    return cfg.booleano("medir");
 }
 
 std::string Medicao::_identificador() {
-    Json &cfg = lig_.cfg();
-    const auto it = cfg.find("medirId");
-    if (it != cfg.end() && it->is_string()) {
-        const std::string guardado = it->get<std::string>();
-        const QUuid uuid = QUuid::fromString(QString::fromStdString(guardado));
-        if (!uuid.isNull() && uuid.toString(QUuid::WithoutBraces).toStdString() == guardado) return guardado;
-    }
+    Configuracao &cfg = lig_.cfg();
+    const std::string guardado = cfg.texto("medirId");
+    const QUuid uuid = QUuid::fromString(QString::fromStdString(guardado));
+    if (!uuid.isNull() && uuid.toString(QUuid::WithoutBraces).toStdString() == guardado) return guardado;
     std::string novo = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    cfg["medirId"] = novo;
-    lig_.salvarCfg();
+    cfg.definirTexto("medirId", novo);
     return novo;
 }
 
@@ -189,24 +183,20 @@ Tarefa<void> Medicao::aplicar() {
     _noCliente([&] { cliente->definirConsentimento(ligada); });
     _noCliente([&] { cliente->definirColeta(ligada); });
     if (!ligada) co_return;
-    const Json &cfg = lig_.cfg();
-    const auto idioma = cfg.find("idioma");
-    const std::string valor = idioma != cfg.end() && idioma->is_string() ? cortar(*idioma) : "auto";
+    const std::string valor = cortar(lig_.cfg().texto("idioma"));
     _noCliente([&] { cliente->propriedade("idioma_app", valor); });
 }
 
 Tarefa<void> Medicao::responder(bool permitir) {
-    Json &cfg = lig_.cfg();
-    const auto marcado = cfg.find("medirMarcado");
-    const bool primeira = marcado == cfg.end() || *marcado != true;
-    cfg["medir"] = permitir;
-    if (!permitir) cfg.erase("medirId");
-    lig_.salvarCfg();
+    Configuracao &cfg = lig_.cfg();
+    const bool primeira = !cfg.booleano("medirMarcado");
+    cfg.definirBool("medir", permitir, false);
+    if (!permitir) cfg.apagar("medirId", false);
+    cfg.salvar();
     pedirConsentimento = false;
     co_await aplicar();
     if (!permitir || !primeira) co_return;
-    lig_.cfg()["medirMarcado"] = true;
-    lig_.salvarCfg();
+    lig_.cfg().definirBool("medirMarcado", true);
     evento("consentimento_aceito");
 }
 

@@ -18,6 +18,8 @@
 
 namespace nucleo {
 
+class Configuracao;
+
 // The country code of a region lookup's body ("loc=DE" on a line of its own);
 // none when the body is not UTF-8 or names none.
 std::optional<std::string> paisDoTraco(std::string_view corpo);
@@ -30,9 +32,8 @@ class Medicao {
 public:
     // What Medicao needs of the rest of the app.
     struct Ligacoes {
-        // The configuration it reads and edits ("medir", "medirMarcado", "medirId", "idioma").
-        std::function<Json &()> cfg;
-        std::function<void()> salvarCfg;
+        // The configuration it reads and changes ("medir", "medirMarcado", "medirId", "idioma").
+        std::function<Configuracao &()> cfg;
         std::function<NucleoAnalytics &()> nucleo;
         std::function<ClienteAnalytics &()> cliente;
         // The library's entry for a reference, when it lists one.

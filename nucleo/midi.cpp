@@ -29,20 +29,19 @@ Tarefa<bool> dentroDe(Tarefa<void> t, std::chrono::milliseconds limite, QObject 
     return p.tarefa();
 }
 
-// The list under chave, made a list first when it is anything else.
-Json &lista(Json &cfg, const char *chave) {
-    Json &l = cfg[chave];
-    if (!l.is_array()) l = Json::array();
+// The devices switched off, without id.
+Json semId(const Configuracao &cfg, const std::string &id) {
+    Json l = cfg.valor("midiDesligados");
+    if (!l.is_array()) return Json::array();
+    l.erase(std::remove(l.begin(), l.end(), Json(id)), l.end());
     return l;
 }
 
-Json &mapa(Json &cfg, const char *chave) {
-    Json &m = cfg[chave];
-    if (!m.is_object()) m = Json::object();
-    return m;
+// The remembered Bluetooth devices.
+Json conhecidos(const Configuracao &cfg) {
+    const Json &m = cfg.valor("bleConhecidos");
+    return m.is_object() ? m : Json::object();
 }
-
-void removerDaLista(Json &l, const std::string &id) { l.erase(std::remove(l.begin(), l.end(), Json(id)), l.end()); }
 
 }  // namespace
 
@@ -54,7 +53,7 @@ Midi::Midi(DispositivosMidi &servico, CentralBluetooth &bluetooth, Ligacoes liga
 
 Midi &Midi::i() {
     static Midi midi(Servicos::i().dispositivosMidi(), Servicos::i().bluetooth(),
-                     Ligacoes{[]() -> Json & { return Estado::i().cfg; }, [] { Estado::i().salvarCfg(); },
+                     Ligacoes{[]() -> Configuracao & { return Estado::i().cfg; },
                               [](const BytesMidi &bytes) { Estado::i().mensagem(bytes); },
                               [](const std::string &nome, const ParametrosAnalytics &parametros) {
                                   Medicao::i().evento(nome, parametrosJson(parametros));
@@ -62,24 +61,18 @@ Midi &Midi::i() {
     return midi;
 }
 
-bool Midi::cfgLigado(const char *chave) const {
-    const Json &cfg = lig_.cfg();
-    const auto it = cfg.find(chave);
-    return it != cfg.end() && it->is_boolean() && it->get<bool>();
-}
+bool Midi::cfgLigado(const char *chave) const { return lig_.cfg().booleano(chave); }
 
 bool Midi::desligadoPeloId(const std::string &id) const {
-    const Json &cfg = lig_.cfg();
-    const auto it = cfg.find("midiDesligados");
-    return it != cfg.end() && it->is_array() && std::find(it->begin(), it->end(), Json(id)) != it->end();
+    const Json &l = lig_.cfg().valor("midiDesligados");
+    return l.is_array() && std::find(l.begin(), l.end(), Json(id)) != l.end();
 }
 
 bool Midi::ligado(const DispositivoMidi &d) const { return !desligadoPeloId(d.id); }
 
 bool Midi::conhecido(const DispositivoMidi &d) const {
-    const Json &cfg = lig_.cfg();
-    const auto it = cfg.find("bleConhecidos");
-    return it != cfg.end() && it->is_object() && it->contains(d.id);
+    const Json &m = lig_.cfg().valor("bleConhecidos");
+    return m.is_object() && m.contains(d.id);
 }
 
 bool Midi::conectando(const DispositivoMidi &d) const {
@@ -164,9 +157,7 @@ Tarefa<void> Midi::conectarAuto(DispositivoMidi d) {
 }
 
 void Midi::enviar(const BytesMidi &bytes) {
-    const Json &cfg = lig_.cfg();
-    const auto it = cfg.find("midiOutDev");
-    const std::string alvo = it != cfg.end() && it->is_string() ? it->get<std::string>() : std::string();
+    const std::string alvo = lig_.cfg().texto("midiOutDev");
     for (const DispositivoMidi &d : saidas()) {
         if (!alvo.empty() && d.id != alvo) continue;
         try {
@@ -189,17 +180,18 @@ std::vector<DispositivoMidi> Midi::saidas() const {
 }
 
 Tarefa<void> Midi::alternar(DispositivoMidi d) {
-    Json &desligados = lista(lig_.cfg(), "midiDesligados");
-    if (desligadoPeloId(d.id)) {
-        removerDaLista(desligados, d.id);
-    } else {
-        desligados.push_back(d.id);
+    Configuracao &cfg = lig_.cfg();
+    Json desligados = semId(cfg, d.id);
+    const bool desligar = !desligadoPeloId(d.id);
+    if (desligar) desligados.push_back(d.id);
+    cfg.definirLista("midiDesligados", std::move(desligados), false);
+    if (desligar) {
         try {
             servico_.desconectar(d.id);
         } catch (const std::exception &) {
         }
     }
-    lig_.salvarCfg();
+    cfg.salvar();
     republicar();
     co_await atualizar();
 }
@@ -207,14 +199,16 @@ Tarefa<void> Midi::alternar(DispositivoMidi d) {
 Tarefa<void> Midi::conectarBluetooth(DispositivoMidi d, bool automatico) {
     if (emConexao_.count(d.id) || d.conexao == Conexao::conectado) co_return;
     emConexao_.insert(d.id);
-    removerDaLista(lista(lig_.cfg(), "midiDesligados"), d.id);
+    // Stored with the device once it connects.
+    lig_.cfg().definirLista("midiDesligados", semId(lig_.cfg(), d.id), false);
     if (!automatico) msgBt = std::nullopt;
     republicar();
     std::exception_ptr falha;
     try {
         co_await servico_.conectar(d.id, limiteConexaoBle);
-        mapa(lig_.cfg(), "bleConhecidos")[d.id] = d.nome;
-        lig_.salvarCfg();
+        Json m = conhecidos(lig_.cfg());
+        m[d.id] = d.nome;
+        lig_.cfg().definirMapa("bleConhecidos", std::move(m));
         lig_.evento("midi_conectado", {{"transporte", std::string("bluetooth")},
                                        {"automatico", std::string(automatico ? "true" : "false")}});
     } catch (...) {
@@ -246,8 +240,7 @@ Tarefa<void> Midi::conectarBluetooth(DispositivoMidi d, bool automatico) {
 Tarefa<void> Midi::procurarBluetooth() {
     msgBt = std::nullopt;
     if (!cfgLigado("bluetooth")) {
-        lig_.cfg()["bluetooth"] = true;
-        lig_.salvarCfg();
+        lig_.cfg().definirBool("bluetooth", true);
         configurarTransportes();
         assinar();
     }
@@ -315,8 +308,7 @@ Tarefa<void> Midi::desligarBluetooth() {
     }
     bt_.aoMudarRadio({});
     ouvindoRadio_ = false;
-    lig_.cfg()["bluetooth"] = false;
-    lig_.salvarCfg();
+    lig_.cfg().definirBool("bluetooth", false);
     configurarTransportes();
     assinar();
     estadoBt = Bt::desligado;
@@ -325,8 +317,9 @@ Tarefa<void> Midi::desligarBluetooth() {
 }
 
 Tarefa<void> Midi::esquecerBluetooth(DispositivoMidi d) {
-    mapa(lig_.cfg(), "bleConhecidos").erase(d.id);
-    lig_.salvarCfg();
+    Json m = conhecidos(lig_.cfg());
+    m.erase(d.id);
+    lig_.cfg().definirMapa("bleConhecidos", std::move(m));
     try {
         servico_.desconectar(d.id);
     } catch (const std::exception &) {

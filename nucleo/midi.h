@@ -27,6 +27,8 @@
 
 namespace nucleo {
 
+class Configuracao;
+
 // Bluetooth MIDI as the settings show it.
 enum class Bt : std::uint8_t { desligado, iniciando, procurando, erro, radioDesligado, semPermissao, semSuporte };
 
@@ -35,10 +37,9 @@ class Midi : public QObject {
 public:
     // What Midi needs of the rest of the app.
     struct Ligacoes {
-        // The configuration it reads and edits ("midiDesligados", "bluetooth",
+        // The configuration it reads and changes ("midiDesligados", "bluetooth",
         // "bleConhecidos", "portaVirtual", "midiOutDev").
-        std::function<Json &()> cfg;
-        std::function<void()> salvarCfg;
+        std::function<Configuracao &()> cfg;
         // Every message from a device that is not switched off.
         std::function<void(const BytesMidi &)> receber;
         std::function<void(const std::string &nome, const ParametrosAnalytics &)> evento =

@@ -74,7 +74,7 @@ Motor &Motor::i() {
 bool Motor::ligar() {
     if (ligado_) return true;
     tentou_ = true;
-    nativo::se_android_modo(estado_.cfgBool("androidBaixa") ? 1 : 0);
+    nativo::se_android_modo(estado_.cfg.booleano("androidBaixa") ? 1 : 0);
     const int r = nativo::se_init(0, estado_.blocoAudio(), 0);
     if (r <= 0) {
         erroMotor_ = idioma::preencher("não foi possível abrir a saída de áudio (código {0})", {r});

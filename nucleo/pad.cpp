@@ -38,16 +38,17 @@ Pad::~Pad() { estado_.definirPad(nullptr); }
 // ---- Settings ----
 
 const Json *Pad::valor(const char *chave) const {
-    const auto mapa = estado_.cfg.find("pad");
-    if (mapa == estado_.cfg.end() || !mapa->is_object()) return nullptr;
-    const auto it = mapa->find(chave);
-    return it == mapa->end() ? nullptr : &*it;
+    const Json &mapa = estado_.cfg.valor("pad");
+    if (!mapa.is_object()) return nullptr;
+    const auto it = mapa.find(chave);
+    return it == mapa.end() ? nullptr : &*it;
 }
 
-Json &Pad::mapa() {
-    Json &m = estado_.cfg["pad"];
+void Pad::_guardar(const char *chave, Json v) {
+    Json m = estado_.cfg.valor("pad");
     if (!m.is_object()) m = Json::object();
-    return m;
+    m[chave] = std::move(v);
+    estado_.cfg.definirMapa("pad", std::move(m));
 }
 
 bool Pad::ligado() const {
@@ -92,8 +93,8 @@ std::array<int, 3> Pad::notas() const {
     return {raiz, raiz + 7, raiz + (voz() == "159" ? 14 : 12)};
 }
 
-void Pad::_gravar() {
-    estado_.salvarCfg();
+void Pad::_gravar(const char *chave, Json v) {
+    _guardar(chave, std::move(v));
     contadorPad.incrementar();
 }
 
@@ -140,8 +141,7 @@ void Pad::cancelarSoltura() {
 void Pad::alternar() { ligado() ? desligar() : ligar(); }
 
 void Pad::ligar() {
-    mapa()["on"] = true;
-    _gravar();
+    _gravar("on", true);
     estado_.uso.evento("pad_ligado", {{"tom", std::to_string(tom())}, {"voz", voz()}});
     cancelarSoltura();
     porta_.param(SE_PARAM_PAD_FADE, fade());
@@ -160,8 +160,7 @@ void Pad::ligar() {
 }
 
 void Pad::desligar() {
-    mapa()["on"] = false;
-    _gravar();
+    _gravar("on", false);
     porta_.param(SE_PARAM_PAD_FADE, fade());
     porta_.param(SE_PARAM_PAD_ON, 0);
     cancelarSoltura();
@@ -191,43 +190,37 @@ void Pad::_retocar() {
 }
 
 void Pad::definirTom(int t) {
-    mapa()["tom"] = std::clamp(t, 0, 11);
-    _gravar();
+    _gravar("tom", std::clamp(t, 0, 11));
     _retocar();
 }
 
 void Pad::definirOitava(int o) {
-    mapa()["oitava"] = std::clamp(o, -2, 1);
-    _gravar();
+    _gravar("oitava", std::clamp(o, -2, 1));
     _retocar();
 }
 
 void Pad::definirVoz(const std::string &v) {
     if (v != "158" && v != "159") return;
-    mapa()["voz"] = v;
-    _gravar();
+    _gravar("voz", v);
     _retocar();
 }
 
 void Pad::definirFade(double s) {
     if (!std::isfinite(s)) return;
-    mapa()["fade"] = umaCasa(s);
-    _gravar();
+    _gravar("fade", umaCasa(s));
     porta_.param(SE_PARAM_PAD_RELEASE, fade());
     porta_.param(SE_PARAM_PAD_FADE, fade());
 }
 
 void Pad::definirVolume(double db) {
     if (!std::isfinite(db)) return;
-    mapa()["vol"] = umaCasa(db);
-    _gravar();
+    _gravar("vol", umaCasa(db));
     porta_.param(SE_PARAM_PAD_VOLUME, volume());
 }
 
 Tarefa<void> Pad::definirTimbre(const std::string &r) {
     if (r.empty()) co_return;
-    mapa()["ref"] = r;
-    _gravar();
+    _gravar("ref", r);
     const auto carga = carregarTimbre();
     co_await carga;
 }
@@ -274,7 +267,7 @@ Tarefa<void> Pad::carregarTimbre() {
     porNoMotor(inst);
     largar(antigo);
     porta_.param(SE_PARAM_PAD_RELEASE, fade());
-    porta_.param(SE_PARAM_PAD_POLYPHONY, estado_.cfgNumero("poly"));
+    porta_.param(SE_PARAM_PAD_POLYPHONY, estado_.cfg.numero("poly"));
     timbre = SlotInfo{
         r,     inst->nome, idioma::preencher("{0} ZONAS · {1}", {inst->regioes.size(), util::fmtBytes(inst->bytes)}),
         false, 0,          std::nullopt};
@@ -285,10 +278,7 @@ Tarefa<void> Pad::carregarTimbre() {
 }
 
 Tarefa<void> Pad::restaurar() {
-    if (ligado()) {
-        mapa()["on"] = false;
-        estado_.salvarCfg();
-    }
+    if (ligado()) _guardar("on", false);
     contadorPad.incrementar();
     const auto carga = carregarTimbre();
     co_await carga;
@@ -300,7 +290,7 @@ void Pad::sincronizar() {
     porta_.param(SE_PARAM_PAD_VOLUME, volume());
     porta_.param(SE_PARAM_PAD_RELEASE, fade());
     porta_.param(SE_PARAM_PAD_FADE, fade());
-    porta_.param(SE_PARAM_PAD_POLYPHONY, estado_.cfgNumero("poly"));
+    porta_.param(SE_PARAM_PAD_POLYPHONY, estado_.cfg.numero("poly"));
     if (!instrumento_) return;
     porNoMotor(instrumento_);
     if (!ligado()) return;
@@ -317,8 +307,7 @@ void Pad::parar() {
     porta_.param(SE_PARAM_PAD_RESET, 0);
     porta_.param(SE_PARAM_PAD_ON, 0);
     if (!ligado()) return;
-    mapa()["on"] = false;
-    _gravar();
+    _gravar("on", false);
 }
 
 void Pad::reatacar() {

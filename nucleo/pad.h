@@ -81,8 +81,9 @@ public:
 
 private:
     const Json *valor(const char *chave) const;
-    Json &mapa();
-    void _gravar();
+    // One setting into the stored map, saved; _gravar also tells the pad's screens.
+    void _guardar(const char *chave, Json v);
+    void _gravar(const char *chave, Json v);
     void _tocar(const std::vector<int> &notas);
     void _soltar();
     void _retocar();

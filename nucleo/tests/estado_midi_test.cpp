@@ -105,7 +105,7 @@ TEST_F(EstadoMidi, MensagensCruasEntramNotasDoMotorSaem) {
         Estado e;
         e.porta().ligar();
         for (const auto &[k, v] : c.params) e.set(k, v);
-        for (const auto &[k, v] : c.cfg) e.cfg[k] = v;
+        for (const auto &[k, v] : c.cfg) e.cfg.definir(k, v, false);
         for (const auto &b : c.entrada) e.mensagem(b);
         std::vector<Chamada> feitas;
         for (const auto &ch : m.chamadas)
@@ -197,8 +197,8 @@ TEST_F(EstadoMidi, ACalibracaoGuardaMedianasClarasERecusaAsProximasDemais) {
         EXPECT_EQ(e.midi().msgCalibracao.valor(), c.msg);
         EXPECT_EQ(e.calibrado(), c.guarda);
     }
-    estado.cfg["velSuave"] = 30;
-    estado.cfg["velForte"] = 100;
+    estado.cfg.definir("velSuave", 30, false);
+    estado.cfg.definir("velForte", 100, false);
     estado.iniciarCalibracao();
     estado.noteOn(0, 60, 20);
     EXPECT_EQ(midi.msgCalibracao.valor(), "LEVE: 1 de 6 (veio 20)");
@@ -220,8 +220,8 @@ TEST_F(EstadoMidi, SustainMeioPedalEInversao) {
         MotorFalso m;
         Estado e;
         e.porta().ligar();
-        e.cfg["meioPedal"] = c.meio;
-        e.cfg["pedalInvertido"] = c.invertido;
+        e.cfg.definir("meioPedal", c.meio, false);
+        e.cfg.definir("pedalInvertido", c.invertido, false);
         e.mensagem({0xB0, 64, std::uint8_t(c.valor)});
         const float nivel = float(c.nivel / 127.0);
         std::vector<Chamada> esperado;
@@ -266,7 +266,7 @@ TEST_F(EstadoMidi, PedalSuaveRodaDeModulacaoVolumeEControladoresParaAsCamadas) {
     estado.controle(1, 7, 127);  // "canal": the layers on channel 2 only
     EXPECT_EQ(estado.v("sample.level"), 10);
     EXPECT_EQ(estado.v("piano.level"), 8.2);
-    estado.cfg["cc7"] = "master";
+    estado.cfg.definir("cc7", "master", false);
     estado.controle(0, 7, 0);
     EXPECT_NEAR(estado.norm("master.volume"), 0.25, 1e-9);
     EXPECT_EQ(midi.ultimoCC.valor(), (InterpreteMidi::UltimoCC{7, 1, 0}));
@@ -322,8 +322,9 @@ TEST_F(EstadoMidi, AprenderEDepoisMoverOControlador) {
 }
 
 TEST_F(EstadoMidi, RetomadaSuaveEBotoes) {
-    estado.cfg["pickup"] = true;
-    estado.cfg["mapa"] = Json::parse(R"([{"alvo":"synth.res","cc":20,"ch":0},{"alvo":"fx1.on","cc":21,"ch":0}])");
+    estado.cfg.definir("pickup", true, false);
+    estado.cfg.definir("mapa", Json::parse(R"([{"alvo":"synth.res","cc":20,"ch":0},{"alvo":"fx1.on","cc":21,"ch":0}])"),
+                       false);
     estado.setNorm("synth.res", 0.5);
     const auto cc = [&](double x) { estado.controle(0, 20, int(std::lround(x * 127))); };
     cc(0.1);
@@ -346,8 +347,11 @@ TEST_F(EstadoMidi, RetomadaSuaveEBotoes) {
 TEST_F(EstadoMidi, UmaAcaoDisparaUmaVezPorToque) {
     ComandosGravados comandos;
     midi.definirComandos(&comandos);
-    estado.cfg["mapa"] = Json::parse(
-        R"([{"alvo":"acao:proximo","cc":30,"ch":0},{"alvo":"acao:setup10","cc":31,"ch":0},{"alvo":"acao:setupx","cc":32,"ch":0}])");
+    estado.cfg.definir(
+        "mapa",
+        Json::parse(
+            R"([{"alvo":"acao:proximo","cc":30,"ch":0},{"alvo":"acao:setup10","cc":31,"ch":0},{"alvo":"acao:setupx","cc":32,"ch":0}])"),
+        false);
     for (int v : {127, 127, 0, 127}) estado.controle(0, 30, v);
     EXPECT_EQ(comandos.passos, 2);
     estado.controle(0, 31, 127);
@@ -380,7 +384,7 @@ TEST_F(EstadoMidi, TrocaDeProgramaComSelecaoDeBanco) {
     midi.ultimaSaidaMidi = relogio.cronometroUs() - 300'000;
     estado.mensagem({0xC0, 7});
     EXPECT_EQ(programas, (std::vector<int>{4, 7}));
-    estado.cfg["programChange"] = false;
+    estado.cfg.definir("programChange", false, false);
     estado.mensagem({0xC0, 8});
     EXPECT_EQ(programas.size(), 2u);
 }

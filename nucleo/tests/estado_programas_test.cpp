@@ -73,10 +73,10 @@ TEST_F(ProgramasTeste, SeamlessLigadoSemPanicoECamadasNaTrocaSuave) {
 
     // Without seamless switching the layers go silent first; the pad sounds on.
     Pad pad(estado, lib.b, relogio);
-    estado.cfg["pad"] = {{"ref", "f:c"}};
+    estado.cfg.definir("pad", {{"ref", "f:c"}}, false);
     pad.ligar();
     apoio::rodarAte([&] { return !pad.notasSoando().empty() && motor.de("se_note_on").size() == 3; });
-    estado.cfg["seamless"] = false;
+    estado.cfg.definir("seamless", false, false);
     motor.chamadas.clear();
     aplicar("f03");
     EXPECT_EQ(panicos(), 1);
@@ -131,7 +131,7 @@ TEST_F(ProgramasTeste, MidiOutSaiEOEcoDoTecladoEIgnorado) {
     EXPECT_EQ(estado.presetAtual.valor(), "f03");
     // Switched off: nothing goes out.
     servico.enviados.clear();
-    estado.cfg["midiOut"] = false;
+    estado.cfg.definir("midiOut", false, false);
     aplicar(u);
     EXPECT_TRUE(servico.enviados.empty());
 }
@@ -470,7 +470,7 @@ TEST_F(ProgramasTeste, ProgramasSetlistESetupsVoltamDoArmazem) {
     estado.definirMidiOut("f02", {MensagemMidi{{"ch", 1}, {"pc", 9}}});
     estado.naSetlist(u, true);
     estado.salvarSetup(3, "palco");
-    estado.cfg["idioma"] = "pt";  // restoring applies the stored language to the whole process
+    estado.cfg.definir("idioma", "pt", false);  // restoring applies the stored language to the whole process
     estado.salvarCfg();
     Estado outro{relogio};
     outro.definirPreferencias(&prefs);
@@ -485,7 +485,7 @@ TEST_F(ProgramasTeste, ProgramasSetlistESetupsVoltamDoArmazem) {
 
 TEST_F(ProgramasTeste, MidiChegaAsOperacoes) {
     Pad pad(estado, lib.b, relogio);
-    estado.cfg["pad"] = {{"ref", "f:c"}};
+    estado.cfg.definir("pad", {{"ref", "f:c"}}, false);
     const std::string u = programa("um");
     // Program change: a program of the active list; past its end, nothing.
     estado.mensagem({0xC0, 1});

@@ -1,4 +1,5 @@
 #include "nucleo/estado.h"
+#include "cfg_guardada.h"
 #include "motor_falso.h"
 #include "nucleo/biblioteca.h"
 #include "preferencias_memoria.h"
@@ -119,7 +120,7 @@ TEST_F(EstadoComMotor, AfinacaoERoda) {
 }
 
 TEST_F(EstadoComMotor, SincronizarReenviaTudoEmOrdem) {
-    estado.cfg["poly"] = 64;
+    apoio::cfgGuardada(estado.cfg, {{"poly", 64}});
     estado.sincronizar();
     const auto ps = motor.de("se_param");
     std::size_t comId = 0;

@@ -1,6 +1,8 @@
 #include "nucleo/medicao.h"
 #include "analytics_falso.h"
 #include "apoio.h"
+#include "cfg_guardada.h"
+#include "nucleo/configuracao.h"
 
 #include <QUuid>
 
@@ -30,8 +32,8 @@ bool ehUuid(const Json &v) {
 
 class MedicaoTeste : public ::testing::Test {
 protected:
-    Json cfg = Json::object();
     int salvos = 0;
+    Configuracao cfg{Configuracao::Ligacoes{.salvar = [this] { ++salvos; }}};
     apoio::NucleoAnalyticsFalso nucleo;
     apoio::ClienteAnalyticsFalso cliente;
     std::map<std::string, ItemBiblioteca> itens;
@@ -40,8 +42,7 @@ protected:
     // A new run over the same configuration.
     Medicao &medicao() {
         m = std::make_unique<Medicao>(Medicao::Ligacoes{
-            [this]() -> Json & { return cfg; },
-            [this] { ++salvos; },
+            [this]() -> Configuracao & { return cfg; },
             [this]() -> NucleoAnalytics & { return nucleo; },
             [this]() -> ClienteAnalytics & { return cliente; },
             [this](const std::string &ref) -> std::optional<ItemBiblioteca> {
@@ -88,8 +89,7 @@ TEST_F(MedicaoTeste, ConsentimentoPelaRespostaGuardadaEPelaRegiao) {
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        cfg = Json::object();
-        if (!c.medir.is_null()) cfg["medir"] = c.medir;
+        cfg.restaurar(c.medir.is_null() ? Json::object() : Json{{"medir", c.medir}});
         nucleo.corpo = c.corpo;
         nucleo.consultas = 0;
         Medicao &med = iniciada();
@@ -142,15 +142,15 @@ TEST_F(MedicaoTeste, NadaAntesDoConsentimentoEAceiteSoNaPrimeiraVez) {
     med.tela(1);
     med.timbre(0, "f:piano");
     EXPECT_TRUE(cliente.registros.empty());
-    EXPECT_FALSE(cfg.contains("medirId"));
+    EXPECT_FALSE(cfg.contem("medirId"));
 
     apoio::esperar(med.responder(true));
     EXPECT_TRUE(med.ativa.valor());
     EXPECT_FALSE(med.pedirConsentimento.valor());
-    EXPECT_EQ(cfg["medir"], true);
-    EXPECT_EQ(cfg["medirMarcado"], true);
-    ASSERT_TRUE(ehUuid(cfg["medirId"]));
-    EXPECT_EQ(cliente.identificadores.back(), cfg["medirId"].get<std::string>());
+    EXPECT_EQ(cfg.valor("medir"), true);
+    EXPECT_EQ(cfg.valor("medirMarcado"), true);
+    ASSERT_TRUE(ehUuid(cfg.valor("medirId")));
+    EXPECT_EQ(cliente.identificadores.back(), cfg.valor("medirId").get<std::string>());
     EXPECT_EQ(cliente.nomes(), (std::vector<std::string>{"prop:idioma_app", "consentimento_aceito"}));
     EXPECT_EQ(std::get<std::string>(ultimo("prop:idioma_app").at("valor")), "auto");
     med.evento("panico");
@@ -169,7 +169,7 @@ TEST_F(MedicaoTeste, NadaAntesDoConsentimentoEAceiteSoNaPrimeiraVez) {
     EXPECT_FALSE(m->ativa.valor());
     EXPECT_FALSE(cliente.coletas.back());
     EXPECT_FALSE(cliente.consentimentos.back());
-    EXPECT_FALSE(cfg.contains("medirId"));
+    EXPECT_FALSE(cfg.contem("medirId"));
     m->evento("panico");
     EXPECT_EQ(cliente.registros.size(), antes);
 
@@ -182,30 +182,30 @@ TEST_F(MedicaoTeste, NadaAntesDoConsentimentoEAceiteSoNaPrimeiraVez) {
 }
 
 TEST_F(MedicaoTeste, IdentificadorGuardadoEntreExecucoesETrocadoQuandoNaoEUuid) {
-    cfg["medir"] = true;
+    cfg.definir("medir", true, false);
     iniciada();
-    const Json id = cfg["medirId"];
+    const Json id = cfg.valor("medirId");
     ASSERT_TRUE(ehUuid(id));
     iniciada();
-    EXPECT_EQ(cfg["medirId"], id);
+    EXPECT_EQ(cfg.valor("medirId"), id);
     EXPECT_EQ(cliente.identificadores, (std::vector<std::string>{id, id}));
 
     for (const Json &ruim : {Json("maquina-01"), Json(42), Json("{" + id.get<std::string>() + "}")}) {
-        cfg["medirId"] = ruim;
+        apoio::cfgGuardada(cfg, {{"medirId", ruim}});
         iniciada();
-        EXPECT_TRUE(ehUuid(cfg["medirId"])) << ruim;
-        EXPECT_NE(cfg["medirId"], id);
+        EXPECT_TRUE(ehUuid(cfg.valor("medirId"))) << ruim;
+        EXPECT_NE(cfg.valor("medirId"), id);
     }
 }
 
 TEST_F(MedicaoTeste, IdiomaVaiComoPropriedadeDoUsuario) {
-    cfg = {{"medir", true}, {"idioma", "es"}};
+    cfg.restaurar({{"medir", true}, {"idioma", "es"}});
     iniciada();
     EXPECT_EQ(std::get<std::string>(ultimo("prop:idioma_app").at("valor")), "es");
 }
 
 TEST_F(MedicaoTeste, ParametrosConvertidosEForaDaTabelaDescartados) {
-    cfg["medir"] = true;
+    cfg.definir("medir", true, false);
     Medicao &med = iniciada();
     const std::string longo(100, 'x');
     std::string acentuado;
@@ -242,7 +242,7 @@ TEST_F(MedicaoTeste, ParametrosConvertidosEForaDaTabelaDescartados) {
 }
 
 TEST_F(MedicaoTeste, NomesDasTelas) {
-    cfg["medir"] = true;
+    cfg.definir("medir", true, false);
     Medicao &med = iniciada();
     for (int i : {0, 1, 2, 3, 4, 7, -1}) med.tela(i);
     std::vector<std::string> telas;
@@ -255,7 +255,7 @@ TEST_F(MedicaoTeste, NomesDasTelas) {
 }
 
 TEST_F(MedicaoTeste, OrigemECategoriaDoTimbre) {
-    cfg["medir"] = true;
+    cfg.definir("medir", true, false);
     ItemBiblioteca embutido;
     embutido.embutido = true;
     embutido.categoria = "Pianos";
@@ -286,7 +286,7 @@ TEST_F(MedicaoTeste, OrigemECategoriaDoTimbre) {
 }
 
 TEST_F(MedicaoTeste, TecladoDaTelaUmaVezPorExecucao) {
-    cfg["medir"] = true;
+    cfg.definir("medir", true, false);
     Medicao &med = iniciada();
     med.tecladoTela();
     med.tecladoTela();

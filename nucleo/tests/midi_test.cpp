@@ -3,6 +3,7 @@
 #include "bluetooth_falso.h"
 #include "dispositivos_midi_falsos.h"
 #include "midi_falso.h"
+#include "nucleo/configuracao.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,8 @@ using apoio::dispositivo;
 
 class MidiTeste : public ::testing::Test {
 protected:
-    Json cfg = {
-        {"midiDesligados", Json::array()}, {"bluetooth", false}, {"bleConhecidos", Json::object()}, {"midiOutDev", ""}};
     int salvos = 0;
+    Configuracao cfg{Configuracao::Ligacoes{.salvar = [this] { ++salvos; }}};
     std::vector<BytesMidi> recebidos;
     std::vector<std::pair<std::string, ParametrosAnalytics>> eventos;
     apoio::DispositivosMidiFalsos servico;
@@ -31,7 +31,7 @@ protected:
     void criar() {
         midi = std::make_unique<Midi>(
             servico, bt,
-            Midi::Ligacoes{[this]() -> Json & { return cfg; }, [this] { ++salvos; },
+            Midi::Ligacoes{[this]() -> Configuracao & { return cfg; },
                            [this](const BytesMidi &b) { recebidos.push_back(b); },
                            [this](const std::string &n, const ParametrosAnalytics &p) { eventos.emplace_back(n, p); }});
     }
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(MidiTeste, IniciarConectaCadaDispositivoComOitoSegundosEAtualizaACadaTres) {
     servico.lista = {dispositivo("usb:a"), dispositivo("usb:b", TipoDispositivo::outro, Conexao::conectado)};
-    cfg["portaVirtual"] = true;
+    cfg.definir("portaVirtual", true, false);
     iniciar();
     EXPECT_EQ(servico.conexoes, (std::vector<std::pair<std::string, std::chrono::milliseconds>>{{"usb:a", 8s}}));
     EXPECT_EQ(servico.portas, std::vector<std::string>{"Orvalis"});
@@ -113,7 +113,7 @@ TEST_F(MidiTeste, UmaConexaoQueFalhouETentadaDeNovoNaProximaAtualizacao) {
 
 TEST_F(MidiTeste, UmDispositivoDesligadoNaoEConectadoNemOuvidoNemRecebeNada) {
     servico.lista = {dispositivo("usb:a", TipoDispositivo::outro, Conexao::conectado), dispositivo("usb:b")};
-    cfg["midiDesligados"] = {"usb:b"};
+    cfg.definir("midiDesligados", {"usb:b"}, false);
     iniciar();
     EXPECT_TRUE(servico.conexoes.empty());
     servico.recebe("usb:b", {0x90, 60, 100});
@@ -132,7 +132,7 @@ TEST_F(MidiTeste, UmDispositivoDesligadoNaoEConectadoNemOuvidoNemRecebeNada) {
     // On again: connected within the same refresh.
     apoio::esperar(midi->alternar(mostrado("usb:b")));
     EXPECT_EQ(conectados(), std::vector<std::string>{"usb:b"});
-    EXPECT_EQ(cfg["midiDesligados"], Json({"usb:a"}));
+    EXPECT_EQ(cfg.valor("midiDesligados"), Json({"usb:a"}));
 }
 
 TEST_F(MidiTeste, MidiOutVaiParaAsSaidasConectadasNuncaParaNossaPropriaPorta) {
@@ -147,22 +147,22 @@ TEST_F(MidiTeste, MidiOutVaiParaAsSaidasConectadasNuncaParaNossaPropriaPorta) {
     EXPECT_EQ(servico.enviados,
               (std::vector<std::pair<std::string, BytesMidi>>{{"usb:a", {0xC0, 5}}, {"usb:b", {0xC0, 5}}}));
     servico.enviados.clear();
-    cfg["midiOutDev"] = "usb:b";
+    cfg.definir("midiOutDev", "usb:b", false);
     midi->enviar({0xB0, 0, 1});
     EXPECT_EQ(servico.enviados, (std::vector<std::pair<std::string, BytesMidi>>{{"usb:b", {0xB0, 0, 1}}}));
     servico.enviados.clear();
     // Chosen by id: a device of the same name but another id gets nothing, and
     // a chosen device that is not connected means nothing is sent.
-    cfg["midiOutDev"] = "Nome usb:b";
+    cfg.definir("midiOutDev", "Nome usb:b", false);
     midi->enviar({0xC0, 1});
-    cfg["midiOutDev"] = "usb:c";
+    cfg.definir("midiOutDev", "usb:c", false);
     midi->enviar({0xC0, 1});
     EXPECT_TRUE(servico.enviados.empty());
 }
 
 class MidiBluetooth : public MidiTeste {
 protected:
-    void SetUp() override { cfg["bluetooth"] = true; }
+    void SetUp() override { cfg.definir("bluetooth", true, false); }
 };
 
 TEST_F(MidiBluetooth, LigaORadioProcuraEEntregaOTransporte) {
@@ -201,7 +201,7 @@ TEST_F(MidiBluetooth, UmRadioQueNuncaRespondeTerminaEmErro) {
 }
 
 TEST_F(MidiBluetooth, SoTecladosLembradosReconectamSozinhosEEmSilencio) {
-    cfg["bleConhecidos"] = {{"ble:1", "Piano BLE"}};
+    cfg.definir("bleConhecidos", {{"ble:1", "Piano BLE"}}, false);
     servico.lista = {dispositivo("ble:1", TipoDispositivo::bluetooth),
                      dispositivo("ble:2", TipoDispositivo::bluetooth)};
     servico.falhas["ble:1"] = ErroConexao::Tipo::tempoEsgotado;
@@ -222,12 +222,12 @@ TEST_F(MidiBluetooth, SoTecladosLembradosReconectamSozinhosEEmSilencio) {
 TEST_F(MidiBluetooth, UmaConexaoManualELembradaOuExplicaSuaFalha) {
     servico.lista = {dispositivo("ble:1", TipoDispositivo::bluetooth, Conexao::desconectado, "FP-30")};
     servico.segurar = {"ble:1"};
-    cfg["midiDesligados"] = {"ble:1"};
+    cfg.definir("midiDesligados", {"ble:1"}, false);
     iniciar();
     const DispositivoMidi d = mostrado("ble:1");
     auto t = midi->conectarBluetooth(d);
     EXPECT_TRUE(midi->conectando(d));
-    EXPECT_EQ(cfg["midiDesligados"], Json::array());
+    EXPECT_EQ(cfg.valor("midiDesligados"), Json::array());
     // Asked twice while under way: one connection only.
     apoio::esperar(midi->conectarBluetooth(d));
     EXPECT_EQ(servico.conexoes.size(), 1u);
@@ -236,7 +236,7 @@ TEST_F(MidiBluetooth, UmaConexaoManualELembradaOuExplicaSuaFalha) {
     EXPECT_FALSE(midi->conectando(d));
     EXPECT_EQ(midi->msgBt.valor(),
               "FP-30: não respondeu a tempo. Deixe o teclado ligado, em modo Bluetooth e perto do aparelho.");
-    EXPECT_EQ(cfg["bleConhecidos"], Json::object());
+    EXPECT_EQ(cfg.valor("bleConhecidos"), Json::object());
 
     const std::vector<std::pair<ErroConexao::Tipo, std::string>> casos = {
         {ErroConexao::Tipo::pareamentoRecusado, "FP-30: o pareamento foi recusado."},
@@ -251,14 +251,14 @@ TEST_F(MidiBluetooth, UmaConexaoManualELembradaOuExplicaSuaFalha) {
     }
 
     apoio::esperar(midi->conectarBluetooth(d));
-    EXPECT_EQ(cfg["bleConhecidos"], Json({{"ble:1", "FP-30"}}));
+    EXPECT_EQ(cfg.valor("bleConhecidos"), Json({{"ble:1", "FP-30"}}));
     EXPECT_TRUE(midi->conhecido(d));
     EXPECT_EQ(midi->msgBt.valor(), std::nullopt);
     EXPECT_EQ(mostrado("ble:1").conexao, Conexao::conectado);
 }
 
 TEST_F(MidiBluetooth, DesligarDesconectaSoOBluetoothEGuardaOsLembrados) {
-    cfg["bleConhecidos"] = {{"ble:1", "FP-30"}};
+    cfg.definir("bleConhecidos", {{"ble:1", "FP-30"}}, false);
     servico.lista = {dispositivo("ble:1", TipoDispositivo::bluetooth, Conexao::conectado),
                      dispositivo("usb:a", TipoDispositivo::outro, Conexao::conectado)};
     iniciar();
@@ -268,8 +268,8 @@ TEST_F(MidiBluetooth, DesligarDesconectaSoOBluetoothEGuardaOsLembrados) {
     EXPECT_EQ(bt.buscas, (std::vector<bool>{true, false}));
     EXPECT_EQ(midi->estadoBt.valor(), Bt::desligado);
     EXPECT_EQ(servico.transporte, nullptr);
-    EXPECT_EQ(cfg["bluetooth"], false);
-    EXPECT_EQ(cfg["bleConhecidos"], Json({{"ble:1", "FP-30"}}));
+    EXPECT_EQ(cfg.valor("bluetooth"), false);
+    EXPECT_EQ(cfg.valor("bleConhecidos"), Json({{"ble:1", "FP-30"}}));
     EXPECT_FALSE(bt.radioMudou);
     // Off, a remembered keyboard is not reconnected.
     servico.estado("ble:1", Conexao::desconectado);
@@ -278,13 +278,13 @@ TEST_F(MidiBluetooth, DesligarDesconectaSoOBluetoothEGuardaOsLembrados) {
     EXPECT_TRUE(servico.conexoes.empty());
 
     apoio::esperar(midi->procurarBluetooth());
-    EXPECT_EQ(cfg["bluetooth"], true);
+    EXPECT_EQ(cfg.valor("bluetooth"), true);
     EXPECT_EQ(servico.transporte, &bt);
     EXPECT_EQ(midi->estadoBt.valor(), Bt::procurando);
     ASSERT_TRUE(apoio::rodarAte([&] { return !servico.conexoes.empty(); }));
 
     apoio::esperar(midi->esquecerBluetooth(mostrado("ble:1")));
-    EXPECT_EQ(cfg["bleConhecidos"], Json::object());
+    EXPECT_EQ(cfg.valor("bleConhecidos"), Json::object());
 }
 
 }  // namespace

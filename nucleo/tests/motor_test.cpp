@@ -1,6 +1,7 @@
 #include "nucleo/motor.h"
 #include "apoio.h"
 #include "casa_temporaria.h"
+#include "cfg_guardada.h"
 #include "nucleo/estado.h"
 #include "nucleo/params.h"
 #include "relogio_falso.h"
@@ -93,8 +94,8 @@ TEST_F(MotorTeste, OBlocoConfiguradoFicaNumaFaixaQueOMotorPodeUsar) {
     for (const Caso &c : {Caso{1024, 1024}, Caso{128, 128}, Caso{100000, 4096}, Caso{0, 32}, Caso{"grande", 256}}) {
         falso.blocosPedidos.clear();
         Estado e;
-        e.cfg["buffer"] = c.buffer;
-        e.cfg["androidBaixa"] = false;
+        apoio::cfgGuardada(e.cfg, {{"buffer", c.buffer}});
+        e.cfg.definir("androidBaixa", false, false);
         Motor m(e, relogio);
         ASSERT_TRUE(m.ligar());
         EXPECT_EQ(falso.blocosPedidos, std::vector<int>{c.pedido}) << c.buffer;

@@ -50,12 +50,17 @@ struct PadNoMotor : ::testing::Test {
         estado.definirBiblioteca(&lib.b);
         estado.uso.evento = [](const std::string &, const Json &) {};
         estado.porta().ligar();
-        estado.cfg["pad"] = {{"ref", "f:seno"}, {"fade", 0.3}};
+        estado.cfg.definir("pad", {{"ref", "f:seno"}, {"fade", 0.3}}, false);
         pad = std::make_unique<Pad>(estado, lib.b, relogio);
         apoio::esperar(pad->carregarTimbre());
         ASSERT_FALSE(pad->timbre.valor().erro) << *pad->timbre.valor().erro;
     }
     void TearDown() override { pad.reset(); }
+    void mudarPad(const std::string &chave, const Json &v) {
+        Json mapa = estado.cfg.valor("pad");
+        mapa[chave] = v;
+        estado.cfg.definir("pad", mapa, false);
+    }
 
     // The next ms milliseconds of the left channel.
     static std::vector<float> ouvir(int ms) { return se_test::channel(se_test::render(kTaxa / 1000 * ms), 0); }
@@ -70,7 +75,7 @@ struct PadNoMotor : ::testing::Test {
 // A timbre whose samples have no loop (most General MIDI pads and strings
 // of a small font) holds the chord for as long as the pad is on.
 TEST_F(PadNoMotor, UmTimbreSemLoopSegueSoando) {
-    estado.cfg["pad"]["oitava"] = 1;  // 60, 67, 72: the sample runs out in 2.1 s at most
+    mudarPad("oitava", 1);  // 60, 67, 72: the sample runs out in 2.1 s at most
     pad->ligar();
     const double cheio = nivelNoFim(ouvir(600), 200);  // faded in
     ASSERT_GT(cheio, 0.01);
@@ -80,7 +85,7 @@ TEST_F(PadNoMotor, UmTimbreSemLoopSegueSoando) {
 
 // The stored volume reaches the engine when the pad goes on, and every change after.
 TEST_F(PadNoMotor, OVolumeChegaAoMotor) {
-    estado.cfg["pad"]["vol"] = -20.0;  // not the engine's own -6
+    mudarPad("vol", -20.0);  // not the engine's own -6
     pad->ligar();
     const double baixo = nivelNoFim(ouvir(600), 200);
     ASSERT_GT(baixo, 0.001);

@@ -2,6 +2,7 @@
 
 #include "apoio.h"
 #include "biblioteca_teste.h"
+#include "cfg_guardada.h"
 #include "motor_falso.h"
 #include "nucleo/biblioteca.h"
 #include "nucleo/estado.h"
@@ -37,7 +38,7 @@ struct PadTeste : ::testing::Test {
         estado.definirBiblioteca(&lib.b);
         estado.uso.evento = [this](const std::string &n, const Json &p) { eventos.emplace_back(n, p); };
         estado.porta().ligar();
-        estado.cfg["pad"] = {{"ref", "f:c"}};
+        estado.cfg.definir("pad", {{"ref", "f:c"}}, false);
         pad = std::make_unique<Pad>(estado, lib.b, relogio);
     }
     void TearDown() override {
@@ -79,10 +80,10 @@ TEST_F(PadTeste, AcordeDoTomOitavaEVoz) {
         {{{"tom", 4.7}, {"oitava", 0.9}}, {52, 59, 64}},                 // whole numbers
     };
     for (const Caso &c : casos) {
-        estado.cfg["pad"] = c.guardado;
+        estado.cfg.definir("pad", c.guardado, false);
         EXPECT_EQ(pad->notas(), c.notas) << c.guardado.dump();
     }
-    estado.cfg["pad"] = "nem um mapa";
+    apoio::cfgGuardada(estado.cfg, {{"pad", "nem um mapa"}});
     EXPECT_EQ(pad->notas(), (std::array<int, 3>{48, 55, 60}));
     EXPECT_EQ(pad->ref(), "f:gm#0:89");
 }
@@ -97,7 +98,7 @@ TEST_F(PadTeste, AjustesComLimites) {
                           {{{"fade", 99}, {"vol", 9}}, 10, 6},
                           {{{"fade", "x"}, {"vol", nullptr}}, 2.5, -6}};
     for (const Caso &c : casos) {
-        estado.cfg["pad"] = c.guardado;
+        estado.cfg.definir("pad", c.guardado, false);
         EXPECT_EQ(pad->fade(), c.fade) << c.guardado.dump();
         EXPECT_EQ(pad->volume(), c.volume) << c.guardado.dump();
     }
@@ -105,8 +106,8 @@ TEST_F(PadTeste, AjustesComLimites) {
     const auto contador = pad->contadorPad.valor();
     pad->definirFade(1.26);
     pad->definirVolume(-3.04);
-    EXPECT_EQ(estado.cfg["pad"]["fade"], 1.3);
-    EXPECT_EQ(estado.cfg["pad"]["vol"], -3.0);
+    EXPECT_EQ(estado.cfg.valor("pad")["fade"], 1.3);
+    EXPECT_EQ(estado.cfg.valor("pad")["vol"], -3.0);
     EXPECT_EQ(pad->contadorPad.valor(), contador + 2);
     EXPECT_EQ(Json::parse(prefs.dados.at("cfg"))["pad"]["fade"], 1.3);
     EXPECT_EQ(params(SE_PARAM_PAD_RELEASE).back(), (Chamada{"se_param", {SE_PARAM_PAD_RELEASE, double(1.3f)}}));
@@ -189,7 +190,9 @@ TEST_F(PadTeste, PanicoDesligaEGuarda) {
 }
 
 TEST_F(PadTeste, DepoisDeAbrirFicaDesligadoComOTimbreCarregado) {
-    estado.cfg["pad"]["on"] = true;
+    Json mapa = estado.cfg.valor("pad");
+    mapa["on"] = true;
+    estado.cfg.definirMapa("pad", mapa, false);
     apoio::esperar(pad->restaurar());
     EXPECT_FALSE(pad->ligado());
     EXPECT_FALSE(Json::parse(prefs.dados.at("cfg"))["pad"]["on"].get<bool>());

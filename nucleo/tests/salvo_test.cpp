@@ -1,4 +1,5 @@
 #include "apoio.h"
+#include "cfg_guardada.h"
 #include "disco_preferencias.h"
 #include "nucleo/escritor_preferencias.h"
 #include "nucleo/estado.h"
@@ -43,10 +44,10 @@ struct Salvo : ::testing::Test {
 TEST_F(Salvo, APrimeiraExecucaoComecaDosPadroes) {
     const Refs refs = estado.restaurarSalvo();
     EXPECT_EQ(refs, (Refs{"f:sal4", "f:strings", "", "", ""}));
-    Json esperada = Estado::cfgPadrao();
+    Json esperada = Configuracao::padroes();
     ASSERT_EQ(esperada.size(), 21u);
     esperada["midiDesligados"] = Json::array();
-    EXPECT_EQ(estado.cfg, esperada);
+    EXPECT_EQ(estado.cfg.guardado(), esperada);
     EXPECT_EQ(estado.presets.size(), 16u);
     EXPECT_TRUE(estado.setlist.empty());
     for (const auto &s : estado.setups) EXPECT_FALSE(s.has_value());
@@ -58,10 +59,11 @@ TEST_F(Salvo, APrimeiraExecucaoComecaDosPadroes) {
 
 TEST_F(Salvo, TudoVaiEVoltaIgual) {
     estado.restaurarSalvo();
-    estado.cfg["poly"] = 64;
-    estado.cfg["mapa"].push_back(Json{{"alvo", "piano.level"}, {"cc", 7}, {"ch", 1}, {"chA", 1}});
-    estado.cfg["tecladoAltura"] = 0.35;
-    estado.salvarCfg();
+    estado.cfg.definirInt("poly", 64, false);
+    Json mapa = estado.cfg.valor("mapa");
+    mapa.push_back(Json{{"alvo", "piano.level"}, {"cc", 7}, {"ch", 1}, {"chA", 1}});
+    estado.cfg.definirLista("mapa", mapa, false);
+    estado.cfg.definirNumero("tecladoAltura", 0.35);
 
     Preset meu;
     meu.id = "uabc";
@@ -88,7 +90,7 @@ TEST_F(Salvo, TudoVaiEVoltaIgual) {
               (std::vector<std::string>{"v", "params", "piano", "sample", "camadaA", "camadaB", "orgao", "preset"}));
 
     auto e = reaberto();
-    EXPECT_EQ(e->cfg, estado.cfg);
+    EXPECT_EQ(e->cfg.guardado(), estado.cfg.guardado());
     ASSERT_EQ(e->presets.size(), 17u);
     EXPECT_EQ(e->presets.back().toJson(), meu.toJson());
     EXPECT_EQ(e->presets[2].notas, "Dm · intro");
@@ -123,10 +125,10 @@ TEST_F(Salvo, EntradasDanificadasSaoPuladasEOTextoGuardado) {
     EXPECT_TRUE(estado.setlist.empty());
     EXPECT_TRUE(estado.setups[0] && estado.setups[2]);
     EXPECT_FALSE(estado.setups[1]);
-    EXPECT_EQ(estado.cfg["mapa"].size(), 2u);
-    EXPECT_EQ(estado.cfg["favoritos"], Json::array());
-    EXPECT_EQ(estado.cfg["bleConhecidos"], Json({{"aa", "KB"}}));
-    EXPECT_EQ(estado.cfgInt("poly"), 128);
+    EXPECT_EQ(estado.cfg.valor("mapa").size(), 2u);
+    EXPECT_EQ(estado.cfg.valor("favoritos"), Json::array());
+    EXPECT_EQ(estado.cfg.valor("bleConhecidos"), Json({{"aa", "KB"}}));
+    EXPECT_EQ(estado.cfg.inteiro("poly"), 128);
     EXPECT_EQ(estado.presets[0].notas, "ok");
     EXPECT_EQ(estado.presets[1].notas, "");
     EXPECT_EQ(estado.presets[2].bytesMidiOut(), (std::vector<std::vector<std::uint8_t>>{{0xC0, 3}}));
@@ -145,17 +147,17 @@ TEST_F(Salvo, EntradasDanificadasSaoPuladasEOTextoGuardado) {
 TEST_F(Salvo, AConfiguracaoSeJuntaAosPadroesEMigraOMapaAntigoDeControladores) {
     prefs.dados["cfg"] = R"({"poly":64,"deOutraVersao":[1],"ccMap":{"74":"piano.cutoff","x":"rev.mix","7":5}})";
     estado.restaurarSalvo();
-    EXPECT_EQ(estado.cfgInt("poly"), 64);
-    EXPECT_EQ(estado.cfg["deOutraVersao"], Json({1}));
-    EXPECT_EQ(estado.cfgTexto("cc7"), "canal");
-    EXPECT_EQ(estado.cfg["mapa"],
+    EXPECT_EQ(estado.cfg.inteiro("poly"), 64);
+    EXPECT_EQ(estado.cfg.guardado()["deOutraVersao"], Json({1}));
+    EXPECT_EQ(estado.cfg.texto("cc7"), "canal");
+    EXPECT_EQ(estado.cfg.valor("mapa"),
               Json::parse(R"([{"alvo":"piano.cutoff","cc":74,"ch":0},{"alvo":"5","cc":7,"ch":0}])"));
-    EXPECT_EQ(estado.cfg["ccMap"], Json::object());
+    EXPECT_EQ(estado.cfg.valor("ccMap"), Json::object());
     EXPECT_FALSE(prefs.dados.count("cfg.backup"));
 
     estado.salvarCfg();
     auto e = reaberto();
-    EXPECT_EQ(e->cfg["mapa"].size(), 2u) << "a second restore adds nothing";
+    EXPECT_EQ(e->cfg.valor("mapa").size(), 2u) << "a second restore adds nothing";
 }
 
 TEST_F(Salvo, LeiturasTipadasDaConfiguracao) {
@@ -169,17 +171,16 @@ TEST_F(Salvo, LeiturasTipadasDaConfiguracao) {
         {-5, -5, 32}, {nullptr, 128, 256}, {7.9, 7, 32},
     };
     for (const auto &c : casos) {
-        estado.cfg["poly"] = c.valor;
-        estado.cfg["buffer"] = c.valor;
-        EXPECT_EQ(estado.cfgInt("poly"), c.poly) << c.valor;
+        apoio::cfgGuardada(estado.cfg, {{"poly", c.valor}, {"buffer", c.valor}});
+        EXPECT_EQ(estado.cfg.inteiro("poly"), c.poly) << c.valor;
         EXPECT_EQ(estado.blocoAudio(), c.bloco) << c.valor;
     }
-    estado.cfg["seamless"] = "sim";
-    EXPECT_TRUE(estado.cfgBool("seamless"));
-    estado.cfg["seamless"] = false;
-    EXPECT_FALSE(estado.cfgBool("seamless"));
-    estado.cfg["idioma"] = 3;
-    EXPECT_EQ(estado.cfgTexto("idioma"), "auto");
+    apoio::cfgGuardada(estado.cfg, {{"seamless", "sim"}});
+    EXPECT_TRUE(estado.cfg.booleano("seamless"));
+    estado.cfg.definirBool("seamless", false, false);
+    EXPECT_FALSE(estado.cfg.booleano("seamless"));
+    apoio::cfgGuardada(estado.cfg, {{"idioma", 3}});
+    EXPECT_EQ(estado.cfg.texto("idioma"), "auto");
 }
 
 TEST_F(Salvo, ProgramaAtualDesconhecidoVoltaAoF01EContaComoEditado) {

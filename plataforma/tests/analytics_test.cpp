@@ -1,5 +1,6 @@
 #include "analytics_falso.h"
 #include "apoio.h"
+#include "nucleo/configuracao.h"
 #include "nucleo/medicao.h"
 #include "plataforma/plataforma.h"
 #include "servidor_http.h"
@@ -53,7 +54,7 @@ protected:
     apoio::ServidorHttp servidor;
     std::map<std::string, std::string> prefs;
     plataforma::RitmoAnalytics ritmo = ritmoDeTeste();
-    Json cfg = Json::object();
+    nucleo::Configuracao cfg;
     apoio::ClienteAnalyticsFalso falso;
     plataforma::Analytics analytics;
     std::unique_ptr<Medicao> medicao;
@@ -83,8 +84,7 @@ protected:
         nucleo::ClienteAnalytics *cliente =
             clienteFalso ? static_cast<nucleo::ClienteAnalytics *>(&falso) : analytics.cliente.get();
         medicao = std::make_unique<Medicao>(Medicao::Ligacoes{
-            [this]() -> Json & { return cfg; },
-            [] {},
+            [this]() -> nucleo::Configuracao & { return cfg; },
             [this]() -> nucleo::NucleoAnalytics & { return *analytics.nucleo; },
             [cliente]() -> nucleo::ClienteAnalytics & { return *cliente; },
             {},
@@ -183,7 +183,7 @@ TEST_F(AnalyticsRede, ConsentimentoPelaConsultaDeRegiao) {
     servidor.responder("/outra", resposta(200, "loc=BR\n"));
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        cfg = Json::object();
+        cfg.restaurar(Json::object());
         servidor.responder("/cdn-cgi/trace", c.traco);
         const int antes = pedidosEm("/cdn-cgi/trace");
         Medicao &m = rodar(true);
@@ -196,14 +196,14 @@ TEST_F(AnalyticsRede, ConsentimentoPelaConsultaDeRegiao) {
 
 TEST_F(AnalyticsRede, ConsultaDeRegiaoSoQuandoPrecisa) {
     // Answered before: no request.
-    cfg["medir"] = false;
+    cfg.definir("medir", false, false);
     EXPECT_FALSE(rodar(true).pedirConsentimento.valor());
-    cfg["medir"] = true;
+    cfg.definir("medir", true, false);
     EXPECT_TRUE(rodar(true).ativa.valor());
     EXPECT_EQ(pedidosEm("/cdn-cgi/trace"), 0);
 
     // No lookup set: consent required, asked of nobody.
-    cfg = Json::object();
+    cfg.restaurar(Json::object());
     prefs["medicao/regiao"] = "";
     Medicao &semRegiao = rodar(true);
     EXPECT_TRUE(semRegiao.pedirConsentimento.valor());
@@ -238,7 +238,7 @@ TEST_F(AnalyticsRede, CorpoLidoAteOLimiteENaoAlem) {
 }
 
 TEST_F(AnalyticsRede, FormaNoFioEUmIdentificadorEntreExecucoes) {
-    cfg["medir"] = true;
+    cfg.definir("medir", true, false);
     Medicao &primeira = rodar();
     primeira.evento("midi_conectado", {{"transporte", "bluetooth"}, {"automatico", true}, {"nome", "Piano da sala"}});
     primeira.tela(7);
@@ -266,7 +266,7 @@ TEST_F(AnalyticsRede, FormaNoFioEUmIdentificadorEntreExecucoes) {
     for (const Json &e : eventos) {
         EXPECT_EQ(apoio::chavesDe(e),
                   (std::vector<std::string>{"event", "distinct_id", "properties", "timestamp", "uuid"}));
-        EXPECT_EQ(e["distinct_id"], cfg["medirId"]);
+        EXPECT_EQ(e["distinct_id"], cfg.valor("medirId"));
         EXPECT_TRUE(utc.match(QString::fromStdString(e["timestamp"])).hasMatch()) << e["timestamp"];
         uuids.insert(e["uuid"]);
         EXPECT_EQ(e["properties"]["$geoip_disable"], true);
@@ -311,7 +311,7 @@ TEST_F(AnalyticsRede, NadaAntesDoSimEONaoEsvaziaAFila) {
     m.evento("panico");
     apoio::rodarPor(500);
     EXPECT_EQ(pedidosEm("/ingestao/batch/"), 2);
-    EXPECT_FALSE(cfg.contains("medirId"));
+    EXPECT_FALSE(cfg.contem("medirId"));
 }
 
 // The client keeps its own gate, whatever the core decided before calling it:
@@ -346,7 +346,7 @@ TEST_F(AnalyticsRede, ClienteDesligadoNaoGuardaNadaMesmoChamadoDireto) {
 }
 
 TEST_F(AnalyticsRede, FilaGuardaOsMilMaisNovosEmOrdemAteOServidorVoltar) {
-    cfg["medir"] = true;
+    cfg.definir("medir", true, false);
     ritmo.prazos = {5s, 5s};  // a reply that comes late is not a lost one here
     Medicao &m = rodar();
     ASSERT_TRUE(apoio::rodarAte([&] { return recebidos().size() == 1; }));  // the language
@@ -365,7 +365,7 @@ TEST_F(AnalyticsRede, FilaGuardaOsMilMaisNovosEmOrdemAteOServidorVoltar) {
 }
 
 TEST_F(AnalyticsRede, RecusaDoServidorDescartaSemRepetir) {
-    cfg["medir"] = true;
+    cfg.definir("medir", true, false);
     servidor.responder("/ingestao/batch/", resposta(400));
     Medicao &m = rodar();
     m.evento("panico");
@@ -381,7 +381,7 @@ TEST_F(AnalyticsRede, RecusaDoServidorDescartaSemRepetir) {
 }
 
 TEST_F(AnalyticsRede, ServidorMudoNaoParaOsTemporizadoresDaInterface) {
-    cfg["medir"] = true;
+    cfg.definir("medir", true, false);
     servidor.responder("/ingestao/batch/", semResposta());
     Medicao &m = rodar();
     int tiques = 0;

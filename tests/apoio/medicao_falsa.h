@@ -4,6 +4,7 @@
 // client of its own, for screens that log usage.
 
 #include "analytics_falso.h"
+#include "nucleo/configuracao.h"
 #include "nucleo/medicao.h"
 
 #include <optional>
@@ -12,12 +13,11 @@
 namespace apoio {
 
 struct MedicaoFalsa {
-    nucleo::Json cfg = nucleo::Json::object();
+    nucleo::Configuracao cfg;
     NucleoAnalyticsFalso nucleo;
     ClienteAnalyticsFalso cliente;
     nucleo::Medicao medicao{{
-        [this]() -> nucleo::Json & { return cfg; },
-        [] {},
+        [this]() -> nucleo::Configuracao & { return cfg; },
         [this]() -> nucleo::NucleoAnalytics & { return nucleo; },
         [this]() -> nucleo::ClienteAnalytics & { return cliente; },
         [](const std::string &) -> std::optional<nucleo::ItemBiblioteca> { return std::nullopt; },

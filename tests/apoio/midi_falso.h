@@ -25,7 +25,7 @@ struct MidiFalso {
     explicit MidiFalso(nucleo::Estado &estado)
         : estado(estado),
           midi(servico, bt,
-               {[&estado]() -> nucleo::Json & { return estado.cfg; }, [&estado] { estado.salvarCfg(); },
+               {[&estado]() -> nucleo::Configuracao & { return estado.cfg; },
                 [&estado](const nucleo::BytesMidi &b) { estado.mensagem(b); }}) {
         estado.definirSaidaMidi(&midi);
     }

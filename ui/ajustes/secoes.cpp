@@ -54,7 +54,7 @@ QWidget *caixaCalibracao() {
     if (mensagem.isEmpty())
         mensagem = calibrado ? q(t("Calibrado: o seu toque leve manda {0} e o forte {1}. O leve vira pp e o forte "
                                    "chega ao máximo.",
-                                   {estado.cfgInt("velSuave"), estado.cfgInt("velForte")}))
+                                   {estado.cfg.inteiro("velSuave"), estado.cfg.inteiro("velForte")}))
                              : tq("Cada teclado manda números diferentes para a mesma força. Calibre: 6 notas leves "
                                   "e 6 fortes, e o app ajusta a faixa para a sua mão.");
     QLabel *texto = nota(mensagem, rodando ? tema::ambar : tema::textoSecundario);

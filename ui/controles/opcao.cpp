@@ -12,24 +12,9 @@
 
 using nucleo::Json;
 
-Json valorCfg(const std::string &chave) {
-    const Json &cfg = ui::estado().cfg;
-    if (const auto it = cfg.find(chave); it != cfg.end()) return *it;
-    const Json padrao = nucleo::Estado::cfgPadrao();
-    const auto it = padrao.find(chave);
-    return it == padrao.end() ? Json() : *it;
-}
+Json valorCfg(const std::string &chave) { return ui::estado().cfg.valor(chave); }
 
-void escolher(const std::string &chave, const Json &valor) {
-    nucleo::Estado &estado = ui::estado();
-    if (chave == "idioma") {
-        if (valor.is_string()) estado.definirIdioma(valor.get<std::string>());
-        return;
-    }
-    estado.cfg[chave] = valor;
-    estado.salvarCfg();
-    if (chave == "poly") estado.sincronizar();
-}
+void escolher(const std::string &chave, const Json &valor) { ui::estado().cfg.definir(chave, valor); }
 
 QWidget *opcao(const QString &titulo, const std::string &chave, const std::vector<Escolha> &escolhas,
                const QString &nota) {

@@ -1,7 +1,7 @@
 #pragma once
 // One setting of the configuration map: its title, one flat button per
-// choice in a wrapping row and its note. A tap stores the choice and saves
-// the configuration at once; the language goes through Estado.
+// choice in a wrapping row and its note. A tap stores the choice through
+// the configuration's setter, which saves it and tells whoever must hear.
 #include <QString>
 #include <QWidget>
 #include <string>
@@ -17,8 +17,8 @@ struct Escolha {
 
 // The stored value of a configuration key, or its default when missing.
 nucleo::Json valorCfg(const std::string &chave);
-// A tap on a choice: the language through Estado, anything else stored and
-// saved; the voice limit goes to the engine at once.
+// A tap on a choice: stored, saved and heard by whoever must (the language,
+// the engine's voice limit).
 void escolher(const std::string &chave, const nucleo::Json &valor);
 
 // The title (when not empty), the choices, lit when the stored value equals

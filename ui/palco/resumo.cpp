@@ -242,12 +242,9 @@ Resumo::Resumo(QWidget *parent)
     tr1->addWidget(new TextoLinha(QStringLiteral("TRANSITION BUFFER"), tema::rot()), 1);
     tr->addLayout(tr1);
     tr->addWidget(transicao_);
-    pecaTransicao_ = new Peca(transicao, [&e] {
-        e.cfg["seamless"] = !e.cfgBool("seamless");
-        e.salvarCfg();
-    });
+    pecaTransicao_ = new Peca(transicao, [&e] { e.cfg.definirBool("seamless", !e.cfg.booleano("seamless")); });
     const auto refazerTransicao = [this, &e] {
-        const bool sem = e.cfgBool("seamless");
+        const bool sem = e.cfg.booleano("seamless");
         ledTransicao_->definir(tema::ciano, sem);
         transicao_->definirTexto(sem ? QStringLiteral("ACTIVE NO-CUT") : q(t("CORTA AO TROCAR")));
         transicao_->definirEstilo(sem ? tema::mono(11, {.cor = tema::cianoClaro}) : tema::rot());

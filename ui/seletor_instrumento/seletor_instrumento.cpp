@@ -49,8 +49,8 @@ public:
 
 // Favourites as stored: the count takes every entry, the rows only the text ones.
 int totalFavoritos(const nucleo::Estado &e) {
-    const auto it = e.cfg.find("favoritos");
-    return it != e.cfg.end() && it->is_array() ? int(it->size()) : 0;
+    const nucleo::Json &f = e.cfg.valor("favoritos");
+    return f.is_array() ? int(f.size()) : 0;
 }
 
 }  // namespace

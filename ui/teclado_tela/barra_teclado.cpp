@@ -79,7 +79,7 @@ void MiniMapa::mouseMoveEvent(QMouseEvent *evento) {
 void MiniMapa::mouseReleaseEvent(QMouseEvent *evento) {
     if (evento->button() != Qt::LeftButton || !pressionado_) return;
     pressionado_ = false;
-    ui::estado().salvarCfg();
+    ui::estado().cfg.salvar();
 }
 
 void MiniMapa::cancelar() {

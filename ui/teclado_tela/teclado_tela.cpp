@@ -25,7 +25,7 @@ TecladoTelaState::TecladoTelaState(QObject *parent) : QObject(parent) {
 
 TecladoTelaState::~TecladoTelaState() { soltarTudo(); }
 
-bool TecladoTelaState::visivel() const { return ajustesTeclado(ui::estado().cfg).visivel; }
+bool TecladoTelaState::visivel() const { return ajustesTeclado(ui::estado().cfg.guardado()).visivel; }
 
 void TecladoTelaState::mostrar(bool mostrar) {
     if (!mostrar) soltarTudo();
@@ -33,7 +33,7 @@ void TecladoTelaState::mostrar(bool mostrar) {
 }
 
 void TecladoTelaState::dispor(QSizeF janela, double largura) {
-    const AjustesTeclado ajustes = ajustesTeclado(ui::estado().cfg);
+    const AjustesTeclado ajustes = ajustesTeclado(ui::estado().cfg.guardado());
     altura_ = alturaTeclado(janela, arrasto_, ajustes.altura);
     if (largura > 0) definirGeometria(geometriaTeclado(largura, altura_.altura, janela.width(), ajustes));
 }
@@ -96,10 +96,8 @@ void TecladoTelaState::_soltar(int nota) {
 
 // ---- The bar's actions ----
 
-void TecladoTelaState::_gravar(const char *chave, nucleo::Json valor) {
-    nucleo::Estado &e = ui::estado();
-    e.cfg[chave] = std::move(valor);
-    e.salvarCfg();
+void TecladoTelaState::_gravar(const char *chave, const nucleo::Json &valor) {
+    ui::estado().cfg.definir(chave, valor);
     emit refazer();
 }
 
@@ -121,7 +119,7 @@ void TecladoTelaState::tamanho(int direcao) {
     const double inicio =
         std::clamp(g.inicio() + w / k / 2 - w / n / 2, 0.0, std::max(0.0, teclado::totalBrancas - w / n));
     definirGeometria(g.comTecla(std::max(n, w / teclado::totalBrancas), inicio));
-    ui::estado().cfg["tecladoTecla"] = n;
+    ui::estado().cfg.definirNumero("tecladoTecla", n, false);
     _gravar("tecladoInicio", inicio);
 }
 
@@ -134,7 +132,8 @@ void TecladoTelaState::_irNoMapa(double x, double larguraMapa, bool gravar) {
         _gravar("tecladoInicio", inicio);
         return;
     }
-    ui::estado().cfg["tecladoInicio"] = inicio;
+    // Stored when the drag ends.
+    ui::estado().cfg.definirNumero("tecladoInicio", inicio, false);
     emit refazer();
 }
 

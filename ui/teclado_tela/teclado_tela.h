@@ -82,7 +82,7 @@ signals:
 private:
     void _tocar(int nota, int velocidade);
     void _soltar(int nota);
-    void _gravar(const char *chave, nucleo::Json valor);
+    void _gravar(const char *chave, const nucleo::Json &valor);
     void definirGeometria(GeometriaTeclado g);
     void atualizarCores();
 

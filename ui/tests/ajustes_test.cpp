@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "apoio.h"
+#include "cfg_guardada.h"
 #include "medicao_falsa.h"
 #include "midi_falso.h"
 #include "nucleo/estado.h"
@@ -101,9 +102,9 @@ protected:
 };
 
 TEST_F(Ajustes, LinhasDeDispositivoPorTipoEEstado) {
-    estado.cfg["bluetooth"] = true;
-    estado.cfg["bleConhecidos"] = Json{{"ble:velho", "FP-30"}};
-    estado.cfg["midiDesligados"] = Json::array({"usb:off"});
+    estado.cfg.definir("bluetooth", true, false);
+    estado.cfg.definir("bleConhecidos", Json{{"ble:velho", "FP-30"}}, false);
+    estado.cfg.definir("midiDesligados", Json::array({"usb:off"}), false);
     midi.servico.lista = {
         dispositivo("usb:on", TipoDispositivo::outro, Conexao::conectado, "Keystation"),
         dispositivo("usb:off", TipoDispositivo::outro, Conexao::desconectado, "Launchkey"),
@@ -148,7 +149,7 @@ TEST_F(Ajustes, LinhasDeDispositivoPorTipoEEstado) {
     // Switched off by the player: a tap switches it on again and rescans.
     const auto conexoes = midi.servico.conexoes.size();
     tocar(q("DESLIGADO"));
-    EXPECT_FALSE(estado.cfg["midiDesligados"].contains("usb:off"));
+    EXPECT_FALSE(estado.cfg.valor("midiDesligados").contains("usb:off"));
     EXPECT_GT(midi.servico.conexoes.size(), conexoes);
     midi.servico.soltar("ble:liga");
     EXPECT_TRUE(apoio::rodarAte([&] { return !midi.midi.conectando(midi.servico.lista[3]); }));
@@ -219,7 +220,7 @@ TEST_F(Ajustes, CadaEstadoDoBluetoothComTextoCorEBotoes) {
     rodar();
     tocar(q("PROCURAR TECLADO BLUETOOTH"));
     ASSERT_TRUE(apoio::rodarAte([&] { return midi.midi.estadoBt.valor() == Bt::procurando; }));
-    EXPECT_TRUE(estado.cfg["bluetooth"].get<bool>());
+    EXPECT_TRUE(estado.cfg.valor("bluetooth").get<bool>());
     rodar();
     tocar(q("DESLIGAR"));
     ASSERT_TRUE(apoio::rodarAte([&] { return midi.midi.estadoBt.valor() == Bt::desligado; }));
@@ -262,26 +263,25 @@ TEST_F(Ajustes, OpcoesGravamNaHoraPolifoniaVaiAoMotorEBlocoSoFicaGuardado) {
     EXPECT_EQ(acesas("poly"), QStringList{"128"});
     const int parametros = falso.parametros;
     tocar(QStringLiteral("192"));
-    EXPECT_EQ(estado.cfg["poly"], Json(192));
+    EXPECT_EQ(estado.cfg.valor("poly"), Json(192));
     EXPECT_GT(falso.parametros, parametros);  // the voice limit went out at once
     EXPECT_EQ(acesas("poly"), QStringList{"192"});
 
     const int antes = falso.parametros;
     const auto blocos = falso.blocosPedidos;
     tocar(QStringLiteral("1024"));
-    EXPECT_EQ(estado.cfg["buffer"], Json(1024));
+    EXPECT_EQ(estado.cfg.valor("buffer"), Json(1024));
     EXPECT_EQ(falso.parametros, antes);
     EXPECT_EQ(falso.blocosPedidos, blocos);
 
     // A value of the wrong type lights nothing; a tap stores a proper one.
-    estado.cfg["pedalInvertido"] = "sim";
-    estado.cfg["curvaVel"] = true;
+    apoio::cfgGuardada(estado.cfg, {{"pedalInvertido", "sim"}, {"curvaVel", true}});
     estado.salvarCfg();
     rodar();
     EXPECT_TRUE(acesas("pedalInvertido").isEmpty());
     EXPECT_TRUE(acesas("curvaVel").isEmpty());
     tocar(q("POLARIDADE INVERTIDA"));
-    EXPECT_EQ(estado.cfg["pedalInvertido"], Json(true));
+    EXPECT_EQ(estado.cfg.valor("pedalInvertido"), Json(true));
     EXPECT_EQ(acesas("pedalInvertido"), QStringList{q("POLARIDADE INVERTIDA")});
 }
 
@@ -289,12 +289,12 @@ TEST_F(Ajustes, FixaMostraAVelocidadeFixaEOutraCurvaEsconde) {
     abrir();
     EXPECT_TRUE(janela.findChildren<Botao *>(QStringLiteral("opcao:velFixa")).isEmpty());
     tocar(QStringLiteral("FIXA"));
-    EXPECT_EQ(estado.cfg["curvaVel"], Json(3));
+    EXPECT_EQ(estado.cfg.valor("curvaVel"), Json(3));
     EXPECT_EQ(acesas("velFixa"), QStringList{"100"});
     tocar(QStringLiteral("115"));
     tocar(QStringLiteral("LEVE"));
     EXPECT_TRUE(janela.findChildren<Botao *>(QStringLiteral("opcao:velFixa")).isEmpty());
-    EXPECT_EQ(estado.cfg["velFixa"], Json(115));
+    EXPECT_EQ(estado.cfg.valor("velFixa"), Json(115));
 }
 
 TEST_F(Ajustes, CalibracaoPrecisaDeVinteDeDiferenca) {
@@ -331,7 +331,7 @@ TEST_F(Ajustes, DestinoDoMidiOutDesligadoFicaGuardado) {
     abrir();
     EXPECT_EQ(texto("ajudaSaida"), q("A porta virtual do próprio app nunca recebe o MIDI OUT."));
     tocar(QStringLiteral("KEYSTATION"));
-    EXPECT_EQ(estado.cfg["midiOutDev"], Json("usb:a"));
+    EXPECT_EQ(estado.cfg.valor("midiOutDev"), Json("usb:a"));
     EXPECT_TRUE(botao(QStringLiteral("KEYSTATION"))->ativo());
     EXPECT_FALSE(botao(q("TODOS OS CONECTADOS"))->ativo());
 
@@ -345,7 +345,7 @@ TEST_F(Ajustes, DestinoDoMidiOutDesligadoFicaGuardado) {
     EXPECT_EQ(texto("ajudaSaida"), q("O dispositivo escolhido não está conectado: nada será mandado até ele voltar."));
     EXPECT_FALSE(botao(q("TODOS OS CONECTADOS"))->ativo());
     EXPECT_FALSE(botao(QStringLiteral("OUTRO"))->ativo());
-    EXPECT_EQ(estado.cfg["midiOutDev"], Json("usb:a"));
+    EXPECT_EQ(estado.cfg.valor("midiOutDev"), Json("usb:a"));
 }
 
 TEST_F(Ajustes, VisorDeAudioDesligadoELigado) {
@@ -440,7 +440,7 @@ TEST(AjustesNaCasca, EnglishTrocaOsTextosComACascaNaPagina4) {
     apoio::tocar(*english);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    EXPECT_EQ(estado.cfg["idioma"], Json("en"));
+    EXPECT_EQ(estado.cfg.valor("idioma"), Json("en"));
     EXPECT_EQ(raiz.casca().pilha().currentIndex(), 4);
     QStringList rotulos;
     for (Botao *b : raiz.casca().findChildren<Botao *>()) rotulos.push_back(b->rotulo());

@@ -61,7 +61,7 @@ protected:
         estado.definirPreferencias(&prefs);
         estado.definirBiblioteca(&lib.b);
         estado.porta().ligar();
-        estado.cfg["pad"] = {{"ref", "f:c"}};
+        estado.cfg.definir("pad", {{"ref", "f:c"}}, false);
         coluna->setContentsMargins(0, 0, 0, 0);
         coluna->setSpacing(0);
         barra = new BarraPad;
@@ -214,6 +214,12 @@ TEST_F(PadTela, PainelMudaTomVozEOitavaEAsDuasChavesSaoUma) {
     EXPECT_EQ(notas, (std::vector<std::pair<double, double>>{{4, 53}, {4, 60}, {4, 67}}));
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("pad_painel_ligado")).isEmpty());
 
+    // A value in the pad's stored map, as a file from before may hold it.
+    const auto noPad = [&](const char *chave, const nucleo::Json &v) {
+        nucleo::Json m = estado.cfg.valor("pad");
+        m[chave] = v;
+        estado.cfg.definirMapa("pad", m, false);
+    };
     // The octave's arrows stop at -2 and +1; a stored value out of range shows held.
     struct Caso {
         nucleo::Json guardada;
@@ -227,7 +233,7 @@ TEST_F(PadTela, PainelMudaTomVozEOitavaEAsDuasChavesSaoUma) {
                           {-9, "-2", false, true}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.texto.toStdString());
-        estado.cfg["pad"]["oitava"] = c.guardada;
+        noPad("oitava", c.guardada);
         pad.contadorPad.incrementar();
         assentar();
         EXPECT_EQ(corpo.oitava().texto(), c.texto);
@@ -239,7 +245,7 @@ TEST_F(PadTela, PainelMudaTomVozEOitavaEAsDuasChavesSaoUma) {
     }
     apoio::tocar(corpo.menos());  // at -2: drawn disabled, does nothing
     assentar();
-    EXPECT_EQ(estado.cfg["pad"]["oitava"], -9);
+    EXPECT_EQ(estado.cfg.valor("pad")["oitava"], -9);
     apoio::tocar(corpo.mais());
     assentar();
     EXPECT_EQ(pad.oitava(), -1);
@@ -253,7 +259,7 @@ TEST_F(PadTela, PainelMudaTomVozEOitavaEAsDuasChavesSaoUma) {
     EXPECT_EQ(pad.oitava(), 0);
 
     // A stored voicing of another kind shows 1 · 5 · 8.
-    estado.cfg["pad"]["voz"] = "157";
+    noPad("voz", "157");
     pad.contadorPad.incrementar();
     assentar();
     EXPECT_TRUE(corpo.voz(0).ativo());

@@ -117,12 +117,12 @@ TEST_F(CabecalhoTeste, TapDoCabecalhoEUmToqueNoutroBotaoContamJuntos) {
 TEST_F(CabecalhoTeste, UnidadeViraExtComORelogioMidiEVoltaABpmUmSegundoDepois) {
     ligarMotor();
     auto &unidade = peca<UnidadeTempo>();
-    estado.cfg["clockIn"] = false;
+    estado.cfg.definir("clockIn", false, false);
     estado.tickRelogio();  // clock input off: never EXT
     tick();
     EXPECT_FALSE(unidade.externo());
 
-    estado.cfg["clockIn"] = true;
+    estado.cfg.definir("clockIn", true, false);
     estado.tickRelogio();
     EXPECT_FALSE(unidade.externo()) << "only the poll tick reads it";
     tick();

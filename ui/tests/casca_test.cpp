@@ -219,12 +219,11 @@ namespace {
 
 class CascaComMedicao : public testing::Test {
 protected:
-    nucleo::Json cfg = nucleo::Json::object();
+    nucleo::Configuracao cfg;
     apoio::NucleoAnalyticsFalso nucleoFalso;
     apoio::ClienteAnalyticsFalso cliente;
     nucleo::Medicao medicao{{
-        [this]() -> nucleo::Json & { return cfg; },
-        [] {},
+        [this]() -> nucleo::Configuracao & { return cfg; },
         [this]() -> nucleo::NucleoAnalytics & { return nucleoFalso; },
         [this]() -> nucleo::ClienteAnalytics & { return cliente; },
         [](const std::string &) -> std::optional<nucleo::ItemBiblioteca> { return std::nullopt; },
@@ -293,7 +292,7 @@ TEST_F(CascaComMedicao, UmPedidoDeConsentimentoSoFechaPelosSeusBotoes) {
     ASSERT_NE(permitir, nullptr);
     apoio::tocar(*permitir);
     EXPECT_TRUE(apoio::rodarAte([&] { return !estado.consentimentoAberto(); }));
-    EXPECT_EQ(cfg["medir"], true);  // the answer reached Medicao::responder
+    EXPECT_EQ(cfg.valor("medir"), true);  // the answer reached Medicao::responder
     EXPECT_FALSE(medicao.pedirConsentimento.valor());
     EXPECT_TRUE(ui::Modal::abertos(&casca).empty());
 }
@@ -310,7 +309,7 @@ TEST_F(CascaComMedicao, NaoPermitirTambemResponde) {
     for (auto *b : ui::Modal::abertos(&casca).front()->findChildren<ui::BotaoTexto *>())
         if (b->rotulo() == QStringLiteral("NÃO PERMITIR")) apoio::tocar(*b);
     EXPECT_TRUE(apoio::rodarAte([&] { return !estado.consentimentoAberto(); }));
-    EXPECT_EQ(cfg["medir"], false);
+    EXPECT_EQ(cfg.valor("medir"), false);
 }
 
 }  // namespace
@@ -485,10 +484,10 @@ TEST(CascaTelas, NumaJanelaBaixaAsMargensDoCabecalhoEDoRodapeVaoParaAsPaginas) {
         {{1440, 900}, 405, true, 68, 24, 281},
         {{900, 700}, {}, false, 84, 36, 308},
     };
-    nucleo::Json &cfg = ui::estado().cfg;
+    nucleo::Configuracao &cfg = ui::estado().cfg;
     for (const Caso &c : casos) {
         SCOPED_TRACE(testing::Message() << c.tamanho.width() << "x" << c.tamanho.height());
-        if (c.alturaTeclas) cfg["tecladoAltura"] = *c.alturaTeclas;
+        if (c.alturaTeclas) cfg.definir("tecladoAltura", *c.alturaTeclas, false);
         CascaAberta aberta(c.tamanho);
         Casca &casca = aberta.casca;
         // The keyboard takes its stored height at its first layout; the bars follow a turn later.
@@ -498,7 +497,7 @@ TEST(CascaTelas, NumaJanelaBaixaAsMargensDoCabecalhoEDoRodapeVaoParaAsPaginas) {
         EXPECT_EQ(casca.rodape().height(), c.rodape);
         EXPECT_EQ(casca.findChild<BarraSetups *>()->height(), 52);
         EXPECT_EQ(casca.findChild<BarraPad *>()->height(), 36);
-        cfg.erase("tecladoAltura");
+        cfg.apagar("tecladoAltura", false);
     }
 }
 

@@ -183,15 +183,17 @@ TEST_F(Controles, KnobDesenhaAnelSoA44ArcoSoAcimaDoMinimoEPontoDoControlador) {
     rodar();
     EXPECT_TRUE(perto(imagemDe(*k44).pixel(trilho), tema::ciano, 60));
 
-    estado.cfg["mapa"] = nucleo::Json::array({{{"alvo", "organ.drive"}, {"cc", 21}, {"ch", 0}}});
+    estado.cfg.definir("mapa", nucleo::Json::array({{{"alvo", "organ.drive"}, {"cc", 21}, {"ch", 0}}}), false);
     EXPECT_EQ(ccDe("organ.drive"), QStringLiteral("21"));
     EXPECT_EQ(ccDe("organ.click"), std::nullopt);
     // Stored JSON: an entry without a text target or a whole controller number is passed over.
-    estado.cfg["mapa"] = nucleo::Json::array({{{"alvo", "organ.drive"}, {"cc", "21"}},
-                                              {{"alvo", "organ.drive"}, {"cc", 21.5}},
-                                              {{"alvo", 7}, {"cc", 3}},
-                                              "lixo",
-                                              {{"alvo", "organ.drive"}, {"cc", 22}, {"ch", 99}}});
+    estado.cfg.definir("mapa",
+                       nucleo::Json::array({{{"alvo", "organ.drive"}, {"cc", "21"}},
+                                            {{"alvo", "organ.drive"}, {"cc", 21.5}},
+                                            {{"alvo", 7}, {"cc", 3}},
+                                            "lixo",
+                                            {{"alvo", "organ.drive"}, {"cc", 22}, {"ch", 99}}}),
+                       false);
     EXPECT_EQ(ccDe("organ.drive"), QStringLiteral("22"));
     EXPECT_EQ(entradaDe("organ.drive"), (EntradaMapa{"organ.drive", 22, 0, std::nullopt}));
     estado.salvarCfg();  // the change counter brings the binding in
@@ -401,7 +403,7 @@ TEST_F(Controles, Galeria) {
     knobs->addWidget(new KnobRotulado("piano.level", QStringLiteral("PIANO"), 36, tema::vermelho));
     knobs->addWidget(new KnobRotulado("master.volume", QStringLiteral("MASTER"), 56, tema::ciano, tema::ciano));
     estado.aprender("master.volume");
-    estado.cfg["mapa"] = nucleo::Json::array({{{"alvo", "organ.drive"}, {"cc", 21}, {"ch", 0}}});
+    estado.cfg.definir("mapa", nucleo::Json::array({{{"alvo", "organ.drive"}, {"cc", 21}, {"ch", 0}}}), false);
     knobs->addStretch();
     coluna->addLayout(knobs);
     auto *faders = new QHBoxLayout;

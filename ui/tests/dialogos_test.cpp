@@ -301,13 +301,10 @@ TEST_F(Dialogos, NotasApagarSoComNotasEGuardadasMesmoSemATela) {
 
 class DialogoMidiOut : public Dialogos {
 protected:
-    nucleo::Json cfg = {{"midiDesligados", nucleo::Json::array()},
-                        {"bluetooth", false},
-                        {"bleConhecidos", nucleo::Json::object()},
-                        {"midiOutDev", ""}};
+    nucleo::Configuracao cfg;
     apoio::DispositivosMidiFalsos servico;
     apoio::BluetoothFalso bt;
-    nucleo::Midi midi{servico, bt, {[this]() -> nucleo::Json & { return cfg; }, [] {}, [](const auto &) {}}};
+    nucleo::Midi midi{servico, bt, {[this]() -> nucleo::Configuracao & { return cfg; }, [](const auto &) {}}};
 
     DialogoMidiOut() {
         servico.lista = {

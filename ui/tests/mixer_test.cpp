@@ -69,8 +69,7 @@ protected:
     }
     QString tituloMapa() const { return janela.findChild<TextoLinha *>(QStringLiteral("tituloMapa"))->texto(); }
     void mapa(Json m) {
-        estado.cfg["mapa"] = std::move(m);
-        estado.salvarCfg();
+        estado.cfg.definir("mapa", std::move(m));
         rodar();
     }
 };
@@ -241,7 +240,7 @@ TEST_F(Mixer, ListaPorCanalDepoisPorControleEDanificadasFicamDeFora) {
     EXPECT_EQ(tituloMapa(), q("MAPA MIDI (4)"));
     EXPECT_EQ(assign("rev.mix")->face(), Face::livre);
     EXPECT_EQ(assign("fx2.mix")->texto(), q("ASSIGN VOL"));
-    EXPECT_EQ(estado.cfg["mapa"].size(), 8u);  // the stored list keeps its own order and its damage
+    EXPECT_EQ(estado.cfg.valor("mapa").size(), 8u);  // the stored list keeps its own order and its damage
     // The good ones still work.
     estado.controle(1, 10, 127);
     EXPECT_EQ(estado.v("sample.level"), nucleo::params().at("sample.level").max);

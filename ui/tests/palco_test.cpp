@@ -152,15 +152,15 @@ TEST_F(Palco, RodaTransicaoENotas) {
     EXPECT_TRUE(estado.on("wheel.cutoff"));
     EXPECT_EQ(r.roda()->texto(), "LP CUTOFF + REV SEND");
 
-    const bool antes = estado.cfgBool("seamless");
+    const bool antes = estado.cfg.booleano("seamless");
     const auto salvos = estado.contadorCfg.valor();
     apoio::tocar(*r.pecaTransicao());
     rodar();
-    EXPECT_EQ(estado.cfgBool("seamless"), !antes);
+    EXPECT_EQ(estado.cfg.booleano("seamless"), !antes);
     EXPECT_EQ(r.ledTransicao()->ligado(), !antes);
     apoio::tocar(*r.pecaTransicao());
     rodar();
-    EXPECT_EQ(estado.cfgBool("seamless"), antes);
+    EXPECT_EQ(estado.cfg.booleano("seamless"), antes);
     EXPECT_EQ(estado.contadorCfg.valor(), salvos + 2);
 
     EXPECT_TRUE(r.notas()->isVisible());

@@ -213,9 +213,10 @@ TEST_F(Seletor, EstrelaContaListaEMantemARolagem) {
     EXPECT_EQ(l->chips()[0]->rotulo(), "FAVORITOS (1)");
 
     // A favourite that is gone and one that is not text count, but are not listed.
-    estado.cfg["favoritos"].push_back("f:sumiu");
-    estado.cfg["favoritos"].push_back(7);
-    estado.cfg["favoritos"].push_back("f:banco#x");
+    nucleo::Json favoritos = estado.cfg.valor("favoritos");
+    for (const nucleo::Json &f : {nucleo::Json("f:sumiu"), nucleo::Json(7), nucleo::Json("f:banco#x")})
+        favoritos.push_back(f);
+    estado.cfg.definirLista("favoritos", favoritos, false);
     estado.salvarCfg();
     apoio::tocar(*l->chips()[0]);
     rodar();

@@ -303,8 +303,7 @@ protected:
     }
     // Scrolls to a first white index as a stored setting would.
     void irPara(double inicio) {
-        estado.cfg["tecladoInicio"] = inicio;
-        estado.salvarCfg();
+        estado.cfg.definir("tecladoInicio", inicio);
         rodar();
     }
     using V = std::vector<std::string>;
@@ -324,16 +323,16 @@ TEST_F(Teclado, JanelaPadraoDa120PixelsDeTeclasDe30) {
 }
 
 TEST_F(Teclado, ValoresGuardadosForaDaFaixaSaoLimitadosENaoReescritos) {
-    estado.cfg["tecladoAltura"] = 500;
-    estado.cfg["tecladoTecla"] = 100;
-    estado.cfg["tecladoInicio"] = 60;
+    estado.cfg.definir("tecladoAltura", 500, false);
+    estado.cfg.definir("tecladoTecla", 100, false);
+    estado.cfg.definir("tecladoInicio", 60, false);
     montar();
     EXPECT_EQ(area().height(), 405);
     EXPECT_DOUBLE_EQ(geo().tecla(), 72);
     EXPECT_DOUBLE_EQ(geo().inicio(), 52 - 1440.0 / 72);
-    EXPECT_EQ(estado.cfg["tecladoAltura"], 500);
-    EXPECT_EQ(estado.cfg["tecladoTecla"], 100);
-    EXPECT_EQ(estado.cfg["tecladoInicio"], 60);
+    EXPECT_EQ(estado.cfg.valor("tecladoAltura"), 500);
+    EXPECT_EQ(estado.cfg.valor("tecladoTecla"), 100);
+    EXPECT_EQ(estado.cfg.valor("tecladoInicio"), 60);
 }
 
 TEST_F(Teclado, ToqueSoaComoUmaNotaMidiNoCanal1SemMexerNaEntradaMidi) {
@@ -410,14 +409,14 @@ TEST_F(Teclado, CancelarDesativarOuEsconderSoltaCadaNotaUmaVez) {
     segurarDuas();
     teclado->barra().esconder().click();
     EXPECT_EQ(notas(), (V{"+60", "+64", "-60", "-64"}));
-    EXPECT_EQ(estado.cfg["tecladoTela"], false);
+    EXPECT_EQ(estado.cfg.valor("tecladoTela"), false);
     rodar();
     EXPECT_TRUE(teclado->recolhido().isVisible());
     EXPECT_EQ(teclado->height(), TecladoTela::alturaRecolhido);
     teclado->recolhido().click();
     rodar();
     EXPECT_TRUE(area().isVisible());
-    EXPECT_EQ(estado.cfg["tecladoTela"], true);
+    EXPECT_EQ(estado.cfg.valor("tecladoTela"), true);
 }
 
 TEST_F(Teclado, EsconderOuDestruirComTeclasPresasSoltaTodas) {
@@ -495,7 +494,7 @@ TEST_F(Teclado, AntesDoPrimeiroLayoutNadaToca) {
     sozinho.tamanho(1);
     sozinho._irNoMapa(10, 100, true);
     EXPECT_TRUE(motor.chamadas.empty());
-    EXPECT_FALSE(estado.cfg.contains("tecladoInicio"));
+    EXPECT_FALSE(estado.cfg.contem("tecladoInicio"));
 }
 
 // ---- The bar ----
@@ -515,7 +514,7 @@ TEST_F(Teclado, OitavaCaiSempreNumDoEGuardaUmaVez) {
         const std::int64_t salvos = estado.contadorCfg.valor();
         st().oitava(c.direcao);
         EXPECT_DOUBLE_EQ(geo().inicio(), c.para);
-        EXPECT_EQ(estado.cfg["tecladoInicio"], c.para);
+        EXPECT_EQ(estado.cfg.valor("tecladoInicio"), c.para);
         EXPECT_EQ(estado.contadorCfg.valor(), salvos + 1);
     }
     irPara(0);
@@ -535,7 +534,7 @@ TEST_F(Teclado, TamanhoMultiplicaPor1v2MantendoOCentro) {
         const double centro = geo().inicio() + geo().visiveis() / 2;
         teclado->barra().maiores().click();
         EXPECT_NEAR(geo().tecla(), k, 1e-9);
-        EXPECT_NEAR(estado.cfg["tecladoTecla"].get<double>(), k, 1e-9);
+        EXPECT_NEAR(estado.cfg.valor("tecladoTecla").get<double>(), k, 1e-9);
         if (geo().inicio() > 0 && geo().inicio() < geo().inicioMaximo()) {
             EXPECT_NEAR(geo().inicio() + geo().visiveis() / 2, centro, 1e-9);
         }
@@ -546,8 +545,7 @@ TEST_F(Teclado, TamanhoMultiplicaPor1v2MantendoOCentro) {
     EXPECT_NEAR(geo().tecla(), 60, 1e-9);
 
     // With every key showing there is nothing smaller to choose.
-    estado.cfg["tecladoTecla"] = 16;
-    estado.salvarCfg();
+    estado.cfg.definir("tecladoTecla", 16);
     rodar();
     EXPECT_DOUBLE_EQ(geo().tecla(), 840.0 / 52 < 16 ? 16 : 840.0 / 52);
     EXPECT_FALSE(teclado->barra().menores().isEnabled());
@@ -580,7 +578,7 @@ TEST_F(Teclado, MapaCentraOToqueEIgnoraLarguraNula) {
         const std::int64_t salvos = estado.contadorCfg.valor();
         st()._irNoMapa(c.x, c.largura, c.gravar);
         EXPECT_DOUBLE_EQ(geo().inicio(), c.inicio.value_or(5));
-        EXPECT_DOUBLE_EQ(estado.cfg["tecladoInicio"].get<double>(), c.inicio.value_or(5));
+        EXPECT_DOUBLE_EQ(estado.cfg.valor("tecladoInicio").get<double>(), c.inicio.value_or(5));
         EXPECT_EQ(estado.contadorCfg.valor(), salvos + (c.gravar && c.inicio));
     }
 
@@ -611,19 +609,19 @@ TEST_F(Teclado, ArrastarABarraMudaAAlturaEGuardaAoSoltar) {
     }
     EXPECT_EQ(area().height(), 170);
     EXPECT_EQ(estado.contadorCfg.valor(), salvos);
-    EXPECT_FALSE(estado.cfg.contains("tecladoAltura"));
+    EXPECT_FALSE(estado.cfg.contem("tecladoAltura"));
     apoio::soltar(barra, grip);
-    EXPECT_EQ(estado.cfg["tecladoAltura"], 170);
+    EXPECT_EQ(estado.cfg.valor("tecladoAltura"), 170);
     EXPECT_EQ(estado.contadorCfg.valor(), salvos + 1);
 
     // Never past 0.45 of the window, never below 64.
     st().arrastarAltura(-1000);
     st().terminarArrasto();
-    EXPECT_EQ(estado.cfg["tecladoAltura"], 405);
+    EXPECT_EQ(estado.cfg.valor("tecladoAltura"), 405);
     st().arrastarAltura(1000);
     st().terminarArrasto();
     rodar();
-    EXPECT_EQ(estado.cfg["tecladoAltura"], 64);
+    EXPECT_EQ(estado.cfg.valor("tecladoAltura"), 64);
     EXPECT_EQ(area().height(), 64);
 }
 
@@ -654,7 +652,7 @@ TEST_F(Teclado, ArrastarDoMapaOuDeUmBotaoTambemMudaAAltura) {
         apoio::soltar(*c.onde, c.onde->mapFromGlobal(global - QPointF(0, 30)));
         rodar();
         EXPECT_EQ(area().height(), altura + 30);
-        EXPECT_EQ(estado.cfg["tecladoAltura"], altura + 30);
+        EXPECT_EQ(estado.cfg.valor("tecladoAltura"), altura + 30);
         EXPECT_DOUBLE_EQ(geo().inicio(), inicio);
         altura = area().height();
     }
@@ -809,8 +807,7 @@ TEST_F(Teclado, Telas) {
     for (int n : {36, 40, 43, 60, 63, 64, 67, 76, 79, 82}) estado.noteOff(0, n);
     deixarAssentar();
 
-    estado.cfg["tecladoTecla"] = 16;
-    estado.salvarCfg();
+    estado.cfg.definir("tecladoTecla", 16);
     janela.resize(700, 700);
     rodar();
     estado.noteOn(0, 60, 127);
