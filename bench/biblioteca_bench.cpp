@@ -26,7 +26,7 @@
 
 #include "esperar.h"
 #include "nativo/motor_ffi.h"
-#include "nucleo/biblioteca.h"
+#include "nucleo/biblioteca/biblioteca.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "nucleo/biblioteca.h"
-#include "nucleo/estado.h"
-#include "nucleo/motor.h"
-#include "nucleo/relogio.h"
+#include "nucleo/base/relogio.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "ui/biblioteca_tela/biblioteca_tela.h"
 #include "ui/servicos.h"
 

@@ -5,7 +5,7 @@
 
 #include <QEventLoop>
 
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 template <class T>
 T esperar(const nucleo::Tarefa<T> &t) {

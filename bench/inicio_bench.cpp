@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "orvalis.h"
 
 namespace {

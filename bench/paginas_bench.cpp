@@ -9,7 +9,7 @@
 
 #include "bluetooth_falso.h"
 #include "dispositivos_midi_falsos.h"
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "nucleo/servicos/servicos.h"
 #include "ui/ajustes/ajustes.h"
 #include "ui/camadas/camadas.h"

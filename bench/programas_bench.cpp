@@ -10,8 +10,8 @@
 
 #include "esperar.h"
 #include "nativo/motor_ffi.h"
-#include "nucleo/biblioteca.h"
-#include "nucleo/estado.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "nucleo/biblioteca.h"
-#include "nucleo/estado.h"
-#include "nucleo/relogio.h"
+#include "nucleo/base/relogio.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
 #include "ui/programas/programas.h"
 #include "ui/servicos.h"
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "nucleo/biblioteca.h"
+#include "nucleo/biblioteca/biblioteca.h"
 #include "ui/seletor_instrumento/catalogo.h"
 #include "ui/seletor_instrumento/modelo_linhas.h"
 

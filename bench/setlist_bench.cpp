@@ -11,8 +11,8 @@
 #include <string>
 
 #include "disco_preferencias.h"
-#include "nucleo/escritor_preferencias.h"
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/servicos/escritor_preferencias.h"
 
 namespace {
 

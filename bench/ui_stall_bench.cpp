@@ -52,8 +52,8 @@
 #include <vector>
 
 #include "motor_falso.h"
-#include "nucleo/estado.h"
-#include "nucleo/importador.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/importacao/importador.h"
 #include "orvalis.h"
 #include "ui/orvalis_app.h"
 

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <cstdio>
 
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "nucleo/inicio.h"
 
-#include "nucleo/biblioteca.h"
-#include "nucleo/diagnostico.h"
-#include "nucleo/erros.h"
-#include "nucleo/estado.h"
-#include "nucleo/importador.h"
-#include "nucleo/medicao.h"
-#include "nucleo/midi.h"
-#include "nucleo/motor.h"
-#include "nucleo/pad.h"
+#include "nucleo/base/erros.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/importacao/importador.h"
+#include "nucleo/midi/midi.h"
+#include "nucleo/motor/motor.h"
+#include "nucleo/motor/pad.h"
+#include "nucleo/servicos/diagnostico.h"
+#include "nucleo/servicos/medicao.h"
 #include "nucleo/servicos/servicos.h"
 
 #include <QStandardPaths>

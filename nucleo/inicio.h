@@ -1,8 +1,8 @@
 #pragma once
 // The app's start-up on the core side, run once by the host after it has
 // registered the platform services; the root view comes when it finishes.
+#include "nucleo/base/tarefa.h"
 #include "nucleo/estado/partes.h"
-#include "nucleo/tarefa.h"
 
 #include <array>
 #include <functional>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "nucleo/json.h"
+#include "nucleo/base/json.h"
 #include "plataforma/plataforma.h"
 
 namespace plataforma {

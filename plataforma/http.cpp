@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
 #include "plataforma/plataforma.h"
 
 namespace {

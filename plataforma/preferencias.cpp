@@ -13,7 +13,7 @@
 
 #include <stdexcept>
 
-#include "nucleo/escritor_preferencias.h"
+#include "nucleo/servicos/escritor_preferencias.h"
 #include "plataforma/plataforma.h"
 
 namespace {

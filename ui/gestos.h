@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "nucleo/relogio.h"
+#include "nucleo/base/relogio.h"
 
 class QWidget;
 class QMouseEvent;

@@ -17,8 +17,8 @@
 #include <memory>
 #include <optional>
 
-#include "nucleo/observavel.h"
-#include "nucleo/relogio.h"
+#include "nucleo/base/observavel.h"
+#include "nucleo/base/relogio.h"
 
 class QWidget;
 

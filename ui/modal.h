@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 namespace ui {
 

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
 #include "nucleo/inicio.h"
 #include "ui/encolhivel.h"
 #include "ui/retrato/retrato.h"

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "nucleo/relogio.h"
+#include "nucleo/base/relogio.h"
 #include "ui/servicos.h"
 #include "ui/tema/tema.h"
 

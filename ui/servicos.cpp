@@ -1,12 +1,12 @@
 #include "ui/servicos.h"
 
-#include "nucleo/biblioteca.h"
-#include "nucleo/estado.h"
-#include "nucleo/medicao.h"
-#include "nucleo/midi.h"
-#include "nucleo/motor.h"
-#include "nucleo/pad.h"
-#include "nucleo/relogio.h"
+#include "nucleo/base/relogio.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/midi/midi.h"
+#include "nucleo/motor/motor.h"
+#include "nucleo/motor/pad.h"
+#include "nucleo/servicos/medicao.h"
 
 namespace ui {
 namespace {

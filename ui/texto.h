@@ -4,7 +4,7 @@
 #include <QString>
 #include <string>
 
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
 
 namespace ui {
 

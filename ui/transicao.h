@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "nucleo/relogio.h"
+#include "nucleo/base/relogio.h"
 
 namespace ui {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "nucleo/observavel.h"
+#include "nucleo/base/observavel.h"
 
 namespace ui {
 

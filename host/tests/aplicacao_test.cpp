@@ -1,7 +1,7 @@
 #include "aplicacao.h"
 
 #include "apoio.h"
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 #include <gtest/gtest.h>
 #include <QEvent>

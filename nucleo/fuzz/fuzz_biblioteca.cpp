@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz_nucleo.h"
-#include "nucleo/biblioteca.h"
+#include "nucleo/biblioteca/biblioteca.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "fuzz_nucleo.h"
-#include "nucleo/importador.h"
+#include "nucleo/importacao/importador.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::iniciarAplicacao();

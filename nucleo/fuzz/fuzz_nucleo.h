@@ -10,7 +10,7 @@
 #include <climits>
 
 #include "apoio.h"
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 #include "so_erro_de_formato.h"
 
 namespace fuzz {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz_nucleo.h"
-#include "nucleo/medicao.h"
+#include "nucleo/servicos/medicao.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::iniciarAplicacao();

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz_nucleo.h"
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "preferencias_memoria.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

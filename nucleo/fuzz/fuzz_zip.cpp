@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "fuzz_nucleo.h"
-#include "nucleo/importador_fontes.h"
+#include "nucleo/importacao/importador_fontes.h"
 
 namespace imp = nucleo::importador;
 

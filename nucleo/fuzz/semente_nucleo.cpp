@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "formatos/regiao.h"
-#include "nucleo/json.h"
-#include "nucleo/presets.h"
+#include "nucleo/base/json.h"
+#include "nucleo/estado/presets.h"
 
 namespace fs = std::filesystem;
 

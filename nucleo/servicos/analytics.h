@@ -1,7 +1,7 @@
 #pragma once
 // Usage analytics: the client that records, and the back end it needs
 // initialised first. Failures never reach the caller.
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 #include <map>
 #include <string>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 namespace nucleo {
 

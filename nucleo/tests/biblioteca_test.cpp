@@ -1,4 +1,4 @@
-#include "nucleo/biblioteca.h"
+#include "nucleo/biblioteca/biblioteca.h"
 
 #include "apoio.h"
 #include "audio_riff.h"
@@ -7,8 +7,8 @@
 #include "formatos/sfz.h"
 #include "motor_contado.h"
 #include "nativo/motor_ffi.h"
-#include "nucleo/idioma.h"
-#include "nucleo/presets.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/presets.h"
 #include "region_limits.h"
 #include "render_harness.h"
 #include "samples.h"

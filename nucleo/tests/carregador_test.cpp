@@ -1,4 +1,4 @@
-#include "nucleo/carregador.h"
+#include "nucleo/biblioteca/carregador.h"
 
 #include "apoio.h"
 #include "formatos/soundfont.h"

@@ -1,7 +1,7 @@
-#include "nucleo/configuracao.h"
+#include "nucleo/estado/configuracao.h"
 
 #include "apoio.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
 
 #include <cmath>
 #include <limits>

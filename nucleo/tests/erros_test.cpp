@@ -1,6 +1,6 @@
-#include "nucleo/erros.h"
+#include "nucleo/base/erros.h"
 #include "apoio.h"
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "nucleo/escritor_preferencias.h"
+#include "nucleo/servicos/escritor_preferencias.h"
 #include "apoio.h"
 #include "disco_preferencias.h"
 

@@ -1,5 +1,5 @@
 #include "motor_falso.h"
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "relogio_falso.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "apoio.h"
 #include "biblioteca_teste.h"
 #include "motor_falso.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/pad.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/pad.h"
 #include "preferencias_memoria.h"
 #include "relogio_falso.h"
 

@@ -1,7 +1,7 @@
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "cfg_guardada.h"
 #include "motor_falso.h"
-#include "nucleo/biblioteca.h"
+#include "nucleo/biblioteca/biblioteca.h"
 #include "preferencias_memoria.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "nucleo/gravador.h"
+#include "nucleo/motor/gravador.h"
 #include "apoio.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"

@@ -1,5 +1,5 @@
-#include "nucleo/idioma.h"
-#include "nucleo/mensagem.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/mensagem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "nucleo/importador_fontes.h"
+#include "nucleo/importacao/importador_fontes.h"
 
 #include "apoio.h"
 #include "audio_riff.h"

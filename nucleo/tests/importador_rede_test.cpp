@@ -2,8 +2,8 @@
 // server on 127.0.0.1 standing in for both hosts.
 #include "apoio.h"
 #include "audio_riff.h"
-#include "nucleo/biblioteca.h"
-#include "nucleo/importador.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/importacao/importador.h"
 #include "nucleo/servicos/servicos.h"
 #include "plataforma/plataforma.h"
 #include "servidor_http.h"

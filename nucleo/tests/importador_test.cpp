@@ -1,9 +1,9 @@
-#include "nucleo/importador.h"
+#include "nucleo/importacao/importador.h"
 
 #include "apoio.h"
 #include "audio_riff.h"
 #include "motor_contado.h"
-#include "nucleo/biblioteca.h"
+#include "nucleo/biblioteca/biblioteca.h"
 #include "render_harness.h"
 #include "sf2_fixture.h"
 #include "zip_teste.h"

@@ -1,8 +1,8 @@
 #include "nucleo/inicio.h"
 #include "apoio.h"
 #include "nativo/motor_ffi.h"
-#include "nucleo/estado.h"
-#include "nucleo/motor.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "relogio_falso.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Numbers are written and read in the C locale whatever the user's locale is.
 #include "falta_pacote.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/util.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/util.h"
+#include "nucleo/estado/estado.h"
 #include "preferencias_memoria.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "nucleo/medicao.h"
+#include "nucleo/servicos/medicao.h"
 #include "analytics_falso.h"
 #include "apoio.h"
 #include "cfg_guardada.h"
-#include "nucleo/configuracao.h"
+#include "nucleo/estado/configuracao.h"
 
 #include <QUuid>
 

@@ -1,9 +1,9 @@
-#include "nucleo/midi.h"
+#include "nucleo/midi/midi.h"
 #include "apoio.h"
 #include "bluetooth_falso.h"
 #include "dispositivos_midi_falsos.h"
 #include "midi_falso.h"
-#include "nucleo/configuracao.h"
+#include "nucleo/estado/configuracao.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "nucleo/motor.h"
+#include "nucleo/motor/motor.h"
 #include "apoio.h"
 #include "casa_temporaria.h"
 #include "cfg_guardada.h"
-#include "nucleo/estado.h"
-#include "nucleo/params.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/estado/params.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
 

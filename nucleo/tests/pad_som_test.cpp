@@ -1,12 +1,12 @@
 // The pad as the player hears it: the real engine in external mode, its
 // output measured.
-#include "nucleo/pad.h"
+#include "nucleo/motor/pad.h"
 
 #include "apoio.h"
 #include "audio_riff.h"
 #include "biblioteca_teste.h"
 #include "motor_contado.h"
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "preferencias_memoria.h"
 #include "relogio_falso.h"
 #include "render_harness.h"

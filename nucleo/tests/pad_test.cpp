@@ -1,12 +1,12 @@
-#include "nucleo/pad.h"
+#include "nucleo/motor/pad.h"
 
 #include "apoio.h"
 #include "biblioteca_teste.h"
 #include "cfg_guardada.h"
 #include "motor_falso.h"
-#include "nucleo/biblioteca.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
 #include "preferencias_memoria.h"
 #include "relogio_falso.h"
 

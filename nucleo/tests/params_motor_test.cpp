@@ -1,6 +1,6 @@
 // The table's engine ids against the engine's own parameter router and the
 // names the engine gives them.
-#include "nucleo/params.h"
+#include "nucleo/estado/params.h"
 
 #include "params.h"  // the engine's router
 

@@ -1,4 +1,4 @@
-#include "nucleo/params.h"
+#include "nucleo/estado/params.h"
 
 #include <gtest/gtest.h>
 

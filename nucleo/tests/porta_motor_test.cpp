@@ -1,8 +1,8 @@
 #include "nucleo/motor/porta_motor.h"
 #include "motor_falso.h"
-#include "nucleo/estado.h"
-#include "nucleo/motor.h"
-#include "nucleo/params.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/estado/params.h"
+#include "nucleo/motor/motor.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
 

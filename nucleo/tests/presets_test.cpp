@@ -1,6 +1,6 @@
-#include "nucleo/presets.h"
+#include "nucleo/estado/presets.h"
 #include "apoio.h"
-#include "nucleo/params.h"
+#include "nucleo/estado/params.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "apoio.h"
 #include "cfg_guardada.h"
 #include "disco_preferencias.h"
-#include "nucleo/escritor_preferencias.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/servicos/escritor_preferencias.h"
 #include "preferencias_memoria.h"
 
 #include <QElapsedTimer>

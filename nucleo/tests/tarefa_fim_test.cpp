@@ -1,7 +1,7 @@
 // Background work still running when the application object goes away, as
 // when a SIGTERM or the closed window ends the program during a load.
 // Without an application of its own: the test makes and ends one.
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 #include <QCoreApplication>
 #include <QThread>

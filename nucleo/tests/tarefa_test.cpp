@@ -1,6 +1,6 @@
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 #include "apoio.h"
-#include "nucleo/observavel.h"
+#include "nucleo/base/observavel.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "nucleo/util.h"
+#include "nucleo/base/util.h"
 #include "apoio.h"
 
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "analytics_falso.h"
 #include "apoio.h"
-#include "nucleo/configuracao.h"
-#include "nucleo/medicao.h"
+#include "nucleo/estado/configuracao.h"
+#include "nucleo/servicos/medicao.h"
 #include "plataforma/plataforma.h"
 #include "servidor_http.h"
 

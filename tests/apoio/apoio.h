@@ -2,8 +2,8 @@
 
 // Helpers shared by the core tests.
 
-#include "nucleo/json.h"
-#include "nucleo/tarefa.h"
+#include "nucleo/base/json.h"
+#include "nucleo/base/tarefa.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

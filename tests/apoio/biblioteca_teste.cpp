@@ -1,7 +1,7 @@
 #include "biblioteca_teste.h"
 
 #include "apoio.h"
-#include "nucleo/json.h"
+#include "nucleo/base/json.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -6,8 +6,8 @@
 // Use it with MotorFalso (its samples hold no sound), or, for an instrument
 // given a sound, with the real engine.
 
-#include "nucleo/biblioteca.h"
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
+#include "nucleo/biblioteca/biblioteca.h"
 
 #include <map>
 #include <set>

@@ -3,7 +3,7 @@
 // A configuration as a stored map from an earlier run would leave it: the
 // values, of any type, over what it holds now, read back as at start-up.
 
-#include "nucleo/configuracao.h"
+#include "nucleo/estado/configuracao.h"
 
 namespace apoio {
 

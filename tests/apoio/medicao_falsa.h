@@ -4,8 +4,8 @@
 // client of its own, for screens that log usage.
 
 #include "analytics_falso.h"
-#include "nucleo/configuracao.h"
-#include "nucleo/medicao.h"
+#include "nucleo/estado/configuracao.h"
+#include "nucleo/servicos/medicao.h"
 
 #include <optional>
 #include <string>

@@ -6,8 +6,8 @@
 
 #include "bluetooth_falso.h"
 #include "dispositivos_midi_falsos.h"
-#include "nucleo/estado.h"
-#include "nucleo/midi.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/midi/midi.h"
 
 #include <string>
 

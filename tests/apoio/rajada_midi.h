@@ -3,7 +3,7 @@
 // A keyboard's stream through the state: notes struck and released with the
 // modulation wheel moving between them, the event loop run after each message.
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 
 #include <QCoreApplication>
 

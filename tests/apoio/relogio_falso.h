@@ -3,7 +3,7 @@
 // A clock the test moves by hand: timers fire at their virtual times, so
 // timing is checked without waiting.
 
-#include "nucleo/relogio.h"
+#include "nucleo/base/relogio.h"
 
 #include <QCoreApplication>
 

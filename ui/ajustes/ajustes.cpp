@@ -6,9 +6,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/medicao.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/servicos/medicao.h"
 #include "ui/caixa.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/painel.h"

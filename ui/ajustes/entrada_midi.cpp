@@ -4,10 +4,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/mensagem.h"
-#include "nucleo/midi.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/mensagem.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/midi/midi.h"
 #include "ui/ajustes/ajustes.h"
 #include "ui/ajustes/monitor_midi.h"
 #include "ui/caixa.h"

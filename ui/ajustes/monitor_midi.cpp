@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
 #include "ui/ligacao.h"
 #include "ui/servicos.h"
 #include "ui/tema/tema.h"

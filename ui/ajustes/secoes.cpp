@@ -5,10 +5,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "nucleo/biblioteca.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/midi.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/midi/midi.h"
 #include "ui/ajustes/ajustes.h"
 #include "ui/ajustes/visor_audio.h"
 #include "ui/caixa.h"

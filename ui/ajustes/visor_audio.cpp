@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "nucleo/diagnostico.h"
-#include "nucleo/idioma.h"
-#include "nucleo/motor.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/motor/motor.h"
+#include "nucleo/servicos/diagnostico.h"
 #include "ui/dialogo.h"
 #include "ui/ligacao.h"
 #include "ui/servicos.h"

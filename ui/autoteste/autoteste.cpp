@@ -12,10 +12,10 @@
 #include <set>
 #include <stdexcept>
 
-#include "nucleo/estado.h"
-#include "nucleo/midi.h"
-#include "nucleo/motor.h"
-#include "nucleo/relogio.h"
+#include "nucleo/base/relogio.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/midi/midi.h"
+#include "nucleo/motor/motor.h"
 #include "ui/servicos.h"
 
 namespace {

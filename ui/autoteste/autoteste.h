@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 class AutoTeste {
 public:

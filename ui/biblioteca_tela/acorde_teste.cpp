@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "nucleo/estado.h"
-#include "nucleo/relogio.h"
+#include "nucleo/base/relogio.h"
+#include "nucleo/estado/estado.h"
 
 namespace biblioteca_tela {
 

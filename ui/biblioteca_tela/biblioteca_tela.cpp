@@ -8,13 +8,13 @@
 #include <cmath>
 #include <memory>
 
-#include "nucleo/biblioteca.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/mensagem.h"
-#include "nucleo/motor.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/mensagem.h"
+#include "nucleo/base/util.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "nucleo/servicos/servicos.h"
-#include "nucleo/util.h"
 #include "ui/biblioteca_tela/acorde_teste.h"
 #include "ui/biblioteca_tela/editor.h"
 #include "ui/biblioteca_tela/lista_biblioteca.h"

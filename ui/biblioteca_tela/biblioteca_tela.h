@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "nucleo/base/tarefa.h"
 #include "nucleo/estado/partes.h"
-#include "nucleo/importador.h"
-#include "nucleo/tarefa.h"
+#include "nucleo/importacao/importador.h"
 
 class Botao;
 class QBoxLayout;

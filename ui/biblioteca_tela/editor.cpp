@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <set>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/mensagem.h"
-#include "nucleo/util.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/mensagem.h"
+#include "nucleo/base/util.h"
+#include "nucleo/estado/estado.h"
 #include "ui/biblioteca_tela/linha_zona.h"
 #include "ui/biblioteca_tela/regras_editor.h"
 #include "ui/controles/botao.h"

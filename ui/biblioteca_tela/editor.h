@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "nucleo/biblioteca.h"
-#include "nucleo/estado.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
 
 class Botao;
 class QVBoxLayout;

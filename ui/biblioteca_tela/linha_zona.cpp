@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "nucleo/relogio.h"
+#include "nucleo/base/relogio.h"
 #include "ui/controles/botao.h"
 #include "ui/gestos.h"
 #include "ui/servicos.h"

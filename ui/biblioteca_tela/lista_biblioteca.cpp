@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/util.h"
 #include "nucleo/estado/partes.h"
-#include "nucleo/idioma.h"
-#include "nucleo/util.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/gestos.h"
 #include "ui/texto.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "nucleo/biblioteca.h"
+#include "nucleo/biblioteca/biblioteca.h"
 #include "ui/controles/botao.h"
 #include "ui/lista_pintada.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nucleo/importador.h"
+#include "nucleo/importacao/importador.h"
 
 namespace biblioteca_tela {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "nucleo/util.h"
+#include "nucleo/base/util.h"
 
 namespace biblioteca_tela::editor {
 

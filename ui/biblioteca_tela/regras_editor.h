@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "nucleo/json.h"
+#include "nucleo/base/json.h"
 
 namespace biblioteca_tela::editor {
 

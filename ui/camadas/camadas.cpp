@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/util.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/util.h"
+#include "nucleo/estado/estado.h"
 #include "ui/caixa.h"
 #include "ui/camadas/teclado_camadas.h"
 #include "ui/controles/botao.h"

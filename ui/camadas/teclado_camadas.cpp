@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "ui/ligacao.h"
 #include "ui/servicos.h"
 #include "ui/tema/tema.h"

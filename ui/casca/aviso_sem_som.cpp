@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-#include "nucleo/idioma.h"
-#include "nucleo/mensagem.h"
-#include "nucleo/motor.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/mensagem.h"
+#include "nucleo/motor/motor.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/gestos.h"
 #include "ui/ligacao.h"

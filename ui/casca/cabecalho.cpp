@@ -6,7 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "ui/casca/botao_trava.h"
 #include "ui/casca/desenho.h"
 #include "ui/casca/indicadores.h"

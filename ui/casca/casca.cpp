@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "nucleo/estado.h"
-#include "nucleo/medicao.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/servicos/medicao.h"
 #include "ui/ajustes/ajustes.h"
 #include "ui/biblioteca_tela/biblioteca_tela.h"
 #include "ui/camadas/camadas.h"

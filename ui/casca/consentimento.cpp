@@ -2,7 +2,7 @@
 
 #include <QBoxLayout>
 
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
 #include "ui/dialogo.h"
 #include "ui/modal.h"
 #include "ui/texto.h"

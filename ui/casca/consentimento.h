@@ -2,7 +2,7 @@
 // The usage-data consent prompt: a dialog that only its two buttons close.
 #include <optional>
 
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 class QWidget;
 

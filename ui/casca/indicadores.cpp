@@ -3,9 +3,9 @@
 #include <cmath>
 #include <tuple>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/motor.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "ui/casca/desenho.h"
 #include "ui/controles/led.h"
 #include "ui/gestos.h"

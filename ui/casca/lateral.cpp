@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/motor.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "ui/casca/casca.h"
 #include "ui/casca/desenho.h"
 #include "ui/controles/grupo.h"

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "nucleo/motor.h"
+#include "nucleo/motor/motor.h"
 #include "ui/servicos.h"
 
 PecaViva::PecaViva(QWidget *parent) : QWidget(parent) {

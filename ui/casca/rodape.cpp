@@ -5,10 +5,10 @@
 #include <QScrollArea>
 #include <cmath>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/motor.h"
-#include "nucleo/util.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/util.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "ui/casca/desenho.h"
 #include "ui/casca/vu.h"
 #include "ui/controles/aviso.h"

@@ -3,7 +3,7 @@
 // transposition in a narrow window), the level meter, SNAPSHOT and LIVE REC.
 #include <QWidget>
 
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 class Botao;
 class GrupoSplit;

@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/relogio.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/relogio.h"
+#include "nucleo/estado/estado.h"
 #include "ui/casca/cabecalho.h"
 #include "ui/casca/desenho.h"
 #include "ui/casca/travavel.h"

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
 #include "ui/controles/aviso.h"
 #include "ui/texto.h"
 

@@ -3,7 +3,7 @@
 // but takes no pointer input; a tap anywhere on it only says how to unlock.
 #include <QWidget>
 
-#include "nucleo/observavel.h"
+#include "nucleo/base/observavel.h"
 
 class Travavel final : public QWidget {
 public:

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "nucleo/motor.h"
+#include "nucleo/motor/motor.h"
 #include "ui/casca/desenho.h"
 #include "ui/servicos.h"
 

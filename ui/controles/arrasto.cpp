@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 
 void Arrasto::mover(nucleo::Estado &estado, std::string_view chave, double delta) {
     const double p = estado.norm(chave);

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "ui/acessibilidade.h"
 #include "ui/gestos.h"
 #include "ui/ligacao.h"

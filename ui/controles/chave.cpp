@@ -1,6 +1,6 @@
 #include "ui/controles/chave.h"
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "ui/ligacao.h"
 
 Chave::Chave(std::string chave, QString rotulo, QRgb cor, QRgb corTextoAtivo, bool centrado, QWidget *parent)

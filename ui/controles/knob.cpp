@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "ui/acessibilidade.h"
 #include "ui/gestos.h"
 #include "ui/ligacao.h"

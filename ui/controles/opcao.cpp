@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/dialogo.h"

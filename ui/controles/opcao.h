@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "nucleo/json.h"
+#include "nucleo/base/json.h"
 
 // One choice: its label and the value stored under the key.
 struct Escolha {

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/gestos.h"
 #include "ui/ligacao.h"

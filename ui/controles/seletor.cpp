@@ -3,7 +3,7 @@
 #include <QBoxLayout>
 #include <cmath>
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "ui/controles/botao.h"
 #include "ui/fluxo.h"
 #include "ui/ligacao.h"

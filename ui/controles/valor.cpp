@@ -1,6 +1,6 @@
 #include "ui/controles/valor.h"
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "ui/ligacao.h"
 
 Valor::Valor(std::string chave, QRgb cor, double tamanho, Qt::Alignment alinhamento, QWidget *parent)

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "nucleo/estado.h"
-#include "nucleo/json.h"
+#include "nucleo/base/json.h"
+#include "nucleo/estado/estado.h"
 #include "nucleo/midi/protocolo_midi.h"
 #include "ui/servicos.h"
 

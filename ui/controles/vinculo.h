@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "nucleo/params.h"
+#include "nucleo/estado/params.h"
 
 namespace nucleo {
 class Estado;

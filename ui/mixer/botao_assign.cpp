@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/relogio.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/relogio.h"
+#include "nucleo/estado/estado.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/vinculo.h"

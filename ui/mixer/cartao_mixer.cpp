@@ -6,9 +6,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/params.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/estado/params.h"
 #include "ui/caixa.h"
 #include "ui/controles/barra_v.h"
 #include "ui/controles/botao.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
 
 namespace mixer {
 namespace {

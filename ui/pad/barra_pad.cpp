@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <cmath>
 
-#include "nucleo/idioma.h"
-#include "nucleo/pad.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/motor/pad.h"
 #include "ui/acessibilidade.h"
 #include "ui/casca/desenho.h"
 #include "ui/gestos.h"

@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "nucleo/idioma.h"
-#include "nucleo/mensagem.h"
-#include "nucleo/pad.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/mensagem.h"
+#include "nucleo/motor/pad.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/grupo.h"
 #include "ui/controles/painel.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <functional>
 
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 class Botao;
 class ChavePad;

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "nucleo/estado.h"
-#include "nucleo/relogio.h"
+#include "nucleo/base/relogio.h"
+#include "nucleo/estado/estado.h"
 #include "ui/servicos.h"
 
 namespace palco {

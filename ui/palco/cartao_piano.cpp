@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "ui/controles/chave.h"
 #include "ui/controles/grupo.h"
 #include "ui/controles/knob_rotulado.h"

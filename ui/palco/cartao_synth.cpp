@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/motor.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "ui/caixa.h"
 #include "ui/controles/barra_v.h"
 #include "ui/controles/chave.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 #include "ui/transicao.h"
 
 class KnobRotulado;

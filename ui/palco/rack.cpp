@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/motor.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "ui/arranjo.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/chave.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/mensagem.h"
-#include "nucleo/motor.h"
-#include "nucleo/util.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/mensagem.h"
+#include "nucleo/base/util.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "ui/tema/tema.h"
 
 namespace palco {

@@ -8,9 +8,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/motor.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/grupo.h"
 #include "ui/controles/led.h"

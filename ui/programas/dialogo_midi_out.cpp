@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/cursor_texto.h"

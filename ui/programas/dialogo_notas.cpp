@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
 #include "ui/dialogo.h"
 #include "ui/modal.h"
 #include "ui/programas/dialogos.h"

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/cursor_texto.h"

@@ -6,7 +6,7 @@
 // MIDI OUT dialogs only while the screen that opened them is still shown.
 #include <string>
 
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 class QWidget;
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "nucleo/presets.h"
+#include "nucleo/estado/presets.h"
 
 struct LinhaMidiOut {
     QString canal = QStringLiteral("1");

@@ -11,9 +11,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "nucleo/biblioteca.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/painel.h"

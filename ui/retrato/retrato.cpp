@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "nucleo/estado.h"
-#include "nucleo/relogio.h"
+#include "nucleo/base/relogio.h"
+#include "nucleo/estado/estado.h"
 #include "ui/casca/casca.h"
 #include "ui/servicos.h"
 

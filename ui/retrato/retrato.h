@@ -7,7 +7,7 @@
 #include <array>
 #include <functional>
 
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 class CascaState;
 class QWidget;

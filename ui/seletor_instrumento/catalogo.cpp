@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
 #include "ui/texto.h"
 
 namespace seletor {

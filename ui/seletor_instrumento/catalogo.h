@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "nucleo/biblioteca.h"
+#include "nucleo/biblioteca/biblioteca.h"
 
 namespace seletor {
 

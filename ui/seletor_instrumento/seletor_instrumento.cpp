@@ -6,11 +6,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "nucleo/biblioteca.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/mensagem.h"
-#include "nucleo/relogio.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/mensagem.h"
+#include "nucleo/base/relogio.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/cursor_texto.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "nucleo/base/observavel.h"
+#include "nucleo/base/tarefa.h"
 #include "nucleo/estado/partes.h"
-#include "nucleo/observavel.h"
-#include "nucleo/tarefa.h"
 #include "ui/seletor_instrumento/catalogo.h"
 
 class Botao;

@@ -8,9 +8,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/relogio.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/relogio.h"
+#include "nucleo/estado/estado.h"
 #include "ui/acessibilidade.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/led.h"

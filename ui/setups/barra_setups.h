@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 
 namespace nucleo {
 class Temporizador;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/util.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/base/util.h"
+#include "nucleo/estado/estado.h"
 #include "ui/gestos.h"
 #include "ui/ligacao.h"
 #include "ui/servicos.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "nucleo/json.h"
+#include "nucleo/base/json.h"
 
 namespace teclado {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "nucleo/util.h"
+#include "nucleo/base/util.h"
 #include "ui/tema/brilho.h"
 #include "ui/tema/tema.h"
 

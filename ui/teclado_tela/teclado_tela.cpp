@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/medicao.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/servicos/medicao.h"
 #include "ui/ligacao.h"
 #include "ui/servicos.h"
 #include "ui/teclado_tela/area_teclas.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
-#include "nucleo/json.h"
-#include "nucleo/relogio.h"
+#include "nucleo/base/json.h"
+#include "nucleo/base/relogio.h"
 #include "ui/teclado_tela/geometria_teclado.h"
 #include "ui/teclado_tela/luzes.h"
 #include "ui/teclado_tela/pintura_teclas.h"

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFontDatabase>
 
-#include "nucleo/recursos.h"
+#include "nucleo/base/recursos.h"
 
 namespace tema {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "nucleo/biblioteca.h"
-#include "nucleo/estado.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
 #include "relogio_falso.h"
 #include "ui/casca/botao_trava.h"
 #include "ui/servicos.h"

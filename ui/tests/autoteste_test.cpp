@@ -14,8 +14,8 @@
 
 #include "apoio.h"
 #include "midi_falso.h"
-#include "nucleo/estado.h"
-#include "nucleo/motor.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "preferencias_memoria.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"

@@ -8,9 +8,9 @@
 
 #include "apoio.h"
 #include "casa_temporaria.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/motor.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "pinturas.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "relogio_falso.h"
 #include "ui/servicos.h"
 

@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "apoio.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/motor.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
 #include "telas.h"

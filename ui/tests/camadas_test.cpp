@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "motor_falso.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
 #include "pinturas.h"
 #include "rajada_midi.h"
 #include "relogio_falso.h"

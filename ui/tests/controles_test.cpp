@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "relogio_falso.h"
 #include "telas.h"
 #include "toques.h"

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "apoio.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
 #include "relogio_falso.h"
 #include "telas.h"
 #include "textos_visiveis.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "apoio.h"
-#include "nucleo/observavel.h"
+#include "nucleo/base/observavel.h"
 #include "relogio_falso.h"
 #include "ui/casca/pilha.h"
 #include "ui/ligacao.h"

@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <QPointer>
 
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
 #include "ui/casca/pilha.h"
 
 namespace {

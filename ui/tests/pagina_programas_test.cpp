@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "apoio.h"
-#include "nucleo/biblioteca.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
 #include "preferencias_memoria.h"
 #include "relogio_falso.h"
 #include "telas.h"

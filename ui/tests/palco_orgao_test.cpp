@@ -6,9 +6,9 @@
 #include <QScrollBar>
 
 #include "motor_falso.h"
-#include "nucleo/biblioteca.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
 #include "relogio_falso.h"
 #include "telas.h"
 #include "toques.h"

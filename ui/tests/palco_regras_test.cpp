@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/motor.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "relogio_falso.h"
 #include "ui/palco/regras.h"
 

@@ -7,10 +7,10 @@
 #include <QScrollArea>
 
 #include "motor_falso.h"
-#include "nucleo/biblioteca.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/motor.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/biblioteca/biblioteca.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
 #include "telas.h"

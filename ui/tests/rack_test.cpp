@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
-#include "nucleo/estado.h"
-#include "nucleo/motor.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/motor/motor.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
 #include "telas.h"

@@ -1,7 +1,7 @@
 // The chooser's rows from a small catalogue given inline, without widgets.
 #include <gtest/gtest.h>
 
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
 #include "ui/seletor_instrumento/catalogo.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "apoio.h"
 #include "medicao_falsa.h"
 #include "motor_falso.h"
-#include "nucleo/estado.h"
+#include "nucleo/estado/estado.h"
 #include "pinturas.h"
 #include "relogio_falso.h"
 #include "telas.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
 #include "relogio_falso.h"
 #include "ui/timbres_motor/timbres.h"
 

@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "apoio.h"
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
 #include "ui/casca/abas_inferiores.h"
 #include "ui/casca/casca.h"
 #include "ui/casca/pilha.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
-#include "nucleo/params.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
+#include "nucleo/estado/params.h"
 
 namespace timbres {
 namespace {

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "nucleo/estado.h"
-#include "nucleo/idioma.h"
+#include "nucleo/base/idioma.h"
+#include "nucleo/estado/estado.h"
 #include "ui/acessibilidade.h"
 #include "ui/caixa.h"
 #include "ui/controles/botao.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "nucleo/tarefa.h"
+#include "nucleo/base/tarefa.h"
 #include "ui/seletor_instrumento/catalogo.h"
 
 class Botao;
