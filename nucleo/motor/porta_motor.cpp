@@ -1,6 +1,7 @@
 #include "nucleo/motor/porta_motor.h"
 
 #include "nativo/motor_ffi.h"
+#include "nucleo/midi/protocolo_midi.h"
 
 #include <orvalis_engine.h>
 
@@ -30,9 +31,9 @@ void PortaMotor::cc(int camada, int cc, int valor, int anterior) {
 void PortaMotor::sustain(int nivel, int anterior) {
     if (!ligado_) return;
     for (int camada = SE_LAYER_PIANO; camada <= SE_LAYER_SAMPLE; ++camada)
-        nativo::se_pedal_nivel(camada, static_cast<float>(nivel / 127.0));
-    nativo::se_cc(SE_LAYER_PIANO, 64, nivel, anterior);
-    nativo::se_cc(SE_LAYER_SAMPLE, 64, nivel, anterior);
+        nativo::se_pedal_nivel(camada, static_cast<float>(double(nivel) / protocolo_midi::kValorMaximo));
+    nativo::se_cc(SE_LAYER_PIANO, protocolo_midi::kCcSustain, nivel, anterior);
+    nativo::se_cc(SE_LAYER_SAMPLE, protocolo_midi::kCcSustain, nivel, anterior);
 }
 
 void PortaMotor::roda(int mascara, double posicao) {
@@ -51,7 +52,7 @@ bool PortaMotor::slot(int parte, int instrumento) {
 
 void PortaMotor::panico() {
     if (!ligado_) return;
-    nativo::se_panic(1);
+    nativo::se_panic(SE_PANIC_SILENCE);
     for (int camada = SE_LAYER_PIANO; camada <= SE_LAYER_SAMPLE; ++camada) nativo::se_pedal(camada, 0);
 }
 
