@@ -12,8 +12,8 @@
 #include "nucleo/biblioteca/biblioteca.h"
 #include "nucleo/estado/estado.h"
 #include "nucleo/motor/motor.h"
+#include "ui/base/servicos.h"
 #include "ui/biblioteca_tela/biblioteca_tela.h"
-#include "ui/servicos.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "nucleo/base/relogio.h"
 #include "nucleo/biblioteca/biblioteca.h"
 #include "nucleo/estado/estado.h"
+#include "ui/base/servicos.h"
 #include "ui/programas/programas.h"
-#include "ui/servicos.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "nucleo/base/idioma.h"
 #include "nucleo/inicio.h"
-#include "ui/encolhivel.h"
+#include "ui/base/encolhivel.h"
 #include "ui/retrato/retrato.h"
 #include "ui/tema/tema.h"
 

@@ -10,15 +10,15 @@
 #include "nucleo/midi/midi.h"
 #include "ui/ajustes/ajustes.h"
 #include "ui/ajustes/monitor_midi.h"
-#include "ui/caixa.h"
+#include "ui/base/caixa.h"
+#include "ui/base/dialogo.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
+#include "ui/base/trecho.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/led.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/dialogo.h"
-#include "ui/servicos.h"
-#include "ui/texto.h"
-#include "ui/trecho.h"
 
 namespace ajustes {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "nucleo/base/idioma.h"
 #include "nucleo/estado/estado.h"
-#include "ui/ligacao.h"
-#include "ui/servicos.h"
+#include "ui/base/ligacao.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 #include "ui/tema/tema.h"
-#include "ui/texto.h"
 
 namespace ajustes {
 namespace {

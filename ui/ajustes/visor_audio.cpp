@@ -7,10 +7,10 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/motor/motor.h"
 #include "nucleo/servicos/diagnostico.h"
-#include "ui/dialogo.h"
-#include "ui/ligacao.h"
-#include "ui/servicos.h"
-#include "ui/texto.h"
+#include "ui/base/dialogo.h"
+#include "ui/base/ligacao.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 
 namespace ajustes {
 namespace {

@@ -16,7 +16,7 @@
 #include "nucleo/estado/estado.h"
 #include "nucleo/midi/midi.h"
 #include "nucleo/motor/motor.h"
-#include "ui/servicos.h"
+#include "ui/base/servicos.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 #include "nucleo/base/mensagem.h"
 #include "nucleo/base/util.h"
 #include "nucleo/estado/estado.h"
+#include "ui/base/dialogo.h"
+#include "ui/base/fluxo.h"
+#include "ui/base/gestos.h"
+#include "ui/base/ligacao.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 #include "ui/biblioteca_tela/linha_zona.h"
 #include "ui/biblioteca_tela/regras_editor.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/dialogo.h"
-#include "ui/fluxo.h"
-#include "ui/gestos.h"
-#include "ui/ligacao.h"
-#include "ui/servicos.h"
-#include "ui/texto.h"
 
 namespace biblioteca_tela {
 

@@ -3,9 +3,9 @@
 #include <QPainter>
 
 #include "nucleo/base/relogio.h"
+#include "ui/base/gestos.h"
+#include "ui/base/servicos.h"
 #include "ui/controles/botao.h"
-#include "ui/gestos.h"
-#include "ui/servicos.h"
 #include "ui/tema/tema.h"
 
 namespace biblioteca_tela {

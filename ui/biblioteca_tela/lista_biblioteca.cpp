@@ -9,9 +9,9 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/base/util.h"
 #include "nucleo/estado/partes.h"
+#include "ui/base/gestos.h"
+#include "ui/base/texto.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/gestos.h"
-#include "ui/texto.h"
 
 namespace biblioteca_tela {
 

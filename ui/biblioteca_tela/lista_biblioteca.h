@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "nucleo/biblioteca/biblioteca.h"
+#include "ui/base/lista_pintada.h"
 #include "ui/controles/botao.h"
-#include "ui/lista_pintada.h"
 
 namespace biblioteca_tela {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "nucleo/estado/estado.h"
-#include "ui/ligacao.h"
-#include "ui/servicos.h"
+#include "ui/base/ligacao.h"
+#include "ui/base/servicos.h"
 #include "ui/tema/tema.h"
 
 namespace camadas {

@@ -5,12 +5,12 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/base/mensagem.h"
 #include "nucleo/motor/motor.h"
+#include "ui/base/gestos.h"
+#include "ui/base/ligacao.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/gestos.h"
-#include "ui/ligacao.h"
-#include "ui/servicos.h"
 #include "ui/tema/tema.h"
-#include "ui/texto.h"
 
 namespace {
 

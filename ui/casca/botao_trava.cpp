@@ -5,14 +5,14 @@
 
 #include "nucleo/base/idioma.h"
 #include "nucleo/estado/estado.h"
-#include "ui/acessibilidade.h"
+#include "ui/base/acessibilidade.h"
+#include "ui/base/gestos.h"
+#include "ui/base/ligacao.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 #include "ui/casca/desenho.h"
 #include "ui/controles/aviso.h"
-#include "ui/gestos.h"
-#include "ui/ligacao.h"
-#include "ui/servicos.h"
 #include "ui/tema/brilho.h"
-#include "ui/texto.h"
 
 namespace {
 

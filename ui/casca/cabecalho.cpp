@@ -7,6 +7,9 @@
 #include <QVBoxLayout>
 
 #include "nucleo/estado/estado.h"
+#include "ui/base/encolhivel.h"
+#include "ui/base/gestos.h"
+#include "ui/base/servicos.h"
 #include "ui/casca/botao_trava.h"
 #include "ui/casca/desenho.h"
 #include "ui/casca/indicadores.h"
@@ -18,10 +21,7 @@
 #include "ui/controles/passo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/valor.h"
-#include "ui/encolhivel.h"
-#include "ui/gestos.h"
 #include "ui/palco/bater_tempo.h"
-#include "ui/servicos.h"
 #include "ui/tema/brilho.h"
 
 namespace {

@@ -11,6 +11,9 @@
 #include "nucleo/estado/estado.h"
 #include "nucleo/servicos/medicao.h"
 #include "ui/ajustes/ajustes.h"
+#include "ui/base/modal.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 #include "ui/biblioteca_tela/biblioteca_tela.h"
 #include "ui/camadas/camadas.h"
 #include "ui/casca/abas_inferiores.h"
@@ -22,16 +25,13 @@
 #include "ui/casca/rodape.h"
 #include "ui/casca/travavel.h"
 #include "ui/controles/aviso.h"
-#include "ui/modal.h"
 #include "ui/pad/barra_pad.h"
 #include "ui/palco/palco.h"
 #include "ui/programas/dialogos.h"
 #include "ui/programas/programas.h"
-#include "ui/servicos.h"
 #include "ui/setups/barra_setups.h"
 #include "ui/teclado_tela/teclado_tela.h"
 #include "ui/tema/tema.h"
-#include "ui/texto.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QBoxLayout>
 
 #include "nucleo/base/idioma.h"
-#include "ui/dialogo.h"
-#include "ui/modal.h"
-#include "ui/texto.h"
+#include "ui/base/dialogo.h"
+#include "ui/base/modal.h"
+#include "ui/base/texto.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QScrollArea>
 #include <cmath>
 
+#include "ui/base/rolagem.h"
 #include "ui/controles/passo.h"
-#include "ui/rolagem.h"
 #include "ui/tema/brilho.h"
 
 namespace casca {

@@ -6,12 +6,12 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/estado/estado.h"
 #include "nucleo/motor/motor.h"
+#include "ui/base/gestos.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 #include "ui/casca/desenho.h"
 #include "ui/controles/led.h"
-#include "ui/gestos.h"
-#include "ui/servicos.h"
 #include "ui/tema/brilho.h"
-#include "ui/texto.h"
 
 namespace {
 

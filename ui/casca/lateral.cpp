@@ -9,16 +9,16 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/estado/estado.h"
 #include "nucleo/motor/motor.h"
+#include "ui/base/gestos.h"
+#include "ui/base/ligacao.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 #include "ui/casca/casca.h"
 #include "ui/casca/desenho.h"
 #include "ui/controles/grupo.h"
 #include "ui/controles/led.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/gestos.h"
-#include "ui/ligacao.h"
-#include "ui/servicos.h"
-#include "ui/texto.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "nucleo/motor/motor.h"
-#include "ui/servicos.h"
+#include "ui/base/servicos.h"
 
 PecaViva::PecaViva(QWidget *parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

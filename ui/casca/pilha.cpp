@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/base/ociosas.h"
 #include "ui/casca/fatias.h"
-#include "ui/ociosas.h"
 
 PilhaPaginas::PilhaPaginas(QWidget *parent) : QWidget(parent) {}
 

@@ -9,18 +9,18 @@
 #include "nucleo/base/util.h"
 #include "nucleo/estado/estado.h"
 #include "nucleo/motor/motor.h"
+#include "ui/base/encolhivel.h"
+#include "ui/base/gestos.h"
+#include "ui/base/ligacao.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 #include "ui/casca/desenho.h"
 #include "ui/casca/vu.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/passo.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/encolhivel.h"
-#include "ui/gestos.h"
-#include "ui/ligacao.h"
 #include "ui/programas/dialogos.h"
-#include "ui/servicos.h"
-#include "ui/texto.h"
 
 using ui::q;
 

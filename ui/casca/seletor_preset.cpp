@@ -6,15 +6,15 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/base/relogio.h"
 #include "nucleo/estado/estado.h"
+#include "ui/base/gestos.h"
+#include "ui/base/ligacao.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 #include "ui/casca/cabecalho.h"
 #include "ui/casca/desenho.h"
 #include "ui/casca/travavel.h"
-#include "ui/gestos.h"
-#include "ui/ligacao.h"
 #include "ui/programas/dialogos.h"
-#include "ui/servicos.h"
 #include "ui/tema/brilho.h"
-#include "ui/texto.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "nucleo/base/idioma.h"
+#include "ui/base/texto.h"
 #include "ui/controles/aviso.h"
-#include "ui/texto.h"
 
 namespace {
 

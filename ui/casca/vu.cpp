@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "nucleo/motor/motor.h"
+#include "ui/base/servicos.h"
 #include "ui/casca/desenho.h"
-#include "ui/servicos.h"
 
 double nivelDb(double pico) { return pico > 0.000001 ? 20 * std::log10(pico) : -120; }
 

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <deque>
 
-#include "ui/encolhivel.h"
+#include "ui/base/encolhivel.h"
 #include "ui/tema/tema.h"
 
 namespace {

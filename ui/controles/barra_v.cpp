@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "nucleo/estado/estado.h"
-#include "ui/acessibilidade.h"
-#include "ui/gestos.h"
-#include "ui/ligacao.h"
+#include "ui/base/acessibilidade.h"
+#include "ui/base/gestos.h"
+#include "ui/base/ligacao.h"
 #include "ui/tema/brilho.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "ui/acessibilidade.h"
-#include "ui/gestos.h"
+#include "ui/base/acessibilidade.h"
+#include "ui/base/gestos.h"
 #include "ui/tema/brilho.h"
 
 namespace {

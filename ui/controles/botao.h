@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "ui/base/transicao.h"
 #include "ui/tema/tema.h"
-#include "ui/transicao.h"
 
 class QPainter;
 

@@ -1,7 +1,7 @@
 #include "ui/controles/chave.h"
 
 #include "nucleo/estado/estado.h"
-#include "ui/ligacao.h"
+#include "ui/base/ligacao.h"
 
 Chave::Chave(std::string chave, QString rotulo, QRgb cor, QRgb corTextoAtivo, bool centrado, QWidget *parent)
     : Botao(std::move(rotulo), false, {}, {.cor = cor, .corTextoAtivo = corTextoAtivo, .centrado = centrado}, parent),

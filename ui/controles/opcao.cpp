@@ -4,11 +4,11 @@
 #include <QVBoxLayout>
 
 #include "nucleo/estado/estado.h"
+#include "ui/base/dialogo.h"
+#include "ui/base/fluxo.h"
+#include "ui/base/servicos.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/dialogo.h"
-#include "ui/fluxo.h"
-#include "ui/servicos.h"
 
 using nucleo::Json;
 

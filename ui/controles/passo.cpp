@@ -4,9 +4,9 @@
 #include <QPainter>
 
 #include "nucleo/estado/estado.h"
+#include "ui/base/gestos.h"
+#include "ui/base/ligacao.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/gestos.h"
-#include "ui/ligacao.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "nucleo/estado/estado.h"
+#include "ui/base/fluxo.h"
+#include "ui/base/ligacao.h"
 #include "ui/controles/botao.h"
-#include "ui/fluxo.h"
-#include "ui/ligacao.h"
 
 namespace {
 

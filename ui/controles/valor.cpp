@@ -1,7 +1,7 @@
 #include "ui/controles/valor.h"
 
 #include "nucleo/estado/estado.h"
-#include "ui/ligacao.h"
+#include "ui/base/ligacao.h"
 
 Valor::Valor(std::string chave, QRgb cor, double tamanho, Qt::Alignment alinhamento, QWidget *parent)
     : TextoLinha({}, tema::mono(tamanho, {.cor = cor}), alinhamento, parent), v_(std::move(chave)) {

@@ -5,7 +5,7 @@
 #include "nucleo/base/json.h"
 #include "nucleo/estado/estado.h"
 #include "nucleo/midi/protocolo_midi.h"
-#include "ui/servicos.h"
+#include "ui/base/servicos.h"
 
 Vinculo::Vinculo(std::string c) : chave(std::move(c)), param(nucleo::params().at(chave)), estado(ui::estado()) {}
 

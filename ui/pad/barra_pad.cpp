@@ -6,15 +6,15 @@
 
 #include "nucleo/base/idioma.h"
 #include "nucleo/motor/pad.h"
-#include "ui/acessibilidade.h"
+#include "ui/base/acessibilidade.h"
+#include "ui/base/gestos.h"
+#include "ui/base/ligacao.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 #include "ui/casca/desenho.h"
-#include "ui/gestos.h"
-#include "ui/ligacao.h"
 #include "ui/pad/chave_pad.h"
 #include "ui/pad/icones_pad.h"
 #include "ui/pad/painel_pad.h"
-#include "ui/servicos.h"
-#include "ui/texto.h"
 
 namespace {
 

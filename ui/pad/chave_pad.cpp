@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-#include "ui/acessibilidade.h"
+#include "ui/base/acessibilidade.h"
+#include "ui/base/gestos.h"
 #include "ui/controles/led.h"
-#include "ui/gestos.h"
 #include "ui/tema/brilho.h"
 
 namespace {

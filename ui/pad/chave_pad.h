@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ui/transicao.h"
+#include "ui/base/transicao.h"
 
 namespace tema {
 class Halo;

@@ -4,7 +4,7 @@
 
 #include "nucleo/base/relogio.h"
 #include "nucleo/estado/estado.h"
-#include "ui/servicos.h"
+#include "ui/base/servicos.h"
 
 namespace palco {
 namespace {

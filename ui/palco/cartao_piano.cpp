@@ -5,18 +5,18 @@
 #include <cmath>
 
 #include "nucleo/estado/estado.h"
+#include "ui/base/gestos.h"
+#include "ui/base/ligacao.h"
+#include "ui/base/servicos.h"
 #include "ui/controles/chave.h"
 #include "ui/controles/grupo.h"
 #include "ui/controles/knob_rotulado.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/seletor.h"
-#include "ui/gestos.h"
-#include "ui/ligacao.h"
 #include "ui/palco/cartoes.h"
 #include "ui/palco/celulas.h"
 #include "ui/palco/pecas.h"
 #include "ui/palco/regras.h"
-#include "ui/servicos.h"
 #include "ui/tema/brilho.h"
 
 namespace palco {

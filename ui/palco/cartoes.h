@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "nucleo/base/tarefa.h"
-#include "ui/transicao.h"
+#include "ui/base/transicao.h"
 
 class KnobRotulado;
 class QLabel;

@@ -1,7 +1,7 @@
 #pragma once
 // The equal-cell grid: as many columns of at least the minimum width as fit,
 // rows balanced, every cell exactly as wide as the others.
-#include "ui/arranjo.h"
+#include "ui/base/arranjo.h"
 
 // The grid rule for width largura, n children, minimum cell width minimo and gap.
 struct GradeCelulas {

@@ -6,11 +6,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "ui/base/rolagem.h"
 #include "ui/palco/cartoes.h"
 #include "ui/palco/pecas.h"
 #include "ui/palco/rack.h"
 #include "ui/palco/resumo.h"
-#include "ui/rolagem.h"
 #include "ui/tema/tema.h"
 
 namespace palco {

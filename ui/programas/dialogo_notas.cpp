@@ -5,11 +5,11 @@
 
 #include "nucleo/base/idioma.h"
 #include "nucleo/estado/estado.h"
-#include "ui/dialogo.h"
-#include "ui/modal.h"
+#include "ui/base/dialogo.h"
+#include "ui/base/modal.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 #include "ui/programas/dialogos.h"
-#include "ui/servicos.h"
-#include "ui/texto.h"
 
 namespace {
 

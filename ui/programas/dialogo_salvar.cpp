@@ -6,16 +6,16 @@
 
 #include "nucleo/base/idioma.h"
 #include "nucleo/estado/estado.h"
+#include "ui/base/cursor_texto.h"
+#include "ui/base/dialogo.h"
+#include "ui/base/gestos.h"
+#include "ui/base/modal.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/cursor_texto.h"
-#include "ui/dialogo.h"
-#include "ui/gestos.h"
-#include "ui/modal.h"
 #include "ui/programas/dialogos.h"
-#include "ui/servicos.h"
 #include "ui/tema/tema.h"
-#include "ui/texto.h"
 
 namespace {
 

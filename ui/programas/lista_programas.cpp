@@ -9,10 +9,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "ui/base/gestos.h"
+#include "ui/base/texto.h"
 #include "ui/controles/led.h"
-#include "ui/gestos.h"
 #include "ui/programas/acessivel_lista.h"
-#include "ui/texto.h"
 
 namespace programas {
 

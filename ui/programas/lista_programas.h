@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/base/lista_pintada.h"
 #include "ui/controles/botao.h"
-#include "ui/lista_pintada.h"
 
 namespace programas {
 

@@ -11,8 +11,8 @@
 
 #include "nucleo/base/relogio.h"
 #include "nucleo/estado/estado.h"
+#include "ui/base/servicos.h"
 #include "ui/casca/casca.h"
-#include "ui/servicos.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "nucleo/base/idioma.h"
-#include "ui/texto.h"
+#include "ui/base/texto.h"
 
 namespace seletor {
 namespace {

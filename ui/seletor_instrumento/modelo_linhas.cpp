@@ -6,8 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "ui/base/texto.h"
 #include "ui/tema/tema.h"
-#include "ui/texto.h"
 
 namespace {
 

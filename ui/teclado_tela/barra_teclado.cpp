@@ -8,9 +8,9 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/base/util.h"
 #include "nucleo/estado/estado.h"
-#include "ui/gestos.h"
-#include "ui/ligacao.h"
-#include "ui/servicos.h"
+#include "ui/base/gestos.h"
+#include "ui/base/ligacao.h"
+#include "ui/base/servicos.h"
 #include "ui/teclado_tela/teclado_tela.h"
 #include "ui/tema/tema.h"
 

@@ -7,8 +7,8 @@
 #include "nucleo/biblioteca/biblioteca.h"
 #include "nucleo/estado/estado.h"
 #include "relogio_falso.h"
+#include "ui/base/servicos.h"
 #include "ui/casca/botao_trava.h"
-#include "ui/servicos.h"
 #include "ui/setups/barra_setups.h"
 #include "ui/timbres_motor/timbres_motor.h"
 

@@ -21,12 +21,12 @@
 #include "ui/ajustes/ajustes.h"
 #include "ui/ajustes/monitor_midi.h"
 #include "ui/ajustes/visor_audio.h"
+#include "ui/base/servicos.h"
+#include "ui/base/transicao.h"
 #include "ui/casca/pilha.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/orvalis_app.h"
-#include "ui/servicos.h"
-#include "ui/transicao.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "preferencias_memoria.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
-#include "ui/servicos.h"
+#include "ui/base/servicos.h"
 
 namespace {
 

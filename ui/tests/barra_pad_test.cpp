@@ -23,9 +23,10 @@
 #include "relogio_falso.h"
 #include "telas.h"
 #include "toques.h"
+#include "ui/base/modal.h"
+#include "ui/base/servicos.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/modal.h"
 #include "ui/pad/barra_pad.h"
 #include "ui/pad/chave_pad.h"
 #include "ui/pad/deslizador.h"
@@ -33,7 +34,6 @@
 #include "ui/programas/programas.h"
 #include "ui/seletor_instrumento/modelo_linhas.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
-#include "ui/servicos.h"
 #include "ui/setups/barra_setups.h"
 
 namespace {

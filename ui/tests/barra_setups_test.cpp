@@ -16,13 +16,13 @@
 #include "telas.h"
 #include "textos_visiveis.h"
 #include "toques.h"
+#include "ui/base/dialogo.h"
+#include "ui/base/gestos.h"
+#include "ui/base/modal.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/dialogo.h"
-#include "ui/gestos.h"
-#include "ui/modal.h"
-#include "ui/servicos.h"
 #include "ui/setups/barra_setups.h"
-#include "ui/texto.h"
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "supervisao_falsa.h"
 #include "telas.h"
 #include "toques.h"
+#include "ui/base/encolhivel.h"
+#include "ui/base/servicos.h"
 #include "ui/casca/cabecalho.h"
 #include "ui/casca/casca.h"
 #include "ui/casca/lateral.h"
@@ -25,8 +27,6 @@
 #include "ui/controles/aviso.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/passo.h"
-#include "ui/encolhivel.h"
-#include "ui/servicos.h"
 #include "ui/tema/tema.h"
 
 namespace {

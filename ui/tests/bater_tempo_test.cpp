@@ -6,7 +6,7 @@
 
 #include "nucleo/estado/estado.h"
 #include "relogio_falso.h"
-#include "ui/servicos.h"
+#include "ui/base/servicos.h"
 
 namespace {
 

@@ -30,6 +30,9 @@
 #include "supervisao_falsa.h"
 #include "telas.h"
 #include "toques.h"
+#include "ui/base/dialogo.h"
+#include "ui/base/modal.h"
+#include "ui/base/servicos.h"
 #include "ui/biblioteca_tela/acorde_teste.h"
 #include "ui/biblioteca_tela/biblioteca_tela.h"
 #include "ui/biblioteca_tela/editor.h"
@@ -38,12 +41,9 @@
 #include "ui/controles/aviso.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/dialogo.h"
-#include "ui/modal.h"
 #include "ui/palco/pecas.h"
 #include "ui/palco/regras.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
-#include "ui/servicos.h"
 #include "zip_teste.h"
 
 namespace {

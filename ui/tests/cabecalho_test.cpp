@@ -17,6 +17,9 @@
 #include "supervisao_falsa.h"
 #include "telas.h"
 #include "toques.h"
+#include "ui/base/encolhivel.h"
+#include "ui/base/modal.h"
+#include "ui/base/servicos.h"
 #include "ui/casca/botao_trava.h"
 #include "ui/casca/indicadores.h"
 #include "ui/casca/seletor_preset.h"
@@ -26,10 +29,7 @@
 #include "ui/controles/passo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/valor.h"
-#include "ui/encolhivel.h"
-#include "ui/modal.h"
 #include "ui/palco/bater_tempo.h"
-#include "ui/servicos.h"
 #include "ui/tema/tema.h"
 
 namespace {

@@ -16,13 +16,13 @@
 #include "telas.h"
 #include "textos_visiveis.h"
 #include "toques.h"
+#include "ui/base/servicos.h"
+#include "ui/base/transicao.h"
 #include "ui/camadas/camadas.h"
 #include "ui/camadas/teclado_camadas.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/passo.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/servicos.h"
-#include "ui/transicao.h"
 
 namespace {
 

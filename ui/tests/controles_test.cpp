@@ -14,6 +14,9 @@
 #include "relogio_falso.h"
 #include "telas.h"
 #include "toques.h"
+#include "ui/base/dialogo.h"
+#include "ui/base/gestos.h"
+#include "ui/base/servicos.h"
 #include "ui/controles/arrasto.h"
 #include "ui/controles/barra_v.h"
 #include "ui/controles/chave.h"
@@ -23,9 +26,6 @@
 #include "ui/controles/seletor.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/valor.h"
-#include "ui/dialogo.h"
-#include "ui/gestos.h"
-#include "ui/servicos.h"
 
 namespace {
 

@@ -22,13 +22,13 @@
 #include "telas.h"
 #include "textos_visiveis.h"
 #include "toques.h"
+#include "ui/base/dialogo.h"
+#include "ui/base/modal.h"
+#include "ui/base/servicos.h"
+#include "ui/base/texto.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/dialogo.h"
-#include "ui/modal.h"
 #include "ui/programas/dialogos.h"
-#include "ui/servicos.h"
-#include "ui/texto.h"
 
 namespace {
 

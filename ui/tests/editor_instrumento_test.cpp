@@ -18,12 +18,12 @@
 #include "relogio_falso.h"
 #include "telas.h"
 #include "toques.h"
+#include "ui/base/servicos.h"
 #include "ui/biblioteca_tela/editor.h"
 #include "ui/biblioteca_tela/linha_zona.h"
 #include "ui/biblioteca_tela/regras_editor.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/servicos.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "relogio_falso.h"
 #include "telas.h"
 #include "toques.h"
+#include "ui/base/encolhivel.h"
+#include "ui/base/servicos.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/led.h"
-#include "ui/encolhivel.h"
-#include "ui/servicos.h"
 
 namespace {
 

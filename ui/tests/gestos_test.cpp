@@ -1,6 +1,6 @@
 // The gestures of one widget as a table of presses, moves, waits and
 // releases, by mouse and by finger, on the fake clock.
-#include "ui/gestos.h"
+#include "ui/base/gestos.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "relogio_falso.h"
-#include "ui/servicos.h"
+#include "ui/base/servicos.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "ui/base/fluxo.h"
 #include "ui/controles/botao.h"
-#include "ui/fluxo.h"
 #include "ui/palco/celulas.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include "telas.h"
 #include "textos_visiveis.h"
 #include "toques.h"
+#include "ui/base/servicos.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/mixer/botao_assign.h"
 #include "ui/mixer/cartao_mixer.h"
 #include "ui/mixer/mapa_midi.h"
-#include "ui/servicos.h"
 
 namespace {
 

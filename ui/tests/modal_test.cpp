@@ -1,5 +1,5 @@
 // Dialogs inside the window: the scrim, what it blocks, how it closes.
-#include "ui/modal.h"
+#include "ui/base/modal.h"
 
 #include <gtest/gtest.h>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "ui/ociosas.h"
+#include "ui/base/ociosas.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -9,10 +9,10 @@
 #include "apoio.h"
 #include "nucleo/base/observavel.h"
 #include "relogio_falso.h"
+#include "ui/base/ligacao.h"
+#include "ui/base/servicos.h"
+#include "ui/base/trecho.h"
 #include "ui/casca/pilha.h"
-#include "ui/ligacao.h"
-#include "ui/servicos.h"
-#include "ui/trecho.h"
 
 namespace {
 

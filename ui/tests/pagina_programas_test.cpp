@@ -15,13 +15,13 @@
 #include "relogio_falso.h"
 #include "telas.h"
 #include "toques.h"
+#include "ui/base/dialogo.h"
+#include "ui/base/modal.h"
+#include "ui/base/servicos.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/dialogo.h"
-#include "ui/modal.h"
 #include "ui/programas/lista_programas.h"
 #include "ui/programas/programas.h"
-#include "ui/servicos.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "supervisao_falsa.h"
 #include "telas.h"
 #include "toques.h"
+#include "ui/base/modal.h"
+#include "ui/base/servicos.h"
 #include "ui/controles/barra_v.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/grupo.h"
@@ -22,12 +24,10 @@
 #include "ui/controles/knob_rotulado.h"
 #include "ui/controles/led.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/modal.h"
 #include "ui/palco/cartoes.h"
 #include "ui/palco/palco.h"
 #include "ui/palco/pecas.h"
 #include "ui/palco/resumo.h"
-#include "ui/servicos.h"
 #include "ui/timbres_motor/timbres_motor.h"
 
 namespace {

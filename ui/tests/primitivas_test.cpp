@@ -10,12 +10,12 @@
 #include "relogio_falso.h"
 #include "telas.h"
 #include "toques.h"
+#include "ui/base/servicos.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/grupo.h"
 #include "ui/controles/led.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/servicos.h"
 #include "ui/tema/brilho.h"
 
 namespace {

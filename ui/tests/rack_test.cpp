@@ -9,6 +9,7 @@
 #include "supervisao_falsa.h"
 #include "telas.h"
 #include "toques.h"
+#include "ui/base/servicos.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/led.h"
 #include "ui/controles/seletor.h"
@@ -16,7 +17,6 @@
 #include "ui/palco/bater_tempo.h"
 #include "ui/palco/pecas.h"
 #include "ui/palco/rack.h"
-#include "ui/servicos.h"
 
 namespace {
 

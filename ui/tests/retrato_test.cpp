@@ -14,10 +14,10 @@
 
 #include "apoio.h"
 #include "relogio_falso.h"
+#include "ui/base/modal.h"
+#include "ui/base/servicos.h"
 #include "ui/casca/pilha.h"
-#include "ui/modal.h"
 #include "ui/orvalis_app.h"
-#include "ui/servicos.h"
 
 namespace {
 

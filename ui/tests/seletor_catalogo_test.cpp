@@ -14,9 +14,9 @@
 #include "nucleo/estado/estado.h"
 #include "render_harness.h"
 #include "toques.h"
+#include "ui/base/servicos.h"
 #include "ui/seletor_instrumento/modelo_linhas.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
-#include "ui/servicos.h"
 
 namespace {
 

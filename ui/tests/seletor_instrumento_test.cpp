@@ -12,12 +12,12 @@
 #include "relogio_falso.h"
 #include "telas.h"
 #include "toques.h"
+#include "ui/base/modal.h"
+#include "ui/base/servicos.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/modal.h"
 #include "ui/seletor_instrumento/modelo_linhas.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
-#include "ui/servicos.h"
 
 namespace {
 

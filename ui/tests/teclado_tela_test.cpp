@@ -17,15 +17,15 @@
 #include "relogio_falso.h"
 #include "telas.h"
 #include "toques.h"
+#include "ui/base/servicos.h"
+#include "ui/base/transicao.h"
 #include "ui/casca/casca.h"
 #include "ui/casca/indicadores.h"
 #include "ui/controles/aviso.h"
-#include "ui/servicos.h"
 #include "ui/teclado_tela/area_teclas.h"
 #include "ui/teclado_tela/barra_teclado.h"
 #include "ui/teclado_tela/recolhido.h"
 #include "ui/teclado_tela/teclado_tela.h"
-#include "ui/transicao.h"
 
 namespace {
 

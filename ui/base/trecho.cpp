@@ -1,8 +1,8 @@
-#include "ui/trecho.h"
+#include "ui/base/trecho.h"
 
 #include <QVBoxLayout>
 
-#include "ui/ligacao.h"
+#include "ui/base/ligacao.h"
 
 namespace ui {
 

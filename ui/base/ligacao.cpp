@@ -1,12 +1,12 @@
-#include "ui/ligacao.h"
+#include "ui/base/ligacao.h"
 
 #include <QEvent>
 #include <QWidget>
 #include <algorithm>
 
-#include "ui/ociosas.h"
-#include "ui/servicos.h"
-#include "ui/transicao.h"
+#include "ui/base/ociosas.h"
+#include "ui/base/servicos.h"
+#include "ui/base/transicao.h"
 
 namespace ui {
 

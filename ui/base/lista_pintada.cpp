@@ -1,4 +1,4 @@
-#include "ui/lista_pintada.h"
+#include "ui/base/lista_pintada.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/gestos.h"
+#include "ui/base/gestos.h"
 
 #include <QLineF>
 #include <QMouseEvent>
@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 
-#include "ui/servicos.h"
+#include "ui/base/servicos.h"
 
 namespace ui {
 

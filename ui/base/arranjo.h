@@ -5,7 +5,7 @@
 #include <QLayout>
 #include <QList>
 
-#include "ui/lembradas.h"
+#include "ui/base/lembradas.h"
 
 namespace ui {
 

@@ -1,10 +1,10 @@
-#include "ui/roda_carga.h"
+#include "ui/base/roda_carga.h"
 
 #include <QPainter>
 #include <cmath>
 
 #include "nucleo/base/relogio.h"
-#include "ui/servicos.h"
+#include "ui/base/servicos.h"
 #include "ui/tema/tema.h"
 
 namespace ui {

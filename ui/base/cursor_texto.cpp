@@ -1,4 +1,4 @@
-#include "ui/cursor_texto.h"
+#include "ui/base/cursor_texto.h"
 
 #include <QApplication>
 #include <QLineEdit>

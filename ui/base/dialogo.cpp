@@ -1,4 +1,4 @@
-#include "ui/dialogo.h"
+#include "ui/base/dialogo.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -8,12 +8,12 @@
 #include <optional>
 #include <unordered_map>
 
-#include "ui/arranjo.h"
+#include "ui/base/arranjo.h"
+#include "ui/base/cursor_texto.h"
+#include "ui/base/gestos.h"
+#include "ui/base/lembradas.h"
+#include "ui/base/modal.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/cursor_texto.h"
-#include "ui/gestos.h"
-#include "ui/lembradas.h"
-#include "ui/modal.h"
 
 namespace ui {
 

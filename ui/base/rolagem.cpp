@@ -1,4 +1,4 @@
-#include "ui/rolagem.h"
+#include "ui/base/rolagem.h"
 
 #include <QEvent>
 #include <QLinearGradient>

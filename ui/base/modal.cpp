@@ -1,11 +1,11 @@
-#include "ui/modal.h"
+#include "ui/base/modal.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "ui/encolhivel.h"
+#include "ui/base/encolhivel.h"
 #include "ui/tema/tema.h"
 
 namespace ui {

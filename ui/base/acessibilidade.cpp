@@ -1,4 +1,4 @@
-#include "ui/acessibilidade.h"
+#include "ui/base/acessibilidade.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -2,7 +2,7 @@
 // A row that wraps onto further lines as needed: each item at its preferred
 // width (never wider than the row), items of a line top-aligned. Its height
 // follows the width, so a scroll area page grows to hold every line.
-#include "ui/arranjo.h"
+#include "ui/base/arranjo.h"
 
 namespace ui {
 

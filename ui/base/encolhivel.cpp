@@ -1,4 +1,4 @@
-#include "ui/encolhivel.h"
+#include "ui/base/encolhivel.h"
 
 #include <QApplication>
 #include <QMouseEvent>

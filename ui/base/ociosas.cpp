@@ -1,4 +1,4 @@
-#include "ui/ociosas.h"
+#include "ui/base/ociosas.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

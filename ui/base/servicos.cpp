@@ -1,4 +1,4 @@
-#include "ui/servicos.h"
+#include "ui/base/servicos.h"
 
 #include "nucleo/base/relogio.h"
 #include "nucleo/biblioteca/biblioteca.h"

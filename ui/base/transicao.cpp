@@ -1,8 +1,8 @@
-#include "ui/transicao.h"
+#include "ui/base/transicao.h"
 
 #include <algorithm>
 
-#include "ui/servicos.h"
+#include "ui/base/servicos.h"
 
 namespace ui {
 

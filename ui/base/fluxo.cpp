@@ -1,4 +1,4 @@
-#include "ui/fluxo.h"
+#include "ui/base/fluxo.h"
 
 #include <QWidget>
 #include <algorithm>
