@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "ui/casca/casca.h"
+#include "ui/casca/casca_state.h"
 #include "ui/tema/tema.h"
 
 namespace {

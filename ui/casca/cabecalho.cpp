@@ -11,6 +11,7 @@
 #include "ui/base/gestos.h"
 #include "ui/base/servicos.h"
 #include "ui/casca/botao_trava.h"
+#include "ui/casca/casca_state.h"
 #include "ui/casca/desenho.h"
 #include "ui/casca/indicadores.h"
 #include "ui/casca/seletor_preset.h"

@@ -5,8 +5,9 @@
 // program selector (only the selector in a narrow window).
 #include <QWidget>
 
-#include "ui/casca/casca.h"
+#include "ui/casca/classe_largura.h"
 
+class CascaState;
 class LinhaPaginas;
 class SeletorPreset;
 class TextoLinha;

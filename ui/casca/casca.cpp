@@ -19,7 +19,6 @@
 #include "ui/casca/abas_inferiores.h"
 #include "ui/casca/aviso_sem_som.h"
 #include "ui/casca/cabecalho.h"
-#include "ui/casca/consentimento.h"
 #include "ui/casca/lateral.h"
 #include "ui/casca/pilha.h"
 #include "ui/casca/rodape.h"
@@ -34,9 +33,6 @@
 #include "ui/tema/tema.h"
 
 namespace {
-
-// The last page chosen in this run: a new shell state opens on it.
-int ultimaTela = 0;
 
 // The page for a place of the stack.
 QWidget *novaPagina(const Pagina &p) {
@@ -55,39 +51,6 @@ QWidget *nomeada(QWidget *pagina, const Pagina &p) {
 }
 
 }  // namespace
-
-ClasseLargura classeLargura(int largura) {
-    return {.larga = largura >= 1100, .estreita = largura < 600, .rodapeCompacto = largura < 760};
-}
-
-CascaState::CascaState(QObject *parent) : QObject(parent), tela_(ultimaTela) {
-    connect(this, &CascaState::novaTela, this, [](int i) { ui::medicao().tela(i); });
-}
-
-void CascaState::logarPrimeiraTela() {
-    if (primeiraTelaLogada_ || !ui::medicao().ativa.valor()) return;
-    primeiraTelaLogada_ = true;
-    ui::medicao().tela(tela_);
-}
-
-void CascaState::talvezPedirConsentimento(QWidget *contexto) {
-    if (!contexto->isVisible() || consentimentoAberto_ || !ui::medicao().pedirConsentimento.valor()) return;
-    consentimentoAberto_ = true;
-    // The answer is taken even if the shell is rebuilt meanwhile: the prompt
-    // belongs to the window, and this state lives on.
-    perguntarConsentimento(contexto).quandoPronta(this, [this](const nucleo::Tarefa<std::optional<bool>> &t) {
-        consentimentoAberto_ = false;
-        if (const std::optional<bool> resposta = t.resultado()) ui::medicao().responder(*resposta);
-    });
-}
-
-void CascaState::irPara(int i) {
-    if (i < 0 || i >= int(paginas.size())) return;
-    if (i != tela_) emit novaTela(i);
-    tela_ = i;
-    ultimaTela = i;
-    emit mostrar(i);
-}
 
 Casca::Casca(CascaState &estado, QWidget *parent)
     : QWidget(parent),

@@ -13,7 +13,7 @@
 #include "ui/base/ligacao.h"
 #include "ui/base/servicos.h"
 #include "ui/base/texto.h"
-#include "ui/casca/casca.h"
+#include "ui/casca/casca_state.h"
 #include "ui/casca/desenho.h"
 #include "ui/controles/grupo.h"
 #include "ui/controles/led.h"

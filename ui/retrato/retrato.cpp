@@ -12,7 +12,7 @@
 #include "nucleo/base/relogio.h"
 #include "nucleo/estado/estado.h"
 #include "ui/base/servicos.h"
-#include "ui/casca/casca.h"
+#include "ui/casca/casca_state.h"
 
 namespace {
 

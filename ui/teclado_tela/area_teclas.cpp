@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QTouchEvent>
 
-#include "ui/teclado_tela/teclado_tela.h"
+#include "ui/teclado_tela/teclado_tela_state.h"
 #include "ui/tema/tema.h"
 
 namespace {

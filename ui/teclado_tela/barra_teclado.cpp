@@ -11,7 +11,7 @@
 #include "ui/base/gestos.h"
 #include "ui/base/ligacao.h"
 #include "ui/base/servicos.h"
-#include "ui/teclado_tela/teclado_tela.h"
+#include "ui/teclado_tela/teclado_tela_state.h"
 #include "ui/tema/tema.h"
 
 namespace {
