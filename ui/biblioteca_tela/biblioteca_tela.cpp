@@ -28,10 +28,10 @@
 #include "ui/biblioteca_tela/online.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/botao.h"
+#include "ui/controles/linhas.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/palco/celulas.h"
-#include "ui/palco/pecas.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 
 namespace biblioteca_tela {
@@ -188,7 +188,7 @@ BibliotecaTela::BibliotecaTela(QWidget *parent)
                               refazerAcoes();
                           })),
       linhaOcupada_(nullptr),
-      textoOcupado_(new palco::Linhas({}, tema::mono(11, {.cor = tema::ciano, .peso = 700}), 2)),
+      textoOcupado_(new Linhas({}, tema::mono(11, {.cor = tema::ciano, .peso = 700}), 2)),
       secaoOnline_(nullptr),
       endereco_(ui::campoDaPagina(11)),
       paineis_(new QBoxLayout(QBoxLayout::TopToBottom)),
@@ -201,7 +201,7 @@ BibliotecaTela::BibliotecaTela(QWidget *parent)
       painelEditor_(new Painel(editor_, {10, 10, 10, 10})),
       tituloLista_(new TextoLinha({}, tema::mono(12, {.peso = 700}))),
       lista_(new ListaBiblioteca),
-      memoria_(new palco::Linhas({}, tema::mono(10, {.cor = tema::textoRotulo}), 2)) {
+      memoria_(new Linhas({}, tema::mono(10, {.cor = tema::textoRotulo}), 2)) {
     auto *conteudo = new QWidget;
     auto *coluna = new QVBoxLayout(conteudo);
     coluna->setContentsMargins(margem, margem, margem, margem);
@@ -297,7 +297,7 @@ QWidget *BibliotecaTela::criarSecaoOnline() {
         auto *textos = new QVBoxLayout;
         textos->addWidget(new TextoLinha(q(t(b.nome)).toUpper(), tema::mono(11, {.peso = 700})));
         textos->addWidget(
-            new palco::Linhas(q(t(b.detalhe) + " — " + b.licenca), tema::mono(9, {.cor = tema::textoRotulo}), 2));
+            new Linhas(q(t(b.detalhe) + " — " + b.licenca), tema::mono(9, {.cor = tema::textoRotulo}), 2));
         auto *linha = new QHBoxLayout;
         linha->setSpacing(8);
         linha->addWidget(comLayout(textos, 2), 1);

@@ -16,13 +16,11 @@
 class Botao;
 class QBoxLayout;
 class QLineEdit;
+class Linhas;
 class TextoLinha;
 
 namespace nucleo {
 struct ItemBiblioteca;
-}
-namespace palco {
-class Linhas;
 }
 
 namespace biblioteca_tela {
@@ -59,8 +57,8 @@ public:
     biblioteca_tela::ListaBiblioteca &lista() const { return *lista_; }
     biblioteca_tela::Editor &editor() const { return *editor_; }
     TextoLinha &tituloLista() const { return *tituloLista_; }
-    palco::Linhas &linhaOcupada() const { return *textoOcupado_; }
-    palco::Linhas &memoria() const { return *memoria_; }
+    Linhas &linhaOcupada() const { return *textoOcupado_; }
+    Linhas &memoria() const { return *memoria_; }
     QWidget &secaoOnline() const { return *secaoOnline_; }
     QLineEdit &campoEndereco() const { return *endereco_; }
     // The online libraries' BAIXAR buttons in their order, BAIXAR URL last.
@@ -95,7 +93,7 @@ private:
     Botao *importarPasta_;
     Botao *internet_;
     QWidget *linhaOcupada_;
-    palco::Linhas *textoOcupado_;
+    Linhas *textoOcupado_;
     QWidget *secaoOnline_;
     std::vector<Botao *> baixar_;  // the online section's download buttons, BAIXAR URL last
     QLineEdit *endereco_;
@@ -105,5 +103,5 @@ private:
     QWidget *painelEditor_;
     TextoLinha *tituloLista_;
     biblioteca_tela::ListaBiblioteca *lista_;
-    palco::Linhas *memoria_;
+    Linhas *memoria_;
 };

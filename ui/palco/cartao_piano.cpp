@@ -13,9 +13,12 @@
 #include "ui/controles/knob_rotulado.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/seletor.h"
+#include "ui/palco/cartao.h"
 #include "ui/palco/cartoes.h"
 #include "ui/palco/celulas.h"
-#include "ui/palco/pecas.h"
+#include "ui/palco/faixa_motor.h"
+#include "ui/palco/linha_dupla.h"
+#include "ui/palco/oled_slot.h"
 #include "ui/palco/regras.h"
 #include "ui/tema/brilho.h"
 

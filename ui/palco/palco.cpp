@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "ui/base/rolagem.h"
+#include "ui/palco/cartao.h"
 #include "ui/palco/cartoes.h"
-#include "ui/palco/pecas.h"
 #include "ui/palco/rack.h"
 #include "ui/palco/resumo.h"
 #include "ui/tema/tema.h"

@@ -22,6 +22,7 @@
 #include "ui/controles/knob.h"
 #include "ui/controles/knob_rotulado.h"
 #include "ui/controles/led.h"
+#include "ui/controles/linhas.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/seletor.h"
 #include "ui/controles/texto_linha.h"

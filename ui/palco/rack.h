@@ -8,9 +8,9 @@
 class Botao;
 class Led;
 
-namespace palco {
-
 class Linhas;
+
+namespace palco {
 
 class RackFx final : public QWidget {
     Q_OBJECT

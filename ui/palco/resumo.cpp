@@ -21,7 +21,6 @@
 #include "ui/controles/led.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/palco/pecas.h"
 #include "ui/programas/dialogos.h"
 #include "ui/tema/brilho.h"
 

@@ -23,10 +23,11 @@
 #include "ui/controles/knob.h"
 #include "ui/controles/knob_rotulado.h"
 #include "ui/controles/led.h"
+#include "ui/controles/linhas.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/palco/cartoes.h"
+#include "ui/palco/oled_slot.h"
 #include "ui/palco/palco.h"
-#include "ui/palco/pecas.h"
 #include "ui/palco/resumo.h"
 #include "ui/timbres_motor/timbres_motor.h"
 

@@ -12,10 +12,10 @@
 #include "ui/base/servicos.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/led.h"
+#include "ui/controles/linhas.h"
 #include "ui/controles/seletor.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/palco/bater_tempo.h"
-#include "ui/palco/pecas.h"
 #include "ui/palco/rack.h"
 
 namespace {
