@@ -25,7 +25,7 @@ struct Cena {
     nucleo::Motor motor{estado};
     nucleo::Biblioteca bib;
     ui::Troca troca{{.estado = &estado, .motor = &motor, .biblioteca = &bib}};
-    std::unique_ptr<BibliotecaTela> pagina;
+    std::unique_ptr<biblioteca_tela::BibliotecaTela> pagina;
 
     Cena() {
         const char *categorias[] = {"Piano", "Strings", "Synth", "Organ"};
@@ -37,7 +37,7 @@ struct Cena {
                  {"detail", "Coleção de teste com um texto de detalhe um pouco longo " + std::to_string(i)},
                  {"author", "Autor"},
                  {"license", "CC0"}});
-        pagina = std::make_unique<BibliotecaTela>();
+        pagina = std::make_unique<biblioteca_tela::BibliotecaTela>();
         pagina->resize(1200, 900);
         pagina->show();
         QCoreApplication::processEvents();

@@ -86,7 +86,7 @@ void esvaziar() {
 
 int main(int argc, char **argv) {
     const std::string modo = argc > 1 ? argv[1] : "tempo";
-    return executarOrvalis(argc, argv, [modo](OrvalisApp &) {
+    return executarOrvalis(argc, argv, [modo](ui::OrvalisApp &) {
         if (modo == "memoria")
             medirMemoria();
         else if (modo == "esvaziar")

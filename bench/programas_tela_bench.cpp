@@ -28,7 +28,7 @@ struct Cena {
     nucleo::Estado estado{nucleo::Relogio::doSistema()};
     nucleo::Biblioteca bib;
     ui::Troca troca{{.estado = &estado, .biblioteca = &bib}};
-    std::unique_ptr<Programas> pagina;
+    std::unique_ptr<programas::Programas> pagina;
 
     explicit Cena(bool mostrar = true, int quantos = programas, std::size_t tamanhoNome = 0) {
         for (int i = 0; i < quantos; ++i) {
@@ -44,7 +44,7 @@ struct Cena {
         if (mostrar) mostrarPagina();
     }
     void mostrarPagina() {
-        pagina = std::make_unique<Programas>();
+        pagina = std::make_unique<programas::Programas>();
         pagina->resize(1200, 900);
         pagina->show();
         QCoreApplication::processEvents();

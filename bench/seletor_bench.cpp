@@ -61,17 +61,17 @@ std::vector<std::string> listaFavoritos() {
     return r;
 }
 
-ModeloLinhas &modelo() {
-    static ModeloLinhas *m = [] {
-        auto *r = new ModeloLinhas;
-        r->definirCatalogo(seletor::Catalogo(biblioteca().lista()));
+seletor_instrumento::ModeloLinhas &modelo() {
+    static seletor_instrumento::ModeloLinhas *m = [] {
+        auto *r = new seletor_instrumento::ModeloLinhas;
+        r->definirCatalogo(seletor_instrumento::Catalogo(biblioteca().lista()));
         return r;
     }();
     return *m;
 }
 
-void tecla(benchmark::State &state, seletor::Modo modo, const char *busca) {
-    ModeloLinhas &m = modelo();
+void tecla(benchmark::State &state, seletor_instrumento::Modo modo, const char *busca) {
+    seletor_instrumento::ModeloLinhas &m = modelo();
     const std::vector<std::string> favs = listaFavoritos();
     for (auto _ : state) {
         m.refazer({modo, QString::fromUtf8(busca), "u:i5000", std::nullopt, favs});
@@ -80,10 +80,10 @@ void tecla(benchmark::State &state, seletor::Modo modo, const char *busca) {
     state.counters["linhas"] = m.rowCount();
 }
 
-void BM_SeletorUmaLetra(benchmark::State &s) { tecla(s, seletor::Modo::biblioteca, "a"); }
-void BM_SeletorPalavra(benchmark::State &s) { tecla(s, seletor::Modo::biblioteca, "strings"); }
-void BM_SeletorGmCordas(benchmark::State &s) { tecla(s, seletor::Modo::gm, "cordas"); }
-void BM_SeletorFavoritos(benchmark::State &s) { tecla(s, seletor::Modo::favoritos, ""); }
+void BM_SeletorUmaLetra(benchmark::State &s) { tecla(s, seletor_instrumento::Modo::biblioteca, "a"); }
+void BM_SeletorPalavra(benchmark::State &s) { tecla(s, seletor_instrumento::Modo::biblioteca, "strings"); }
+void BM_SeletorGmCordas(benchmark::State &s) { tecla(s, seletor_instrumento::Modo::gm, "cordas"); }
+void BM_SeletorFavoritos(benchmark::State &s) { tecla(s, seletor_instrumento::Modo::favoritos, ""); }
 BENCHMARK(BM_SeletorUmaLetra)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeletorPalavra)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeletorGmCordas)->Unit(benchmark::kMillisecond);
@@ -93,7 +93,7 @@ BENCHMARK(BM_SeletorFavoritos)->Unit(benchmark::kMillisecond);
 void BM_SeletorAbertura(benchmark::State &state) {
     const nucleo::Biblioteca &b = biblioteca();
     for (auto _ : state) {
-        seletor::Catalogo c(b.lista());
+        seletor_instrumento::Catalogo c(b.lista());
         benchmark::DoNotOptimize(c.entradas().size());
     }
 }
@@ -102,9 +102,9 @@ BENCHMARK(BM_SeletorAbertura)->Unit(benchmark::kMillisecond);
 // An open chooser when the library tells of a change that left the list as it was.
 void BM_SeletorReleitura(benchmark::State &state) {
     const nucleo::Biblioteca &b = biblioteca();
-    const seletor::Catalogo anterior(b.lista());
+    const seletor_instrumento::Catalogo anterior(b.lista());
     for (auto _ : state) {
-        seletor::Catalogo c(b.lista(), &anterior);
+        seletor_instrumento::Catalogo c(b.lista(), &anterior);
         benchmark::DoNotOptimize(c.entradas().size());
     }
 }

@@ -24,7 +24,7 @@ void BM_KnobRepintado(benchmark::State &state) {
         alvo.fill(Qt::transparent);
         QPainter p(&alvo);
         // Two positions in turn: each one's arc glow comes from the cache after the first.
-        Knob::pintar(p, {34, 34}, 56, tema::ambar, (i++ % 2) ? 0.62 : 0.63, false, true);
+        controles::Knob::pintar(p, {34, 34}, 56, tema::ambar, (i++ % 2) ? 0.62 : 0.63, false, true);
     }
 }
 BENCHMARK(BM_KnobRepintado);
@@ -34,7 +34,7 @@ void BM_LedAceso(benchmark::State &state) {
     for (auto _ : state) {
         alvo.fill(Qt::transparent);
         QPainter p(&alvo);
-        Led::pintar(p, {16, 16}, 8, tema::verde, true);
+        controles::Led::pintar(p, {16, 16}, 8, tema::verde, true);
     }
 }
 BENCHMARK(BM_LedAceso);

@@ -302,7 +302,7 @@ fs::path pastaDeWavs(const fs::path &base) {
     return pasta;
 }
 
-void sessao(OrvalisApp &raiz, const fs::path &base) {
+void sessao(ui::OrvalisApp &raiz, const fs::path &base) {
     Medidor medidor;
     Pianista pianista;
     nucleo::Estado &estado = nucleo::Estado::i();
@@ -416,7 +416,7 @@ int main(int argc, char **argv) {
         setenv(var, (base / var).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     apoio::MotorFalso motor;
-    const int codigo = executarOrvalis(argc, argv, [&base](OrvalisApp &raiz) {
+    const int codigo = executarOrvalis(argc, argv, [&base](ui::OrvalisApp &raiz) {
         sessao(raiz, base);
         QCoreApplication::exit(0);
     });

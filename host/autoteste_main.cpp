@@ -5,6 +5,7 @@
 #include "ui/orvalis_app.h"
 
 int main(int argc, char **argv) {
-    return executarOrvalis(
-        argc, argv, [](OrvalisApp &) { AutoTeste::rodar({.relatorio = ORVALIS_AUTOTESTE_RELATORIO, .sair = {}}); });
+    return executarOrvalis(argc, argv, [](ui::OrvalisApp &) {
+        autoteste::AutoTeste::rodar({.relatorio = ORVALIS_AUTOTESTE_RELATORIO, .sair = {}});
+    });
 }

@@ -6,8 +6,8 @@
 
 #include "ui/orvalis_app.h"
 
-MainWindow::MainWindow(TamanhoJanela pedido, std::function<void(OrvalisApp &)> aoPrimeiroQuadro) {
-    setCentralWidget(new OrvalisApp(nullptr, {}, std::move(aoPrimeiroQuadro)));
+MainWindow::MainWindow(TamanhoJanela pedido, std::function<void(ui::OrvalisApp &)> aoPrimeiroQuadro) {
+    setCentralWidget(new ui::OrvalisApp(nullptr, {}, std::move(aoPrimeiroQuadro)));
     QScreen *ecra = QGuiApplication::primaryScreen();
     std::optional<QSize> disponivel;
     if (ecra) disponivel = ecra->availableGeometry().size();

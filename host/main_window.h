@@ -6,10 +6,12 @@
 
 #include "janela.h"
 
+namespace ui {
 class OrvalisApp;
+}
 
 class MainWindow final : public QMainWindow {
 public:
     // aoPrimeiroQuadro: what the root starts after its first frame.
-    explicit MainWindow(TamanhoJanela pedido, std::function<void(OrvalisApp &)> aoPrimeiroQuadro = {});
+    explicit MainWindow(TamanhoJanela pedido, std::function<void(ui::OrvalisApp &)> aoPrimeiroQuadro = {});
 };

@@ -12,7 +12,7 @@
 #include "registo.h"
 #include "sinais.h"
 
-int executarOrvalis(int &argc, char **argv, std::function<void(OrvalisApp &)> aoPrimeiroQuadro) {
+int executarOrvalis(int &argc, char **argv, std::function<void(ui::OrvalisApp &)> aoPrimeiroQuadro) {
     // Read before Qt starts, while numbers still parse in the C locale.
     TamanhoJanela pedido = lerTamanhoJanela(std::getenv("ORVALIS_JANELA"));
     if (!haEcra(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {

@@ -5,5 +5,5 @@
 #include "ui/retrato/retrato.h"
 
 int main(int argc, char **argv) {
-    return executarOrvalis(argc, argv, [](OrvalisApp &raiz) { Retrato::roteiro(&raiz.estadoCasca()); });
+    return executarOrvalis(argc, argv, [](ui::OrvalisApp &raiz) { retrato::Retrato::roteiro(&raiz.estadoCasca()); });
 }

@@ -14,6 +14,8 @@
 #include "ui/retrato/retrato.h"
 #include "ui/tema/tema.h"
 
+namespace ui {
+
 OrvalisApp::OrvalisApp(QWidget *parent, std::function<void()> aoVoltar,
                        std::function<void(OrvalisApp &)> aoPrimeiroQuadro)
     : QWidget(parent), layout_(new QVBoxLayout(this)), aoPrimeiroQuadro_(std::move(aoPrimeiroQuadro)) {
@@ -45,17 +47,19 @@ void OrvalisApp::construir() {
         layout_->removeWidget(casca_);
         casca_->deleteLater();
     }
-    casca_ = new Casca(estadoCasca_);
+    casca_ = new casca::Casca(estadoCasca_);
     layout_->addWidget(casca_);
 }
 
 bool OrvalisApp::event(QEvent *evento) {
     // A picture shows the whole window: the dialogs, sheets and notices over
     // the root are children of the window, not of the root.
-    if (evento->type() == QEvent::Show) Retrato::chave() = ui::janelaDe(this);
+    if (evento->type() == QEvent::Show) retrato::Retrato::chave() = ui::janelaDe(this);
     if (evento->type() == QEvent::Paint && aoPrimeiroQuadro_) {
         // Once the frame is done, from the event loop.
         QTimer::singleShot(0, this, [this, f = std::exchange(aoPrimeiroQuadro_, {})] { f(*this); });
     }
     return QWidget::event(evento);
 }
+
+}  // namespace ui

@@ -9,6 +9,8 @@
 
 class QVBoxLayout;
 
+namespace ui {
+
 class OrvalisApp final : public QWidget {
 public:
     // aoVoltar runs each time the app comes back to the foreground; by
@@ -17,8 +19,8 @@ public:
     explicit OrvalisApp(QWidget *parent = nullptr, std::function<void()> aoVoltar = {},
                         std::function<void(OrvalisApp &)> aoPrimeiroQuadro = {});
 
-    Casca &casca() const { return *casca_; }
-    CascaState &estadoCasca() { return estadoCasca_; }
+    casca::Casca &casca() const { return *casca_; }
+    casca::CascaState &estadoCasca() { return estadoCasca_; }
 
 protected:
     bool event(QEvent *evento) override;
@@ -26,9 +28,11 @@ protected:
 private:
     void construir();
 
-    CascaState estadoCasca_;   // outlives every rebuild of the shell
-    QTranslator traducoesQt_;  // Qt's own dialogs and controls
+    casca::CascaState estadoCasca_;  // outlives every rebuild of the shell
+    QTranslator traducoesQt_;        // Qt's own dialogs and controls
     QVBoxLayout *layout_;
-    Casca *casca_ = nullptr;
+    casca::Casca *casca_ = nullptr;
     std::function<void(OrvalisApp &)> aoPrimeiroQuadro_;
 };
+
+}  // namespace ui

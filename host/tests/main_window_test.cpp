@@ -33,7 +33,7 @@ TEST(MainWindow, FicaCentralizadaComACascaComoConteudo) {
     MainWindow janela(lerTamanhoJanela("1000x600"));
     QRect ecra = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE((janela.geometry().center() - ecra.center()).manhattanLength(), 2);
-    auto *raiz = dynamic_cast<OrvalisApp *>(janela.centralWidget());
+    auto *raiz = dynamic_cast<ui::OrvalisApp *>(janela.centralWidget());
     ASSERT_NE(raiz, nullptr);
     janela.show();
     EXPECT_EQ(raiz->casca().size(), janela.size());

@@ -69,7 +69,7 @@ QWidget *cabecalhoComIcone(Desenho d, const QString &titulo) {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     h->addWidget(new Icone(d));
-    h->addWidget(new TextoLinha(titulo, tema::mono(11, {.peso = 700})), 1);
+    h->addWidget(new controles::TextoLinha(titulo, tema::mono(11, {.peso = 700})), 1);
     return linha;
 }
 
@@ -83,15 +83,15 @@ QWidget *coluna(const std::vector<QWidget *> &filhos, int espaco) {
 QWidget *idioma() {
     auto *corpo = coluna(
         {cabecalhoComIcone(Desenho::globo, q(t("IDIOMA DA INTERFACE")) + QStringLiteral("  ·  LANGUAGE  ·  IDIOMA")),
-         opcao({}, "idioma",
-               {{q(t("AUTOMÁTICO (DO SISTEMA)")), "auto"},
-                {QStringLiteral("PORTUGUÊS"), "pt"},
-                {QStringLiteral("ENGLISH"), "en"},
-                {QStringLiteral("ESPAÑOL"), "es"}},
-               q(t("Os termos técnicos (LEVEL, CUTOFF, PANIC…) ficam iguais nos três idiomas, como "
-                   "no painel de um teclado.")))},
+         controles::opcao({}, "idioma",
+                          {{q(t("AUTOMÁTICO (DO SISTEMA)")), "auto"},
+                           {QStringLiteral("PORTUGUÊS"), "pt"},
+                           {QStringLiteral("ENGLISH"), "en"},
+                           {QStringLiteral("ESPAÑOL"), "es"}},
+                          q(t("Os termos técnicos (LEVEL, CUTOFF, PANIC…) ficam iguais nos três idiomas, como "
+                              "no painel de um teclado.")))},
         6);
-    return new Painel(corpo);
+    return new controles::Painel(corpo);
 }
 
 QWidget *dadosDeUso() {
@@ -100,8 +100,8 @@ QWidget *dadosDeUso() {
     auto *botoes = new ui::Fluxo(3, 3);
     auto *linhaBotoes = new QWidget;
     linhaBotoes->setLayout(botoes);
-    botoes->addWidget(new Botao(q(t("PERMITIR")), ativa, [&medicao] { medicao.responder(true); }));
-    botoes->addWidget(new Botao(q(t("NÃO PERMITIR")), !ativa, [&medicao] { medicao.responder(false); }));
+    botoes->addWidget(new controles::Botao(q(t("PERMITIR")), ativa, [&medicao] { medicao.responder(true); }));
+    botoes->addWidget(new controles::Botao(q(t("NÃO PERMITIR")), !ativa, [&medicao] { medicao.responder(false); }));
     auto *nota = ui::paragrafo(q(t("Conta de forma anônima quais telas e recursos são usados, para melhorar o app. "
                                    "Nada do que você toca, grava ou importa é enviado. Sem anúncios e sem rastreio.")),
                                tema::rot(tema::textoSecundario));
@@ -114,7 +114,7 @@ QWidget *dadosDeUso() {
     v->addWidget(linhaBotoes);
     v->addSpacing(2);
     v->addWidget(nota);
-    return new Painel(corpo);
+    return new controles::Painel(corpo);
 }
 
 }  // namespace
@@ -130,10 +130,10 @@ QWidget *secao(const QString &titulo, const std::vector<QWidget *> &filhos) {
     auto *v = new QVBoxLayout(corpo);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    v->addWidget(new TextoLinha(titulo, tema::mono(11, {.peso = 700})));
+    v->addWidget(new controles::TextoLinha(titulo, tema::mono(11, {.peso = 700})));
     v->addSpacing(6);
     for (QWidget *f : filhos) v->addWidget(f);
-    return new Painel(corpo);
+    return new controles::Painel(corpo);
 }
 
 Ajustes::Ajustes(QWidget *parent) : QWidget(parent) {
@@ -144,7 +144,7 @@ Ajustes::Ajustes(QWidget *parent) : QWidget(parent) {
     auto *v = new QVBoxLayout(conteudo);
     v->setContentsMargins(12, 12, 12, 12);
     v->setSpacing(espacoPagina);
-    v->addWidget(new TextoLinha(QStringLiteral("MIDI & SETTINGS"), tema::sans(16, {.peso = 700})));
+    v->addWidget(new controles::TextoLinha(QStringLiteral("MIDI & SETTINGS"), tema::sans(16, {.peso = 700})));
     v->addWidget(new ui::Trecho(idioma, {&estado.contadorCfg}));
     v->addWidget(new ui::Trecho(dadosDeUso, {&medicao.ativa}));
     v->addWidget(new mixer::CartaoMixer);

@@ -13,9 +13,12 @@
 #include "nucleo/servicos/dispositivos_midi.h"
 #include "ui/controles/opcao.h"
 
-class Botao;
 class QGridLayout;
 class QHBoxLayout;
+
+namespace controles {
+class Botao;
+}
 
 namespace ajustes {
 
@@ -26,7 +29,7 @@ QWidget *secao(const QString &titulo, const std::vector<QWidget *> &filhos);
 
 // A device row's status line and action button.
 QString situacao(const nucleo::DispositivoMidi &d);
-Botao *acao(const nucleo::DispositivoMidi &d);
+controles::Botao *acao(const nucleo::DispositivoMidi &d);
 // The title row of a box: its light and caption; the caller adds its buttons.
 QHBoxLayout *tituloComLuz(QRgb cor, bool aceso, const QString &titulo);
 

@@ -72,12 +72,13 @@ QLabel *textoDeErro(const std::string &texto) {
 QWidget *linhaDispositivo(const DispositivoMidi &d) {
     auto *corpo = new QWidget;
     auto *h = ui::caixa<QHBoxLayout>(corpo, 0);
-    h->addWidget(new Led(ble(d) ? tema::ciano : tema::verde, d.conexao == Conexao::conectado), 0, Qt::AlignVCenter);
+    h->addWidget(new controles::Led(ble(d) ? tema::ciano : tema::verde, d.conexao == Conexao::conectado), 0,
+                 Qt::AlignVCenter);
     h->addSpacing(8);
     auto *textos = new QVBoxLayout;
     textos->setSpacing(0);
     const QString nome = d.nome.empty() ? q(t("(sem nome)")) : q(d.nome);
-    auto *rotulo = new TextoLinha(nome, tema::mono(11.5, {.peso = 600}));
+    auto *rotulo = new controles::TextoLinha(nome, tema::mono(11.5, {.peso = 600}));
     rotulo->setObjectName(QStringLiteral("nome"));
     rotulo->setToolTip(nome.toHtmlEscaped());
     textos->addWidget(rotulo);
@@ -87,7 +88,7 @@ QWidget *linhaDispositivo(const DispositivoMidi &d) {
     h->addLayout(textos, 1);
     h->addSpacing(6);
     h->addWidget(acao(d), 0, Qt::AlignVCenter);
-    auto *faixa = new Painel(corpo, {8, 6, 8, 6}, tema::elevado);
+    auto *faixa = new controles::Painel(corpo, {8, 6, 8, 6}, tema::elevado);
     faixa->setObjectName(QStringLiteral("dispositivo"));
     return faixa;
 }
@@ -97,7 +98,8 @@ QWidget *linhaProcurar() {
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 4, 0, 0);
     h->setSpacing(8);
-    h->addWidget(new Botao(q(t("PROCURAR DE NOVO")), false, [] { ui::midi().atualizar(); }), 0, Qt::AlignTop);
+    h->addWidget(new controles::Botao(q(t("PROCURAR DE NOVO")), false, [] { ui::midi().atualizar(); }), 0,
+                 Qt::AlignTop);
     h->addWidget(
         ui::paragrafo(q(t("Porta virtual \"Orvalis\" (sequenciador ALSA): outros apps enviam notas para este.")),
                       tema::rot(tema::textoSecundario)),
@@ -112,7 +114,7 @@ QWidget *caixaBluetooth() {
     auto *v = ui::caixa<QVBoxLayout>(corpo, 0);
     QHBoxLayout *topo = tituloComLuz(tema::ciano, estado == Bt::procurando, q(t("TECLADO BLUETOOTH (BLE MIDI)")));
     if (estado != Bt::desligado)
-        topo->addWidget(new Botao(q(t("DESLIGAR")), false, [&midi] { midi.desligarBluetooth(); }));
+        topo->addWidget(new controles::Botao(q(t("DESLIGAR")), false, [&midi] { midi.desligarBluetooth(); }));
     v->addLayout(topo);
     v->addSpacing(4);
     const TextoBt texto = textoBt(estado);
@@ -125,15 +127,16 @@ QWidget *caixaBluetooth() {
     }
     if (estado == Bt::desligado || estado == Bt::erro) {
         v->addSpacing(6);
-        auto *procurar = new Botao(q(t("PROCURAR TECLADO BLUETOOTH")), true, [&midi] { midi.procurarBluetooth(); },
-                                   {.margem = {10, 9, 10, 9}, .centrado = true});
+        auto *procurar =
+            new controles::Botao(q(t("PROCURAR TECLADO BLUETOOTH")), true, [&midi] { midi.procurarBluetooth(); },
+                                 {.margem = {10, 9, 10, 9}, .centrado = true});
         v->addWidget(procurar, 0, Qt::AlignHCenter);
     }
     v->addSpacing(4);
     v->addWidget(ui::paragrafo(q(t("O USB responde mais rápido e é mais firme no palco; use o Bluetooth quando o "
                                    "cabo não for possível. A conexão passa pelo Bluetooth do sistema (BlueZ).")),
                                tema::rot()));
-    auto *caixa = new Painel(corpo, {8, 8, 8, 8}, tema::poco);
+    auto *caixa = new controles::Painel(corpo, {8, 8, 8, 8}, tema::poco);
     caixa->setObjectName(QStringLiteral("bluetooth"));
     return caixa;
 }
@@ -143,8 +146,8 @@ QWidget *monitor() {
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 8, 0, 0);
     v->setSpacing(3);
-    v->addWidget(new TextoLinha(QStringLiteral("MONITOR"), tema::rot()));
-    auto *oled = new Oled(new MonitorMidi);
+    v->addWidget(new controles::TextoLinha(QStringLiteral("MONITOR"), tema::rot()));
+    auto *oled = new controles::Oled(new MonitorMidi);
     oled->setFixedHeight(96);
     v->addWidget(oled);
     return w;
@@ -189,24 +192,25 @@ QString situacao(const DispositivoMidi &d) {
 
 QHBoxLayout *tituloComLuz(QRgb cor, bool aceso, const QString &titulo) {
     auto *topo = ui::caixa<QHBoxLayout>(nullptr, 0);
-    topo->addWidget(new Led(cor, aceso), 0, Qt::AlignVCenter);
+    topo->addWidget(new controles::Led(cor, aceso), 0, Qt::AlignVCenter);
     topo->addSpacing(6);
-    topo->addWidget(new TextoLinha(titulo, tema::mono(10.5, {.peso = 700})), 1);
+    topo->addWidget(new controles::TextoLinha(titulo, tema::mono(10.5, {.peso = 700})), 1);
     return topo;
 }
 
-Botao *acao(const DispositivoMidi &d) {
+controles::Botao *acao(const DispositivoMidi &d) {
     nucleo::Midi &midi = ui::midi();
     if (ble(d) && bluetoothLigado()) {
         if (midi.conectando(d))
-            return new Botao(q(t("CONECTANDO…")), true, {}, {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar});
+            return new controles::Botao(q(t("CONECTANDO…")), true, {},
+                                        {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar});
         if (d.conexao != Conexao::conectado && !midi.conhecido(d))
-            return new Botao(q(t("CONECTAR")), true, [&midi, d] { midi.conectarBluetooth(d); });
-        return new Botao(q(t("ESQUECER")), false, [&midi, d] { midi.esquecerBluetooth(d); });
+            return new controles::Botao(q(t("CONECTAR")), true, [&midi, d] { midi.conectarBluetooth(d); });
+        return new controles::Botao(q(t("ESQUECER")), false, [&midi, d] { midi.esquecerBluetooth(d); });
     }
     const bool ligado = midi.ligado(d);
-    return new Botao(ligado ? q(t("LIGADO")) : q(t("DESLIGADO")), ligado, [&midi, d] { midi.alternar(d); },
-                     {.cor = tema::verde, .corTextoAtivo = textoVerde});
+    return new controles::Botao(ligado ? q(t("LIGADO")) : q(t("DESLIGADO")), ligado, [&midi, d] { midi.alternar(d); },
+                                {.cor = tema::verde, .corTextoAtivo = textoVerde});
 }
 
 QWidget *entradaMidi() {

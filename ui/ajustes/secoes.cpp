@@ -34,7 +34,7 @@ using ui::tq;
 
 QLabel *nota(const QString &texto, QRgb cor = tema::textoSecundario) { return ui::paragrafo(texto, tema::rot(cor)); }
 
-std::vector<Escolha> simNao(const char *sim, const char *nao) { return {{tq(sim), true}, {tq(nao), false}}; }
+std::vector<controles::Escolha> simNao(const char *sim, const char *nao) { return {{tq(sim), true}, {tq(nao), false}}; }
 
 QWidget *caixaCalibracao() {
     nucleo::Estado &estado = ui::estado();
@@ -45,9 +45,9 @@ QWidget *caixaCalibracao() {
     auto *v = ui::caixa<QVBoxLayout>(corpo, 0);
     QHBoxLayout *topo = tituloComLuz(tema::ambar, rodando, tq("CALIBRAR O TOQUE NESTE TECLADO"));
     if (rodando)
-        topo->addWidget(new Botao(tq("CANCELAR"), false, [&estado] { estado.cancelarCalibracao(); }));
+        topo->addWidget(new controles::Botao(tq("CANCELAR"), false, [&estado] { estado.cancelarCalibracao(); }));
     else if (calibrado)
-        topo->addWidget(new Botao(tq("ZERAR"), false, [&estado] { estado.zerarCalibracao(); }));
+        topo->addWidget(new controles::Botao(tq("ZERAR"), false, [&estado] { estado.zerarCalibracao(); }));
     v->addLayout(topo);
     v->addSpacing(4);
     QString mensagem = q(midi.msgCalibracao.valor());
@@ -62,23 +62,24 @@ QWidget *caixaCalibracao() {
     v->addWidget(texto);
     if (!rodando) {
         v->addSpacing(6);
-        v->addWidget(new Botao(calibrado ? tq("CALIBRAR DE NOVO") : tq("CALIBRAR AGORA"), !calibrado,
-                               [&estado] { estado.iniciarCalibracao(); }, {.margem = {10, 8, 10, 8}, .centrado = true}),
+        v->addWidget(new controles::Botao(calibrado ? tq("CALIBRAR DE NOVO") : tq("CALIBRAR AGORA"), !calibrado,
+                                          [&estado] { estado.iniciarCalibracao(); },
+                                          {.margem = {10, 8, 10, 8}, .centrado = true}),
                      0, Qt::AlignHCenter);
     }
-    return new Painel(corpo, {8, 8, 8, 8}, tema::poco);
+    return new controles::Painel(corpo, {8, 8, 8, 8}, tema::poco);
 }
 
 QWidget *montarResposta() {
-    std::vector<QWidget *> filhos{
-        opcao(tq("CURVA DE VELOCIDADE (toque)"), "curvaVel",
-              {{tq("LEVE"), 0}, {QStringLiteral("NORMAL"), 1}, {tq("PESADA"), 2}, {tq("FIXA"), 3}},
-              tq("Leve = som forte com pouco esforço; pesada = mais faixa dinâmica; fixa = toda nota sai igual (órgão, "
-                 "synth)."))};
-    if (valorCfg("curvaVel") == Json(3)) {
-        std::vector<Escolha> fixas;
+    std::vector<QWidget *> filhos{controles::opcao(
+        tq("CURVA DE VELOCIDADE (toque)"), "curvaVel",
+        {{tq("LEVE"), 0}, {QStringLiteral("NORMAL"), 1}, {tq("PESADA"), 2}, {tq("FIXA"), 3}},
+        tq("Leve = som forte com pouco esforço; pesada = mais faixa dinâmica; fixa = toda nota sai igual (órgão, "
+           "synth)."))};
+    if (controles::valorCfg("curvaVel") == Json(3)) {
+        std::vector<controles::Escolha> fixas;
         for (int v : {64, 80, 100, 115, 127}) fixas.push_back({QString::number(v), v});
-        filhos.push_back(opcao(tq("VELOCIDADE FIXA"), "velFixa", fixas));
+        filhos.push_back(controles::opcao(tq("VELOCIDADE FIXA"), "velFixa", fixas));
     }
     filhos.push_back(caixaCalibracao());
     filhos.push_back(vao(8));
@@ -86,18 +87,21 @@ QWidget *montarResposta() {
         nota(tq("PITCH BEND: o alcance agora é de cada motor — botão BEND ± no cartão do motor, na tela "
                 "STAGE (o piano nasce em BEND OFF).")));
     filhos.push_back(vao(8));
-    filhos.push_back(opcao(tq("PEDAL DE SUSTAIN"), "pedalInvertido",
-                           {{QStringLiteral("NORMAL"), false}, {tq("POLARIDADE INVERTIDA"), true}},
-                           tq("Inverta se o pedal sustenta quando está solto.")));
-    filhos.push_back(opcao(tq("MEIO-PEDAL (pedal contínuo)"), "meioPedal", simNao("LIGADO", "LIGA/DESLIGA"),
-                           tq("Ligado: com pedal de piano (contínuo), o pé a meia altura abafa a nota aos poucos, "
-                              "como no piano. Pedal de chave funciona igual nos dois modos.")));
-    filhos.push_back(opcao(tq("MIDI CLOCK DE FORA"), "clockIn", simNao("SEGUE O RELÓGIO", "IGNORAR"),
-                           tq("Com a bateria eletrônica ou o sequenciador mandando clock, o TEMPO do app (delay) "
-                              "acompanha — aparece \"EXT\" no cabeçalho.")));
-    filhos.push_back(opcao(tq("PROGRAM CHANGE DO TECLADO"), "programChange", simNao("TROCA O PROGRAMA", "IGNORAR")));
+    filhos.push_back(controles::opcao(tq("PEDAL DE SUSTAIN"), "pedalInvertido",
+                                      {{QStringLiteral("NORMAL"), false}, {tq("POLARIDADE INVERTIDA"), true}},
+                                      tq("Inverta se o pedal sustenta quando está solto.")));
     filhos.push_back(
-        opcao(tq("TROCA DE PROGRAMA"), "seamless", simNao("SEM CORTE (notas soando continuam)", "CORTA O SOM")));
+        controles::opcao(tq("MEIO-PEDAL (pedal contínuo)"), "meioPedal", simNao("LIGADO", "LIGA/DESLIGA"),
+                         tq("Ligado: com pedal de piano (contínuo), o pé a meia altura abafa a nota aos poucos, "
+                            "como no piano. Pedal de chave funciona igual nos dois modos.")));
+    filhos.push_back(
+        controles::opcao(tq("MIDI CLOCK DE FORA"), "clockIn", simNao("SEGUE O RELÓGIO", "IGNORAR"),
+                         tq("Com a bateria eletrônica ou o sequenciador mandando clock, o TEMPO do app (delay) "
+                            "acompanha — aparece \"EXT\" no cabeçalho.")));
+    filhos.push_back(
+        controles::opcao(tq("PROGRAM CHANGE DO TECLADO"), "programChange", simNao("TROCA O PROGRAMA", "IGNORAR")));
+    filhos.push_back(controles::opcao(tq("TROCA DE PROGRAMA"), "seamless",
+                                      simNao("SEM CORTE (notas soando continuam)", "CORTA O SOM")));
     return secao(tq("RESPOSTA DO TECLADO"), filhos);
 }
 
@@ -107,17 +111,18 @@ QString rotuloSaida(const nucleo::DispositivoMidi &d) {
 }
 
 QWidget *montarSaida() {
-    const Json destino = valorCfg("midiOutDev");
+    const Json destino = controles::valorCfg("midiOutDev");
     const bool todos = destino.is_null() || destino == Json("");
     const std::vector<nucleo::DispositivoMidi> saidas = ui::midi().saidas();
     auto *botoes = new QWidget;
     auto *fluxo = new ui::Fluxo(3, 3, botoes);
-    fluxo->addWidget(new Botao(tq("TODOS OS CONECTADOS"), todos, [] { escolher("midiOutDev", ""); }));
+    fluxo->addWidget(
+        new controles::Botao(tq("TODOS OS CONECTADOS"), todos, [] { controles::escolher("midiOutDev", ""); }));
     bool listado = false;
     for (const nucleo::DispositivoMidi &d : saidas) {
         const bool ativo = destino == Json(d.id);
         listado = listado || ativo;
-        auto *b = new Botao(rotuloSaida(d), ativo, [id = d.id] { escolher("midiOutDev", id); });
+        auto *b = new controles::Botao(rotuloSaida(d), ativo, [id = d.id] { controles::escolher("midiOutDev", id); });
         b->setToolTip(q(d.nome).toHtmlEscaped());
         fluxo->addWidget(b);
     }
@@ -129,29 +134,32 @@ QWidget *montarSaida() {
     QLabel *linhaAjuda = nota(tq(ajuda));
     linhaAjuda->setObjectName(QStringLiteral("ajudaSaida"));
     return secao(tq("SAÍDA MIDI (MIDI OUT)"),
-                 {opcao(tq("AO CHAMAR UM SETUP / PROGRAMA"), "midiOut", simNao("MANDA O MIDI OUT DO SOM", "NÃO MANDA"),
-                        tq("Cada som guarda o seu Program Change (botão MIDI OUT no setup — segure o botão — e em "
-                           "cada programa do SETLIST MANAGER). Assim o Multi do teclado troca junto com o setup do "
-                           "app.")),
-                  new TextoLinha(tq("PARA ONDE"), tema::rot()), vao(3), botoes, vao(3), linhaAjuda});
+                 {controles::opcao(
+                      tq("AO CHAMAR UM SETUP / PROGRAMA"), "midiOut", simNao("MANDA O MIDI OUT DO SOM", "NÃO MANDA"),
+                      tq("Cada som guarda o seu Program Change (botão MIDI OUT no setup — segure o botão — e em "
+                         "cada programa do SETLIST MANAGER). Assim o Multi do teclado troca junto com o setup do "
+                         "app.")),
+                  new controles::TextoLinha(tq("PARA ONDE"), tema::rot()), vao(3), botoes, vao(3), linhaAjuda});
 }
 
-std::vector<Escolha> numeros(std::initializer_list<int> valores) {
-    std::vector<Escolha> r;
+std::vector<controles::Escolha> numeros(std::initializer_list<int> valores) {
+    std::vector<controles::Escolha> r;
     for (int v : valores) r.push_back({QString::number(v), v});
     return r;
 }
 
 QWidget *montarAudio() {
-    return secao(tq("ÁUDIO"),
-                 {new Oled(new VisorAudio), vao(8),
-                  opcao(tq("POLIFONIA"), "poly", numeros({32, 64, 96, 128, 192, 256}),
-                        tq("Vozes simultâneas de cada motor: PIANO, SAMPLE e o SYNTH (camadas A/B e osciladores — "
-                           "estes vão até 64 notas). Piano gravado em estéreo gasta 2 vozes por tecla, e com o pedal "
-                           "as notas se acumulam: se o som cortar, suba. Menos vozes = menos CPU em aparelho fraco.")),
-                  opcao(tq("TAMANHO DO BLOCO DE ÁUDIO"), "buffer", numeros({128, 256, 512, 1024}),
-                        tq("Menor = menos latência, mais risco de estalo. Vale ao REABRIR o app. O sistema pode "
-                           "impor o próprio mínimo."))});
+    return secao(
+        tq("ÁUDIO"),
+        {new controles::Oled(new VisorAudio), vao(8),
+         controles::opcao(
+             tq("POLIFONIA"), "poly", numeros({32, 64, 96, 128, 192, 256}),
+             tq("Vozes simultâneas de cada motor: PIANO, SAMPLE e o SYNTH (camadas A/B e osciladores — "
+                "estes vão até 64 notas). Piano gravado em estéreo gasta 2 vozes por tecla, e com o pedal "
+                "as notas se acumulam: se o som cortar, suba. Menos vozes = menos CPU em aparelho fraco.")),
+         controles::opcao(tq("TAMANHO DO BLOCO DE ÁUDIO"), "buffer", numeros({128, 256, 512, 1024}),
+                          tq("Menor = menos latência, mais risco de estalo. Vale ao REABRIR o app. O sistema pode "
+                             "impor o próprio mínimo."))});
 }
 
 // The libraries this build ships, each with its authors and licence.
@@ -176,7 +184,7 @@ QWidget *credito(const QString &titulo, const QString &linha) {
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 4);
     v->setSpacing(0);
-    v->addWidget(new TextoLinha(titulo.toUpper(), tema::mono(10.5, {.peso = 600})));
+    v->addWidget(new controles::TextoLinha(titulo.toUpper(), tema::mono(10.5, {.peso = 600})));
     v->addWidget(ui::paragrafo(linha, tema::mono(9.5, {.cor = tema::textoSecundario})));
     return w;
 }

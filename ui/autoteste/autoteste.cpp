@@ -18,6 +18,8 @@
 #include "nucleo/motor/motor.h"
 #include "ui/base/servicos.h"
 
+namespace autoteste {
+
 namespace {
 
 constexpr int esperasInstrumentos = 80;
@@ -181,3 +183,5 @@ nucleo::Tarefa<void> AutoTeste::rodar(Opcoes opcoes) {
     }
     (new Corrida(std::move(opcoes)))->comecar();
 }
+
+}  // namespace autoteste

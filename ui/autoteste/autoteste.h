@@ -9,6 +9,8 @@
 
 #include "nucleo/base/tarefa.h"
 
+namespace autoteste {
+
 class AutoTeste {
 public:
     static constexpr double volumeDoTeste = -34;  // dB, never saved
@@ -28,3 +30,5 @@ public:
     // Whether one poll's output peak counts as sound.
     static bool comSom(double pico) { return pico > limiarSom; }
 };
+
+}  // namespace autoteste

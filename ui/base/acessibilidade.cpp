@@ -12,12 +12,13 @@ namespace {
 
 class AcessivelBotao final : public QAccessibleWidget {
 public:
-    explicit AcessivelBotao(Botao *b) : QAccessibleWidget(b, QAccessible::Button) {}
+    explicit AcessivelBotao(controles::Botao *b) : QAccessibleWidget(b, QAccessible::Button) {}
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? static_cast<Botao *>(widget())->rotulo() : QAccessibleWidget::text(t);
+        return t == QAccessible::Name ? static_cast<controles::Botao *>(widget())->rotulo()
+                                      : QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override {
-        auto *b = static_cast<Botao *>(widget());
+        auto *b = static_cast<controles::Botao *>(widget());
         QAccessible::State s = QAccessibleWidget::state();
         s.checkable = true;
         s.checked = b->ativo();
@@ -56,9 +57,9 @@ public:
 };
 
 QAccessibleInterface *fabrica(const QString &, QObject *objeto) {
-    if (auto *b = dynamic_cast<Botao *>(objeto)) return new AcessivelBotao(b);
-    if (auto *k = dynamic_cast<Knob *>(objeto)) return new AcessivelControle<Knob>(k);
-    if (auto *f = dynamic_cast<BarraV *>(objeto)) return new AcessivelControle<BarraV>(f);
+    if (auto *b = dynamic_cast<controles::Botao *>(objeto)) return new AcessivelBotao(b);
+    if (auto *k = dynamic_cast<controles::Knob *>(objeto)) return new AcessivelControle<controles::Knob>(k);
+    if (auto *f = dynamic_cast<controles::BarraV *>(objeto)) return new AcessivelControle<controles::BarraV>(f);
     if (auto *w = qobject_cast<QWidget *>(objeto); w && w->property(propBotao).toBool()) return new AcessivelPintado(w);
     return nullptr;
 }

@@ -140,13 +140,14 @@ QSize BotaoTexto::sizeHint() const {
 }
 
 QSize BotaoTexto::minimumSizeHint() const {
-    return {margemBotao.left() + larguraEmDuasLinhas(rotulo_, fonte()) + 1 + margemBotao.right(), heightForWidth(0)};
+    return {margemBotao.left() + controles::larguraEmDuasLinhas(rotulo_, fonte()) + 1 + margemBotao.right(),
+            heightForWidth(0)};
 }
 
 QStringList BotaoTexto::linhas(int largura) const {
     const int area = largura - margemBotao.left() - margemBotao.right();
     if (QFontMetrics(fonte()).horizontalAdvance(rotulo_) < area) return {rotulo_};
-    return quebrarLinhas(rotulo_, fonte(), std::max(1, area), 2);
+    return controles::quebrarLinhas(rotulo_, fonte(), std::max(1, area), 2);
 }
 
 int BotaoTexto::heightForWidth(int largura) const {
@@ -174,7 +175,7 @@ Dialogo::Dialogo(const QString &titulo, QWidget *parent) : QWidget(parent) {
     auto *coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(20, 20, 20, 12);
     coluna->setSpacing(14);
-    auto *t = new TextoLinha(titulo, estiloTitulo());
+    auto *t = new controles::TextoLinha(titulo, estiloTitulo());
     t->setObjectName(QStringLiteral("titulo"));
     coluna->addWidget(t);
     corpo_ = new QVBoxLayout;

@@ -17,7 +17,7 @@ inline constexpr int fatiaOciosa = 1;  // ms
 void quandoOcioso(QObject *contexto, std::function<void()> tarefa);
 
 // Hidden by its own rule (hide(), setVisible(false)), not only by what holds
-// it or, while its page comes or goes, by the page's slices (ui::Fatias).
+// it or, while its page comes or goes, by the page's slices (casca::Fatias).
 bool escondidoPorSi(const QWidget *w);
 
 // Polishes and lays out, in slices over idle turns, the hidden tree that

@@ -61,6 +61,8 @@ std::string referenciaImportada(const nucleo::Json &meta) {
 
 }  // namespace biblioteca_tela
 
+namespace biblioteca_tela {
+
 namespace {
 
 using biblioteca_tela::campoTexto;
@@ -76,7 +78,7 @@ constexpr int espacoPaineis = 10;
 // The memory figures are binary, as the engine's and the slots' are.
 constexpr double gib = 1024.0 * 1024.0 * 1024.0;
 constexpr int apagar = 1;
-const Botao::Opcoes cinza{.cor = 0xFF9A9BA0, .corTextoAtivo = tema::fundo};
+const controles::Botao::Opcoes cinza{.cor = 0xFF9A9BA0, .corTextoAtivo = tema::fundo};
 
 // The busy line's small spinning ring; it turns only while shown.
 class Roda final : public QWidget {
@@ -114,14 +116,14 @@ struct FimDoTrabalho {
 // Warnings, the success notice and the first new instrument into the sample slot.
 nucleo::Tarefa<void> anunciar(QPointer<QWidget> pagina, ResultadoImport r) {
     const bool nada = r.instrumentos.empty();
-    for (const std::string &a : r.avisos) aviso(pagina, q(a), nada);
+    for (const std::string &a : r.avisos) controles::aviso(pagina, q(a), nada);
     if (nada) co_return;
     std::string nomes;
     for (const nucleo::Json &m : r.instrumentos) {
         if (!nomes.empty()) nomes += ", ";
         nomes += campoTexto(m, "nome");
     }
-    aviso(pagina, q(t("{0} instrumento(s) importado(s): {1}", {r.instrumentos.size(), nomes})));
+    controles::aviso(pagina, q(t("{0} instrumento(s) importado(s): {1}", {r.instrumentos.size(), nomes})));
     nucleo::Estado &e = ui::estado();
     const nucleo::Tarefa<void> carga =
         e.definirInstrumento(nucleo::slotSample, biblioteca_tela::referenciaImportada(r.instrumentos.front()), true);
@@ -149,7 +151,7 @@ nucleo::Tarefa<void> confirmarApagar(QWidget *contexto, nucleo::ItemBiblioteca i
         falha = std::current_exception();
     }
     if (falha && abridor)
-        aviso(abridor, tq("Falha: ") + q(nucleo::idioma::traduzido(nucleo::util::textoDoErro(falha))), true);
+        controles::aviso(abridor, tq("Falha: ") + q(nucleo::idioma::traduzido(nucleo::util::textoDoErro(falha))), true);
 }
 
 nucleo::Tarefa<ResultadoImport> importarArquivos(std::vector<std::filesystem::path> caminhos, Progresso p) {
@@ -178,17 +180,17 @@ QWidget *comLayout(QBoxLayout *l, int espaco) {
 
 BibliotecaTela::BibliotecaTela(QWidget *parent)
     : QWidget(parent),
-      importarArquivos_(new Botao(tq("IMPORTAR ARQUIVOS"), true, {},
-                                  {.cor = tema::motores[nucleo::camadaPiano].cor,
-                                   .corTextoAtivo = tema::motores[nucleo::camadaPiano].textoSobre})),
-      importarPasta_(new Botao(tq("IMPORTAR PASTA"), true, {}, cinza)),
-      internet_(new Botao({}, false,
-                          [this] {
-                              onlineAberto_ = !onlineAberto_;
-                              refazerAcoes();
-                          })),
+      importarArquivos_(new controles::Botao(tq("IMPORTAR ARQUIVOS"), true, {},
+                                             {.cor = tema::motores[nucleo::camadaPiano].cor,
+                                              .corTextoAtivo = tema::motores[nucleo::camadaPiano].textoSobre})),
+      importarPasta_(new controles::Botao(tq("IMPORTAR PASTA"), true, {}, cinza)),
+      internet_(new controles::Botao({}, false,
+                                     [this] {
+                                         onlineAberto_ = !onlineAberto_;
+                                         refazerAcoes();
+                                     })),
       linhaOcupada_(nullptr),
-      textoOcupado_(new Linhas({}, tema::mono(11, {.cor = tema::ciano, .peso = 700}), 2)),
+      textoOcupado_(new controles::Linhas({}, tema::mono(11, {.cor = tema::ciano, .peso = 700}), 2)),
       secaoOnline_(nullptr),
       endereco_(ui::campoDaPagina(11)),
       paineis_(new QBoxLayout(QBoxLayout::TopToBottom)),
@@ -198,24 +200,24 @@ BibliotecaTela::BibliotecaTela(QWidget *parent)
                                               slotEditor_ = slot;
                                               editor_->definirSlot(slot);
                                           })),
-      painelEditor_(new Painel(editor_, {10, 10, 10, 10})),
-      tituloLista_(new TextoLinha({}, tema::mono(12, {.peso = 700}))),
+      painelEditor_(new controles::Painel(editor_, {10, 10, 10, 10})),
+      tituloLista_(new controles::TextoLinha({}, tema::mono(12, {.peso = 700}))),
       lista_(new ListaBiblioteca),
-      memoria_(new Linhas({}, tema::mono(10, {.cor = tema::textoRotulo}), 2)) {
+      memoria_(new controles::Linhas({}, tema::mono(10, {.cor = tema::textoRotulo}), 2)) {
     auto *conteudo = new QWidget;
     auto *coluna = new QVBoxLayout(conteudo);
     coluna->setContentsMargins(margem, margem, margem, margem);
     coluna->setSpacing(10);
-    coluna->addWidget(new TextoLinha(tq("BIBLIOTECA DE SAMPLES"), tema::sans(15, {.peso = 700})));
+    coluna->addWidget(new controles::TextoLinha(tq("BIBLIOTECA DE SAMPLES"), tema::sans(15, {.peso = 700})));
 
     auto *grade = new QWidget;
     grade->setMaximumWidth(larguraBotoes);
-    auto *celulas = new Celulas(150, 6, grade);
+    auto *celulas = new palco::Celulas(150, 6, grade);
     celulas->setContentsMargins(0, 0, 0, 0);
     celulas->addWidget(importarArquivos_);
     celulas->addWidget(importarPasta_);
     celulas->addWidget(internet_);
-    celulas->addWidget(new Botao(tq("TESTAR SOM"), false, [this] { testar(); }));
+    celulas->addWidget(new controles::Botao(tq("TESTAR SOM"), false, [this] { testar(); }));
     auto *linhaGrade = new QHBoxLayout;
     linhaGrade->addWidget(grade, 1);
     linhaGrade->addStretch(0);
@@ -231,7 +233,7 @@ BibliotecaTela::BibliotecaTela(QWidget *parent)
     auto *ocupado = new QHBoxLayout;
     ocupado->addWidget(new Roda, 0, Qt::AlignTop);
     ocupado->addWidget(textoOcupado_, 1);
-    linhaOcupada_ = new Oled(comLayout(ocupado, 8));
+    linhaOcupada_ = new controles::Oled(comLayout(ocupado, 8));
     linhaOcupada_->setObjectName(QStringLiteral("linhaOcupada"));
     coluna->addWidget(linhaOcupada_);
 
@@ -282,26 +284,26 @@ QWidget *BibliotecaTela::criarSecaoLista() {
     auto *coluna = new QVBoxLayout;
     coluna->addWidget(tituloLista_);
     coluna->addWidget(lista_);
-    auto *painel = new Painel(comLayout(coluna, 8), {10, 10, 10, 10});
+    auto *painel = new controles::Painel(comLayout(coluna, 8), {10, 10, 10, 10});
     painel->setObjectName(QStringLiteral("painelLista"));
     return painel;
 }
 
 QWidget *BibliotecaTela::criarSecaoOnline() {
     auto *coluna = new QVBoxLayout;
-    coluna->addWidget(new TextoLinha(tq("BIBLIOTECAS LIVRES NA INTERNET"), tema::mono(12, {.peso = 700})));
+    coluna->addWidget(new controles::TextoLinha(tq("BIBLIOTECAS LIVRES NA INTERNET"), tema::mono(12, {.peso = 700})));
     coluna->addWidget(ui::paragrafo(q(t("Fontes com licença que permite uso comercial (conferidas em 14/11/2026). O "
                                         "download vai direto da origem para este aparelho.")),
                                     tema::sans(11, {.cor = tema::textoSecundario})));
     for (const biblioteca_tela::BibliotecaOnline &b : biblioteca_tela::bibliotecasOnline()) {
         auto *textos = new QVBoxLayout;
-        textos->addWidget(new TextoLinha(q(t(b.nome)).toUpper(), tema::mono(11, {.peso = 700})));
+        textos->addWidget(new controles::TextoLinha(q(t(b.nome)).toUpper(), tema::mono(11, {.peso = 700})));
         textos->addWidget(
-            new Linhas(q(t(b.detalhe) + " — " + b.licenca), tema::mono(9, {.cor = tema::textoRotulo}), 2));
+            new controles::Linhas(q(t(b.detalhe) + " — " + b.licenca), tema::mono(9, {.cor = tema::textoRotulo}), 2));
         auto *linha = new QHBoxLayout;
         linha->setSpacing(8);
         linha->addWidget(comLayout(textos, 2), 1);
-        auto *botao = new Botao(tq("BAIXAR"), true, {});
+        auto *botao = new controles::Botao(tq("BAIXAR"), true, {});
         linha->addWidget(botao, 0, Qt::AlignVCenter);
         coluna->addWidget(comLayout(linha, 8));
         baixar_.push_back(botao);
@@ -310,11 +312,11 @@ QWidget *BibliotecaTela::criarSecaoOnline() {
     endereco_->setPlaceholderText(tq("ou cole o endereço de um .sf2 / .sf3 / .zip / .dslibrary"));
     auto *linhaEndereco = new QHBoxLayout;
     linhaEndereco->addWidget(endereco_, 1);
-    auto *baixarUrl = new Botao(tq("BAIXAR URL"), true, {}, cinza);
+    auto *baixarUrl = new controles::Botao(tq("BAIXAR URL"), true, {}, cinza);
     linhaEndereco->addWidget(baixarUrl);
     baixar_.push_back(baixarUrl);
     coluna->addWidget(comLayout(linhaEndereco, 8));
-    auto *painel = new Painel(comLayout(coluna, 8), {10, 10, 10, 10});
+    auto *painel = new controles::Painel(comLayout(coluna, 8), {10, 10, 10, 10});
     painel->setObjectName(QStringLiteral("secaoOnline"));
     return painel;
 }
@@ -382,7 +384,7 @@ nucleo::Tarefa<void> BibliotecaTela::rodar(Trabalho trabalho) {
         falha = std::current_exception();
     }
     if (falha && viva)
-        aviso(viva, tq("Falha: ") + q(nucleo::idioma::traduzido(nucleo::util::textoDoErro(falha))), true);
+        controles::aviso(viva, tq("Falha: ") + q(nucleo::idioma::traduzido(nucleo::util::textoDoErro(falha))), true);
 }
 
 void BibliotecaTela::arquivos() {
@@ -405,7 +407,7 @@ void BibliotecaTela::pasta() {
 void BibliotecaTela::baixarEndereco() {
     const biblioteca_tela::Endereco e = biblioteca_tela::lerEndereco(endereco_->text());
     if (e.tipo == biblioteca_tela::Endereco::Tipo::recusado)
-        aviso(this, tq("Endereço inválido: só http:// ou https:// com o nome do servidor."), true);
+        controles::aviso(this, tq("Endereço inválido: só http:// ou https:// com o nome do servidor."), true);
     if (e.tipo != biblioteca_tela::Endereco::Tipo::aceito) return;
     rodar([url = e.url](Progresso p) { return nucleo::importador::importarDeUrl(url, std::move(p)); });
 }
@@ -438,7 +440,7 @@ void BibliotecaTela::porNoSlot(const nucleo::ItemBiblioteca &item, int slot) {
         return;
     }
     auto modal = std::make_shared<QPointer<ui::Modal>>();
-    auto *escolha = new ListaInstrumentos({
+    auto *escolha = new seletor_instrumento::ListaInstrumentos({
         .slot = slot,
         .aoEscolher = [slot](const std::string &ref) { ui::estado().definirInstrumento(slot, ref, true); },
         .aoFechar =
@@ -450,3 +452,5 @@ void BibliotecaTela::porNoSlot(const nucleo::ItemBiblioteca &item, int slot) {
     QWidget *janela = ui::janelaDe(this);
     *modal = ui::Modal::abrir(this, escolha, {.largura = janela->width(), .folha = true});
 }
+
+}  // namespace biblioteca_tela

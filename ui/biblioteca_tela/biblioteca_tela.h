@@ -13,11 +13,14 @@
 #include "nucleo/estado/partes.h"
 #include "nucleo/importacao/importador.h"
 
-class Botao;
 class QBoxLayout;
 class QLineEdit;
+
+namespace controles {
+class Botao;
 class Linhas;
 class TextoLinha;
+}  // namespace controles
 
 namespace nucleo {
 struct ItemBiblioteca;
@@ -33,6 +36,8 @@ class ListaBiblioteca;
 std::string referenciaImportada(const nucleo::Json &meta);
 
 }  // namespace biblioteca_tela
+
+namespace biblioteca_tela {
 
 class BibliotecaTela final : public QWidget {
     Q_OBJECT
@@ -56,13 +61,13 @@ public:
 
     biblioteca_tela::ListaBiblioteca &lista() const { return *lista_; }
     biblioteca_tela::Editor &editor() const { return *editor_; }
-    TextoLinha &tituloLista() const { return *tituloLista_; }
-    Linhas &linhaOcupada() const { return *textoOcupado_; }
-    Linhas &memoria() const { return *memoria_; }
+    controles::TextoLinha &tituloLista() const { return *tituloLista_; }
+    controles::Linhas &linhaOcupada() const { return *textoOcupado_; }
+    controles::Linhas &memoria() const { return *memoria_; }
     QWidget &secaoOnline() const { return *secaoOnline_; }
     QLineEdit &campoEndereco() const { return *endereco_; }
     // The online libraries' BAIXAR buttons in their order, BAIXAR URL last.
-    const std::vector<Botao *> &botoesBaixar() const { return baixar_; }
+    const std::vector<controles::Botao *> &botoesBaixar() const { return baixar_; }
     // How many times the list was rebuilt.
     int refeitas() const { return refeitas_; }
 
@@ -89,19 +94,21 @@ private:
     bool ladoALado_ = false;
     int refeitas_ = 0;
 
-    Botao *importarArquivos_;
-    Botao *importarPasta_;
-    Botao *internet_;
+    controles::Botao *importarArquivos_;
+    controles::Botao *importarPasta_;
+    controles::Botao *internet_;
     QWidget *linhaOcupada_;
-    Linhas *textoOcupado_;
+    controles::Linhas *textoOcupado_;
     QWidget *secaoOnline_;
-    std::vector<Botao *> baixar_;  // the online section's download buttons, BAIXAR URL last
+    std::vector<controles::Botao *> baixar_;  // the online section's download buttons, BAIXAR URL last
     QLineEdit *endereco_;
     QBoxLayout *paineis_;
     QWidget *painelLista_;
     biblioteca_tela::Editor *editor_;
     QWidget *painelEditor_;
-    TextoLinha *tituloLista_;
+    controles::TextoLinha *tituloLista_;
     biblioteca_tela::ListaBiblioteca *lista_;
-    Linhas *memoria_;
+    controles::Linhas *memoria_;
 };
+
+}  // namespace biblioteca_tela

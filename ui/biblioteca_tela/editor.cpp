@@ -38,17 +38,17 @@ QWidget *passador(const QString &nome, const QString &legenda, const QString &va
     auto *coluna = new QVBoxLayout(w);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(3);
-    if (!legenda.isEmpty()) coluna->addWidget(new TextoLinha(legenda, tema::rot()));
+    if (!legenda.isEmpty()) coluna->addWidget(new controles::TextoLinha(legenda, tema::rot()));
     auto *linha = new QHBoxLayout;
     linha->setSpacing(4);
     const auto caixa = [](const QString &rotulo, std::function<void()> acao, const char *nomeCaixa) {
-        auto *b = new Botao(rotulo, false, std::move(acao), LinhaZona::opcoesCaixa());
+        auto *b = new controles::Botao(rotulo, false, std::move(acao), LinhaZona::opcoesCaixa());
         b->setObjectName(QString::fromLatin1(nomeCaixa));
         b->setFixedSize(LinhaZona::ladoPasso, LinhaZona::ladoPasso);
         return b;
     };
     linha->addWidget(caixa(QStringLiteral("−"), std::move(menos), "menos"));
-    auto *texto = new TextoLinha(valor, tema::mono(11, {.cor = tema::ambar, .peso = 700}), Qt::AlignCenter);
+    auto *texto = new controles::TextoLinha(valor, tema::mono(11, {.cor = tema::ambar, .peso = 700}), Qt::AlignCenter);
     texto->setObjectName(QStringLiteral("valor"));
     texto->setMinimumWidth(LinhaZona::larguraValor);
     auto *gestos = new ui::Gestos(texto);
@@ -67,19 +67,19 @@ Editor::Editor(int slot, std::function<void(int)> aoSlot, QWidget *parent)
     : QWidget(parent),
       slot_(slot),
       aoSlot_(std::move(aoSlot)),
-      slotPiano_(new Botao(tq("SLOT PIANO"), false, [this] { aoSlot_(nucleo::slotPiano); },
-                           {.cor = tema::motores[nucleo::camadaPiano].cor,
-                            .corTextoAtivo = tema::motores[nucleo::camadaPiano].textoSobre})),
-      slotSample_(new Botao(tq("SLOT SAMPLE"), false, [this] { aoSlot_(nucleo::slotSample); },
-                            {.cor = tema::motores[nucleo::camadaSample].cor,
-                             .corTextoAtivo = tema::motores[nucleo::camadaSample].textoSobre})),
+      slotPiano_(new controles::Botao(tq("SLOT PIANO"), false, [this] { aoSlot_(nucleo::slotPiano); },
+                                      {.cor = tema::motores[nucleo::camadaPiano].cor,
+                                       .corTextoAtivo = tema::motores[nucleo::camadaPiano].textoSobre})),
+      slotSample_(new controles::Botao(tq("SLOT SAMPLE"), false, [this] { aoSlot_(nucleo::slotSample); },
+                                       {.cor = tema::motores[nucleo::camadaSample].cor,
+                                        .corTextoAtivo = tema::motores[nucleo::camadaSample].textoSobre})),
       lugar_(new QVBoxLayout) {
     auto *coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(8);
     auto *cabeca = new QHBoxLayout;
     cabeca->setSpacing(6);
-    cabeca->addWidget(new TextoLinha(tq("EDITOR DO INSTRUMENTO"), tema::mono(12, {.peso = 700})), 1);
+    cabeca->addWidget(new controles::TextoLinha(tq("EDITOR DO INSTRUMENTO"), tema::mono(12, {.peso = 700})), 1);
     cabeca->addWidget(slotPiano_);
     cabeca->addWidget(slotSample_);
     coluna->addLayout(cabeca);
@@ -129,37 +129,39 @@ void Editor::refazer() {
         const std::string texto = s.carregando ? t("carregando {0}…", {s.nome})
                                   : s.erro     ? nucleo::idioma::traduzido(*s.erro)
                                                : t("nenhum instrumento neste slot");
-        auto *linha =
-            new TextoLinha(q(texto), tema::mono(11, {.cor = s.erro ? tema::vermelhoErro : tema::textoRotulo}));
+        auto *linha = new controles::TextoLinha(
+            q(texto), tema::mono(11, {.cor = s.erro ? tema::vermelhoErro : tema::textoRotulo}));
         linha->setObjectName(QStringLiteral("semInstrumento"));
         coluna->addWidget(linha);
     } else {
         const Json &edicoes = vista_.edicoes;
-        auto *nome = new TextoLinha(q(inst->nome).toUpper(), tema::mono(13, {.cor = tema::ciano, .peso = 700}));
+        auto *nome =
+            new controles::TextoLinha(q(inst->nome).toUpper(), tema::mono(13, {.cor = tema::ciano, .peso = 700}));
         nome->setObjectName(QStringLiteral("nome"));
         coluna->addWidget(nome);
         std::set<int> amostras;
         for (const nucleo::SampleNativo &a : inst->amostras) amostras.insert(a.handle);
-        auto *resumo =
-            new TextoLinha(q(t("{0} zonas · {1} samples · {2} na RAM",
-                               {inst->regioes.size(), amostras.size(), nucleo::util::fmtBytes(inst->bytes)})),
-                           tema::mono(9, {.cor = tema::textoRotulo}));
+        auto *resumo = new controles::TextoLinha(
+            q(t("{0} zonas · {1} samples · {2} na RAM",
+                {inst->regioes.size(), amostras.size(), nucleo::util::fmtBytes(inst->bytes)})),
+            tema::mono(9, {.cor = tema::textoRotulo}));
         resumo->setObjectName(QStringLiteral("resumo"));
         coluna->addWidget(resumo);
         coluna->addWidget(controles(inst, edicoes));
         coluna->addWidget(ui::paragrafo(q(t("AUTO-LOOP mantém a nota soando enquanto a tecla está presa (cordas, pads "
                                             "sem loop). Toque duplo num valor volta ao original.")),
                                         tema::sans(11, {.cor = tema::textoSecundario})));
-        coluna->addWidget(new TextoLinha(tq("ZONAS — volume, afinação e pan de cada sample"),
-                                         tema::mono(10, {.cor = tema::ambar, .peso = 700})));
+        coluna->addWidget(new controles::TextoLinha(tq("ZONAS — volume, afinação e pan de cada sample"),
+                                                    tema::mono(10, {.cor = tema::ambar, .peso = 700})));
         const std::size_t total = inst->regioes.size();
         const std::size_t mostradas = std::min(total, std::size_t(zonas_));
         for (std::size_t i = 0; i < mostradas; ++i) coluna->addWidget(linhaZona(inst, edicoes, i));
         if (mostradas < total) {
-            auto *mais = new Botao(q(t("MOSTRAR MAIS ZONAS ({0} restantes)", {total - mostradas})), false, [this] {
-                zonas_ += zonasPorToque;
-                refazer();
-            });
+            auto *mais =
+                new controles::Botao(q(t("MOSTRAR MAIS ZONAS ({0} restantes)", {total - mostradas})), false, [this] {
+                    zonas_ += zonasPorToque;
+                    refazer();
+                });
             mais->setObjectName(QStringLiteral("maisZonas"));
             coluna->addWidget(mais, 0, Qt::AlignLeft);
         }
@@ -222,14 +224,14 @@ QWidget *Editor::controles(const nucleo::Instrumento &inst, const Json &edicoes)
                               passoDinamica(-1), passoDinamica(+1),
                               [this, inst] { editar(inst, [](Json &e) { editor::restaurarInst(e, "dinamica"); }); }));
 
-    auto *autoLoop = new Botao(
+    auto *autoLoop = new controles::Botao(
         QStringLiteral("AUTO-LOOP: ") + (inst->autoLoop ? QStringLiteral("ON") : QStringLiteral("OFF")), inst->autoLoop,
         [this, inst] { alternarAutoLoop(inst); }, {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar});
     autoLoop->setObjectName(QStringLiteral("autoLoop"));
     fluxo->addWidget(autoLoop);
     if (editor::temEdicoes(edicoes)) {
-        auto *restaurarTudo = new Botao(tq("RESTAURAR ORIGINAL"), false, [this, inst] { restaurar(inst); },
-                                        {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho});
+        auto *restaurarTudo = new controles::Botao(tq("RESTAURAR ORIGINAL"), false, [this, inst] { restaurar(inst); },
+                                                   {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho});
         restaurarTudo->setObjectName(QStringLiteral("restaurar"));
         fluxo->addWidget(restaurarTudo);
     }

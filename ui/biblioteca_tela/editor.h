@@ -11,8 +11,11 @@
 #include "nucleo/biblioteca/biblioteca.h"
 #include "nucleo/estado/estado.h"
 
-class Botao;
 class QVBoxLayout;
+
+namespace controles {
+class Botao;
+}
 
 namespace biblioteca_tela {
 
@@ -54,8 +57,8 @@ private:
     std::function<void(int)> aoSlot_;
     int zonas_ = zonasIniciais;
     int refeitas_ = 0;
-    Botao *slotPiano_;
-    Botao *slotSample_;
+    controles::Botao *slotPiano_;
+    controles::Botao *slotSample_;
     QVBoxLayout *lugar_;
     QWidget *corpo_ = nullptr;
     Vista vista_;

@@ -28,8 +28,9 @@ const tema::Estilo &estiloValor() {
 
 }  // namespace
 
-const Botao::Opcoes &LinhaZona::opcoesCaixa() {
-    static const Botao::Opcoes o{.cor = tema::corpo, .margem = {0, 0, 0, 0}, .tamanho = 12, .centrado = true};
+const controles::Botao::Opcoes &LinhaZona::opcoesCaixa() {
+    static const controles::Botao::Opcoes o{
+        .cor = tema::corpo, .margem = {0, 0, 0, 0}, .tamanho = 12, .centrado = true};
     return o;
 }
 
@@ -77,8 +78,10 @@ void LinhaZona::paintEvent(QPaintEvent *) {
         y += linha;
     }
     for (std::size_t i = 0; i < passos_.size(); ++i) {
-        Botao::pintarCorpo(p, QRectF(caixa(i, Parte::menos)), QStringLiteral("−"), false, true, opcoesCaixa(), 0);
-        Botao::pintarCorpo(p, QRectF(caixa(i, Parte::mais)), QStringLiteral("+"), false, true, opcoesCaixa(), 0);
+        controles::Botao::pintarCorpo(p, QRectF(caixa(i, Parte::menos)), QStringLiteral("−"), false, true,
+                                      opcoesCaixa(), 0);
+        controles::Botao::pintarCorpo(p, QRectF(caixa(i, Parte::mais)), QStringLiteral("+"), false, true, opcoesCaixa(),
+                                      0);
         p.setFont(estiloValor().fonte);
         p.setPen(estiloValor().cor);
         p.drawText(caixa(i, Parte::valor), Qt::AlignCenter | Qt::TextSingleLine, passos_[i].valor);

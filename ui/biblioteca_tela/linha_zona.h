@@ -23,7 +23,7 @@ public:
     };
 
     // The look of a step box, the editor's own steppers' too.
-    static const Botao::Opcoes &opcoesCaixa();
+    static const controles::Botao::Opcoes &opcoesCaixa();
 
     LinhaZona(QString alcance, QString arquivo, bool editada, std::array<Passo, 3> passos, QWidget *parent = nullptr);
 

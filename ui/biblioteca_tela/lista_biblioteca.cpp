@@ -66,7 +66,7 @@ std::string juntar(const std::vector<std::string> &partes, const std::string &se
 QSize tamanhoBotao(const ItemLista::BotaoLinha &b) {
     static QHash<QString, QSize> medidos;
     auto it = medidos.constFind(b.rotulo);
-    if (it == medidos.constEnd()) it = medidos.insert(b.rotulo, Botao::tamanho(b.rotulo, b.opcoes));
+    if (it == medidos.constEnd()) it = medidos.insert(b.rotulo, controles::Botao::tamanho(b.rotulo, b.opcoes));
     return *it;
 }
 
@@ -97,10 +97,10 @@ ItemLista::ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 
     while (!semFim.isEmpty() && semFim.back().isSpace()) semFim.chop(1);
     larguraDetalhe_ = QFontMetricsF(estiloDetalhe().fonte).horizontalAdvance(semFim);
 
-    const Botao::Opcoes piano{.cor = tema::motores[nucleo::camadaPiano].cor,
-                              .corTextoAtivo = tema::motores[nucleo::camadaPiano].textoSobre};
-    const Botao::Opcoes sample{.cor = tema::motores[nucleo::camadaSample].cor,
-                               .corTextoAtivo = tema::motores[nucleo::camadaSample].textoSobre};
+    const controles::Botao::Opcoes piano{.cor = tema::motores[nucleo::camadaPiano].cor,
+                                         .corTextoAtivo = tema::motores[nucleo::camadaPiano].textoSobre};
+    const controles::Botao::Opcoes sample{.cor = tema::motores[nucleo::camadaSample].cor,
+                                          .corTextoAtivo = tema::motores[nucleo::camadaSample].textoSobre};
     const bool noPiano = base(refs[0]) == item_.id, noSample = base(refs[1]) == item_.id;
     // A damaged import can only be deleted.
     if (item_.erro.empty()) {
@@ -128,7 +128,7 @@ const QStringList &ItemLista::linhasDetalhe(int dentro) const {
         if (linhasDoDetalhe(dentro) < 2)
             linhasDetalhe_ = detalhe_.isEmpty() ? QStringList{} : QStringList{detalhe_};
         else
-            linhasDetalhe_ = quebrarLinhas(detalhe_, estiloDetalhe().fonte, dentro, 2);
+            linhasDetalhe_ = controles::quebrarLinhas(detalhe_, estiloDetalhe().fonte, dentro, 2);
     }
     return linhasDetalhe_;
 }
@@ -157,7 +157,7 @@ int ItemLista::dispor(int largura, std::vector<QRect> *caixas) const {
         if (caixas) caixas->emplace_back(QPoint(x, y), s);
         x += s.width() + espacoBotoes;
     }
-    return y + Botao::alturaMinima + margemBase;
+    return y + controles::Botao::alturaMinima + margemBase;
 }
 
 void ItemLista::pintar(QPainter &p, const QRect &caixa) const {
@@ -190,8 +190,8 @@ void ItemLista::pintar(QPainter &p, const QRect &caixa) const {
 
     for (const BotaoLinha &b : botoes_) {
         const QRectF r = QRectF(b.caixa.translated(caixa.topLeft()));
-        Botao::pintarBrilho(p, r, b.opcoes.cor, b.ativo ? 1 : 0);
-        Botao::pintarCorpo(p, r, b.rotulo, b.ativo, true, b.opcoes, b.ativo ? 1 : 0);
+        controles::Botao::pintarBrilho(p, r, b.opcoes.cor, b.ativo ? 1 : 0);
+        controles::Botao::pintarCorpo(p, r, b.rotulo, b.ativo, true, b.opcoes, b.ativo ? 1 : 0);
     }
 }
 

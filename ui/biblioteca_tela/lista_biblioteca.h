@@ -27,7 +27,7 @@ public:
         Acao acao;
         QString rotulo;
         bool ativo;
-        Botao::Opcoes opcoes;
+        controles::Botao::Opcoes opcoes;
         QRect caixa;  // within the row, at the last width
     };
 

@@ -59,8 +59,9 @@ QWidget *monitor() {
     auto *corpo = new QWidget;
     auto *v = ui::caixa<QVBoxLayout>(corpo, 6);
     auto *topo = ui::caixa<QHBoxLayout>(nullptr, 0);
-    topo->addWidget(new TextoLinha(tq("TECLADO MIDI — 88 TECLAS (A0–C8)"), tema::mono(10.5, {.peso = 700})), 1);
-    auto *situacao = new TextoLinha({}, tema::mono(10), Qt::AlignRight | Qt::AlignVCenter);
+    topo->addWidget(new controles::TextoLinha(tq("TECLADO MIDI — 88 TECLAS (A0–C8)"), tema::mono(10.5, {.peso = 700})),
+                    1);
+    auto *situacao = new controles::TextoLinha({}, tema::mono(10), Qt::AlignRight | Qt::AlignVCenter);
     situacao->setObjectName(QStringLiteral("presas"));
     situacao->reservar({tq("aguardando notas…"), q(t("{0} tecla(s) pressionada(s)", {128}))});
     const auto refazer = [situacao, &estado] {
@@ -74,13 +75,14 @@ QWidget *monitor() {
     topo->addWidget(situacao);
     v->addLayout(topo);
     v->addWidget(new TecladoCamadas);
-    return new Painel(corpo);
+    return new controles::Painel(corpo);
 }
 
-Botao *botaoLearn(int split) {
+controles::Botao *botaoLearn(int split) {
     auto &alvo = ui::estado().midi().aprendendoSplit;
-    auto *b = new Botao(QStringLiteral("LEARN"), false, [split, &alvo] { alvo = alvo.valor() == split ? 0 : split; },
-                        {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar});
+    auto *b = new controles::Botao(QStringLiteral("LEARN"), false,
+                                   [split, &alvo] { alvo = alvo.valor() == split ? 0 : split; },
+                                   {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar});
     b->setObjectName(QStringLiteral("learn%1").arg(split));
     const auto refazer = [b, split, &alvo] {
         const bool aprendendo = alvo.valor() == split;
@@ -95,15 +97,15 @@ Botao *botaoLearn(int split) {
 QWidget *grupoSplit(int split) {
     auto *linha = new QWidget;
     auto *h = ui::caixa<QHBoxLayout>(linha, 6);
-    h->addWidget(new Passo(split == 1 ? "split.1" : "split.2", tema::texto, nomeDaNota));
+    h->addWidget(new controles::Passo(split == 1 ? "split.1" : "split.2", tema::texto, nomeDaNota));
     h->addWidget(botaoLearn(split));
     h->addStretch(1);
-    return new Grupo(QStringLiteral("SPLIT %1").arg(split), linha);
+    return new controles::Grupo(QStringLiteral("SPLIT %1").arg(split), linha);
 }
 
 // The engine's instrument: its name with the chooser's mark, red on a failed load; a tap opens the chooser.
 QWidget *fonteDoSlot(int slot) {
-    auto *l = new TextoLinha({}, tema::mono(11, {.peso = 600}));
+    auto *l = new controles::TextoLinha({}, tema::mono(11, {.peso = 600}));
     l->setObjectName(QStringLiteral("fonte"));
     l->setCursor(Qt::PointingHandCursor);
     const auto &s = ui::estado().slot(std::size_t(slot));
@@ -121,7 +123,7 @@ QWidget *fonteDoSlot(int slot) {
 
 QWidget *fonteSynth() {
     nucleo::Estado &estado = ui::estado();
-    auto *l = new TextoLinha({}, tema::mono(11, {.peso = 600}));
+    auto *l = new controles::TextoLinha({}, tema::mono(11, {.peso = 600}));
     l->setObjectName(QStringLiteral("fonte"));
     const auto refazer = [l] { l->definirTexto(resumoSynth()); };
     ui::ligar(l,
@@ -135,16 +137,17 @@ QWidget *fonteSynth() {
 QWidget *fonte(int motor) {
     switch (motor) {
     case nucleo::camadaPiano: return fonteDoSlot(nucleo::slotPiano);
-    case nucleo::camadaOrgao: return new TextoLinha(tq("TONEWHEEL B3 — sintetizado"), tema::mono(11, {.peso = 600}));
+    case nucleo::camadaOrgao:
+        return new controles::TextoLinha(tq("TONEWHEEL B3 — sintetizado"), tema::mono(11, {.peso = 600}));
     case nucleo::camadaSynth: return fonteSynth();
     default: return fonteDoSlot(nucleo::slotSample);
     }
 }
 
-Botao *botaoRota(int motor) {
+controles::Botao *botaoRota(int motor) {
     nucleo::Estado &estado = ui::estado();
     const std::string fx = chave(motor, ".fx");
-    auto *b = new Botao({}, false, [fx, &estado] { estado.alternar(fx); });
+    auto *b = new controles::Botao({}, false, [fx, &estado] { estado.alternar(fx); });
     b->setObjectName(QStringLiteral("rota"));
     auto &valor = estado.n(fx);
     const auto refazer = [b, &valor] {
@@ -182,26 +185,28 @@ QWidget *faixa(int motor) {
     v->setSpacing(8);
 
     auto *topo = ui::caixa<QHBoxLayout>(nullptr, 8);
-    topo->addWidget(new Chave(chave(motor, ".on"),
-                              QStringLiteral("0%1 %2").arg(motor + 1).arg(QString::fromLatin1(nomes[motor])), m.cor,
-                              m.textoSobre));
+    topo->addWidget(new controles::Chave(chave(motor, ".on"),
+                                         QStringLiteral("0%1 %2").arg(motor + 1).arg(QString::fromLatin1(nomes[motor])),
+                                         m.cor, m.textoSobre));
     topo->addWidget(fonte(motor), 1);
     v->addLayout(topo);
 
     auto *grade = new QWidget;
-    auto *celulas = new Celulas(96, 6, grade);
-    celulas->addWidget(new KnobRotulado(chave(motor, ".level"), QStringLiteral("LEVEL"), 48, m.cor));
-    celulas->addWidget(new KnobRotulado(chave(motor, ".pan"), QStringLiteral("PAN"), 32, m.cor));
-    celulas->addWidget(new Grupo(tq("OITAVA"), new Passo(chave(motor, ".oct"), tema::texto, comSinal)));
-    celulas->addWidget(new Grupo(tq("CANAL MIDI"), new Passo(chave(motor, ".ch"))));
+    auto *celulas = new palco::Celulas(96, 6, grade);
+    celulas->addWidget(new controles::KnobRotulado(chave(motor, ".level"), QStringLiteral("LEVEL"), 48, m.cor));
+    celulas->addWidget(new controles::KnobRotulado(chave(motor, ".pan"), QStringLiteral("PAN"), 32, m.cor));
+    celulas->addWidget(
+        new controles::Grupo(tq("OITAVA"), new controles::Passo(chave(motor, ".oct"), tema::texto, comSinal)));
+    celulas->addWidget(new controles::Grupo(tq("CANAL MIDI"), new controles::Passo(chave(motor, ".ch"))));
     v->addWidget(grade);
 
     auto *linha = new QWidget;
     auto *fluxo = new ui::Fluxo(6, 6, linha);
-    fluxo->addWidget(new TextoLinha(tq("ZONAS "), tema::rot()));
+    fluxo->addWidget(new controles::TextoLinha(tq("ZONAS "), tema::rot()));
     for (const auto &[sufixo, rotulo] : {std::pair{".zlo", "LO"}, {".zmid", "MID"}, {".zhi", "HI"}})
-        fluxo->addWidget(new Chave(chave(motor, sufixo), QString::fromLatin1(rotulo), m.cor, m.textoSobre, true));
-    fluxo->addWidget(new Chave(chave(motor, ".sus"), tq("PEDAL DE SUSTAIN")));
+        fluxo->addWidget(
+            new controles::Chave(chave(motor, sufixo), QString::fromLatin1(rotulo), m.cor, m.textoSobre, true));
+    fluxo->addWidget(new controles::Chave(chave(motor, ".sus"), tq("PEDAL DE SUSTAIN")));
     fluxo->addWidget(botaoRota(motor));
     v->addWidget(linha);
     return caixa;
@@ -225,7 +230,7 @@ Camadas::Camadas(QWidget *parent) : QWidget(parent), conteudo_(new QWidget) {
     auto *v = ui::caixa<QVBoxLayout>(conteudo_, 0);
     v->setContentsMargins(margem, margem, margem, margem);
     v->setSpacing(10);
-    v->addWidget(new TextoLinha(tq("CAMADAS E ZONAS"), tema::sans(16, {.peso = 700})));
+    v->addWidget(new controles::TextoLinha(tq("CAMADAS E ZONAS"), tema::sans(16, {.peso = 700})));
     v->addWidget(ui::paragrafo(tq("Motores ligados na MESMA zona soam juntos (dual voice / camadas). Zonas diferentes "
                                   "dividem o teclado (split). Cada motor pode ouvir um canal MIDI próprio — dois "
                                   "teclados, dois motores."),
@@ -233,12 +238,14 @@ Camadas::Camadas(QWidget *parent) : QWidget(parent), conteudo_(new QWidget) {
     v->addWidget(monitor());
 
     grupos_ = {grupoSplit(1), grupoSplit(2),
-               new Grupo(tq("OITAVA GLOBAL ").trimmed(), new Passo("master.octave", tema::texto, comSinal)),
-               new Grupo(tq("TRANSPOSIÇÃO ").trimmed(), new Passo("master.transpose", tema::texto, comSinal)),
-               new Grupo(QStringLiteral("MASTER TUNE"), new Passo("master.tune"))};
+               new controles::Grupo(tq("OITAVA GLOBAL ").trimmed(),
+                                    new controles::Passo("master.octave", tema::texto, comSinal)),
+               new controles::Grupo(tq("TRANSPOSIÇÃO ").trimmed(),
+                                    new controles::Passo("master.transpose", tema::texto, comSinal)),
+               new controles::Grupo(QStringLiteral("MASTER TUNE"), new controles::Passo("master.tune"))};
     auto *corpoSplit = new QWidget;
     ui::caixa<QVBoxLayout>(corpoSplit, 0);
-    painelSplit_ = new Painel(corpoSplit);
+    painelSplit_ = new controles::Painel(corpoSplit);
     painelSplit_->setObjectName(QStringLiteral("painelSplit"));
     painelSplit_->installEventFilter(this);
     v->addWidget(painelSplit_);
@@ -280,7 +287,7 @@ void Camadas::arrumar() {
     }
     const auto grade = [&](std::initializer_list<int> quais, double minimo, double espaco) {
         auto *w = new QWidget;
-        auto *c = new Celulas(minimo, espaco, w);
+        auto *c = new palco::Celulas(minimo, espaco, w);
         for (int i : quais) c->addWidget(grupos_[std::size_t(i)]);
         coluna->addWidget(w);
     };

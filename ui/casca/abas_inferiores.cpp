@@ -9,6 +9,8 @@
 #include "ui/casca/casca_state.h"
 #include "ui/tema/tema.h"
 
+namespace casca {
+
 namespace {
 
 constexpr int margem = 6;  // above the icon and below the label
@@ -115,3 +117,5 @@ void AbasInferiores::mouseReleaseEvent(QMouseEvent *evento) {
     if (aba >= 0 && aba == pressionada_) estado_.irPara(aba);
     pressionada_ = -1;
 }
+
+}  // namespace casca

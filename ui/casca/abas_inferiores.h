@@ -3,6 +3,8 @@
 // label; a tap goes to that page.
 #include <QWidget>
 
+namespace casca {
+
 class CascaState;
 
 class AbasInferiores final : public QWidget {
@@ -25,3 +27,5 @@ private:
     CascaState &estado_;
     int pressionada_ = -1;
 };
+
+}  // namespace casca

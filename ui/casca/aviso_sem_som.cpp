@@ -12,6 +12,8 @@
 #include "ui/controles/texto_linha.h"
 #include "ui/tema/tema.h"
 
+namespace casca {
+
 namespace {
 
 constexpr int maxLinhas = 2;
@@ -49,7 +51,8 @@ void AvisoSemSom::refazer() {
 
 int AvisoSemSom::heightForWidth(int largura) const {
     const tema::Estilo e = estilo();
-    const int linhas = int(quebrarLinhas(texto(), e.fonte, largura - margem.left() - margem.right(), maxLinhas).size());
+    const int linhas =
+        int(controles::quebrarLinhas(texto(), e.fonte, largura - margem.left() - margem.right(), maxLinhas).size());
     return margem.top() + int(std::ceil(linhas * e.alturaLinha)) + margem.bottom();
 }
 
@@ -63,9 +66,11 @@ void AvisoSemSom::paintEvent(QPaintEvent *) {
     p.setPen(e.cor);
     const QRect area = rect().marginsRemoved(margem);
     double y = area.top();
-    for (const QString &linha : quebrarLinhas(texto(), e.fonte, area.width(), maxLinhas)) {
+    for (const QString &linha : controles::quebrarLinhas(texto(), e.fonte, area.width(), maxLinhas)) {
         tema::desenharTexto(p, QRectF(area.left(), y, area.width(), e.alturaLinha), Qt::AlignLeft | Qt::AlignVCenter,
                             linha);
         y += e.alturaLinha;
     }
 }
+
+}  // namespace casca

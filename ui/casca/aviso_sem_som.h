@@ -4,6 +4,8 @@
 // while the output runs.
 #include <QWidget>
 
+namespace casca {
+
 class AvisoSemSom final : public QWidget {
 public:
     explicit AvisoSemSom(QWidget *parent = nullptr);
@@ -21,3 +23,5 @@ protected:
 private:
     void refazer();
 };
+
+}  // namespace casca

@@ -14,6 +14,8 @@
 #include "ui/controles/aviso.h"
 #include "ui/tema/brilho.h"
 
+namespace casca {
+
 namespace {
 
 using ui::tq;
@@ -67,19 +69,20 @@ void BotaoTrava::refazer() {
 void BotaoTrava::tocar() {
     nucleo::Observavel<bool> &travada = ui::estado().telaTravada;
     if (travada) {
-        aviso(this, tq("Segure o cadeado para destravar."));
+        controles::aviso(this, tq("Segure o cadeado para destravar."));
         return;
     }
     travada = true;
-    aviso(this, tq("Tela travada: knobs e botões não respondem ao toque. Setups, < >, PANIC e o teclado MIDI seguem "
-                   "valendo. Segure o cadeado para destravar."));
+    controles::aviso(
+        this, tq("Tela travada: knobs e botões não respondem ao toque. Setups, < >, PANIC e o teclado MIDI seguem "
+                 "valendo. Segure o cadeado para destravar."));
 }
 
 void BotaoTrava::segurar() {
     nucleo::Observavel<bool> &travada = ui::estado().telaTravada;
     if (!travada) return;
     travada = false;  // no haptic pulse on this platform
-    aviso(this, tq("Tela destravada."));
+    controles::aviso(this, tq("Tela destravada."));
 }
 
 void BotaoTrava::pintarCaixa(QPainter &p) const {
@@ -97,3 +100,5 @@ void BotaoTrava::paintEvent(QPaintEvent *) {
     pintarCadeado(p, QPointF((width() - 16) / 2.0, (height() - 16) / 2.0),
                   travada ? tema::textoAmbar : tema::textoSecundario, travada);
 }
+
+}  // namespace casca

@@ -7,6 +7,8 @@ namespace tema {
 class Halo;
 }
 
+namespace casca {
+
 class BotaoTrava final : public QWidget {
     Q_OBJECT
 
@@ -24,3 +26,5 @@ private:
 
     tema::Halo *halo_;
 };
+
+}  // namespace casca

@@ -25,6 +25,8 @@
 #include "ui/palco/bater_tempo.h"
 #include "ui/tema/brilho.h"
 
+namespace casca {
+
 namespace {
 
 // The red accent at the left edge, glowing.
@@ -53,9 +55,9 @@ QWidget *marca() {
     coluna->setContentsMargins(0, 0, 10, 0);
     coluna->setSpacing(0);
     coluna->addStretch();
-    coluna->addWidget(new Marca(13, 0.04));
-    coluna->addWidget(
-        new TextoLinha(QStringLiteral("88 · SAMPLER"), tema::mono(8, {.cor = tema::textoRotulo, .espaco = 0.2})));
+    coluna->addWidget(new controles::Marca(13, 0.04));
+    coluna->addWidget(new controles::TextoLinha(QStringLiteral("88 · SAMPLER"),
+                                                tema::mono(8, {.cor = tema::textoRotulo, .espaco = 0.2})));
     coluna->addStretch();
     return w;
 }
@@ -69,8 +71,9 @@ QWidget *masterOut() {
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(0);
     coluna->addStretch();
-    coluna->addWidget(new TextoLinha(QStringLiteral("MASTER OUT"), tema::rot(), Qt::AlignRight | Qt::AlignVCenter));
-    coluna->addWidget(new Valor("master.volume", tema::texto, 11, Qt::AlignRight | Qt::AlignVCenter));
+    coluna->addWidget(
+        new controles::TextoLinha(QStringLiteral("MASTER OUT"), tema::rot(), Qt::AlignRight | Qt::AlignVCenter));
+    coluna->addWidget(new controles::Valor("master.volume", tema::texto, 11, Qt::AlignRight | Qt::AlignVCenter));
     coluna->addStretch();
     return w;
 }
@@ -84,8 +87,8 @@ QWidget *Cabecalho::caixaTempo(bool legenda) {
     auto *l = new QHBoxLayout(caixa);
     l->setContentsMargins(6, 2, 4, 2);
     l->setSpacing(0);
-    if (legenda) l->addWidget(new TextoLinha(QStringLiteral("TEMPO "), tema::rot()));
-    auto *valor = new Valor("master.tempo", tema::cianoClaro, 18);
+    if (legenda) l->addWidget(new controles::TextoLinha(QStringLiteral("TEMPO "), tema::rot()));
+    auto *valor = new controles::Valor("master.tempo", tema::cianoClaro, 18);
     valor->setObjectName(QStringLiteral("tempo"));
     valor->setCursor(Qt::SizeHorCursor);
     auto *g = new ui::Gestos(valor);
@@ -98,8 +101,8 @@ QWidget *Cabecalho::caixaTempo(bool legenda) {
     l->addWidget(valor);
     l->addWidget(new UnidadeTempo);
     l->addSpacing(4);
-    l->addWidget(new Botao(QStringLiteral("TAP"), false, &palco::baterTempo,
-                           {.cor = tema::vermelho, .corTextoAtivo = tema::textoCiano, .tamanho = 9.5}));
+    l->addWidget(new controles::Botao(QStringLiteral("TAP"), false, &palco::baterTempo,
+                                      {.cor = tema::vermelho, .corTextoAtivo = tema::textoCiano, .tamanho = 9.5}));
     caixa->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return caixa;
 }
@@ -139,13 +142,13 @@ Cabecalho::Cabecalho(CascaState &estado, ClasseLargura classe, QWidget *parent) 
     l1->addSpacing(8);
     masterOut_ = masterOut();
     l1->addWidget(masterOut_);
-    l1->addWidget(new Travavel(new Knob("master.volume", 34, tema::vermelho), travada));
+    l1->addWidget(new Travavel(new controles::Knob("master.volume", 34, tema::vermelho), travada));
     l1->addSpacing(6);
     l1->addWidget(new BotaoTrava);
     l1->addSpacing(6);
-    auto *panico =
-        new Botao(QStringLiteral("PANIC"), true, [] { ui::estado().panico(); },
-                  {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho, .tamanho = 11, .centrado = true});
+    auto *panico = new controles::Botao(
+        QStringLiteral("PANIC"), true, [] { ui::estado().panico(); },
+        {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho, .tamanho = 11, .centrado = true});
     panico->setObjectName(QStringLiteral("panico"));
     l1->addWidget(panico);
     coluna->addWidget(primeira);
@@ -256,3 +259,5 @@ void LinhaPaginas::paintEvent(QPaintEvent *) {
                            estiloPagina(atual));
     }
 }
+
+}  // namespace casca

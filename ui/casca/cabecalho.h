@@ -7,10 +7,15 @@
 
 #include "ui/casca/classe_largura.h"
 
+namespace controles {
+class TextoLinha;
+}
+
+namespace casca {
+
 class CascaState;
 class LinhaPaginas;
 class SeletorPreset;
-class TextoLinha;
 
 class Cabecalho final : public QWidget {
     Q_OBJECT
@@ -71,3 +76,5 @@ private:
     int altura_ = alturaFolgada;
     int pressionada_ = -1;
 };
+
+}  // namespace casca

@@ -32,14 +32,16 @@
 #include "ui/teclado_tela/teclado_tela.h"
 #include "ui/tema/tema.h"
 
+namespace casca {
+
 namespace {
 
 // The page for a place of the stack.
 QWidget *novaPagina(const Pagina &p) {
     if (&p == &paginas[0]) return new palco::Palco;
     if (&p == &paginas[1]) return new camadas::Camadas;
-    if (&p == &paginas[2]) return new BibliotecaTela;
-    if (&p == &paginas[3]) return new Programas;
+    if (&p == &paginas[2]) return new biblioteca_tela::BibliotecaTela;
+    if (&p == &paginas[3]) return new programas::Programas;
     return new ajustes::Ajustes;
 }
 
@@ -85,13 +87,13 @@ Casca::Casca(CascaState &estado, QWidget *parent)
     pilha_->setCurrentIndex(estado.tela());
     auto &travada = ui::estado().telaTravada;
     coluna->addWidget(cabecalho_);
-    coluna->addWidget(new BarraSetups);
-    coluna->addWidget(new BarraPad);
+    coluna->addWidget(new setups::BarraSetups);
+    coluna->addWidget(new pad::BarraPad);
     coluna->addWidget(avisoSemSom_);
     coluna->addWidget(areaPaginas_, 1);
     coluna->addWidget(new Travavel(rodape_, travada));  // locked with the pages
     coluna->addWidget(abas_);
-    coluna->addWidget(new TecladoTela);
+    coluna->addWidget(new teclado_tela::TecladoTela);
     aplicarClasse();
     // The keyboard, the banner and the window all change the pages' room.
     areaPaginas_->installEventFilter(this);
@@ -106,7 +108,7 @@ Casca::Casca(CascaState &estado, QWidget *parent)
         auto *atalho = new QShortcut(teclas, this);
         atalho->setContext(Qt::WindowShortcut);
         connect(atalho, &QShortcut::activated, this, [this] {
-            if (ui::Modal::abertos(window()).empty()) dialogoSalvar(this);
+            if (ui::Modal::abertos(window()).empty()) programas::dialogoSalvar(this);
         });
     }
     setFocusPolicy(Qt::StrongFocus);
@@ -118,11 +120,12 @@ Casca::Casca(CascaState &estado, QWidget *parent)
     // Each failed write is told: the player must not take a change as kept.
     ui::estado().falhasAoGravar.observar(this, [this] {
         if (const auto &erro = ui::estado().erroAoGravar.valor())
-            aviso(this,
-                  ui::q(nucleo::idioma::t("Não foi possível salvar: {0}. O que mudou segue na memória e será "
-                                          "gravado na próxima mudança.",
-                                          {*erro})),
-                  true);
+            controles::aviso(
+                this,
+                ui::q(nucleo::idioma::t("Não foi possível salvar: {0}. O que mudou segue na memória e será "
+                                        "gravado na próxima mudança.",
+                                        {*erro})),
+                true);
     });
 }
 
@@ -144,11 +147,12 @@ void Casca::avisarDanificados() {
     if (e.copiasDanificadas.empty()) return;
     std::string chaves;
     for (const std::string &c : e.copiasDanificadas) chaves += (chaves.empty() ? "" : ", ") + c;
-    aviso(this,
-          ui::q(nucleo::idioma::t("Alguns programas ou ajustes salvos não puderam ser lidos. Uma cópia do texto "
-                                  "original está em {0} ({1}).",
-                                  {e.ondeSalvo(), chaves})),
-          true);
+    controles::aviso(
+        this,
+        ui::q(nucleo::idioma::t("Alguns programas ou ajustes salvos não puderam ser lidos. Uma cópia do texto "
+                                "original está em {0} ({1}).",
+                                {e.ondeSalvo(), chaves})),
+        true);
 }
 
 void Casca::paintEvent(QPaintEvent *) {
@@ -200,3 +204,5 @@ void Casca::aplicarClasse() {
     cabecalho_->definirClasse(c);
     rodape_->definirClasse(c.rodapeCompacto, c.estreita);
 }
+
+}  // namespace casca

@@ -8,6 +8,8 @@
 #include "ui/casca/casca_state.h"
 #include "ui/casca/classe_largura.h"
 
+namespace casca {
+
 class AbasInferiores;
 class AvisoSemSom;
 class Cabecalho;
@@ -63,3 +65,5 @@ private:
     std::array<bool, paginas.size()> feitas_{};
     bool restoAgendado_ = false;
 };
+
+}  // namespace casca

@@ -8,6 +8,8 @@
 #include "ui/base/servicos.h"
 #include "ui/casca/consentimento.h"
 
+namespace casca {
+
 namespace {
 
 // The last page chosen in this run: a new shell state opens on it.
@@ -43,3 +45,5 @@ void CascaState::irPara(int i) {
     ultimaTela = i;
     emit mostrar(i);
 }
+
+}  // namespace casca

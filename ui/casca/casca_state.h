@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace casca {
+
 struct Pagina {
     const char *nome;    // the page's class
     const char *rotulo;  // long label, the same in every language
@@ -51,3 +53,5 @@ private:
     bool primeiraTelaLogada_ = false;
     bool consentimentoAberto_ = false;
 };
+
+}  // namespace casca

@@ -1,4 +1,6 @@
 #pragma once
+namespace casca {
+
 // What the window's content width decides. Labels are short whenever the
 // window is not wide.
 struct ClasseLargura {
@@ -11,3 +13,5 @@ struct ClasseLargura {
 inline ClasseLargura classeLargura(int largura) {
     return {.larga = largura >= 1100, .estreita = largura < 600, .rodapeCompacto = largura < 760};
 }
+
+}  // namespace casca

@@ -7,6 +7,8 @@
 #include "ui/base/modal.h"
 #include "ui/base/texto.h"
 
+namespace casca {
+
 namespace {
 
 using ui::q;
@@ -37,3 +39,5 @@ nucleo::Tarefa<std::optional<bool>> perguntarConsentimento(QWidget *contexto) {
     if (r == ui::Modal::cancelado) co_return std::nullopt;
     co_return r == permitir;
 }
+
+}  // namespace casca

@@ -6,6 +6,10 @@
 
 class QWidget;
 
+namespace casca {
+
 // Shows the prompt over contexto's window: true for "PERMITIR", false for
 // "NÃO PERMITIR", none when the window closed without an answer.
 nucleo::Tarefa<std::optional<bool>> perguntarConsentimento(QWidget *contexto);
+
+}  // namespace casca

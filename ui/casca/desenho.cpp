@@ -54,8 +54,8 @@ QWidget *linhaDe(std::initializer_list<QWidget *> pecas, int espaco) {
     return w;
 }
 
-Passo *passoCompacto(const std::string &chave, QRgb cor) {
-    auto *p = new Passo(chave, cor);
+controles::Passo *passoCompacto(const std::string &chave, QRgb cor) {
+    auto *p = new controles::Passo(chave, cor);
     p->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return p;
 }

@@ -31,9 +31,12 @@ int larguraTexto(const QString &texto, const tema::Estilo &estilo);
 
 }  // namespace casca
 
-class Passo;
 class QScrollArea;
 class QWidget;
+
+namespace controles {
+class Passo;
+}
 
 namespace casca {
 
@@ -42,7 +45,7 @@ void definirFundo(QWidget *w, QRgb cor);
 // The pieces side by side, espaco apart, packed to the left.
 QWidget *linhaDe(std::initializer_list<QWidget *> pecas, int espaco);
 // A stepper of a parameter as wide as its value, not stretched by its row.
-Passo *passoCompacto(const std::string &chave, QRgb cor);
+controles::Passo *passoCompacto(const std::string &chave, QRgb cor);
 // A row that scrolls sideways when it does not fit, without scroll bars; as high as its content.
 // Its edges fade into fundo, the colour behind it, where more of it lies past them.
 QScrollArea *rolagemHorizontal(QWidget *conteudo, QRgb fundo);

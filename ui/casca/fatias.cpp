@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace ui {
+namespace casca {
 namespace {
 
 constexpr QLatin1StringView nome{"fatias"};
@@ -139,4 +139,4 @@ bool Fatias::eventFilter(QObject *objeto, QEvent *evento) {
     return false;
 }
 
-}  // namespace ui
+}  // namespace casca

@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace ui {
+namespace casca {
 
 class Fatias final : public QObject {
 public:
@@ -52,4 +52,4 @@ private:
     bool proprio_ = false;  // a show or hide of ours under way
 };
 
-}  // namespace ui
+}  // namespace casca

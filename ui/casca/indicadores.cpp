@@ -13,6 +13,8 @@
 #include "ui/controles/led.h"
 #include "ui/tema/brilho.h"
 
+namespace casca {
+
 namespace {
 
 const QString ext = QStringLiteral(" EXT ");
@@ -173,8 +175,10 @@ void LedsMidi::pintar(QPainter &p) {
          {std::tuple{in, tema::ciano, entrada_ > 0}, std::tuple{out, tema::verde, saida_ > 0}}) {
         const double largura = larguraColuna(rotulo);
         casca::pintarTexto(p, QRectF(x, margemLeds, largura, alturaRotulo), rotulo, e);
-        Led::pintar(p, {x + (largura - diametroLed) / 2, margemLeds + alturaRotulo + entreRotuloELed}, diametroLed, cor,
-                    acesa);
+        controles::Led::pintar(p, {x + (largura - diametroLed) / 2, margemLeds + alturaRotulo + entreRotuloELed},
+                               diametroLed, cor, acesa);
         x += largura + entreColunas;
     }
 }
+
+}  // namespace casca

@@ -9,6 +9,8 @@ namespace tema {
 class Halo;
 }
 
+namespace casca {
+
 class UnidadeTempo final : public PecaViva {
     Q_OBJECT
 
@@ -78,3 +80,5 @@ private:
 
     int entrada_ = 0, saida_ = 0;
 };
+
+}  // namespace casca

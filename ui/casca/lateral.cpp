@@ -20,6 +20,8 @@
 #include "ui/controles/painel.h"
 #include "ui/controles/texto_linha.h"
 
+namespace casca {
+
 namespace {
 
 constexpr int alturaTopo = 104;
@@ -39,8 +41,9 @@ QWidget *topo() {
     auto *coluna = new QVBoxLayout;
     coluna->setSpacing(0);
     coluna->addStretch();
-    coluna->addWidget(new TextoLinha(QStringLiteral("HARDWARE UNIT"), tema::rot()));
-    coluna->addWidget(new Marca(15, -0.01), 0, Qt::AlignLeft);  // left, without holding the column to its width
+    coluna->addWidget(new controles::TextoLinha(QStringLiteral("HARDWARE UNIT"), tema::rot()));
+    coluna->addWidget(new controles::Marca(15, -0.01), 0,
+                      Qt::AlignLeft);  // left, without holding the column to its width
     coluna->addStretch();
     l->addLayout(coluna, 1);
     l->addWidget(new ChipDsp);
@@ -60,7 +63,7 @@ Lateral::Lateral(CascaState &estado, QWidget *parent) : QWidget(parent) {
     auto *oled = new QWidget;
     auto *l = new QVBoxLayout(oled);
     l->setContentsMargins(margem, margem, margem, margem);
-    l->addWidget(new Oled(new PresetRapido));
+    l->addWidget(new controles::Oled(new PresetRapido));
     coluna->addWidget(oled);
     coluna->addWidget(new ListaPaginas(estado));
     coluna->addStretch(1);
@@ -85,7 +88,7 @@ bool LuzMotor::ler() {
     return true;
 }
 
-void LuzMotor::pintar(QPainter &p) { Led::pintar(p, {4, 4}, diametroLuz, tema::verde, acesa_); }
+void LuzMotor::pintar(QPainter &p) { controles::Led::pintar(p, {4, 4}, diametroLuz, tema::verde, acesa_); }
 
 // ---- DSP chip ----
 
@@ -251,6 +254,8 @@ void ListaPaginas::paintEvent(QPaintEvent *) {
             p, texto, QString::fromUtf8(paginas[i].rotulo),
             tema::mono(11, {.cor = atual ? tema::cianoClaro : tema::textoSecundario, .peso = atual ? 700 : 500}),
             Qt::AlignLeft | Qt::AlignVCenter);
-        Led::pintar(p, {double(area.right() - 16 - 6), area.center().y() - 3.0}, 6, tema::vermelho, atual);
+        controles::Led::pintar(p, {double(area.right() - 16 - 6), area.center().y() - 3.0}, 6, tema::vermelho, atual);
     }
 }
+
+}  // namespace casca

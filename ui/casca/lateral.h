@@ -5,6 +5,8 @@
 
 #include "ui/casca/peca_viva.h"
 
+namespace casca {
+
 class CascaState;
 
 class Lateral final : public QWidget {
@@ -98,3 +100,5 @@ private:
     CascaState &estado_;
     int pressionada_ = -1;
 };
+
+}  // namespace casca

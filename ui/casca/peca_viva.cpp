@@ -5,6 +5,8 @@
 #include "nucleo/motor/motor.h"
 #include "ui/base/servicos.h"
 
+namespace casca {
+
 PecaViva::PecaViva(QWidget *parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     ui::motor().ticks().observar(this, [this] { releer(); });
@@ -19,3 +21,5 @@ void PecaViva::paintEvent(QPaintEvent *) {
     QPainter p(this);
     pintar(p);
 }
+
+}  // namespace casca

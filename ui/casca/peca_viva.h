@@ -6,6 +6,8 @@
 // keeps its first values.
 #include <QWidget>
 
+namespace casca {
+
 class PecaViva : public QWidget {
     Q_OBJECT
 
@@ -26,3 +28,5 @@ protected:
 private:
     int pinturas_ = 0;
 };
+
+}  // namespace casca

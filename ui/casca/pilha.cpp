@@ -9,6 +9,8 @@
 #include "ui/base/ociosas.h"
 #include "ui/casca/fatias.h"
 
+namespace casca {
+
 PilhaPaginas::PilhaPaginas(QWidget *parent) : QWidget(parent) {}
 
 QWidget *PilhaPaginas::widget(int i) const { return i >= 0 && i < count() ? paginas_[std::size_t(i)] : nullptr; }
@@ -60,7 +62,7 @@ bool PilhaPaginas::assentada() const {
 
 void PilhaPaginas::trocarJa() {
     QWidget *nova = currentWidget();
-    ui::Fatias::de(nova).mostrar(QDeadlineTimer::Forever);
+    casca::Fatias::de(nova).mostrar(QDeadlineTimer::Forever);
     porNoTopo(nova);
     for (QWidget *p : paginas_)
         if (p != nova) p->hide();
@@ -79,7 +81,7 @@ void PilhaPaginas::avancar() {
     QWidget *nova = currentWidget();
     if (topo_ != nova) {
         // Raised on a turn of its own, once what the last pieces left to draw is done.
-        if (ui::Fatias &f = ui::Fatias::de(nova); !f.mostrada()) {
+        if (casca::Fatias &f = casca::Fatias::de(nova); !f.mostrada()) {
             f.mostrar(prazo);
             return avancarDepois();
         }
@@ -93,7 +95,7 @@ void PilhaPaginas::avancar() {
         });
     }
     for (QWidget *p : paginas_)
-        if (p != nova && !p->isHidden() && !ui::Fatias::de(p).esconder(prazo)) return avancarDepois();
+        if (p != nova && !p->isHidden() && !casca::Fatias::de(p).esconder(prazo)) return avancarDepois();
 }
 
 // A page drawn for the first time at a size shapes its texts, rasterises its
@@ -172,3 +174,5 @@ void PilhaPaginas::resizeEvent(QResizeEvent *evento) {
         ui::aprontar(p);
     }
 }
+
+}  // namespace casca

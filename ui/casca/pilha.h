@@ -1,7 +1,7 @@
 #pragma once
 // The stack of the pages: one shown, every one as large as the stack.
 // Switching shows the page asked for out of sight, a few pieces per idle turn
-// (ui::Fatias), brings it in once it is whole, and then hides the one it
+// (casca::Fatias), brings it in once it is whole, and then hides the one it
 // replaced the same way, and nothing more: no page's size is asked again and no
 // layout around the stack is redone, and no step of a switch holds the thread
 // long, however many widgets the pages hold. The pages not shown are polished
@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace casca {
 
 class PilhaPaginas final : public QWidget {
 public:
@@ -60,3 +62,5 @@ private:
     int faixaEnsaio_ = 0;
     std::pair<QSize, QSize> dicas_;  // the size hints the window last heard of
 };
+
+}  // namespace casca

@@ -22,6 +22,8 @@
 #include "ui/controles/texto_linha.h"
 #include "ui/programas/dialogos.h"
 
+namespace casca {
+
 using ui::q;
 
 namespace {
@@ -35,19 +37,20 @@ Rodape::Rodape(bool compacto, bool estreito, QWidget *parent)
     : QWidget(parent),
       split_(new GrupoSplit(compacto)),
       vu_(new Vu),
-      snapshot_(new Botao(QStringLiteral("SNAPSHOT"), false, [this] { tirarSnapshot(); },
-                          {.cor = tema::ciano, .corTextoAtivo = tema::textoCiano, .tamanho = 9.5})),
-      gravar_(new Botao(QStringLiteral("LIVE REC"), true, [this] { alternarGravacao(); },
-                        {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho, .tamanho = 9.5})) {
+      snapshot_(new controles::Botao(QStringLiteral("SNAPSHOT"), false, [this] { tirarSnapshot(); },
+                                     {.cor = tema::ciano, .corTextoAtivo = tema::textoCiano, .tamanho = 9.5})),
+      gravar_(new controles::Botao(QStringLiteral("LIVE REC"), true, [this] { alternarGravacao(); },
+                                   {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho, .tamanho = 9.5})) {
     setObjectName(QStringLiteral("rodape"));
     casca::definirFundo(this, tema::poco);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto *l = new QHBoxLayout(this);
     l->setSpacing(0);
-    legenda_ = new TextoLinha(QStringLiteral("ZONE SPLIT "), tema::rot());
-    auto *oitava = casca::linhaDe(
-        {new TextoLinha(QStringLiteral("OCT "), tema::rot()), casca::passoCompacto("master.octave", tema::texto)}, 0);
+    legenda_ = new controles::TextoLinha(QStringLiteral("ZONE SPLIT "), tema::rot());
+    auto *oitava = casca::linhaDe({new controles::TextoLinha(QStringLiteral("OCT "), tema::rot()),
+                                   casca::passoCompacto("master.octave", tema::texto)},
+                                  0);
     auto *conteudo = casca::linhaDe({legenda_, split_, oitava}, 0);
     static_cast<QHBoxLayout *>(conteudo->layout())->insertSpacing(2, 8);
     areaSplit_ = casca::rolagemHorizontal(conteudo, tema::poco);
@@ -94,7 +97,8 @@ std::string Rodape::nomeSnapshot() {
 
 void Rodape::tirarSnapshot() {
     const nucleo::Preset salvo = ui::estado().salvarComo(nomeSnapshot());
-    aviso(this, q(nucleo::idioma::t("Estado atual salvo como \"{0}\" (está em SETLIST MANAGER).", {salvo.nome})));
+    controles::aviso(this,
+                     q(nucleo::idioma::t("Estado atual salvo como \"{0}\" (está em SETLIST MANAGER).", {salvo.nome})));
 }
 
 void Rodape::alternarGravacao() {
@@ -108,18 +112,18 @@ void Rodape::alternarGravacao() {
         } catch (...) {
             falha = nucleo::util::textoDoErro(std::current_exception());
         }
-        if (!aindaNaTela(this)) return;
+        if (!programas::aindaNaTela(this)) return;
         const nucleo::Motor &m = ui::motor();
         if (m.gravando()) return;  // started: the button says so
         if (!falha && gravavaAntes && m.ultimaGravacao().valor()) {
-            aviso(this, q(nucleo::idioma::t("Gravação salva em: {0}", {*m.ultimaGravacao().valor()})));
+            controles::aviso(this, q(nucleo::idioma::t("Gravação salva em: {0}", {*m.ultimaGravacao().valor()})));
             return;
         }
         if (!falha && gravavaAntes) return;
         if (!falha)
             falha =
                 nucleo::idioma::t(ligado ? "o motor de áudio recusou a captura" : "o motor de áudio está desligado");
-        aviso(this, q(nucleo::idioma::t("Não foi possível gravar: {0}", {*falha})), true);
+        controles::aviso(this, q(nucleo::idioma::t("Não foi possível gravar: {0}", {*falha})), true);
     });
 }
 
@@ -205,3 +209,5 @@ void GrupoSplit::paintEvent(QPaintEvent *) {
                            tema::mono(9.5, {.cor = peca.cor, .peso = peca.ponto ? 700 : 500}));
     }
 }
+
+}  // namespace casca

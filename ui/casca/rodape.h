@@ -5,7 +5,12 @@
 
 #include "nucleo/base/tarefa.h"
 
+namespace controles {
 class Botao;
+}
+
+namespace casca {
+
 class GrupoSplit;
 class Vu;
 
@@ -22,8 +27,8 @@ public:
 
     GrupoSplit &split() const { return *split_; }
     Vu &vu() const { return *vu_; }
-    Botao &snapshot() const { return *snapshot_; }
-    Botao &gravar() const { return *gravar_; }
+    controles::Botao &snapshot() const { return *snapshot_; }
+    controles::Botao &gravar() const { return *gravar_; }
 
     // The name the next snapshot takes: "SNAP " and the count of programs
     // so named plus one, at least two digits.
@@ -35,8 +40,8 @@ private:
 
     GrupoSplit *split_;
     Vu *vu_;
-    Botao *snapshot_;
-    Botao *gravar_;
+    controles::Botao *snapshot_;
+    controles::Botao *gravar_;
     QWidget *areaSplit_;
     QWidget *areaEstreita_;
     QWidget *legenda_;
@@ -69,3 +74,5 @@ private:
     bool compacto_;
     int pressionado_ = 0;
 };
+
+}  // namespace casca

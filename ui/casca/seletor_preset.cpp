@@ -16,6 +16,8 @@
 #include "ui/programas/dialogos.h"
 #include "ui/tema/brilho.h"
 
+namespace casca {
+
 namespace {
 
 constexpr int margemTexto = 8;
@@ -173,7 +175,7 @@ BotaoSalvar::BotaoSalvar(QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     auto *g = new ui::Gestos(this);
-    g->aoTocar = [this] { dialogoSalvar(this); };
+    g->aoTocar = [this] { programas::dialogoSalvar(this); };
     ui::estado().editado.observar(this, [this] { ajustarPisca(); });
     ajustarPisca();
 }
@@ -223,3 +225,5 @@ void BotaoSalvar::paintEvent(QPaintEvent *) {
                                    : editado ? tema::vermelho
                                              : tema::textoSecundario));
 }
+
+}  // namespace casca

@@ -8,9 +8,12 @@
 namespace nucleo {
 class Temporizador;
 }
+
 namespace tema {
 class Halo;
 }
+
+namespace casca {
 
 class RotuloPreset;
 
@@ -93,3 +96,5 @@ private:
     std::unique_ptr<nucleo::Temporizador> pisca_;
     tema::Halo *halo_;
 };
+
+}  // namespace casca

@@ -7,6 +7,8 @@
 #include "ui/base/texto.h"
 #include "ui/controles/aviso.h"
 
+namespace casca {
+
 namespace {
 
 // Takes every tap, press and wheel turn meant for what lies under it.
@@ -18,7 +20,7 @@ protected:
     void mousePressEvent(QMouseEvent *evento) override { evento->accept(); }
     void mouseReleaseEvent(QMouseEvent *evento) override {
         if (rect().contains(evento->position().toPoint()))
-            aviso(this, ui::tq("Tela travada. Segure o cadeado (ao lado do PANIC) para destravar."));
+            controles::aviso(this, ui::tq("Tela travada. Segure o cadeado (ao lado do PANIC) para destravar."));
     }
     void mouseDoubleClickEvent(QMouseEvent *evento) override { evento->accept(); }
     void wheelEvent(QWheelEvent *evento) override { evento->accept(); }
@@ -44,3 +46,5 @@ void Travavel::resizeEvent(QResizeEvent *evento) {
     QWidget::resizeEvent(evento);
     capa_->setGeometry(rect());
 }
+
+}  // namespace casca

@@ -5,6 +5,8 @@
 
 #include "nucleo/base/observavel.h"
 
+namespace casca {
+
 class Travavel final : public QWidget {
 public:
     Travavel(QWidget *filho, const nucleo::Observavel<bool> &travada, QWidget *parent = nullptr);
@@ -15,3 +17,5 @@ protected:
 private:
     QWidget *capa_;  // transparent, over the child while locked
 };
+
+}  // namespace casca

@@ -7,6 +7,8 @@
 #include "ui/base/servicos.h"
 #include "ui/casca/desenho.h"
 
+namespace casca {
+
 double nivelDb(double pico) { return pico > 0.000001 ? 20 * std::log10(pico) : -120; }
 
 int segmentosAcesos(double pico) {
@@ -46,3 +48,5 @@ void Vu::pintar(QPainter &p) {
                        QColor::fromRgba(i < acesos_[linha] ? segmentosVu[i].cor : tema::contorno));
     }
 }
+
+}  // namespace casca

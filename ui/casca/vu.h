@@ -6,6 +6,8 @@
 #include "ui/casca/peca_viva.h"
 #include "ui/tema/tema.h"
 
+namespace casca {
+
 struct SegmentoVu {
     double limiar;  // dBFS at which it lights
     QRgb cor;
@@ -44,3 +46,5 @@ protected:
 private:
     std::array<int, 2> acesos_{-1, -1};
 };
+
+}  // namespace casca

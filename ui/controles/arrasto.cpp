@@ -4,6 +4,8 @@
 
 #include "nucleo/estado/estado.h"
 
+namespace controles {
+
 void Arrasto::mover(nucleo::Estado &estado, std::string_view chave, double delta) {
     const double p = estado.norm(chave);
     if (p != escrito) gesto = p;
@@ -11,3 +13,5 @@ void Arrasto::mover(nucleo::Estado &estado, std::string_view chave, double delta
     estado.setNorm(chave, gesto);
     escrito = estado.norm(chave);
 }
+
+}  // namespace controles

@@ -10,6 +10,8 @@ namespace nucleo {
 class Estado;
 }
 
+namespace controles {
+
 struct Arrasto {
     double gesto = 0;     // unsnapped position of the gesture
     double escrito = -1;  // the parameter's position right after this last wrote it; -1: never
@@ -17,3 +19,5 @@ struct Arrasto {
     // Moves the parameter by delta positions.
     void mover(nucleo::Estado &estado, std::string_view chave, double delta);
 };
+
+}  // namespace controles

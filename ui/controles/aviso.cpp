@@ -9,6 +9,8 @@
 #include "ui/base/encolhivel.h"
 #include "ui/tema/tema.h"
 
+namespace controles {
+
 namespace {
 
 constexpr int tempoNormal = 3000;  // ms
@@ -113,3 +115,5 @@ int avisosEsperando(QWidget *contexto) { return contexto ? FilaAvisos::de(ui::ja
 std::vector<std::pair<QString, bool>> avisosNaFila(QWidget *contexto) {
     return contexto ? FilaAvisos::de(ui::janelaDe(contexto)).fila() : std::vector<std::pair<QString, bool>>{};
 }
+
+}  // namespace controles

@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace controles {
+
 // Texts come already translated. The notice belongs to contexto's window.
 void aviso(QWidget *contexto, const QString &texto, bool erro = false);
 
@@ -17,3 +19,5 @@ int avisosEsperando(QWidget *contexto);
 
 // Those notices themselves, in order: each text and whether it is an error.
 std::vector<std::pair<QString, bool>> avisosNaFila(QWidget *contexto);
+
+}  // namespace controles

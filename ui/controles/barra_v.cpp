@@ -9,6 +9,8 @@
 #include "ui/base/ligacao.h"
 #include "ui/tema/brilho.h"
 
+namespace controles {
+
 namespace {
 
 constexpr double raio = 2;
@@ -72,3 +74,5 @@ void BarraV::paintEvent(QPaintEvent *) {
     p.setBrush(QColor::fromRgba(v_.posicao() >= posicaoApagada ? cor_ : tema::contorno));
     p.drawRoundedRect(nivel(), raio, raio);
 }
+
+}  // namespace controles

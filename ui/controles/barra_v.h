@@ -11,6 +11,8 @@ namespace tema {
 class Halo;
 }
 
+namespace controles {
+
 class BarraV : public QWidget {
 public:
     static constexpr int larguraMinima = 26;  // the hit area of thin faders
@@ -39,3 +41,5 @@ private:
     Arrasto arrasto_;
     tema::Halo *halo_;
 };
+
+}  // namespace controles

@@ -6,6 +6,8 @@
 #include "ui/base/gestos.h"
 #include "ui/tema/brilho.h"
 
+namespace controles {
+
 namespace {
 
 constexpr double raio = 2;
@@ -117,3 +119,5 @@ void Botao::paintEvent(QPaintEvent *) {
     pintarBrilho(p, QRectF(rect()), opcoes_.cor, nivel());
     pintarCorpo(p, QRectF(rect()), rotulo_, ativo_, bool(acao_), opcoes_, nivel());
 }
+
+}  // namespace controles

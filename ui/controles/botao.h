@@ -16,6 +16,8 @@ namespace tema {
 class Halo;
 }
 
+namespace controles {
+
 class Botao : public QWidget {
     Q_OBJECT
 
@@ -72,3 +74,5 @@ private:
     ui::Transicao transicao_;
     tema::Halo *halo_;
 };
+
+}  // namespace controles

@@ -3,6 +3,8 @@
 #include "ui/controles/botao.h"
 #include "ui/controles/vinculo.h"
 
+namespace controles {
+
 class Chave : public Botao {
 public:
     Chave(std::string chave, QString rotulo, QRgb cor = tema::ciano, QRgb corTextoAtivo = tema::textoCiano,
@@ -13,3 +15,5 @@ public:
 private:
     Vinculo v_;
 };
+
+}  // namespace controles

@@ -7,6 +7,8 @@
 
 #include "ui/controles/texto_linha.h"
 
+namespace controles {
+
 Grupo::Grupo(QString legenda, QWidget *filho, QWidget *parent)
     : QWidget(parent), legenda_(new TextoLinha(std::move(legenda), tema::rot())) {
     auto *coluna = new QVBoxLayout(this);
@@ -77,3 +79,5 @@ void Marca::paintEvent(QPaintEvent *) {
     p.setPen(b.cor);
     p.drawText(QFontMetrics(a.fonte).horizontalAdvance(parte1), base, parte2);
 }
+
+}  // namespace controles

@@ -4,6 +4,8 @@
 
 #include "ui/tema/tema.h"
 
+namespace controles {
+
 class TextoLinha;
 
 // The caption in the label style, 4 px, then the child, stretched to the width.
@@ -47,3 +49,5 @@ private:
 
     double tamanho_, espaco_;
 };
+
+}  // namespace controles

@@ -14,6 +14,8 @@
 #include "ui/base/ligacao.h"
 #include "ui/tema/brilho.h"
 
+namespace controles {
+
 namespace {
 
 constexpr double a0 = 3 * std::numbers::pi / 4;  // lower left, clockwise over the top
@@ -199,3 +201,5 @@ void Knob::pintar(QPainter &p, QPointF c, double diametro, QRgb cor, double posi
         p.drawEllipse(c + QPointF(r - 3, 3 - r), 2.5, 2.5);
     }
 }
+
+}  // namespace controles

@@ -12,6 +12,8 @@ namespace tema {
 class Halo;
 }
 
+namespace controles {
+
 class Knob : public QWidget {
 public:
     static constexpr int ladoMinimo = 40;       // the hit area of small knobs
@@ -55,3 +57,5 @@ private:
     int pinturas_ = 0;
     tema::Halo *halo_;
 };
+
+}  // namespace controles

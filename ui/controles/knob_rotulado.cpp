@@ -6,6 +6,8 @@
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/valor.h"
 
+namespace controles {
+
 KnobRotulado::KnobRotulado(std::string chave, QString legenda, double diametro, QRgb corKnob, QRgb corValor,
                            QWidget *parent)
     : QWidget(parent),
@@ -20,3 +22,5 @@ KnobRotulado::KnobRotulado(std::string chave, QString legenda, double diametro, 
     coluna->addWidget(valor_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
+
+}  // namespace controles

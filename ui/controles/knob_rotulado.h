@@ -4,6 +4,8 @@
 
 #include "ui/tema/tema.h"
 
+namespace controles {
+
 class Knob;
 class TextoLinha;
 class Valor;
@@ -22,3 +24,5 @@ private:
     Knob *knob_;
     Valor *valor_;
 };
+
+}  // namespace controles

@@ -5,6 +5,8 @@
 
 #include "ui/tema/brilho.h"
 
+namespace controles {
+
 Led::Led(QRgb cor, bool ligado, double diametro, QWidget *parent)
     : QWidget(parent), cor_(cor), ligado_(ligado), diametro_(diametro) {
     const int lado = int(std::ceil(diametro_));
@@ -37,3 +39,5 @@ void Led::paintEvent(QPaintEvent *) {
     QPainter p(this);
     pintar(p, {0, 0}, diametro_, cor_, ligado_);
 }
+
+}  // namespace controles

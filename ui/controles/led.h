@@ -9,6 +9,8 @@ namespace tema {
 class Halo;
 }
 
+namespace controles {
+
 class Led : public QWidget {
 public:
     static constexpr double alfaBrilho = 0.8;
@@ -30,3 +32,5 @@ private:
     double diametro_;
     tema::Halo *halo_;
 };
+
+}  // namespace controles

@@ -7,6 +7,8 @@
 
 #include "ui/controles/texto_linha.h"
 
+namespace controles {
+
 Linhas::Linhas(QString texto, tema::Estilo estilo, int maxLinhas, QWidget *parent)
     : QWidget(parent), texto_(std::move(texto)), estilo_(std::move(estilo)), maxLinhas_(maxLinhas) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -44,3 +46,5 @@ void Linhas::paintEvent(QPaintEvent *) {
         y += h;
     }
 }
+
+}  // namespace controles

@@ -7,6 +7,8 @@
 
 #include "ui/tema/tema.h"
 
+namespace controles {
+
 class Linhas final : public QWidget {
     Q_OBJECT
 
@@ -30,3 +32,5 @@ private:
     tema::Estilo estilo_;
     int maxLinhas_;
 };
+
+}  // namespace controles

@@ -10,6 +10,8 @@
 #include "ui/controles/botao.h"
 #include "ui/controles/texto_linha.h"
 
+namespace controles {
+
 using nucleo::Json;
 
 Json valorCfg(const std::string &chave) { return ui::estado().cfg.valor(chave); }
@@ -42,3 +44,5 @@ QWidget *opcao(const QString &titulo, const std::string &chave, const std::vecto
     }
     return w;
 }
+
+}  // namespace controles

@@ -9,6 +9,8 @@
 
 #include "nucleo/base/json.h"
 
+namespace controles {
+
 // One choice: its label and the value stored under the key.
 struct Escolha {
     QString rotulo;
@@ -26,3 +28,5 @@ void escolher(const std::string &chave, const nucleo::Json &valor);
 // named "opcao:" and the key.
 QWidget *opcao(const QString &titulo, const std::string &chave, const std::vector<Escolha> &escolhas,
                const QString &nota = {});
+
+}  // namespace controles

@@ -6,6 +6,8 @@
 
 #include "ui/tema/brilho.h"
 
+namespace controles {
+
 namespace {
 
 constexpr double raio = 4;
@@ -48,3 +50,5 @@ void Oled::paintEvent(QPaintEvent *) {
     tema::pintarSombras(p, QPointF(0, 0), {.tipo = tema::Forma::Tipo::moldura, .tamanho = QSizeF(size()), .raio = raio},
                         {sombra});
 }
+
+}  // namespace controles

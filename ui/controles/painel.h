@@ -6,6 +6,8 @@
 
 #include "ui/tema/tema.h"
 
+namespace controles {
+
 class Painel : public QWidget {
 public:
     explicit Painel(QWidget *filho, QMargins margem = {8, 8, 8, 8}, QRgb fundo = tema::superficie,
@@ -25,3 +27,5 @@ public:
 protected:
     void paintEvent(QPaintEvent *evento) override;
 };
+
+}  // namespace controles

@@ -8,6 +8,8 @@
 #include "ui/base/ligacao.h"
 #include "ui/controles/texto_linha.h"
 
+namespace controles {
+
 namespace {
 
 constexpr int ladoSeta = 24;
@@ -70,3 +72,5 @@ void Passo::passo(int sinal) {
     const double s = v_.param.passo > 0 ? v_.param.passo : 1;
     v_.estado.set(v_.chave, v_.valor() + sinal * s);
 }
+
+}  // namespace controles

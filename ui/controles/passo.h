@@ -8,6 +8,8 @@
 #include "ui/controles/vinculo.h"
 #include "ui/tema/tema.h"
 
+namespace controles {
+
 class TextoLinha;
 
 class Passo : public QWidget {
@@ -31,3 +33,5 @@ private:
     TextoLinha *valor_;
     QWidget *mais_;
 };
+
+}  // namespace controles

@@ -8,6 +8,8 @@
 #include "ui/base/ligacao.h"
 #include "ui/controles/botao.h"
 
+namespace controles {
+
 namespace {
 
 constexpr int espaco = 2;
@@ -55,3 +57,5 @@ void Seletor::refazer() {
     const int a = ativa();
     for (int i = 0; i < int(botoes_.size()); ++i) botoes_[i]->definirAtivo(i == a);
 }
+
+}  // namespace controles

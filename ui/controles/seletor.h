@@ -9,6 +9,8 @@
 #include "ui/controles/vinculo.h"
 #include "ui/tema/tema.h"
 
+namespace controles {
+
 class Botao;
 
 class Seletor : public QWidget {
@@ -38,3 +40,5 @@ private:
     Opcoes opcoes_;
     std::vector<Botao *> botoes_;
 };
+
+}  // namespace controles

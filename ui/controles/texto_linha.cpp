@@ -5,6 +5,8 @@
 #include <QTextLayout>
 #include <cmath>
 
+namespace controles {
+
 TextoLinha::TextoLinha(QString texto, tema::Estilo estilo, Qt::Alignment alinhamento, QWidget *parent)
     : QWidget(parent), texto_(std::move(texto)), estilo_(std::move(estilo)), alinhamento_(alinhamento) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -144,3 +146,5 @@ int larguraEmDuasLinhas(const QString &texto, const QFont &fonte) {
         menor = std::min(menor, std::max(m.horizontalAdvance(texto.left(i)), m.horizontalAdvance(texto.mid(i + 1))));
     return menor;
 }
+
+}  // namespace controles

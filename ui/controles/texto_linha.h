@@ -6,6 +6,8 @@
 
 #include "ui/tema/tema.h"
 
+namespace controles {
+
 class TextoLinha : public QWidget {
     Q_OBJECT
 
@@ -56,3 +58,5 @@ QStringList quebrarLinhas(const QString &texto, const QFont &fonte, int largura,
 // The least width in which the text wraps into two whole lines at a space
 // (its own width when it has none).
 int larguraEmDuasLinhas(const QString &texto, const QFont &fonte);
+
+}  // namespace controles

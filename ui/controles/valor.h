@@ -3,6 +3,8 @@
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/vinculo.h"
 
+namespace controles {
+
 class Valor : public TextoLinha {
 public:
     Valor(std::string chave, QRgb cor = tema::texto, double tamanho = 10, Qt::Alignment alinhamento = Qt::AlignCenter,
@@ -13,3 +15,5 @@ public:
 private:
     Vinculo v_;
 };
+
+}  // namespace controles

@@ -7,6 +7,8 @@
 #include "nucleo/midi/protocolo_midi.h"
 #include "ui/base/servicos.h"
 
+namespace controles {
+
 Vinculo::Vinculo(std::string c) : chave(std::move(c)), param(nucleo::params().at(chave)), estado(ui::estado()) {}
 
 double Vinculo::valor() const { return estado.v(chave); }
@@ -50,3 +52,5 @@ std::optional<QString> ccDe(const std::string &alvo) {
     const auto entrada = entradaDe(alvo);
     return entrada ? std::optional<QString>(QString::number(entrada->cc)) : std::nullopt;
 }
+
+}  // namespace controles

@@ -13,6 +13,8 @@ namespace nucleo {
 class Estado;
 }
 
+namespace controles {
+
 struct Vinculo {
     explicit Vinculo(std::string chave);
 
@@ -41,3 +43,5 @@ std::vector<EntradaMapa> entradasMapa();
 std::optional<EntradaMapa> entradaDe(const std::string &alvo);
 // The number of the controller bound to alvo, or none.
 std::optional<QString> ccDe(const std::string &alvo);
+
+}  // namespace controles

@@ -55,9 +55,10 @@ BotaoAssign::BotaoAssign(std::string alvo, QString rotulo, bool centrado, QWidge
     auto *gestos = new ui::Gestos(this);
     gestos->aoTocar = [this] { ui::estado().aprender(alvo_); };
     gestos->aoSegurar = [this] {
-        if (!entradaDe(alvo_)) return;
+        if (!controles::entradaDe(alvo_)) return;
         ui::estado().esquecerAlvo(alvo_);
-        aviso(this, QString::fromStdString(t("Assign de \"{0}\" removido.", {nomeAlvo(alvo_).toStdString()})));
+        controles::aviso(this,
+                         QString::fromStdString(t("Assign de \"{0}\" removido.", {nomeAlvo(alvo_).toStdString()})));
     };
     nucleo::Estado &estado = ui::estado();
     ui::ligar(this, {&estado.midi().alvoAprendendo, &estado.contadorCfg}, [this] { ajustar(); });
@@ -83,7 +84,7 @@ void BotaoAssign::ajustar() {
         pisca_.reset();
         acesa_ = true;
     }
-    const std::optional<EntradaMapa> e = entradaDe(alvo_);
+    const std::optional<controles::EntradaMapa> e = controles::entradaDe(alvo_);
     setToolTip(
         e ? QString::fromStdString(t("{0} — toque para trocar, segure para remover", {textoMapa(*e).toStdString()}))
           : QString::fromStdString(t("Toque e mexa o fader/knob/botão do teclado")));
@@ -95,12 +96,12 @@ void BotaoAssign::ajustar() {
 
 BotaoAssign::Face BotaoAssign::face() const {
     if (armado()) return acesa_ ? Face::acesa : Face::apagada;
-    return entradaDe(alvo_) ? Face::mapeado : Face::livre;
+    return controles::entradaDe(alvo_) ? Face::mapeado : Face::livre;
 }
 
 QString BotaoAssign::texto() const {
     if (armado()) return QString::fromStdString(t("MEXA O CONTROLE…"));
-    const std::optional<EntradaMapa> e = entradaDe(alvo_);
+    const std::optional<controles::EntradaMapa> e = controles::entradaDe(alvo_);
     return e ? faceMapa(*e) : rotulo_;
 }
 
@@ -138,7 +139,7 @@ void BotaoAssign::paintEvent(QPaintEvent *) {
     // Too long ("MEXA O CONTROLE…" in a strip, in every language): two lines,
     // placed by their capitals so they stand in the height of a one-line button.
     const QRect larga = rect().marginsRemoved({margemDuasLinhas, 0, margemDuasLinhas, 0});
-    const QStringList linhas = quebrarLinhas(texto(), fonte(), larga.width(), 2);
+    const QStringList linhas = controles::quebrarLinhas(texto(), fonte(), larga.width(), 2);
     double base = (height() - (linhas.size() * (m.capHeight() + entreLinhas) - entreLinhas)) / 2 + m.capHeight();
     for (const QString &linha : linhas) {
         const QString l = linha.trimmed();

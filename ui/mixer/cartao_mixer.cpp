@@ -57,7 +57,7 @@ private:
 
 QWidget *linhaDoInstrumento(const Faixa &f) {
     const tema::Estilo estilo = tema::mono(9, {.cor = tema::textoRotulo});
-    auto *l = new TextoLinha({}, estilo);
+    auto *l = new controles::TextoLinha({}, estilo);
     l->setFixedHeight(13);
     if (f.slot == semSlot) {
         l->definirTexto(f.traduzir ? tq(f.linha) : QString::fromUtf8(f.linha));
@@ -79,17 +79,17 @@ QWidget *faixa(const Faixa &f) {
     auto *v = ui::caixa<QVBoxLayout>(caixa, 0);
     v->setContentsMargins(6, 8, 6, 6);
     v->setSpacing(4);
-    v->addWidget(new TextoLinha(QString::fromLatin1(f.nome), tema::mono(10.5, {.peso = 700})));
+    v->addWidget(new controles::TextoLinha(QString::fromLatin1(f.nome), tema::mono(10.5, {.peso = 700})));
     v->addWidget(linhaDoInstrumento(f));
-    v->addWidget(new BarraV(f.vol, f.cor, 24, 108), 0, Qt::AlignHCenter);
-    v->addWidget(new Valor(f.vol, tema::texto, 10));
+    v->addWidget(new controles::BarraV(f.vol, f.cor, 24, 108), 0, Qt::AlignHCenter);
+    v->addWidget(new controles::Valor(f.vol, tema::texto, 10));
     v->addWidget(new BotaoAssign(f.vol, QStringLiteral("ASSIGN VOL"), true));
     auto *on = new QWidget;
     on->setFixedHeight(alturaLinha);
     if (f.on) {
         auto *h = ui::caixa<QHBoxLayout>(on, 3);
         const QRgb textoAtivo = f.cor == tema::vermelho ? tema::textoVermelho : tema::textoAmbar;
-        h->addWidget(new Chave(f.on, QStringLiteral("ON"), f.cor, textoAtivo, true));
+        h->addWidget(new controles::Chave(f.on, QStringLiteral("ON"), f.cor, textoAtivo, true));
         h->addWidget(new BotaoAssign(f.on, QStringLiteral("ASSIGN"), true), 1);
     }
     v->addWidget(on);
@@ -97,7 +97,7 @@ QWidget *faixa(const Faixa &f) {
     ch->setFixedHeight(alturaLinha);
     if (f.ch)
         ui::caixa<QHBoxLayout>(ch, 0)->addWidget(
-            new ui::Encolhivel(new Passo(f.ch, tema::cianoClaro), Qt::AlignCenter));
+            new ui::Encolhivel(new controles::Passo(f.ch, tema::cianoClaro), Qt::AlignCenter));
     v->addWidget(ch);
     return caixa;
 }
@@ -117,7 +117,7 @@ QWidget *linhaDeFaixas() {
 }
 
 QWidget *ultimoControle() {
-    auto *l = new TextoLinha({}, tema::mono(10), Qt::AlignRight | Qt::AlignVCenter);
+    auto *l = new controles::TextoLinha({}, tema::mono(10), Qt::AlignRight | Qt::AlignVCenter);
     l->setObjectName(QStringLiteral("ultimoControle"));
     l->reservar(
         {q(t("ÚLTIMO CONTROLE RECEBIDO: CC {0} = {1} · CH {2}", {127, 127, 16})), tq("ÚLTIMO CONTROLE RECEBIDO: —")});
@@ -151,55 +151,58 @@ QWidget *banner() {
                                              tema::mono(10.5, {.peso = 700})));
     texto->setObjectName(QStringLiteral("banner"));
     h->addWidget(texto, 1);
-    h->addWidget(new Botao(tq("CANCELAR"), false, [] { ui::estado().midi().alvoAprendendo = std::nullopt; }), 0,
-                 Qt::AlignVCenter);
-    return new Painel(corpo, {8, 6, 8, 6}, fundoBanner);
+    h->addWidget(new controles::Botao(tq("CANCELAR"), false, [] { ui::estado().midi().alvoAprendendo = std::nullopt; }),
+                 0, Qt::AlignVCenter);
+    return new controles::Painel(corpo, {8, 6, 8, 6}, fundoBanner);
 }
 
 QWidget *opcoes() {
     auto *w = new QWidget;
     auto *v = ui::caixa<QVBoxLayout>(w, 0);
+    v->addWidget(controles::opcao(
+        tq("VOLUME DO TECLADO (CC 7) QUE NÃO TEM ASSIGN"), "cc7",
+        {{tq("SÓ O MOTOR DAQUELE CANAL"), "canal"}, {tq("VOLUME MASTER"), "master"}, {tq("IGNORAR"), "ignorar"}},
+        tq("Motor em canal ALL não é mexido pelo CC 7 solto: dê o canal da zona ao motor (acima) ou faça "
+           "o ASSIGN do fader.")));
     v->addWidget(
-        opcao(tq("VOLUME DO TECLADO (CC 7) QUE NÃO TEM ASSIGN"), "cc7",
-              {{tq("SÓ O MOTOR DAQUELE CANAL"), "canal"}, {tq("VOLUME MASTER"), "master"}, {tq("IGNORAR"), "ignorar"}},
-              tq("Motor em canal ALL não é mexido pelo CC 7 solto: dê o canal da zona ao motor (acima) ou faça "
-                 "o ASSIGN do fader.")));
-    v->addWidget(opcao(tq("QUANDO O FADER DO TECLADO ESTÁ LONGE DO VALOR DA TELA"), "pickup",
-                       {{tq("PULA PARA O FADER"), false}, {tq("SÓ PEGA AO PASSAR PELO VALOR"), true}},
-                       tq("A segunda opção evita pulo de volume depois de trocar de setup: o fader só assume quando "
-                          "cruza o valor atual.")));
+        controles::opcao(tq("QUANDO O FADER DO TECLADO ESTÁ LONGE DO VALOR DA TELA"), "pickup",
+                         {{tq("PULA PARA O FADER"), false}, {tq("SÓ PEGA AO PASSAR PELO VALOR"), true}},
+                         tq("A segunda opção evita pulo de volume depois de trocar de setup: o fader só assume quando "
+                            "cruza o valor atual.")));
     return w;
 }
 
-QWidget *linhaMapa(const EntradaMapa &e) {
+QWidget *linhaMapa(const controles::EntradaMapa &e) {
     auto *corpo = new QWidget;
     corpo->setObjectName(QStringLiteral("linhaMapa"));
     auto *h = ui::caixa<QHBoxLayout>(corpo, 8);
-    auto *cc = new TextoLinha(textoMapa(e), tema::mono(10, {.cor = tema::ambar, .peso = 700}));
+    auto *cc = new controles::TextoLinha(textoMapa(e), tema::mono(10, {.cor = tema::ambar, .peso = 700}));
     cc->setFixedWidth(132);
     h->addWidget(cc);
     QString alvo = QStringLiteral("→ ") + nomeAlvo(e.alvo);
     if (const nucleo::Param *p = nucleo::params().procurar(e.alvo))
         alvo += QStringLiteral("  (") + q(p->texto(ui::estado().v(e.alvo))) + QStringLiteral(")");
-    auto *rotulo = new TextoLinha(alvo, tema::mono(10));
+    auto *rotulo = new controles::TextoLinha(alvo, tema::mono(10));
     rotulo->setObjectName(QStringLiteral("alvo"));
     h->addWidget(rotulo, 1);
     if (e.chA) {
         const int chA = *e.chA;
         const bool qualquer = e.ch == 0;
-        h->addWidget(new Botao(qualquer ? q(t("SÓ CH {0}", {chA})) : tq("QUALQUER CANAL"), false,
-                               [alvo = e.alvo, canal = qualquer ? chA : 0] { ui::estado().canalDoMapa(alvo, canal); }));
+        h->addWidget(new controles::Botao(
+            qualquer ? q(t("SÓ CH {0}", {chA})) : tq("QUALQUER CANAL"), false,
+            [alvo = e.alvo, canal = qualquer ? chA : 0] { ui::estado().canalDoMapa(alvo, canal); }));
     }
-    h->addWidget(new Botao(tq("REMOVER"), false, [alvo = e.alvo] { ui::estado().esquecerAlvo(alvo); },
-                           {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho}));
-    return new Painel(corpo, {8, 4, 8, 4}, tema::elevado);
+    h->addWidget(new controles::Botao(tq("REMOVER"), false, [alvo = e.alvo] { ui::estado().esquecerAlvo(alvo); },
+                                      {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho}));
+    return new controles::Painel(corpo, {8, 4, 8, 4}, tema::elevado);
 }
 
 QWidget *listaMapa() {
-    const std::vector<EntradaMapa> linhas = linhasOrdenadas();
+    const std::vector<controles::EntradaMapa> linhas = linhasOrdenadas();
     auto *w = new QWidget;
     auto *v = ui::caixa<QVBoxLayout>(w, 3);
-    auto *titulo = new TextoLinha(q(t("MAPA MIDI ({0})", {int(linhas.size())})), tema::mono(10.5, {.peso = 700}));
+    auto *titulo =
+        new controles::TextoLinha(q(t("MAPA MIDI ({0})", {int(linhas.size())})), tema::mono(10.5, {.peso = 700}));
     titulo->setObjectName(QStringLiteral("tituloMapa"));
     v->addWidget(titulo);
     if (linhas.empty())
@@ -207,14 +210,14 @@ QWidget *listaMapa() {
             ui::paragrafo(tq("nenhum controle mapeado ainda — qualquer knob do app também aceita assign: toque "
                              "longo nele (ou clique direito)."),
                           tema::rot(tema::textoSecundario)));
-    for (const EntradaMapa &e : linhas) v->addWidget(linhaMapa(e));
+    for (const controles::EntradaMapa &e : linhas) v->addWidget(linhaMapa(e));
     return w;
 }
 
 QWidget *comandos() {
     auto *w = new QWidget;
     auto *v = ui::caixa<QVBoxLayout>(w, 4);
-    v->addWidget(new TextoLinha(tq("COMANDOS PARA BOTÕES DO TECLADO"), tema::mono(10.5, {.peso = 700})));
+    v->addWidget(new controles::TextoLinha(tq("COMANDOS PARA BOTÕES DO TECLADO"), tema::mono(10.5, {.peso = 700})));
     v->addWidget(ui::paragrafo(tq("Dispara quando o botão é apertado (valor sobe). No teclado, deixe o botão em modo "
                                   "momentâneo."),
                                tema::rot(tema::textoSecundario)));
@@ -225,7 +228,7 @@ QWidget *comandos() {
         auto *c = ui::caixa<QVBoxLayout>(corpo, 4);
         c->addWidget(duasLinhas(ui::paragrafo(q(rotulo), tema::mono(9.5, {.peso = 600}))));
         c->addWidget(new BotaoAssign(chave, QStringLiteral("ASSIGN"), false));
-        auto *caixa = new Painel(corpo, {8, 6, 8, 6}, tema::elevado);
+        auto *caixa = new controles::Painel(corpo, {8, 6, 8, 6}, tema::elevado);
         caixa->setFixedWidth(CartaoMixer::larguraComando);
         fluxo->addWidget(caixa);
     }
@@ -243,7 +246,7 @@ CartaoMixer::CartaoMixer(QWidget *parent) : QWidget(parent) {
     // The heading wraps when narrow: the last controller's line goes under the title.
     auto *topo = new QWidget;
     auto *fluxoTopo = new ui::Fluxo(12, 4, topo);
-    auto *titulo = new TextoLinha(QStringLiteral("MIXER & CONTROL ASSIGN"), tema::mono(11, {.peso = 700}));
+    auto *titulo = new controles::TextoLinha(QStringLiteral("MIXER & CONTROL ASSIGN"), tema::mono(11, {.peso = 700}));
     titulo->setObjectName(QStringLiteral("tituloMixer"));
     fluxoTopo->addWidget(titulo);
     fluxoTopo->addWidget(ultimoControle());
@@ -261,7 +264,7 @@ CartaoMixer::CartaoMixer(QWidget *parent) : QWidget(parent) {
     v->addWidget(comandos());
     v->addStretch(1);  // a taller card keeps its texts at their own height
     auto *raiz = ui::caixa<QVBoxLayout>(this, 0);
-    raiz->addWidget(new Painel(corpo));
+    raiz->addWidget(new controles::Painel(corpo));
 }
 
 }  // namespace mixer

@@ -36,12 +36,12 @@ constexpr std::array<std::pair<std::string_view, const char *>, 18> rotulos{{
 
 }  // namespace
 
-QString textoMapa(const EntradaMapa &e) {
+QString textoMapa(const controles::EntradaMapa &e) {
     return QStringLiteral("CC %1 · ").arg(e.cc) +
            (e.ch == 0 ? QString::fromStdString(t("QUALQUER CANAL")) : QStringLiteral("CH %1").arg(e.ch));
 }
 
-QString faceMapa(const EntradaMapa &e) {
+QString faceMapa(const controles::EntradaMapa &e) {
     return QStringLiteral("CC %1").arg(e.cc) + (e.ch == 0 ? QString() : QStringLiteral(" CH%1").arg(e.ch));
 }
 
@@ -53,9 +53,9 @@ QString nomeAlvo(const std::string &alvo) {
     return QString::fromStdString(alvo).toUpper();
 }
 
-std::vector<EntradaMapa> linhasOrdenadas() {
-    std::vector<EntradaMapa> r = entradasMapa();
-    std::stable_sort(r.begin(), r.end(), [](const EntradaMapa &a, const EntradaMapa &b) {
+std::vector<controles::EntradaMapa> linhasOrdenadas() {
+    std::vector<controles::EntradaMapa> r = controles::entradasMapa();
+    std::stable_sort(r.begin(), r.end(), [](const controles::EntradaMapa &a, const controles::EntradaMapa &b) {
         return std::pair(a.ch, a.cc) < std::pair(b.ch, b.cc);
     });
     return r;

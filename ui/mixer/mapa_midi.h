@@ -9,13 +9,13 @@
 namespace mixer {
 
 // "CC 74 · CH 3", or "CC 74 · QUALQUER CANAL" for an entry on any channel.
-QString textoMapa(const EntradaMapa &e);
+QString textoMapa(const controles::EntradaMapa &e);
 // The assign button's face: "CC 74 CH3", or "CC 74" on any channel.
-QString faceMapa(const EntradaMapa &e);
+QString faceMapa(const controles::EntradaMapa &e);
 // The label of a target: a command's, a known parameter's (translated), or
 // the key itself in upper case.
 QString nomeAlvo(const std::string &alvo);
 // The usable entries as the list shows them: by channel filter, then by controller.
-std::vector<EntradaMapa> linhasOrdenadas();
+std::vector<controles::EntradaMapa> linhasOrdenadas();
 
 }  // namespace mixer

@@ -16,6 +16,8 @@
 #include "ui/pad/icones_pad.h"
 #include "ui/pad/painel_pad.h"
 
+namespace pad {
+
 namespace {
 
 using nucleo::idioma::t;
@@ -148,3 +150,5 @@ void BarraPad::paintEvent(QPaintEvent *) {
     if (ui::pad().ligado()) linha.setAlphaF(0.5f);
     p.fillRect(QRect(0, height() - 1, width(), 1), linha);
 }
+
+}  // namespace pad

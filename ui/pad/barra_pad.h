@@ -7,11 +7,13 @@
 
 #include "ui/tema/tema.h"
 
-class ChavePad;
-
 namespace nucleo {
 struct SlotInfo;
 }
+
+namespace pad {
+
+class ChavePad;
 
 // The timbre line as the strip shows it: upper case, the loading text while
 // it loads, red on an error (the error itself is in the panel).
@@ -68,3 +70,5 @@ private:
     ChavePad *chave_;
     int refeitas_ = 0;
 };
+
+}  // namespace pad

@@ -7,6 +7,8 @@
 #include "ui/controles/led.h"
 #include "ui/tema/brilho.h"
 
+namespace pad {
+
 namespace {
 
 constexpr double raio = 3;
@@ -84,9 +86,11 @@ void ChavePad::paintEvent(QPaintEvent *) {
     const QString texto = ligado_ ? QStringLiteral("ON") : QStringLiteral("OFF");
     const double larguraTexto = QFontMetricsF(estilo.fonte).horizontalAdvance(texto);
     const double x = (width() - luz - entreLuzETexto - larguraTexto) / 2;
-    Led::pintar(p, {x, (height() - luz) / 2}, luz, tema::textoCiano, ligado_);
+    controles::Led::pintar(p, {x, (height() - luz) / 2}, luz, tema::textoCiano, ligado_);
     p.setFont(estilo.fonte);
     p.setPen(estilo.cor);
     tema::desenharTexto(p, QRectF(x + luz + entreLuzETexto, 0, larguraTexto + 2, height()),
                         Qt::AlignLeft | Qt::AlignVCenter, texto);
 }
+
+}  // namespace pad

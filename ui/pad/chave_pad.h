@@ -11,6 +11,8 @@ namespace tema {
 class Halo;
 }
 
+namespace pad {
+
 class ChavePad final : public QWidget {
     Q_OBJECT
 
@@ -34,3 +36,5 @@ private:
     ui::Transicao transicao_;
     tema::Halo *halo_;
 };
+
+}  // namespace pad

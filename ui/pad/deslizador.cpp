@@ -9,6 +9,8 @@
 #include "ui/controles/texto_linha.h"
 #include "ui/tema/tema.h"
 
+namespace pad {
+
 namespace {
 
 constexpr double alturaTrilho = 3;
@@ -102,11 +104,12 @@ Deslizador::Deslizador(const QString &rotulo, const QString &leitura, double val
                        std::function<void(double)> acao, QWidget *parent)
     : QWidget(parent),
       trilho_(new Trilho(valor, minimo, maximo, std::move(acao))),
-      leitura_(new TextoLinha(leitura, tema::mono(11, {.cor = tema::cianoClaro}), Qt::AlignRight | Qt::AlignVCenter)) {
+      leitura_(new controles::TextoLinha(leitura, tema::mono(11, {.cor = tema::cianoClaro}),
+                                         Qt::AlignRight | Qt::AlignVCenter)) {
     auto *linha = new QHBoxLayout(this);
     linha->setContentsMargins(0, 0, 0, 0);
     linha->setSpacing(0);
-    auto *legenda = new TextoLinha(rotulo, tema::rot());
+    auto *legenda = new controles::TextoLinha(rotulo, tema::rot());
     legenda->setFixedWidth(larguraRotulo);
     leitura_->setFixedWidth(larguraLeitura);
     linha->addWidget(legenda);
@@ -124,3 +127,5 @@ QString Deslizador::leitura() const { return leitura_->texto(); }
 bool Deslizador::arrastando() const { return trilho_->arrastando(); }
 QWidget &Deslizador::trilho() const { return *trilho_; }
 QPointF Deslizador::pontoDe(double valor) const { return trilho_->pontoDe(valor); }
+
+}  // namespace pad

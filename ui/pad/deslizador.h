@@ -6,7 +6,11 @@
 #include <QWidget>
 #include <functional>
 
+namespace controles {
 class TextoLinha;
+}
+
+namespace pad {
 
 class Deslizador final : public QWidget {
     Q_OBJECT
@@ -28,5 +32,7 @@ public:
 private:
     class Trilho;
     Trilho *trilho_;
-    TextoLinha *leitura_;
+    controles::TextoLinha *leitura_;
 };
+
+}  // namespace pad

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace pad {
+
 void pintarInfinito(QPainter &p, const QRectF &caixa, const QColor &cor) {
     // A lemniscate of Bernoulli, filling the box's width.
     constexpr int pontos = 64;
@@ -38,3 +40,5 @@ void pintarAjustes(QPainter &p, const QRectF &caixa, const QColor &cor) {
     }
     p.restore();
 }
+
+}  // namespace pad

@@ -6,5 +6,9 @@
 
 class QPainter;
 
+namespace pad {
+
 void pintarInfinito(QPainter &p, const QRectF &caixa, const QColor &cor);
 void pintarAjustes(QPainter &p, const QRectF &caixa, const QColor &cor);
+
+}  // namespace pad

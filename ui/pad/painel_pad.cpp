@@ -28,6 +28,8 @@
 #include "ui/pad/icones_pad.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 
+namespace pad {
+
 namespace {
 
 using nucleo::idioma::t;
@@ -74,7 +76,7 @@ QHBoxLayout *linhaIgual() {
     return l;
 }
 
-void adicionarIgual(QHBoxLayout *l, Botao *b) {
+void adicionarIgual(QHBoxLayout *l, controles::Botao *b) {
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     l->addWidget(b, 1);
 }
@@ -100,10 +102,10 @@ CorpoPad::CorpoPad(std::function<void()> fechar, QWidget *parent)
     titulo->setSpacing(0);
     titulo->addWidget(icone_);
     titulo->addSpacing(8);
-    titulo->addWidget(new TextoLinha(q(t("PAD INFINITO")), tema::mono(14, {.peso = 700})), 1);
+    titulo->addWidget(new controles::TextoLinha(q(t("PAD INFINITO")), tema::mono(14, {.peso = 700})), 1);
     titulo->addWidget(chave_);
     titulo->addSpacing(8);
-    titulo->addWidget(new Botao(q(t("FECHAR ✕")), false, std::move(fechar)));
+    titulo->addWidget(new controles::Botao(q(t("FECHAR ✕")), false, std::move(fechar)));
     coluna->addLayout(titulo);
     coluna->addSpacing(4);
     coluna->addWidget(ui::paragrafo(
@@ -136,18 +138,18 @@ QWidget *CorpoPad::grupoTom() {
         QHBoxLayout *l = linhaIgual();
         for (int i = 6 * fileira; i < 6 * fileira + 6; ++i) {
             const std::string nome = nucleo::Pad::kNomesTom[std::size_t(i)];
-            auto *b = new Botao(q(nome), false, [i] { ui::pad().definirTom(i); },
-                                {.cor = tema::ambar,
-                                 .corTextoAtivo = tema::textoAmbar,
-                                 .margem = {0, 10, 0, 10},
-                                 .tamanho = 13,
-                                 .centrado = true});
+            auto *b = new controles::Botao(q(nome), false, [i] { ui::pad().definirTom(i); },
+                                           {.cor = tema::ambar,
+                                            .corTextoAtivo = tema::textoAmbar,
+                                            .margem = {0, 10, 0, 10},
+                                            .tamanho = 13,
+                                            .centrado = true});
             teclas_[std::size_t(i)] = b;
             adicionarIgual(l, b);
         }
         linhas->addLayout(l);
     }
-    return new Grupo(q(t("TOM")), grade);
+    return new controles::Grupo(q(t("TOM")), grade);
 }
 
 QWidget *CorpoPad::linhaVozOitava() {
@@ -156,8 +158,8 @@ QWidget *CorpoPad::linhaVozOitava() {
     vozesCaixa->setLayout(lv);
     for (std::size_t i = 0; i < vozes.size(); ++i) {
         const std::string voz = vozes[i];
-        vozes_[i] = new Botao(rotuloVoz(voz), false, [voz] { ui::pad().definirVoz(voz); },
-                              {.margem = {0, 7, 0, 7}, .tamanho = 9.5, .centrado = true});
+        vozes_[i] = new controles::Botao(rotuloVoz(voz), false, [voz] { ui::pad().definirVoz(voz); },
+                                         {.margem = {0, 7, 0, 7}, .tamanho = 9.5, .centrado = true});
         adicionarIgual(lv, vozes_[i]);
     }
 
@@ -165,11 +167,11 @@ QWidget *CorpoPad::linhaVozOitava() {
     auto *lo = new QHBoxLayout(oitavaCaixa);
     lo->setContentsMargins(0, 0, 0, 0);
     lo->setSpacing(0);
-    const Botao::Opcoes seta{.margem = {10, 6, 10, 6}, .tamanho = 9.5};
-    menos_ = new Botao(QStringLiteral("‹"), false, {}, seta);
-    mais_ = new Botao(QStringLiteral("›"), false, {}, seta);
-    oitava_ = new TextoLinha({}, tema::mono(13, {.cor = tema::cianoClaro, .peso = 700}), Qt::AlignCenter);
-    for (Botao *b : {menos_, mais_}) b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    const controles::Botao::Opcoes seta{.margem = {10, 6, 10, 6}, .tamanho = 9.5};
+    menos_ = new controles::Botao(QStringLiteral("‹"), false, {}, seta);
+    mais_ = new controles::Botao(QStringLiteral("›"), false, {}, seta);
+    oitava_ = new controles::TextoLinha({}, tema::mono(13, {.cor = tema::cianoClaro, .peso = 700}), Qt::AlignCenter);
+    for (controles::Botao *b : {menos_, mais_}) b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     lo->addWidget(menos_);
     lo->addWidget(oitava_, 1);
     lo->addWidget(mais_);
@@ -178,8 +180,8 @@ QWidget *CorpoPad::linhaVozOitava() {
     auto *l = new QHBoxLayout(linha);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(12);
-    l->addWidget(new Grupo(q(t("VOZ")), vozesCaixa), 3, Qt::AlignTop);
-    l->addWidget(new Grupo(q(t("OITAVA")), oitavaCaixa), 2, Qt::AlignTop);
+    l->addWidget(new controles::Grupo(q(t("VOZ")), vozesCaixa), 3, Qt::AlignTop);
+    l->addWidget(new controles::Grupo(q(t("OITAVA")), oitavaCaixa), 2, Qt::AlignTop);
     return linha;
 }
 
@@ -193,20 +195,20 @@ QWidget *CorpoPad::grupoTimbre() {
     l->addWidget(roda_, 0, Qt::AlignVCenter);
     auto *textos = new QVBoxLayout;
     textos->setSpacing(2);
-    nomeTimbre_ = new TextoLinha({}, tema::mono(13, {.cor = tema::ciano, .peso = 700}));
+    nomeTimbre_ = new controles::TextoLinha({}, tema::mono(13, {.cor = tema::ciano, .peso = 700}));
     nomeTimbre_->setObjectName(QStringLiteral("nomeTimbre"));
-    detalheTimbre_ = new TextoLinha({}, tema::rot(tema::textoSecundario));
-    for (TextoLinha *texto : {nomeTimbre_, detalheTimbre_}) {
+    detalheTimbre_ = new controles::TextoLinha({}, tema::rot(tema::textoSecundario));
+    for (controles::TextoLinha *texto : {nomeTimbre_, detalheTimbre_}) {
         texto->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         textos->addWidget(texto);
     }
     l->addLayout(textos, 1);
     l->addSpacing(8);
-    trocar_ = new Botao(q(t("TROCAR ▾")), true, [this] { escolherTimbrePad(this); },
-                        {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar});
+    trocar_ = new controles::Botao(q(t("TROCAR ▾")), true, [this] { escolherTimbrePad(this); },
+                                   {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar});
     trocar_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     l->addWidget(trocar_, 0, Qt::AlignVCenter);
-    return new Grupo(q(t("TIMBRE DO PAD")), new Oled(linha));
+    return new controles::Grupo(q(t("TIMBRE DO PAD")), new controles::Oled(linha));
 }
 
 void CorpoPad::refazer() {
@@ -266,7 +268,7 @@ nucleo::Tarefa<void> escolherTimbrePad(QWidget *contexto) {
     QPointer<QWidget> abridor(contexto);
     auto modal = std::make_shared<QPointer<ui::Modal>>();
     nucleo::Pad &pad = ui::pad();
-    auto *lista = new ListaInstrumentos({
+    auto *lista = new seletor_instrumento::ListaInstrumentos({
         .slot = 0,
         .aoEscolher =
             [abridor](const std::string &ref) {
@@ -285,3 +287,5 @@ nucleo::Tarefa<void> escolherTimbrePad(QWidget *contexto) {
     *modal = ui::Modal::abrir(contexto, lista, {.largura = larguraFolha, .folha = true});
     co_await (*modal)->resultado();
 }
+
+}  // namespace pad

@@ -9,11 +9,17 @@
 
 #include "nucleo/base/tarefa.h"
 
+class QLabel;
+
+namespace controles {
 class Botao;
+class TextoLinha;
+}  // namespace controles
+
+namespace pad {
+
 class ChavePad;
 class Deslizador;
-class QLabel;
-class TextoLinha;
 
 class CorpoPad final : public QWidget {
     Q_OBJECT
@@ -23,18 +29,18 @@ public:
     explicit CorpoPad(std::function<void()> fechar, QWidget *parent = nullptr);
 
     ChavePad &chave() const { return *chave_; }
-    Botao &tecla(int i) const { return *teclas_.at(std::size_t(i)); }
-    Botao &voz(int i) const { return *vozes_.at(std::size_t(i)); }  // 0: 1·5·8, 1: 1·5·9
-    Botao &menos() const { return *menos_; }
-    Botao &mais() const { return *mais_; }
-    TextoLinha &oitava() const { return *oitava_; }
+    controles::Botao &tecla(int i) const { return *teclas_.at(std::size_t(i)); }
+    controles::Botao &voz(int i) const { return *vozes_.at(std::size_t(i)); }  // 0: 1·5·8, 1: 1·5·9
+    controles::Botao &menos() const { return *menos_; }
+    controles::Botao &mais() const { return *mais_; }
+    controles::TextoLinha &oitava() const { return *oitava_; }
     QLabel &explicacao() const { return *explicacao_; }
     Deslizador &volume() const { return *volume_; }
     Deslizador &fade() const { return *fade_; }
     QWidget &roda() const { return *roda_; }
-    TextoLinha &nomeTimbre() const { return *nomeTimbre_; }
-    TextoLinha &detalheTimbre() const { return *detalheTimbre_; }
-    Botao &trocar() const { return *trocar_; }
+    controles::TextoLinha &nomeTimbre() const { return *nomeTimbre_; }
+    controles::TextoLinha &detalheTimbre() const { return *detalheTimbre_; }
+    controles::Botao &trocar() const { return *trocar_; }
     // How many times it read the pad again.
     int refeitas() const { return refeitas_; }
 
@@ -46,18 +52,18 @@ private:
 
     ChavePad *chave_;
     QWidget *icone_;
-    std::array<Botao *, 12> teclas_{};
-    std::array<Botao *, 2> vozes_{};
-    Botao *menos_ = nullptr;
-    Botao *mais_ = nullptr;
-    TextoLinha *oitava_ = nullptr;
+    std::array<controles::Botao *, 12> teclas_{};
+    std::array<controles::Botao *, 2> vozes_{};
+    controles::Botao *menos_ = nullptr;
+    controles::Botao *mais_ = nullptr;
+    controles::TextoLinha *oitava_ = nullptr;
     QLabel *explicacao_;
     Deslizador *volume_;
     Deslizador *fade_;
     QWidget *roda_ = nullptr;
-    TextoLinha *nomeTimbre_ = nullptr;
-    TextoLinha *detalheTimbre_ = nullptr;
-    Botao *trocar_ = nullptr;
+    controles::TextoLinha *nomeTimbre_ = nullptr;
+    controles::TextoLinha *detalheTimbre_ = nullptr;
+    controles::Botao *trocar_ = nullptr;
     int refeitas_ = 0;
 };
 
@@ -66,3 +72,5 @@ nucleo::Tarefa<void> abrirPad(QWidget *contexto);
 // Opens the instrument chooser for the pad's timbre in a bottom sheet;
 // finishes when the sheet closes.
 nucleo::Tarefa<void> escolherTimbrePad(QWidget *contexto);
+
+}  // namespace pad

@@ -44,7 +44,7 @@ private:
 // Text on a small dark chip.
 class Selo final : public QWidget {
 public:
-    Selo(QString texto, QRgb cor) : texto_(new TextoLinha(std::move(texto), tema::mono(9, {.cor = cor}))) {
+    Selo(QString texto, QRgb cor) : texto_(new controles::TextoLinha(std::move(texto), tema::mono(9, {.cor = cor}))) {
         auto *l = new QHBoxLayout(this);
         l->setContentsMargins(5, 2, 5, 2);
         l->addWidget(texto_);
@@ -60,7 +60,7 @@ protected:
     }
 
 private:
-    TextoLinha *texto_;
+    controles::TextoLinha *texto_;
 };
 
 class BarraTitulo final : public QWidget {
@@ -92,7 +92,7 @@ Cartao::Cartao(const std::string &motor, const QString &titulo, const QString &s
                std::initializer_list<QWidget *> linhas, QWidget *parent)
     : QWidget(parent),
       barra_(new BarraTitulo(destaque ? tema::vermelho : tema::contorno)),
-      titulo_(new TextoLinha(titulo, tema::sans(14, {.cor = tema::texto, .peso = 700}))),
+      titulo_(new controles::TextoLinha(titulo, tema::sans(14, {.cor = tema::texto, .peso = 700}))),
       chave_(new ChaveMotor(motor, destaque)) {
     const QRgb cor = destaque ? claroDestaque : tema::motores[std::size_t(indiceMotor(motor))].cor;
     auto *linhaTitulo = new QHBoxLayout(barra_);

@@ -5,7 +5,10 @@
 #include <string>
 
 class QPainter;
+
+namespace controles {
 class TextoLinha;
+}
 
 namespace palco {
 
@@ -18,7 +21,7 @@ class Cartao final : public QWidget {
 public:
     Cartao(const std::string &motor, const QString &titulo, const QString &selo, bool destaque,
            std::initializer_list<QWidget *> linhas, QWidget *parent = nullptr);
-    TextoLinha *titulo() const { return titulo_; }
+    controles::TextoLinha *titulo() const { return titulo_; }
     ChaveMotor *chave() const { return chave_; }
 
 protected:
@@ -28,7 +31,7 @@ private:
     void pintarSombra(QPainter &p) const;
 
     QWidget *barra_;
-    TextoLinha *titulo_;
+    controles::TextoLinha *titulo_;
     ChaveMotor *chave_;
 };
 

@@ -51,7 +51,7 @@ constexpr int margemDialogo = 10;  // between the dialog and the window's sides
 // Follows the nine drawbars.
 ui::Ligacao *ligarBarras(QWidget *w, std::function<void()> f) {
     auto *l = ui::ligar(w, {}, std::move(f));
-    for (const std::string_view k : timbres::chavesBarras) l->seguir(ui::estado().n(k));
+    for (const std::string_view k : timbres_motor::chavesBarras) l->seguir(ui::estado().n(k));
     return l;
 }
 
@@ -91,19 +91,19 @@ QWidget *passoRegistro() {
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
-    auto *digitos = new TextoLinha({}, tema::mono(9.5, {.cor = tema::cianoClaro}));
-    auto *botao = new Botao({}, false, [] {
-        const std::optional<int> i = registracaoRapida(timbres::digitosDrawbars(ui::estado()));
+    auto *digitos = new controles::TextoLinha({}, tema::mono(9.5, {.cor = tema::cianoClaro}));
+    auto *botao = new controles::Botao({}, false, [] {
+        const std::optional<int> i = registracaoRapida(timbres_motor::digitosDrawbars(ui::estado()));
         const Registracao &r = registracoesRapidas[i ? std::size_t(*i + 1) % registracoesRapidas.size() : 0];
-        for (std::size_t b = 0; b < timbres::chavesBarras.size(); ++b)
-            ui::estado().set(timbres::chavesBarras[b], r.drawbars[b] - '0');
+        for (std::size_t b = 0; b < timbres_motor::chavesBarras.size(); ++b)
+            ui::estado().set(timbres_motor::chavesBarras[b], r.drawbars[b] - '0');
     });
     botao->setObjectName(QStringLiteral("registro"));
     l->addWidget(digitos);
     l->addWidget(botao);
     const auto refazer = [digitos, botao] {
-        const std::string d = timbres::digitosDrawbars(ui::estado());
-        digitos->definirTexto(q("PRESET: " + timbres::digitosAgrupados(d)));
+        const std::string d = timbres_motor::digitosDrawbars(ui::estado());
+        digitos->definirTexto(q("PRESET: " + timbres_motor::digitosAgrupados(d)));
         const std::optional<int> i = registracaoRapida(d);
         botao->definirRotulo(q(i ? t(registracoesRapidas[std::size_t(*i)].rotulo) + " ▸" : t("REGISTRO ▸")));
     };
@@ -117,12 +117,12 @@ QWidget *percussao() {
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(3);
-    l->addWidget(new TextoLinha(QStringLiteral("PERCUSSION"), tema::rot()));
+    l->addWidget(new controles::TextoLinha(QStringLiteral("PERCUSSION"), tema::rot()));
     l->addStretch(1);
-    l->addWidget(new Chave("organ.perc", QStringLiteral("ON"), tema::vermelho, tema::textoVermelho));
-    l->addWidget(new Chave("organ.percsoft", QStringLiteral("SOFT"), tema::ambar, tema::textoAmbar));
-    l->addWidget(new Chave("organ.percfast", QStringLiteral("FAST DECAY"), tema::ambar, tema::textoAmbar));
-    l->addWidget(new Chave("organ.perc3", QStringLiteral("3RD HARM"), tema::ambar, tema::textoAmbar));
+    l->addWidget(new controles::Chave("organ.perc", QStringLiteral("ON"), tema::vermelho, tema::textoVermelho));
+    l->addWidget(new controles::Chave("organ.percsoft", QStringLiteral("SOFT"), tema::ambar, tema::textoAmbar));
+    l->addWidget(new controles::Chave("organ.percfast", QStringLiteral("FAST DECAY"), tema::ambar, tema::textoAmbar));
+    l->addWidget(new controles::Chave("organ.perc3", QStringLiteral("3RD HARM"), tema::ambar, tema::textoAmbar));
     return w;
 }
 
@@ -135,8 +135,9 @@ QWidget *rotativo() {
     auto *coluna = new QVBoxLayout(sim);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(3);
-    coluna->addWidget(new TextoLinha(QStringLiteral("ROTARY SPEAKER SIM"), tema::rot(tema::ambar)));
-    coluna->addWidget(new TextoLinha(q(t("TUBE OVERDRIVE // CORNETA + TAMBOR")), tema::mono(10.5, {.peso = 600})));
+    coluna->addWidget(new controles::TextoLinha(QStringLiteral("ROTARY SPEAKER SIM"), tema::rot(tema::ambar)));
+    coluna->addWidget(
+        new controles::TextoLinha(q(t("TUBE OVERDRIVE // CORNETA + TAMBOR")), tema::mono(10.5, {.peso = 600})));
     auto *knobs = new QHBoxLayout;
     knobs->setSpacing(4);
     knobComValor(*knobs, QStringLiteral("DRIVE "), "organ.drive", 28, tema::vermelho, tema::vermelhoClaro, 10.5);
@@ -149,11 +150,11 @@ QWidget *rotativo() {
     auto *c2 = new QVBoxLayout(velocidade);
     c2->setContentsMargins(0, 0, 0, 0);
     c2->setSpacing(4);
-    c2->addWidget(new TextoLinha(QStringLiteral("ROTARY SPEED"), tema::rot()));
-    c2->addWidget(
-        new Seletor("organ.rotary", {"STOP", "SLOW", "FAST"}, {.cor = ambarEscuro, .corTextoAtivo = tema::texto}));
+    c2->addWidget(new controles::TextoLinha(QStringLiteral("ROTARY SPEED"), tema::rot()));
+    c2->addWidget(new controles::Seletor("organ.rotary", {"STOP", "SLOW", "FAST"},
+                                         {.cor = ambarEscuro, .corTextoAtivo = tema::texto}));
     fluxo->addWidget(velocidade);
-    return new Oled(caixa);
+    return new controles::Oled(caixa);
 }
 
 // The drawbar panel, dimmed and locked under a notice while the organ plays a sample.
@@ -164,30 +165,30 @@ QWidget *painelDrawbars() {
     c->setSpacing(6);
     auto *topo = new QWidget;
     auto *fluxo = new ui::Fluxo(8, 4, topo);
-    fluxo->addWidget(new TextoLinha(QStringLiteral("9-STEP DIGITAL LED DRAWBARS"), tema::rot()));
+    fluxo->addWidget(new controles::TextoLinha(QStringLiteral("9-STEP DIGITAL LED DRAWBARS"), tema::rot()));
     fluxo->addWidget(passoRegistro());
     c->addWidget(topo);
     c->addWidget(new Drawbars(alturaBarraCartao, larguraBarraCartao, false));
     c->addWidget(percussao());
-    auto *painel = new Painel(coluna);
+    auto *painel = new controles::Painel(coluna);
 
     auto *aviso = new QWidget;
     auto *a = new QVBoxLayout(aviso);
     a->setContentsMargins(10, 10, 10, 10);
     a->setSpacing(6);
-    a->addWidget(new TextoLinha(q(t("DRAWBARS DESATIVADAS")), tema::mono(11, {.cor = tema::ambar, .peso = 700}),
-                                Qt::AlignCenter));
+    a->addWidget(new controles::TextoLinha(q(t("DRAWBARS DESATIVADAS")),
+                                           tema::mono(11, {.cor = tema::ambar, .peso = 700}), Qt::AlignCenter));
     auto *explica = ui::paragrafo(q(t("O timbre do ORGAN é um sample: ele não tem drawbars nem percussão.")),
                                   tema::rot(tema::textoSecundario));
     explica->setAlignment(Qt::AlignCenter);
     a->addWidget(explica);
-    auto *voltar = new Botao(
+    auto *voltar = new controles::Botao(
         q(t("VOLTAR ÀS DRAWBARS")), true,
         [] {
             ui::estado().set("organ.smp", 0);
             ui::estado().definirInstrumento(nucleo::slotOrgao, "");
         },
-        Botao::Opcoes{.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar, .centrado = true});
+        controles::Botao::Opcoes{.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar, .centrado = true});
     voltar->setObjectName(QStringLiteral("voltarDrawbars"));
     a->addWidget(voltar);
     auto *moldura = new CaixaAviso(aviso);
@@ -225,14 +226,14 @@ Drawbars::Drawbars(double altura, double largura, bool dialogo, QWidget *parent)
     linha->setContentsMargins(margem, margem, margem, margem);
     linha->setSpacing(0);
     for (int i = 0; i < 9; ++i) {
-        const std::string chave(timbres::chavesBarras[std::size_t(i)]);
+        const std::string chave(timbres_motor::chavesBarras[std::size_t(i)]);
         auto *coluna = new QWidget;
         auto *c = new QVBoxLayout(coluna);
         c->setContentsMargins(0, 0, 0, 0);
         c->setSpacing(espaco);
-        auto *valor = new Valor(chave, i < 2 ? tema::ambar : tema::cianoClaro, dialogo ? 13 : 9.5);
-        auto *barra = new BarraV(chave, coresBarras[std::size_t(i)], largura, altura);
-        auto *pe = new TextoLinha(
+        auto *valor = new controles::Valor(chave, i < 2 ? tema::ambar : tema::cianoClaro, dialogo ? 13 : 9.5);
+        auto *barra = new controles::BarraV(chave, coresBarras[std::size_t(i)], largura, altura);
+        auto *pe = new controles::TextoLinha(
             QString::fromUtf8(pes[std::size_t(i)]),
             tema::mono(dialogo ? 11 : 8.5, {.cor = i < 2 ? tema::textoRotulo : claro, .peso = 700}), Qt::AlignCenter);
         c->addWidget(valor);
@@ -244,8 +245,8 @@ Drawbars::Drawbars(double altura, double largura, bool dialogo, QWidget *parent)
         valores_[std::size_t(i)] = valor;
     }
     if (dialogo_) return;
-    aviso_ =
-        new TextoLinha(q(t("TOQUE PARA AJUSTAR")), tema::rot(tema::ambar), Qt::AlignRight | Qt::AlignVCenter, this);
+    aviso_ = new controles::TextoLinha(q(t("TOQUE PARA AJUSTAR")), tema::rot(tema::ambar),
+                                       Qt::AlignRight | Qt::AlignVCenter, this);
     aviso_->setAttribute(Qt::WA_TransparentForMouseEvents);
     // A tap or the start of a drag on the narrow window's bank opens the dialog.
     auto *g = new ui::Gestos(this);
@@ -289,12 +290,12 @@ nucleo::Tarefa<void> abrirDrawbars(QWidget *contexto) {
     c->setSpacing(0);
     auto *cabecalho = new QHBoxLayout;
     cabecalho->setSpacing(10);
-    cabecalho->addWidget(new TextoLinha(QStringLiteral("DRAWBARS"), tema::mono(13, {.peso = 700})), 1);
-    auto *digitos = new TextoLinha({}, tema::mono(12, {.cor = tema::cianoClaro}));
+    cabecalho->addWidget(new controles::TextoLinha(QStringLiteral("DRAWBARS"), tema::mono(13, {.peso = 700})), 1);
+    auto *digitos = new controles::TextoLinha({}, tema::mono(12, {.cor = tema::cianoClaro}));
     digitos->setObjectName(QStringLiteral("digitos"));
     cabecalho->addWidget(digitos);
     auto modal = std::make_shared<QPointer<ui::Modal>>();
-    cabecalho->addWidget(new Botao(q(t("FECHAR ✕")), false, [modal] {
+    cabecalho->addWidget(new controles::Botao(q(t("FECHAR ✕")), false, [modal] {
         if (*modal) (*modal)->fechar(ui::Modal::cancelado);
     }));
     c->addLayout(cabecalho);
@@ -304,7 +305,7 @@ nucleo::Tarefa<void> abrirDrawbars(QWidget *contexto) {
     c->addSpacing(10);
     c->addWidget(new Drawbars(barras.height(), barras.width(), true));
     const auto refazer = [digitos] {
-        digitos->definirTexto(q(timbres::digitosAgrupados(timbres::digitosDrawbars(ui::estado()))));
+        digitos->definirTexto(q(timbres_motor::digitosAgrupados(timbres_motor::digitosDrawbars(ui::estado()))));
     };
     refazer();
     ligarBarras(conteudo, refazer);
@@ -315,9 +316,9 @@ nucleo::Tarefa<void> abrirDrawbars(QWidget *contexto) {
 // ---- The card ----
 
 Cartao *cartaoOrgao(int numero) {
-    return new Cartao(
-        "organ", _num(numero) + QStringLiteral(" // ORGAN (TONEWHEEL B3)"), q(t("SINTETIZADO")), false,
-        {new LinhaDupla(new FaixaMotor("organ"), rotativo(), 4, 8, 430), new BotaoTimbre("organ"), painelDrawbars()});
+    return new Cartao("organ", _num(numero) + QStringLiteral(" // ORGAN (TONEWHEEL B3)"), q(t("SINTETIZADO")), false,
+                      {new LinhaDupla(new FaixaMotor("organ"), rotativo(), 4, 8, 430),
+                       new timbres_motor::BotaoTimbre("organ"), painelDrawbars()});
 }
 
 }  // namespace palco

@@ -161,8 +161,8 @@ void KnobTampa::refazer() {
     if (k == posicao_) return;
     posicao_ = k;
     delete knob_;
-    knob_ = new KnobRotulado(cortesTampa[std::size_t(k)], QStringLiteral("LID CUTOFF"), 32, tema::cianoClaro,
-                             tema::cianoClaro);
+    knob_ = new controles::KnobRotulado(cortesTampa[std::size_t(k)], QStringLiteral("LID CUTOFF"), 32, tema::cianoClaro,
+                                        tema::cianoClaro);
     knob_->setObjectName(QStringLiteral("lidcut%1").arg(k));
     layout()->addWidget(knob_);
 }
@@ -175,29 +175,31 @@ Cartao *cartaoPiano(int numero) {
     linhaDinamica->setContentsMargins(0, 0, 0, 0);
     linhaDinamica->setSpacing(6);
     linhaDinamica->addWidget(
-        new Seletor("piano.dyn", {"1", "2", "3"},
-                    {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho, .expandir = true, .deslocamento = 1}),
+        new controles::Seletor(
+            "piano.dyn", {"1", "2", "3"},
+            {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho, .expandir = true, .deslocamento = 1}),
         5);
-    linhaDinamica->addWidget(new Chave("piano.soft", QStringLiteral("SOFT PEDAL"), tema::ambar, tema::textoAmbar, true),
-                             6);
+    linhaDinamica->addWidget(
+        new controles::Chave("piano.soft", QStringLiteral("SOFT PEDAL"), tema::ambar, tema::textoAmbar, true), 6);
 
     auto *grupos = new QWidget;
     auto *celulas = new Celulas(200, 12, grupos);
-    celulas->addWidget(new Grupo(QStringLiteral("LID"), new SeletorTampa));
-    celulas->addWidget(new Grupo(QStringLiteral("DYNAMICS"), dinamica));
+    celulas->addWidget(new controles::Grupo(QStringLiteral("LID"), new SeletorTampa));
+    celulas->addWidget(new controles::Grupo(QStringLiteral("DYNAMICS"), dinamica));
 
     auto *knobs = new QWidget;
     auto *gradeKnobs = new Celulas(68, 6, knobs);
-    gradeKnobs->addWidget(new KnobRotulado("piano.noise", QStringLiteral("KEY NOISE"), 32, tema::ciano));
-    gradeKnobs->addWidget(new KnobRotulado("piano.release", QStringLiteral("RELEASE"), 32, tema::ciano));
-    gradeKnobs->addWidget(
-        new KnobRotulado("piano.reson", QStringLiteral("PEDAL RESON"), 32, tema::ambarClaro, tema::ambarClaro));
+    gradeKnobs->addWidget(new controles::KnobRotulado("piano.noise", QStringLiteral("KEY NOISE"), 32, tema::ciano));
+    gradeKnobs->addWidget(new controles::KnobRotulado("piano.release", QStringLiteral("RELEASE"), 32, tema::ciano));
+    gradeKnobs->addWidget(new controles::KnobRotulado("piano.reson", QStringLiteral("PEDAL RESON"), 32,
+                                                      tema::ambarClaro, tema::ambarClaro));
     gradeKnobs->addWidget(new KnobTampa);
-    gradeKnobs->addWidget(new KnobRotulado("piano.detune", QStringLiteral("DETUNE"), 32, tema::ambar, tema::ambar));
+    gradeKnobs->addWidget(
+        new controles::KnobRotulado("piano.detune", QStringLiteral("DETUNE"), 32, tema::ambar, tema::ambar));
 
     return new Cartao("piano", _num(numero) + QStringLiteral(" // PIANO ENGINE"), QStringLiteral("MULTI-SAMPLE"), true,
                       {new LinhaDupla(new FaixaMotor("piano"), new OledSlot(nucleo::slotPiano, tema::ciano), 4, 8, 430),
-                       new Painel(grupos), new Painel(knobs)});
+                       new controles::Painel(grupos), new controles::Painel(knobs)});
 }
 
 }  // namespace palco

@@ -55,9 +55,10 @@ QWidget *linhaOscilador() {
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
-    auto *nome = new TextoLinha({}, tema::mono(10, {.cor = tema::ciano, .peso = 700}));
-    auto *glide = new TextoLinha({}, tema::mono(10, {.cor = tema::textoRotulo}), Qt::AlignRight | Qt::AlignVCenter);
-    l->addWidget(new TextoLinha(QStringLiteral("OSC 1+2 · "), tema::mono(10, {.cor = tema::textoRotulo})));
+    auto *nome = new controles::TextoLinha({}, tema::mono(10, {.cor = tema::ciano, .peso = 700}));
+    auto *glide =
+        new controles::TextoLinha({}, tema::mono(10, {.cor = tema::textoRotulo}), Qt::AlignRight | Qt::AlignVCenter);
+    l->addWidget(new controles::TextoLinha(QStringLiteral("OSC 1+2 · "), tema::mono(10, {.cor = tema::textoRotulo})));
     l->addWidget(nome);
     l->addWidget(glide, 1);
     nucleo::Estado &e = ui::estado();
@@ -72,7 +73,7 @@ QWidget *linhaOscilador() {
 }
 
 QWidget *linhaForma() {
-    auto *w = new TextoLinha({}, tema::mono(10, {.cor = tema::textoRotulo}));
+    auto *w = new controles::TextoLinha({}, tema::mono(10, {.cor = tema::textoRotulo}));
     nucleo::Estado &e = ui::estado();
     const auto refazer = [w, &e] {
         w->definirTexto(QStringLiteral("%1 %2%   UNISON %3")
@@ -90,10 +91,10 @@ class Camada final : public QWidget {
 public:
     Camada(const QString &letra, int slot, const std::string &prefixo)
         : slot_(slot),
-          chave_(new Chave(prefixo + ".on", letra, tema::ambarClaro, tema::textoAmbar, true)),
+          chave_(new controles::Chave(prefixo + ".on", letra, tema::ambarClaro, tema::textoAmbar, true)),
           slotBox_(new QWidget),
-          primeira_(new TextoLinha({}, tema::mono(11, {.peso = 700}))),
-          segunda_(new TextoLinha({}, tema::rot())),
+          primeira_(new controles::TextoLinha({}, tema::mono(11, {.peso = 700}))),
+          segunda_(new controles::TextoLinha({}, tema::rot())),
           controles_(new QWidget),
           encolhivel_(nullptr) {
         primeira_->setObjectName(QStringLiteral("primeira"));
@@ -111,15 +112,15 @@ public:
         c->setSpacing(4);
         knobComValor(*c, QStringLiteral("VOL "), prefixo + ".vol", 26, tema::ambarClaro, tema::texto, 10)
             ->setFixedWidth(54);
-        c->addWidget(new Passo(prefixo + ".oct"));
+        c->addWidget(new controles::Passo(prefixo + ".oct"));
         encolhivel_ = new ui::Encolhivel(controles_, Qt::AlignRight | Qt::AlignVCenter, this);
         chave_->setParent(this);
         slotBox_->setParent(this);
         refazer();
         ui::ligar(this, {&ui::estado().slot(std::size_t(slot))}, [this] { refazer(); });
     }
-    TextoLinha *primeira() const { return primeira_; }
-    TextoLinha *segunda() const { return segunda_; }
+    controles::TextoLinha *primeira() const { return primeira_; }
+    controles::TextoLinha *segunda() const { return segunda_; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int largura) const override {
@@ -170,9 +171,9 @@ private:
     }
 
     int slot_;
-    Chave *chave_;
+    controles::Chave *chave_;
     QWidget *slotBox_;
-    TextoLinha *primeira_, *segunda_;
+    controles::TextoLinha *primeira_, *segunda_;
     QWidget *controles_;
     ui::Encolhivel *encolhivel_;
 };
@@ -183,8 +184,8 @@ QWidget *camadasSynth() {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
     auto *topo = new QHBoxLayout;
-    topo->addWidget(new TextoLinha(q(t("CAMADAS: OSC + 2 TIMBRES JUNTOS")), tema::rot()), 1);
-    topo->addWidget(new Chave("synth.osc", q(t("OSC ANALÓGICO"))));
+    topo->addWidget(new controles::TextoLinha(q(t("CAMADAS: OSC + 2 TIMBRES JUNTOS")), tema::rot()), 1);
+    topo->addWidget(new controles::Chave("synth.osc", q(t("OSC ANALÓGICO"))));
     l->addLayout(topo);
     auto *a = new Camada(QStringLiteral("A"), nucleo::slotSynthA, "synth.la");
     a->setObjectName(QStringLiteral("camadaA"));
@@ -192,7 +193,7 @@ QWidget *camadasSynth() {
     b->setObjectName(QStringLiteral("camadaB"));
     l->addWidget(a);
     l->addWidget(b);
-    return new Painel(w);
+    return new controles::Painel(w);
 }
 
 QWidget *gradeKnobs(double minimo, double espaco, std::initializer_list<QWidget *> knobs) {
@@ -209,16 +210,17 @@ QWidget *painelOscilador() {
     l->setSpacing(8);
     auto *topo = new QWidget;
     auto *f = new ui::Fluxo(8, 4, topo);
-    f->addWidget(new TextoLinha(QStringLiteral("OSCILLATOR SHAPE"), tema::rot()));
-    f->addWidget(new Seletor("synth.wave", {"SAW", "SQR", "FM", "WAVE"}));
+    f->addWidget(new controles::TextoLinha(QStringLiteral("OSCILLATOR SHAPE"), tema::rot()));
+    f->addWidget(new controles::Seletor("synth.wave", {"SAW", "SQR", "FM", "WAVE"}));
     l->addWidget(topo);
-    l->addWidget(gradeKnobs(60, 6,
-                            {new KnobRotulado("synth.detune", QStringLiteral("DETUNE"), 32, tema::ciano),
-                             new KnobRotulado("synth.lforate", QStringLiteral("PITCH LFO"), 32, tema::ciano),
-                             new KnobRotulado("synth.lfodepth", QStringLiteral("LFO DEPTH"), 32, tema::ciano),
-                             new KnobRotulado("synth.shape", QStringLiteral("SHAPE MOD"), 32, tema::ciano),
-                             new KnobRotulado("synth.glide", QStringLiteral("GLIDE"), 32, tema::ciano)}));
-    return new Painel(w);
+    l->addWidget(
+        gradeKnobs(60, 6,
+                   {new controles::KnobRotulado("synth.detune", QStringLiteral("DETUNE"), 32, tema::ciano),
+                    new controles::KnobRotulado("synth.lforate", QStringLiteral("PITCH LFO"), 32, tema::ciano),
+                    new controles::KnobRotulado("synth.lfodepth", QStringLiteral("LFO DEPTH"), 32, tema::ciano),
+                    new controles::KnobRotulado("synth.shape", QStringLiteral("SHAPE MOD"), 32, tema::ciano),
+                    new controles::KnobRotulado("synth.glide", QStringLiteral("GLIDE"), 32, tema::ciano)}));
+    return new controles::Painel(w);
 }
 
 QWidget *painelFiltro() {
@@ -226,15 +228,16 @@ QWidget *painelFiltro() {
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(10);
-    l->addWidget(
-        coluna({new TextoLinha(QStringLiteral("FILTER TYPE"), tema::rot()),
-                new Seletor("synth.ftype", {"LP 24dB", "LP 12dB", "HP 24dB", "BP 12dB"}, {.vertical = true})}));
-    l->addWidget(coluna({new TextoLinha(QStringLiteral("CUTOFF"), tema::rot()),
-                         new Knob("synth.cutoff", 64, tema::ciano), new Valor("synth.cutoff", tema::texto, 11)}),
+    l->addWidget(coluna(
+        {new controles::TextoLinha(QStringLiteral("FILTER TYPE"), tema::rot()),
+         new controles::Seletor("synth.ftype", {"LP 24dB", "LP 12dB", "HP 24dB", "BP 12dB"}, {.vertical = true})}));
+    l->addWidget(coluna({new controles::TextoLinha(QStringLiteral("CUTOFF"), tema::rot()),
+                         new controles::Knob("synth.cutoff", 64, tema::ciano),
+                         new controles::Valor("synth.cutoff", tema::texto, 11)}),
                  1);
-    l->addWidget(coluna({new KnobRotulado("synth.res", QStringLiteral("RESONANCE"), 28, tema::ciano),
-                         new KnobRotulado("synth.drive", QStringLiteral("DRIVE"), 28, tema::vermelho)}));
-    return new Painel(w);
+    l->addWidget(coluna({new controles::KnobRotulado("synth.res", QStringLiteral("RESONANCE"), 28, tema::ciano),
+                         new controles::KnobRotulado("synth.drive", QStringLiteral("DRIVE"), 28, tema::vermelho)}));
+    return new controles::Painel(w);
 }
 
 QWidget *painelEnvelope() {
@@ -242,7 +245,7 @@ QWidget *painelEnvelope() {
     auto *l = ui::caixa<QVBoxLayout>(w, 6);
     auto *topo = new QHBoxLayout;
     topo->setSpacing(4);
-    topo->addWidget(new TextoLinha(QStringLiteral("AMP ENVELOPE (ADSR)"), tema::rot()), 1);
+    topo->addWidget(new controles::TextoLinha(QStringLiteral("AMP ENVELOPE (ADSR)"), tema::rot()), 1);
     knobComValor(*topo, QStringLiteral("VEL "), "synth.velsens", 28, tema::ambar, tema::ambar, 10);
     l->addLayout(topo);
     auto *caixa = new QWidget;
@@ -251,13 +254,14 @@ QWidget *painelEnvelope() {
     c->setSpacing(2);
     for (const auto &[chave, letra] :
          {std::pair{"synth.a", "A"}, std::pair{"synth.d", "D"}, std::pair{"synth.s", "S"}, std::pair{"synth.r", "R"}})
-        c->addWidget(coluna({new Valor(chave, tema::texto, 9.5), new BarraV(chave, tema::ciano, 10, 62),
-                             new TextoLinha(QString::fromLatin1(letra), tema::rot(), Qt::AlignCenter)},
-                            3),
-                     1);
-    c->addWidget(new KnobRotulado("synth.fenv", QStringLiteral("FLT ENV"), 28, tema::ambar), 1);
-    l->addWidget(new Painel(caixa, {0, 0, 0, 0}, tema::poco));
-    return new Painel(w);
+        c->addWidget(
+            coluna({new controles::Valor(chave, tema::texto, 9.5), new controles::BarraV(chave, tema::ciano, 10, 62),
+                    new controles::TextoLinha(QString::fromLatin1(letra), tema::rot(), Qt::AlignCenter)},
+                   3),
+            1);
+    c->addWidget(new controles::KnobRotulado("synth.fenv", QStringLiteral("FLT ENV"), 28, tema::ambar), 1);
+    l->addWidget(new controles::Painel(caixa, {0, 0, 0, 0}, tema::poco));
+    return new controles::Painel(w);
 }
 
 }  // namespace
@@ -333,34 +337,36 @@ Cartao *cartaoSynth(int numero) {
     v->addWidget(linhaForma());
     return new Cartao("synth", _num(numero) + QStringLiteral(" // SYNTH (ANALOG VIRTUAL & FM)"),
                       QStringLiteral("DUAL OSC"), false,
-                      {new LinhaDupla(new FaixaMotor("synth"), new Oled(visor), 5, 7, 430), new BotaoTimbre("synth"),
-                       camadasSynth(), painelOscilador(), new LinhaDupla(painelFiltro(), painelEnvelope(), 6, 6, 470)});
+                      {new LinhaDupla(new FaixaMotor("synth"), new controles::Oled(visor), 5, 7, 430),
+                       new timbres_motor::BotaoTimbre("synth"), camadasSynth(), painelOscilador(),
+                       new LinhaDupla(painelFiltro(), painelEnvelope(), 6, 6, 470)});
 }
 
 Cartao *cartaoSample(int numero) {
     auto *grupos = new QWidget;
     auto *c = new Celulas(200, 12, grupos);
-    c->addWidget(
-        new Grupo(QStringLiteral("FILTER TYPE"),
-                  new Seletor("sample.filter", {"OFF", "VELO LP", "STATIC LP"},
-                              {.cor = tema::ambarClaro, .corTextoAtivo = tema::textoAmbar, .expandir = true})));
-    c->addWidget(new Grupo(
+    c->addWidget(new controles::Grupo(
+        QStringLiteral("FILTER TYPE"),
+        new controles::Seletor("sample.filter", {"OFF", "VELO LP", "STATIC LP"},
+                               {.cor = tema::ambarClaro, .corTextoAtivo = tema::textoAmbar, .expandir = true})));
+    c->addWidget(new controles::Grupo(
         ui::tq("TIMBRE"),
-        new Seletor(
+        new controles::Seletor(
             "sample.tone", {"SOFT", "MID", "BRIGHT"},
             {.cor = tema::ambarClaro, .corTextoAtivo = tema::textoAmbar, .expandir = true, .deslocamento = -1})));
     const QRgb cor = tema::ambarClaro;
     return new Cartao(
         "sample", _num(numero) + QStringLiteral(" // SAMPLE SYNTH ENGINE"), QStringLiteral("IMPORT · SFZ · SF2"), false,
         {new LinhaDupla(new FaixaMotor("sample"), new OledSlot(nucleo::slotSample, tema::ambarClaro), 4, 8, 430),
-         new Painel(grupos),
-         new Painel(gradeKnobs(78, 6,
-                               {new KnobRotulado("sample.cutoff", QStringLiteral("CUTOFF"), 32, cor),
-                                new KnobRotulado("sample.vibrato", QStringLiteral("VIBRATO AMT"), 32, cor),
-                                new KnobRotulado("sample.veltrack", QStringLiteral("VEL TRACK"), 32, cor),
-                                new KnobRotulado("sample.offset", QStringLiteral("START OFFSET"), 32, cor),
-                                new KnobRotulado("sample.release", QStringLiteral("SAMPLE REL"), 32, cor),
-                                new KnobRotulado("sample.detune", QStringLiteral("DETUNE"), 32, cor)}))});
+         new controles::Painel(grupos),
+         new controles::Painel(
+             gradeKnobs(78, 6,
+                        {new controles::KnobRotulado("sample.cutoff", QStringLiteral("CUTOFF"), 32, cor),
+                         new controles::KnobRotulado("sample.vibrato", QStringLiteral("VIBRATO AMT"), 32, cor),
+                         new controles::KnobRotulado("sample.veltrack", QStringLiteral("VEL TRACK"), 32, cor),
+                         new controles::KnobRotulado("sample.offset", QStringLiteral("START OFFSET"), 32, cor),
+                         new controles::KnobRotulado("sample.release", QStringLiteral("SAMPLE REL"), 32, cor),
+                         new controles::KnobRotulado("sample.detune", QStringLiteral("DETUNE"), 32, cor)}))});
 }
 
 }  // namespace palco

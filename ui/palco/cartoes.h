@@ -7,9 +7,12 @@
 #include "nucleo/base/tarefa.h"
 #include "ui/base/transicao.h"
 
-class KnobRotulado;
 class QLabel;
+
+namespace controles {
+class KnobRotulado;
 class TextoLinha;
+}  // namespace controles
 
 namespace palco {
 
@@ -52,11 +55,11 @@ class KnobTampa final : public QWidget {
 
 public:
     explicit KnobTampa(QWidget *parent = nullptr);
-    KnobRotulado *knob() const { return knob_; }
+    controles::KnobRotulado *knob() const { return knob_; }
 
 private:
     void refazer();
-    KnobRotulado *knob_ = nullptr;
+    controles::KnobRotulado *knob_ = nullptr;
     int posicao_ = -1;
 };
 
@@ -72,7 +75,7 @@ public:
     // On the card of a narrow window the bars only open the dialog.
     bool abreDialogo() const { return abreDialogo_; }
     QWidget *barra(int i) const { return barras_[std::size_t(i)]; }
-    TextoLinha *valor(int i) const { return valores_[std::size_t(i)]; }
+    controles::TextoLinha *valor(int i) const { return valores_[std::size_t(i)]; }
 
 protected:
     void resizeEvent(QResizeEvent *evento) override;
@@ -86,7 +89,7 @@ private:
     bool abreDialogo_ = false;
     std::array<QWidget *, 9> colunas_{};
     std::array<QWidget *, 9> barras_{};
-    std::array<TextoLinha *, 9> valores_{};
+    std::array<controles::TextoLinha *, 9> valores_{};
     QWidget *aviso_ = nullptr;
 };
 

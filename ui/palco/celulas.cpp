@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace palco {
+
 GradeCelulas gradeCelulas(double largura, int n, double minimo, double espaco) {
     if (n < 1) return {1, 0, std::max(0.0, largura)};
     int colunas = std::clamp(int(std::floor(largura / (minimo + espaco))), 1, n);
@@ -42,3 +44,5 @@ int Celulas::arranjar(const QRect &r, bool aplicar) const {
     const QMargins m = contentsMargins();
     return int(std::ceil(y - area.y())) + m.top() + m.bottom();
 }
+
+}  // namespace palco

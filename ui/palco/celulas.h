@@ -3,6 +3,8 @@
 // rows balanced, every cell exactly as wide as the others.
 #include "ui/base/arranjo.h"
 
+namespace palco {
+
 // The grid rule for width largura, n children, minimum cell width minimo and gap.
 struct GradeCelulas {
     int colunas, linhas;
@@ -24,3 +26,5 @@ private:
 
     double minimo_, espaco_;
 };
+
+}  // namespace palco

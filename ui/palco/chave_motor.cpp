@@ -18,8 +18,8 @@ ChaveMotor::ChaveMotor(const std::string &motor, bool destaque, QWidget *parent)
     : QWidget(parent),
       chave_(motor + ".on"),
       cor_(destaque ? tema::ciano : tema::motores[std::size_t(indiceMotor(motor))].cor),
-      led_(new Led(cor_, false)),
-      texto_(new TextoLinha({}, tema::mono(9.5, {.peso = 700}))) {
+      led_(new controles::Led(cor_, false)),
+      texto_(new controles::TextoLinha({}, tema::mono(9.5, {.peso = 700}))) {
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(7, 4, 7, 4);
     l->setSpacing(6);

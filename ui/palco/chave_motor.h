@@ -3,8 +3,10 @@
 #include <QWidget>
 #include <string>
 
+namespace controles {
 class Led;
 class TextoLinha;
+}  // namespace controles
 
 namespace palco {
 
@@ -14,8 +16,8 @@ class ChaveMotor final : public QWidget {
 
 public:
     ChaveMotor(const std::string &motor, bool destaque, QWidget *parent = nullptr);
-    Led *led() const { return led_; }
-    TextoLinha *texto() const { return texto_; }
+    controles::Led *led() const { return led_; }
+    controles::TextoLinha *texto() const { return texto_; }
 
 protected:
     void paintEvent(QPaintEvent *evento) override;
@@ -23,8 +25,8 @@ protected:
 private:
     std::string chave_;
     QRgb cor_;
-    Led *led_;
-    TextoLinha *texto_;
+    controles::Led *led_;
+    controles::TextoLinha *texto_;
 };
 
 }  // namespace palco

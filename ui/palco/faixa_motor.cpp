@@ -22,19 +22,19 @@ FaixaMotor::FaixaMotor(const std::string &motor, QWidget *parent) : QWidget(pare
     const tema::Motor &m = tema::motores[std::size_t(indiceMotor(motor))];
     auto *caixaEsquerda = new QWidget;
     auto *esquerda = ui::caixa<QVBoxLayout>(caixaEsquerda, 2);
-    esquerda->addWidget(new TextoLinha(QStringLiteral("LEVEL"), tema::rot()));
-    esquerda->addWidget(new Knob(motor + ".level", 48, m.cor), 0, Qt::AlignLeft);
-    esquerda->addWidget(new Valor(motor + ".level", tema::texto, 11, Qt::AlignLeft | Qt::AlignVCenter));
+    esquerda->addWidget(new controles::TextoLinha(QStringLiteral("LEVEL"), tema::rot()));
+    esquerda->addWidget(new controles::Knob(motor + ".level", 48, m.cor), 0, Qt::AlignLeft);
+    esquerda->addWidget(new controles::Valor(motor + ".level", tema::texto, 11, Qt::AlignLeft | Qt::AlignVCenter));
 
     auto *caixaDireita = new QWidget;
     auto *direita = ui::caixa<QVBoxLayout>(caixaDireita, 4);
-    direita->addWidget(new Passo(motor + ".oct", mutado), 0, Qt::AlignRight);
-    direita->addWidget(new Passo(motor + ".bend", mutado), 0, Qt::AlignRight);
+    direita->addWidget(new controles::Passo(motor + ".oct", mutado), 0, Qt::AlignRight);
+    direita->addWidget(new controles::Passo(motor + ".bend", mutado), 0, Qt::AlignRight);
     auto *zonas = new QHBoxLayout;
     zonas->setSpacing(2);
-    zonas->addWidget(new TextoLinha(QStringLiteral("ZONE "), tema::rot()));
+    zonas->addWidget(new controles::TextoLinha(QStringLiteral("ZONE "), tema::rot()));
     for (const auto &[sufixo, rotulo] : {std::pair{".zlo", "LO"}, std::pair{".zmid", "MID"}, std::pair{".zhi", "HI"}})
-        zonas->addWidget(new Chave(motor + sufixo, QString::fromLatin1(rotulo), m.cor, m.textoSobre, true));
+        zonas->addWidget(new controles::Chave(motor + sufixo, QString::fromLatin1(rotulo), m.cor, m.textoSobre, true));
     direita->addLayout(zonas);
 
     // Side by side only where both keep their size; in a narrower strip the
@@ -46,7 +46,7 @@ FaixaMotor::FaixaMotor(const std::string &motor, QWidget *parent) : QWidget(pare
 
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new Painel(linha, {8, 8, 8, 8}, tema::elevado));
+    l->addWidget(new controles::Painel(linha, {8, 8, 8, 8}, tema::elevado));
 }
 
 }  // namespace palco

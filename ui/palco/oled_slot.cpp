@@ -36,22 +36,22 @@ OledSlot::OledSlot(int slot, QRgb acento, QWidget *parent)
     : QWidget(parent),
       slot_(slot),
       acento_(acento),
-      fonte_(new TextoLinha({}, tema::rot(acento))),
-      nome_(new TextoLinha({}, tema::mono(19, {.cor = acento, .peso = 700}))),
-      erro_(new Linhas({}, tema::mono(9.5, {.cor = tema::vermelhoErro}), 2)),
-      carregando_(new TextoLinha({}, tema::rot(tema::textoSecundario))),
-      progresso_(new Barra(0, acento, 5)),
-      detalhe_(new TextoLinha({}, tema::rot(tema::textoSecundario))),
+      fonte_(new controles::TextoLinha({}, tema::rot(acento))),
+      nome_(new controles::TextoLinha({}, tema::mono(19, {.cor = acento, .peso = 700}))),
+      erro_(new controles::Linhas({}, tema::mono(9.5, {.cor = tema::vermelhoErro}), 2)),
+      carregando_(new controles::TextoLinha({}, tema::rot(tema::textoSecundario))),
+      progresso_(new controles::Barra(0, acento, 5)),
+      detalhe_(new controles::TextoLinha({}, tema::rot(tema::textoSecundario))),
       blocoMemoria_(new QWidget),
-      memoria_(new TextoLinha({}, tema::mono(9.5, {.cor = tema::texto}), Qt::AlignRight | Qt::AlignVCenter)),
-      barraMemoria_(new Barra(0, acento, 5)) {
+      memoria_(new controles::TextoLinha({}, tema::mono(9.5, {.cor = tema::texto}), Qt::AlignRight | Qt::AlignVCenter)),
+      barraMemoria_(new controles::Barra(0, acento, 5)) {
     auto *conteudo = new QWidget;
     auto *coluna = new QVBoxLayout(conteudo);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(2);
     auto *topo = new QHBoxLayout;
     topo->addWidget(fonte_, 1);
-    topo->addWidget(new TextoLinha(q(t("TROCAR ▾")), tema::rot(tema::ambar)));
+    topo->addWidget(new controles::TextoLinha(q(t("TROCAR ▾")), tema::rot(tema::ambar)));
     coluna->addLayout(topo);
     coluna->addWidget(nome_);
     coluna->addWidget(erro_);
@@ -59,7 +59,7 @@ OledSlot::OledSlot(int slot, QRgb acento, QWidget *parent)
     memoria->setContentsMargins(0, 4, 0, 0);
     memoria->setSpacing(3);
     auto *linhaMemoria = new QHBoxLayout;
-    linhaMemoria->addWidget(new TextoLinha(QStringLiteral("SAMPLE RAM"), tema::rot()));
+    linhaMemoria->addWidget(new controles::TextoLinha(QStringLiteral("SAMPLE RAM"), tema::rot()));
     linhaMemoria->addWidget(memoria_, 1);
     memoria->addLayout(linhaMemoria);
     memoria->addWidget(barraMemoria_);
@@ -86,7 +86,7 @@ OledSlot::OledSlot(int slot, QRgb acento, QWidget *parent)
 
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new Oled(conteudo));
+    l->addWidget(new controles::Oled(conteudo));
     setCursor(Qt::PointingHandCursor);
     auto *g = new ui::Gestos(this);
     g->aoTocar = [this] { seletor_instrumento::escolherInstrumento(this, slot_); };

@@ -2,10 +2,13 @@
 #include <QRgb>
 #include <QWidget>
 
+class QStackedLayout;
+
+namespace controles {
 class Barra;
 class Linhas;
-class QStackedLayout;
 class TextoLinha;
+}  // namespace controles
 
 namespace palco {
 
@@ -17,14 +20,14 @@ class OledSlot final : public QWidget {
 public:
     OledSlot(int slot, QRgb acento, QWidget *parent = nullptr);
 
-    TextoLinha *fonte() const { return fonte_; }
-    TextoLinha *nome() const { return nome_; }
-    Linhas *erro() const { return erro_; }
-    TextoLinha *carregando() const { return carregando_; }
-    Barra *progresso() const { return progresso_; }
-    TextoLinha *detalhe() const { return detalhe_; }
-    TextoLinha *memoria() const { return memoria_; }
-    Barra *barraMemoria() const { return barraMemoria_; }
+    controles::TextoLinha *fonte() const { return fonte_; }
+    controles::TextoLinha *nome() const { return nome_; }
+    controles::Linhas *erro() const { return erro_; }
+    controles::TextoLinha *carregando() const { return carregando_; }
+    controles::Barra *progresso() const { return progresso_; }
+    controles::TextoLinha *detalhe() const { return detalhe_; }
+    controles::TextoLinha *memoria() const { return memoria_; }
+    controles::Barra *barraMemoria() const { return barraMemoria_; }
     QWidget *blocoMemoria() const { return blocoMemoria_; }
 
 private:
@@ -33,16 +36,16 @@ private:
 
     int slot_;
     QRgb acento_;
-    TextoLinha *fonte_, *nome_;
-    Linhas *erro_;
-    TextoLinha *carregando_;
-    Barra *progresso_;
-    TextoLinha *detalhe_;
+    controles::TextoLinha *fonte_, *nome_;
+    controles::Linhas *erro_;
+    controles::TextoLinha *carregando_;
+    controles::Barra *progresso_;
+    controles::TextoLinha *detalhe_;
     QWidget *lugarDoEstado_;
     QStackedLayout *estados_;  // 0 loading, 1 loaded (or empty)
     QWidget *blocoMemoria_;
-    TextoLinha *memoria_;
-    Barra *barraMemoria_;
+    controles::TextoLinha *memoria_;
+    controles::Barra *barraMemoria_;
 };
 
 }  // namespace palco

@@ -31,11 +31,11 @@ QWidget *linha(std::initializer_list<QWidget *> filhos, int espaco) {
     return caixaDe<QHBoxLayout>(filhos, espaco, 1, Qt::AlignTop);
 }
 
-Valor *knobComValor(QBoxLayout &linha, const QString &legenda, const std::string &chave, double diametro, QRgb cor,
-                    QRgb corValor, double tamanhoValor) {
-    auto *valor = new Valor(chave, corValor, tamanhoValor);
-    linha.addWidget(new TextoLinha(legenda, tema::rot()));
-    linha.addWidget(new Knob(chave, diametro, cor));
+controles::Valor *knobComValor(QBoxLayout &linha, const QString &legenda, const std::string &chave, double diametro,
+                               QRgb cor, QRgb corValor, double tamanhoValor) {
+    auto *valor = new controles::Valor(chave, corValor, tamanhoValor);
+    linha.addWidget(new controles::TextoLinha(legenda, tema::rot()));
+    linha.addWidget(new controles::Knob(chave, diametro, cor));
     linha.addWidget(valor);
     return valor;
 }

@@ -11,7 +11,10 @@
 #include "ui/tema/tema.h"
 
 class QBoxLayout;
+
+namespace controles {
 class Valor;
+}
 
 namespace palco {
 
@@ -29,7 +32,7 @@ QWidget *coluna(std::initializer_list<QWidget *> filhos, int espaco = 4);
 QWidget *linha(std::initializer_list<QWidget *> filhos, int espaco = 4);
 
 // A caption, the knob of a key and its value text, added to a row ("DRIVE ◯ +4.0dB").
-Valor *knobComValor(QBoxLayout &linha, const QString &legenda, const std::string &chave, double diametro, QRgb cor,
-                    QRgb corValor, double tamanhoValor);
+controles::Valor *knobComValor(QBoxLayout &linha, const QString &legenda, const std::string &chave, double diametro,
+                               QRgb cor, QRgb corValor, double tamanhoValor);
 
 }  // namespace palco

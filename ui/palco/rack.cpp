@@ -93,8 +93,8 @@ protected:
     }
 };
 
-KnobRotulado *knob(const char *chave, const char *legenda, double diametro, QRgb cor = tema::ciano) {
-    return new KnobRotulado(chave, QString::fromUtf8(legenda), diametro, cor);
+controles::KnobRotulado *knob(const char *chave, const char *legenda, double diametro, QRgb cor = tema::ciano) {
+    return new controles::KnobRotulado(chave, QString::fromUtf8(legenda), diametro, cor);
 }
 
 // A module panel: its title and on switch, then its children 6 apart.
@@ -105,29 +105,30 @@ QWidget *modulo(const QString &titulo, const std::string &chaveOn, QRgb cor, QRg
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
     auto *topo = new QHBoxLayout;
-    topo->addWidget(new TextoLinha(titulo, tema::mono(10, {.peso = 700})), 1);
-    topo->addWidget(new Chave(chaveOn, QStringLiteral("ON"), cor, corTexto));
+    topo->addWidget(new controles::TextoLinha(titulo, tema::mono(10, {.peso = 700})), 1);
+    topo->addWidget(new controles::Chave(chaveOn, QStringLiteral("ON"), cor, corTexto));
     l->addLayout(topo);
     for (QWidget *f : filhos) l->addWidget(f);
     l->addStretch(1);
-    return new Painel(w);
+    return new controles::Painel(w);
 }
 
 }  // namespace
 
 RackFx::RackFx(QWidget *parent)
     : QWidget(parent),
-      roteamento_(new Linhas({}, tema::rot(), 2)),
-      clip_(new Led(tema::vermelhoErro, false, 10)),
+      roteamento_(new controles::Linhas({}, tema::rot(), 2)),
+      clip_(new controles::Led(tema::vermelhoErro, false, 10)),
       reducao_(new BarraGr),
-      tap_(new Botao({}, false, [] { baterTempo(); })),
-      chorale_(new Botao({}, false, [] { ui::estado().alternar("rev.chorale"); })) {
+      tap_(new controles::Botao({}, false, [] { baterTempo(); })),
+      chorale_(new controles::Botao({}, false, [] { ui::estado().alternar("rev.chorale"); })) {
     nucleo::Estado &e = ui::estado();
 
     auto *cabecalho = new QWidget;
     auto *fluxo = new ui::Fluxo(16, 4, cabecalho);
     fluxo->setContentsMargins(10, 8, 10, 8);
-    fluxo->addWidget(new TextoLinha(QStringLiteral("MASTER FX PROCESSOR BUS"), tema::mono(11, {.peso = 700})));
+    fluxo->addWidget(
+        new controles::TextoLinha(QStringLiteral("MASTER FX PROCESSOR BUS"), tema::mono(11, {.peso = 700})));
     fluxo->addWidget(roteamento_);
     const auto refazerRota = [this, &e] { roteamento_->definirTexto(q(linhaRoteamento(e))); };
     refazerRota();
@@ -139,9 +140,9 @@ RackFx::RackFx(QWidget *parent)
     gradeTipos->setContentsMargins(0, 0, 0, 0);
     gradeTipos->setSpacing(2);
     for (int i = 0; i < int(nomesTiposFx1.size()); ++i) {
-        auto *b = new Botao(
+        auto *b = new controles::Botao(
             QString::fromLatin1(nomesTiposFx1[std::size_t(i)]), false, [i] { ui::estado().set("fx1.type", i); },
-            Botao::Opcoes{.centrado = true});
+            controles::Botao::Opcoes{.centrado = true});
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         gradeTipos->addWidget(b, i / 3, i % 3);
         tiposFx1_.push_back(b);
@@ -166,9 +167,11 @@ RackFx::RackFx(QWidget *parent)
     auto *a = new QHBoxLayout(amp);
     a->setContentsMargins(6, 6, 6, 6);
     a->setSpacing(8);
-    a->addWidget(new Knob("amp.drive", 28, tema::vermelho));
-    a->addWidget(coluna({new TextoLinha(QStringLiteral("DRIVE"), tema::rot()), new Valor("amp.drive")}, 3), 1);
-    a->addWidget(coluna({new TextoLinha(QStringLiteral("CLIP"), tema::rot()), clip_}, 3));
+    a->addWidget(new controles::Knob("amp.drive", 28, tema::vermelho));
+    a->addWidget(
+        coluna({new controles::TextoLinha(QStringLiteral("DRIVE"), tema::rot()), new controles::Valor("amp.drive")}, 3),
+        1);
+    a->addWidget(coluna({new controles::TextoLinha(QStringLiteral("CLIP"), tema::rot()), clip_}, 3));
     ui::ligar(clip_, {&ui::motor().ticks()},
               [this] { clip_->definir(tema::vermelhoErro, ui::motor().medidores().clip); });
 
@@ -178,13 +181,13 @@ RackFx::RackFx(QWidget *parent)
     g->setContentsMargins(6, 6, 6, 6);
     g->setSpacing(4);
     auto *escala = new QHBoxLayout;
-    escala->addWidget(new TextoLinha(QStringLiteral("GR (dB)"), tema::rot()), 1);
-    escala->addWidget(new TextoLinha(QStringLiteral("-12   -8   -4   -2   0"), tema::rot()));
+    escala->addWidget(new controles::TextoLinha(QStringLiteral("GR (dB)"), tema::rot()), 1);
+    escala->addWidget(new controles::TextoLinha(QStringLiteral("-12   -8   -4   -2   0"), tema::rot()));
     g->addLayout(escala);
     g->addWidget(reducao_);
 
     // REVERB: a type resets the decay to its own.
-    auto *tipoReverb = new Seletor(
+    auto *tipoReverb = new controles::Seletor(
         "rev.type", {"BOOTH", "ROOM", "HALL", "CATH"},
         {.expandir = true, .aoEscolher = [](int i) { ui::estado().set("rev.decay", decaimentoReverb(i)); }});
     tipoReverb->setObjectName(QStringLiteral("tipoReverb"));
@@ -210,15 +213,16 @@ RackFx::RackFx(QWidget *parent)
                {tipos, linha({knob("fx1.rate", "RATE", 32), knob("fx1.amount", "AMOUNT", 32)})}),
         modulo(
             QStringLiteral("FX 2 // DELAY"), "fx2.on", tema::ciano, tema::textoCiano,
-            {linha({new Chave("fx2.tape", QStringLiteral("ANALOG TAPE"), tema::ciano, tema::textoCiano, true),
-                    new Chave("fx2.ping", QStringLiteral("PING-PONG"), tema::ciano, tema::textoCiano, true)}),
+            {linha(
+                 {new controles::Chave("fx2.tape", QStringLiteral("ANALOG TAPE"), tema::ciano, tema::textoCiano, true),
+                  new controles::Chave("fx2.ping", QStringLiteral("PING-PONG"), tema::ciano, tema::textoCiano, true)}),
              linha({knob("fx2.time", "TEMPO", 32), knob("fx2.fb", "FEEDBK", 32), knob("fx2.mix", "MIX", 32)}), tap_}),
         modulo(
             QStringLiteral("AMP SIM & EQ"), "amp.on", tema::vermelho, tema::textoVermelho,
-            {new Painel(amp, {0, 0, 0, 0}, tema::poco),
+            {new controles::Painel(amp, {0, 0, 0, 0}, tema::poco),
              linha({knob("amp.bass", "BASS", 28), knob("amp.mid", "MID 1.8k", 28), knob("amp.treble", "TREBLE", 28)})}),
         modulo(QStringLiteral("COMPRESSOR"), "comp.on", tema::ambar, tema::textoAmbar,
-               {new Painel(gr, {0, 0, 0, 0}, tema::poco),
+               {new controles::Painel(gr, {0, 0, 0, 0}, tema::poco),
                 linha({knob("comp.thr", "THRESHOLD", 32), knob("comp.ratio", "RATIO", 32)})}),
         modulo(QStringLiteral("REVERB"), "rev.on", tema::ciano, tema::textoCiano,
                {tipoReverb, linha({knob("rev.decay", "DECAY", 32), knob("rev.mix", "WET / DRY", 32)}), chorale_}),
@@ -234,7 +238,7 @@ RackFx::RackFx(QWidget *parent)
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);
-    l->addWidget(new Painel(cabecalho, {0, 0, 0, 0}, tema::visor));
+    l->addWidget(new controles::Painel(cabecalho, {0, 0, 0, 0}, tema::visor));
     l->addWidget(grade);
 }
 

@@ -5,10 +5,11 @@
 #include <array>
 #include <vector>
 
+namespace controles {
 class Botao;
 class Led;
-
 class Linhas;
+}  // namespace controles
 
 namespace palco {
 
@@ -20,21 +21,21 @@ public:
 
     const std::vector<QWidget *> &modulos() const { return modulos_; }
     int colunas() const;
-    Linhas *roteamento() const { return roteamento_; }
-    Led *clip() const { return clip_; }
+    controles::Linhas *roteamento() const { return roteamento_; }
+    controles::Led *clip() const { return clip_; }
     QWidget *reducao() const { return reducao_; }
-    Botao *tap() const { return tap_; }
-    Botao *chorale() const { return chorale_; }
-    const std::vector<Botao *> &tiposFx1() const { return tiposFx1_; }
+    controles::Botao *tap() const { return tap_; }
+    controles::Botao *chorale() const { return chorale_; }
+    const std::vector<controles::Botao *> &tiposFx1() const { return tiposFx1_; }
 
 private:
     std::vector<QWidget *> modulos_;
-    Linhas *roteamento_;
-    Led *clip_;
+    controles::Linhas *roteamento_;
+    controles::Led *clip_;
     QWidget *reducao_;
-    Botao *tap_;
-    Botao *chorale_;
-    std::vector<Botao *> tiposFx1_;
+    controles::Botao *tap_;
+    controles::Botao *chorale_;
+    std::vector<controles::Botao *> tiposFx1_;
 };
 
 }  // namespace palco

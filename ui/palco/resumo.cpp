@@ -112,9 +112,10 @@ void Parafuso::paintEvent(QPaintEvent *) {
 // ---- Key zones ----
 
 BarraZonas::BarraZonas(QWidget *parent)
-    : QWidget(parent), split_(new TextoLinha({}, tema::rot(tema::ambar), Qt::AlignRight | Qt::AlignVCenter)) {
+    : QWidget(parent),
+      split_(new controles::TextoLinha({}, tema::rot(tema::ambar), Qt::AlignRight | Qt::AlignVCenter)) {
     auto *topo = linha();
-    topo->addWidget(new TextoLinha(QStringLiteral("KEY ZONE SPLIT"), tema::rot()), 1);
+    topo->addWidget(new controles::TextoLinha(QStringLiteral("KEY ZONE SPLIT"), tema::rot()), 1);
     topo->addWidget(split_);
     auto *coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(10, 6, 10, 6);
@@ -188,20 +189,20 @@ void BarraZonas::paintEvent(QPaintEvent *) {
 Resumo::Resumo(QWidget *parent)
     : QWidget(parent),
       titulo_(new QWidget),
-      status_(new TextoLinha({}, tema::rot())),
+      status_(new controles::TextoLinha({}, tema::rot())),
       zonas_(new BarraZonas),
-      roda_(new TextoLinha({}, tema::mono(11, {.cor = tema::cianoClaro}))),
-      marcaRoda_(new TextoLinha({}, tema::mono(9, {.cor = tema::ambar, .peso = 700}))),
-      ledTransicao_(new Led(tema::ciano, false, 10)),
-      transicao_(new TextoLinha({}, tema::mono(11, {.cor = tema::cianoClaro}))),
-      notas_(new Botao({}, false)) {
+      roda_(new controles::TextoLinha({}, tema::mono(11, {.cor = tema::cianoClaro}))),
+      marcaRoda_(new controles::TextoLinha({}, tema::mono(9, {.cor = tema::ambar, .peso = 700}))),
+      ledTransicao_(new controles::Led(tema::ciano, false, 10)),
+      transicao_(new controles::TextoLinha({}, tema::mono(11, {.cor = tema::cianoClaro}))),
+      notas_(new controles::Botao({}, false)) {
     nucleo::Estado &e = ui::estado();
 
     auto *marca = linha(2);
     marca->addWidget(new Parafuso);
     marca->addWidget(new Parafuso);
     marca->addSpacing(6);
-    marca->addWidget(new Marca(14, 0.08));
+    marca->addWidget(new controles::Marca(14, 0.08));
     marca->addWidget(new SeloPro);
     marca->addStretch(1);
     auto *t1 = new QVBoxLayout(titulo_);
@@ -222,7 +223,7 @@ Resumo::Resumo(QWidget *parent)
     r->setContentsMargins(0, 0, 0, 0);
     r->setSpacing(2);
     auto *r1 = linha(6);
-    r1->addWidget(new TextoLinha(QStringLiteral("WHEEL MORPH"), tema::rot()), 1);
+    r1->addWidget(new controles::TextoLinha(QStringLiteral("WHEEL MORPH"), tema::rot()), 1);
     r1->addWidget(marcaRoda_);
     r->addLayout(r1);
     r->addWidget(roda_);
@@ -238,7 +239,7 @@ Resumo::Resumo(QWidget *parent)
     tr->setSpacing(2);
     auto *tr1 = linha(6);
     tr1->addWidget(ledTransicao_);
-    tr1->addWidget(new TextoLinha(QStringLiteral("TRANSITION BUFFER"), tema::rot()), 1);
+    tr1->addWidget(new controles::TextoLinha(QStringLiteral("TRANSITION BUFFER"), tema::rot()), 1);
     tr->addLayout(tr1);
     tr->addWidget(transicao_);
     pecaTransicao_ = new Peca(transicao, [&e] { e.cfg.definirBool("seamless", !e.cfg.booleano("seamless")); });
@@ -251,7 +252,7 @@ Resumo::Resumo(QWidget *parent)
     refazerTransicao();
     ui::ligar(transicao_, {&e.contadorCfg}, refazerTransicao);
 
-    notas_->definirAcao([this, &e] { dialogoNotas(this, e.presetAtual.valor()); });
+    notas_->definirAcao([this, &e] { programas::dialogoNotas(this, e.presetAtual.valor()); });
     notas_->setObjectName(QStringLiteral("notas"));
     const auto refazerNotas = [this, &e] {
         const nucleo::Preset *p = e.preset(e.presetAtual.valor());
@@ -352,15 +353,15 @@ NotasPalco::NotasPalco(QWidget *parent)
     auto *l = new QHBoxLayout(conteudo);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(12);
-    l->addWidget(new TextoLinha(q(t("NOTAS")), tema::rot(tema::ambar)), 0, Qt::AlignTop);
+    l->addWidget(new controles::TextoLinha(q(t("NOTAS")), tema::rot(tema::ambar)), 0, Qt::AlignTop);
     l->addWidget(texto_, 1);
     auto *fora = new QVBoxLayout(this);
     fora->setContentsMargins(margem, margem, margem, 0);
-    fora->addWidget(new Oled(conteudo));
+    fora->addWidget(new controles::Oled(conteudo));
     setCursor(Qt::PointingHandCursor);
     nucleo::Estado &e = ui::estado();
     auto *g = new ui::Gestos(this);
-    g->aoTocar = [this, &e] { dialogoNotas(this, e.presetAtual.valor()); };
+    g->aoTocar = [this, &e] { programas::dialogoNotas(this, e.presetAtual.valor()); };
     const auto refazer = [this, &e] {
         const nucleo::Preset *p = e.preset(e.presetAtual.valor());
         const bool mostrar = p && !p->notas.empty();

@@ -6,10 +6,13 @@
 
 #include "ui/palco/regras.h"
 
+class QLabel;
+
+namespace controles {
 class Botao;
 class Led;
-class QLabel;
 class TextoLinha;
+}  // namespace controles
 
 namespace palco {
 
@@ -30,13 +33,13 @@ public:
     explicit BarraZonas(QWidget *parent = nullptr);
     // The bar's three zones, in this widget's coordinates.
     std::array<QRectF, 3> zonas() const;
-    TextoLinha *split() const { return split_; }
+    controles::TextoLinha *split() const { return split_; }
 
 protected:
     void paintEvent(QPaintEvent *evento) override;
 
 private:
-    TextoLinha *split_;
+    controles::TextoLinha *split_;
 };
 
 class Resumo final : public QWidget {
@@ -46,14 +49,14 @@ public:
     explicit Resumo(QWidget *parent = nullptr);
 
     FormaResumo forma() const { return forma_; }
-    TextoLinha *status() const { return status_; }
-    TextoLinha *roda() const { return roda_; }
+    controles::TextoLinha *status() const { return status_; }
+    controles::TextoLinha *roda() const { return roda_; }
     QWidget *pecaRoda() const { return pecaRoda_; }
     QWidget *pecaTransicao() const { return pecaTransicao_; }
-    TextoLinha *marcaRoda() const { return marcaRoda_; }
-    TextoLinha *transicao() const { return transicao_; }
-    Led *ledTransicao() const { return ledTransicao_; }
-    Botao *notas() const { return notas_; }
+    controles::TextoLinha *marcaRoda() const { return marcaRoda_; }
+    controles::TextoLinha *transicao() const { return transicao_; }
+    controles::Led *ledTransicao() const { return ledTransicao_; }
+    controles::Botao *notas() const { return notas_; }
     BarraZonas *zonas() const { return zonas_; }
 
 protected:
@@ -67,13 +70,13 @@ private:
     FormaResumo forma_ = FormaResumo::umaLinha;
     bool arranjado_ = false;
     QWidget *titulo_;
-    TextoLinha *status_;
+    controles::TextoLinha *status_;
     BarraZonas *zonas_;
     QWidget *pecaZonas_, *pecaRoda_, *pecaTransicao_;
-    TextoLinha *roda_, *marcaRoda_;
-    Led *ledTransicao_;
-    TextoLinha *transicao_;
-    Botao *notas_;
+    controles::TextoLinha *roda_, *marcaRoda_;
+    controles::Led *ledTransicao_;
+    controles::TextoLinha *transicao_;
+    controles::Botao *notas_;
 };
 
 // The notes of the current program in large type, when there are any.

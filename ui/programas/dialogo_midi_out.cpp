@@ -22,6 +22,8 @@
 #include "ui/programas/dialogos.h"
 #include "ui/programas/linhas_midi_out.h"
 
+namespace programas {
+
 namespace {
 
 using nucleo::idioma::t;
@@ -103,7 +105,8 @@ private:
         const char *rotulos[] = {"CANAL", "PROGRAMA", "BANCO MSB", "LSB"};
         for (int i = 0; i < 4; ++i) {
             if (!legendas_[i])
-                legendas_[i] = new TextoLinha(i == 3 ? QStringLiteral("LSB") : q(t(rotulos[i])), tema::rot());
+                legendas_[i] =
+                    new controles::TextoLinha(i == 3 ? QStringLiteral("LSB") : q(t(rotulos[i])), tema::rot());
             grade_->addWidget(legendas_[i], 0, i);
         }
         for (int r = 0; r < quantas(); ++r) {
@@ -118,7 +121,7 @@ private:
     static constexpr int larguras[4] = {62, 84, 84, 62};
     QGridLayout *grade_;
     std::vector<Linha> linhas_;
-    std::array<TextoLinha *, 4> legendas_{};
+    std::array<controles::TextoLinha *, 4> legendas_{};
     ui::BotaoTexto *mais_;
 };
 
@@ -182,8 +185,10 @@ nucleo::Tarefa<void> dialogoMidiOut(QWidget *contexto, std::string id) {
     const std::vector<nucleo::MensagemMidi> mensagens = lerLinhas(*lidas);
     estado.definirMidiOut(id, mensagens);
     if (mensagens.empty())
-        aviso(abridor, q(t("MIDI OUT de \"{0}\" apagado.", {nome})));
+        controles::aviso(abridor, q(t("MIDI OUT de \"{0}\" apagado.", {nome})));
     else
-        aviso(abridor, q(t("MIDI OUT de \"{0}\" salvo ({1} mensagem{2}).",
-                           {nome, mensagens.size(), mensagens.size() == 1 ? "" : "s"})));
+        controles::aviso(abridor, q(t("MIDI OUT de \"{0}\" salvo ({1} mensagem{2}).",
+                                      {nome, mensagens.size(), mensagens.size() == 1 ? "" : "s"})));
 }
+
+}  // namespace programas

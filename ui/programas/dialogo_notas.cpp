@@ -11,6 +11,8 @@
 #include "ui/base/texto.h"
 #include "ui/programas/dialogos.h"
 
+namespace programas {
+
 namespace {
 
 using nucleo::idioma::t;
@@ -59,3 +61,5 @@ nucleo::Tarefa<void> dialogoNotas(QWidget *contexto, std::string id) {
     // Notes are kept even when the screen that asked has gone meanwhile.
     if (r == salvar || r == apagar) estado.definirNotas(id, r == salvar ? texto.toStdString() : std::string());
 }
+
+}  // namespace programas

@@ -17,6 +17,8 @@
 #include "ui/programas/dialogos.h"
 #include "ui/tema/tema.h"
 
+namespace programas {
+
 namespace {
 
 using nucleo::idioma::t;
@@ -81,7 +83,7 @@ nucleo::Tarefa<void> dialogoSalvar(QWidget *contexto) {
 
     auto *d = new ui::Dialogo(tq("SALVAR PROGRAMA"));
     d->texto(status(carregado, editado), ui::Dialogo::estiloTexto())->setObjectName(QStringLiteral("status"));
-    d->corpo()->addWidget(new TextoLinha(tq("NOME"), tema::rot()));
+    d->corpo()->addWidget(new controles::TextoLinha(tq("NOME"), tema::rot()));
     auto *nome = new QLineEdit(carregado ? q(carregado->nome) : QString());
     ui::cursorCiano(nome);
     nome->setObjectName(QStringLiteral("nome"));
@@ -118,15 +120,17 @@ nucleo::Tarefa<void> dialogoSalvar(QWidget *contexto) {
     case sobrescrever: {
         estado.sobrescrever(carregado->id, texto.toStdString());
         const nucleo::Preset *salvo = estado.preset(carregado->id);
-        if (aindaNaTela(abridor) && salvo) aviso(abridor, q(t("\"{0}\" salvo.", {salvo->nome})));
+        if (aindaNaTela(abridor) && salvo) controles::aviso(abridor, q(t("\"{0}\" salvo.", {salvo->nome})));
         break;
     }
     case salvarNovo: {
         const nucleo::Preset novo = estado.salvarComo(nomeNovo(texto, carregado), escolhaSetlist);
-        aviso(abridor,
-              q(t("Programa \"{0}\" salvo{1}.", {novo.nome, escolhaSetlist ? t(" e colocado na setlist") : ""})));
+        controles::aviso(abridor, q(t("Programa \"{0}\" salvo{1}.",
+                                      {novo.nome, escolhaSetlist ? t(" e colocado na setlist") : ""})));
         break;
     }
     default: break;
     }
 }
+
+}  // namespace programas

@@ -10,6 +10,8 @@
 
 class QWidget;
 
+namespace programas {
+
 nucleo::Tarefa<void> dialogoSalvar(QWidget *contexto);
 // An id that names nothing opens nothing.
 nucleo::Tarefa<void> dialogoNotas(QWidget *contexto, std::string id);
@@ -17,3 +19,5 @@ nucleo::Tarefa<void> dialogoMidiOut(QWidget *contexto, std::string id);
 
 // Whether the screen that opened a dialog is still there to take its result.
 bool aindaNaTela(const QWidget *abridor);
+
+}  // namespace programas

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace programas {
+
 std::optional<int> inteiro(const QString &texto) {
     const QString t = texto.trimmed();
     int i = 0;
@@ -40,3 +42,5 @@ LinhaMidiOut linhaDe(const nucleo::MensagemMidi &m) {
     return {QString::number(campo("ch", 1)), QString::number(campo("pc", 0) + 1), banco(campo("msb", -1)),
             banco(campo("lsb", -1))};
 }
+
+}  // namespace programas

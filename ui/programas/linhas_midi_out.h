@@ -8,6 +8,8 @@
 
 #include "nucleo/estado/presets.h"
 
+namespace programas {
+
 struct LinhaMidiOut {
     QString canal = QStringLiteral("1");
     QString programa = QStringLiteral("1");  // as the device shows it, 1..128
@@ -25,3 +27,5 @@ std::vector<nucleo::MensagemMidi> lerLinhas(const std::vector<LinhaMidiOut> &lin
 
 // The row that shows a stored message.
 LinhaMidiOut linhaDe(const nucleo::MensagemMidi &mensagem);
+
+}  // namespace programas

@@ -29,10 +29,10 @@ constexpr int espacoLinhas = 6;  // between rows
 constexpr double ladoLuz = 8;
 constexpr double raio = 4;
 
-const Botao::Opcoes ciano{};
-const Botao::Opcoes ambar{.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar};
-const Botao::Opcoes notas{.cor = tema::contorno, .corTextoAtivo = tema::ambarClaro};
-const Botao::Opcoes midiOut{.cor = tema::contorno, .corTextoAtivo = tema::verde};
+const controles::Botao::Opcoes ciano{};
+const controles::Botao::Opcoes ambar{.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar};
+const controles::Botao::Opcoes notas{.cor = tema::contorno, .corTextoAtivo = tema::ambarClaro};
+const controles::Botao::Opcoes midiOut{.cor = tema::contorno, .corTextoAtivo = tema::verde};
 
 struct Estilos {
     tema::Estilo posicao = tema::mono(13, {.cor = tema::ambar, .peso = 700});
@@ -85,10 +85,10 @@ struct Rotulos {
 };
 
 // A handful of labels for ten thousand rows: each measured once.
-QSize tamanhoBotao(const QString &rotulo, const Botao::Opcoes &o) {
+QSize tamanhoBotao(const QString &rotulo, const controles::Botao::Opcoes &o) {
     static QHash<QString, QSize> medidos;
     auto it = medidos.constFind(rotulo);
-    if (it == medidos.constEnd()) it = medidos.insert(rotulo, Botao::tamanho(rotulo, o));
+    if (it == medidos.constEnd()) it = medidos.insert(rotulo, controles::Botao::tamanho(rotulo, o));
     return *it;
 }
 
@@ -186,7 +186,8 @@ int formaDe(int topo, std::vector<QSize> tamanhos) {
 
 LinhaPrograma::LinhaPrograma(VistaLinha vista) : vista_(std::move(vista)) {
     const Rotulos &r = naLingua<Rotulos>([] { return Rotulos{}; });
-    const auto botao = [this](Acao a, QString rotulo, bool ativo, const Botao::Opcoes &o, bool comAcao = true) {
+    const auto botao = [this](Acao a, QString rotulo, bool ativo, const controles::Botao::Opcoes &o,
+                              bool comAcao = true) {
         botoes_.push_back({a, std::move(rotulo), ativo, comAcao, &o});
     };
     const VistaLinha &v = vista_;
@@ -267,7 +268,7 @@ void LinhaPrograma::pintar(QPainter &p, const QRect &caixa) const {
     if (v.atual) {
         direita -= int(ladoLuz);
         const QPointF origem(direita, topo.top() + (topo.height() - ladoLuz) / 2);
-        Led::pintar(p, origem, ladoLuz, v.editado ? tema::vermelho : tema::ciano, true);
+        controles::Led::pintar(p, origem, ladoLuz, v.editado ? tema::vermelho : tema::ciano, true);
         direita -= espacoTopo;
     }
     if (v.editado) {
@@ -287,8 +288,8 @@ void LinhaPrograma::pintar(QPainter &p, const QRect &caixa) const {
         const BotaoLinha &b = botoes_[i];
         const QRectF r = QRectF(lugares[i].translated(caixa.topLeft()));
         const double nivel = b.ativo ? 1 : 0;
-        Botao::pintarBrilho(p, r, b.opcoes->cor, nivel);
-        Botao::pintarCorpo(p, r, b.rotulo, b.ativo, b.comAcao, *b.opcoes, nivel);
+        controles::Botao::pintarBrilho(p, r, b.opcoes->cor, nivel);
+        controles::Botao::pintarCorpo(p, r, b.rotulo, b.ativo, b.comAcao, *b.opcoes, nivel);
     }
 }
 

@@ -37,7 +37,7 @@ public:
         QString rotulo;
         bool ativo;
         bool comAcao;
-        const Botao::Opcoes *opcoes;
+        const controles::Botao::Opcoes *opcoes;
     };
 
     explicit LinhaPrograma(VistaLinha vista);

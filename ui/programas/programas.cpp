@@ -27,6 +27,8 @@
 #include "ui/controles/texto_linha.h"
 #include "ui/programas/dialogos.h"
 
+namespace programas {
+
 namespace {
 
 using nucleo::idioma::t;
@@ -72,7 +74,7 @@ QWidget *painel(QVBoxLayout *&coluna) {
     coluna = new QVBoxLayout(dentro);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(8);
-    return new Painel(dentro, {10, 10, 10, 10});
+    return new controles::Painel(dentro, {10, 10, 10, 10});
 }
 
 }  // namespace
@@ -108,9 +110,9 @@ private:
 Programas::Programas(QWidget *parent)
     : QWidget(parent),
       paineis_(new QBoxLayout(QBoxLayout::TopToBottom)),
-      tituloProgramas_(new TextoLinha({}, tema::mono(12, {.peso = 700}))),
-      tituloSetlist_(new TextoLinha({}, tema::mono(12, {.peso = 700}))),
-      limpar_(new Botao(tq("LIMPAR"), false, [] { ui::estado().limparSetlist(); })),
+      tituloProgramas_(new controles::TextoLinha({}, tema::mono(12, {.peso = 700}))),
+      tituloSetlist_(new controles::TextoLinha({}, tema::mono(12, {.peso = 700}))),
+      limpar_(new controles::Botao(tq("LIMPAR"), false, [] { ui::estado().limparSetlist(); })),
       ajuda_(ui::paragrafo({}, tema::sans(12, {.cor = tema::textoSecundario}))),
       nome_(ui::campoDaPagina(12)),
       linhasProgramas_(new programas::ListaProgramas),
@@ -119,7 +121,7 @@ Programas::Programas(QWidget *parent)
     auto *coluna = new QVBoxLayout(conteudo);
     coluna->setContentsMargins(margem, margem, margem, margem);
     coluna->setSpacing(10);
-    coluna->addWidget(new TextoLinha(QStringLiteral("SETLIST MANAGER"), tema::sans(15, {.peso = 700})));
+    coluna->addWidget(new controles::TextoLinha(QStringLiteral("SETLIST MANAGER"), tema::sans(15, {.peso = 700})));
     paineis_->setSpacing(espacoPaineis);
     coluna->addLayout(paineis_);
     coluna->addStretch(1);
@@ -134,8 +136,8 @@ Programas::Programas(QWidget *parent)
     nome_->setPlaceholderText(tq("nome do novo programa"));
     nome_->setInputMethodHints(Qt::ImhUppercaseOnly);
     salvarLinha->addWidget(nome_, 1);
-    salvarLinha->addWidget(new Botao(tq("SALVAR ESTADO ATUAL"), true, [this] { salvarAtual(); },
-                                     {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho}));
+    salvarLinha->addWidget(new controles::Botao(tq("SALVAR ESTADO ATUAL"), true, [this] { salvarAtual(); },
+                                                {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho}));
     programas->addLayout(salvarLinha);
     linhasProgramas_->setObjectName(QStringLiteral("linhasProgramas"));
     programas->addWidget(linhasProgramas_);
@@ -250,7 +252,7 @@ void Programas::salvarAtual() {
     }
     const nucleo::Preset novo = e.salvarComo(nome);
     nome_->clear();
-    aviso(this, q(t("Programa \"{0}\" salvo.", {novo.nome})));
+    controles::aviso(this, q(t("Programa \"{0}\" salvo.", {novo.nome})));
 }
 
 // What a tap on a row asks for. The row's view is what the player saw: a
@@ -269,9 +271,11 @@ void Programas::agir(const VistaLinha &v, Acao acao) {
     case Acao::sobrescrever:
         e.sobrescrever(id);
         if (const nucleo::Preset *salvo = e.preset(id))
-            aviso(this, q(t("\"{0}\" atualizado com o estado atual.", {salvo->nome})));
+            controles::aviso(this, q(t("\"{0}\" atualizado com o estado atual.", {salvo->nome})));
         break;
     case Acao::renomear: renomear(this, id); break;
     case Acao::apagar: e.apagarPreset(id); break;
     }
 }
+
+}  // namespace programas

@@ -10,16 +10,21 @@
 
 #include "ui/programas/lista_programas.h"
 
-class Botao;
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+
+namespace controles {
+class Botao;
 class TextoLinha;
+}  // namespace controles
 
 namespace nucleo {
 struct Preset;
 }
+
+namespace programas {
 
 class Programas final : public QWidget {
     Q_OBJECT
@@ -52,9 +57,9 @@ private:
     QBoxLayout *paineis_;
     QWidget *painelProgramas_;
     QWidget *painelSetlist_;
-    TextoLinha *tituloProgramas_;
-    TextoLinha *tituloSetlist_;
-    Botao *limpar_;
+    controles::TextoLinha *tituloProgramas_;
+    controles::TextoLinha *tituloSetlist_;
+    controles::Botao *limpar_;
     QLabel *ajuda_;
     QLineEdit *nome_;
     programas::ListaProgramas *linhasProgramas_;
@@ -69,3 +74,5 @@ private:
     bool ladoALado_ = false;
     int refeitas_ = 0;
 };
+
+}  // namespace programas

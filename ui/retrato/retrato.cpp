@@ -14,6 +14,8 @@
 #include "ui/base/servicos.h"
 #include "ui/casca/casca_state.h"
 
+namespace retrato {
+
 namespace {
 
 constexpr int esperasInstrumentos = 60;
@@ -62,7 +64,7 @@ nucleo::Tarefa<void> Retrato::tirar(QString nome) {
     co_await gravacao;
 }
 
-nucleo::Tarefa<void> Retrato::roteiro(QPointer<CascaState> casca, Sair sair) {
+nucleo::Tarefa<void> Retrato::roteiro(QPointer<casca::CascaState> casca, Sair sair) {
     if (!sair) sair = [](int codigo) { QCoreApplication::exit(codigo); };
     nucleo::Relogio &relogio = ui::relogio();
     const nucleo::Estado &estado = ui::estado();
@@ -91,3 +93,5 @@ nucleo::Tarefa<void> Retrato::roteiro(QPointer<CascaState> casca, Sair sair) {
     co_await relogio.esperar(esperaFimMs);
     sair(0);
 }
+
+}  // namespace retrato

@@ -9,8 +9,13 @@
 
 #include "nucleo/base/tarefa.h"
 
-class CascaState;
 class QWidget;
+
+namespace casca {
+class CascaState;
+}
+
+namespace retrato {
 
 class Retrato {
 public:
@@ -27,9 +32,11 @@ public:
     // Waits for the first instruments, visits every page of casca (when it
     // is still there) and captures it, then ends with code 0. A failed
     // capture goes to the error hooks and ends with code 1.
-    static nucleo::Tarefa<void> roteiro(QPointer<CascaState> casca, Sair sair = {});
+    static nucleo::Tarefa<void> roteiro(QPointer<casca::CascaState> casca, Sair sair = {});
 
     // Captures what chave marks into nome + ".png" in the working folder,
     // replacing a file of that name; fails with the reason.
     static nucleo::Tarefa<void> tirar(QString nome);
 };
+
+}  // namespace retrato

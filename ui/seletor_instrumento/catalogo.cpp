@@ -5,7 +5,7 @@
 #include "nucleo/base/idioma.h"
 #include "ui/base/texto.h"
 
-namespace seletor {
+namespace seletor_instrumento {
 namespace {
 
 using nucleo::idioma::t;
@@ -295,4 +295,4 @@ QString detalheDe(const Catalogo &c, const Pedido &p, const Linha &l) {
     }
 }
 
-}  // namespace seletor
+}  // namespace seletor_instrumento

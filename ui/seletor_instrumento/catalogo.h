@@ -14,7 +14,7 @@
 
 #include "nucleo/biblioteca/biblioteca.h"
 
-namespace seletor {
+namespace seletor_instrumento {
 
 // Unicode case folding, the one comparison form of the search.
 QString dobrar(const QString &s);
@@ -136,4 +136,4 @@ private:
     std::int64_t quando_ = 0;
 };
 
-}  // namespace seletor
+}  // namespace seletor_instrumento

@@ -9,9 +9,11 @@
 #include "ui/base/texto.h"
 #include "ui/tema/tema.h"
 
+namespace seletor_instrumento {
+
 namespace {
 
-using seletor::Linha;
+using seletor_instrumento::Linha;
 
 constexpr QRgb fundoEscolhida = tema::contorno, fundoLinha = tema::elevado;
 constexpr QRgb estrelaApagada = tema::textoDesativado;
@@ -46,10 +48,10 @@ QPainterPath caminhoEstrela(QRectF r) {
 
 }  // namespace
 
-void ModeloLinhas::refazer(seletor::Pedido p) {
+void ModeloLinhas::refazer(seletor_instrumento::Pedido p) {
     beginResetModel();
     pedido_ = std::move(p);
-    lista_ = seletor::montarLinhas(catalogo_, pedido_);
+    lista_ = seletor_instrumento::montarLinhas(catalogo_, pedido_);
     favoritas_ = {pedido_.favoritos.begin(), pedido_.favoritos.end()};
     endResetModel();
 }
@@ -66,21 +68,25 @@ QVariant ModeloLinhas::data(const QModelIndex &indice, int papel) const {
     if (papel == Qt::DisplayRole || papel == Qt::AccessibleTextRole) return titulo(indice.row());
     if (papel == Qt::ToolTipRole) return detalhe(indice.row());
     // The star is painted into the row: assistive technology hears what a tap on it does.
-    if (papel == Qt::AccessibleDescriptionRole && seletor::temEstrela(linha(indice.row())))
+    if (papel == Qt::AccessibleDescriptionRole && seletor_instrumento::temEstrela(linha(indice.row())))
         return ui::tq(favorita(indice.row()) ? "Tirar dos favoritos" : "Marcar como favorito");
     return {};
 }
 
-std::string ModeloLinhas::ref(int i) const { return seletor::refDe(catalogo_, pedido_, linha(i)); }
-QString ModeloLinhas::titulo(int i) const { return seletor::tituloDe(catalogo_, pedido_, lista_, linha(i)); }
-QString ModeloLinhas::detalhe(int i) const { return seletor::detalheDe(catalogo_, pedido_, linha(i)); }
+std::string ModeloLinhas::ref(int i) const { return seletor_instrumento::refDe(catalogo_, pedido_, linha(i)); }
+QString ModeloLinhas::titulo(int i) const {
+    return seletor_instrumento::tituloDe(catalogo_, pedido_, lista_, linha(i));
+}
+QString ModeloLinhas::detalhe(int i) const { return seletor_instrumento::detalheDe(catalogo_, pedido_, linha(i)); }
 
 bool ModeloLinhas::escolhida(int i) const {
     const std::string r = ref(i);
     return !r.empty() && r == pedido_.atual;
 }
 
-bool ModeloLinhas::favorita(int i) const { return seletor::temEstrela(linha(i)) && favoritas_.contains(ref(i)); }
+bool ModeloLinhas::favorita(int i) const {
+    return seletor_instrumento::temEstrela(linha(i)) && favoritas_.contains(ref(i));
+}
 
 int DelegadoLinha::altura(const Linha &l) {
     // Fixed by the fonts: measured once, since the view asks for every row.
@@ -88,9 +94,9 @@ int DelegadoLinha::altura(const Linha &l) {
     static const int aviso = 12 + int(alturaLinha(tema::rot())) + 12;
     static const int normal = 1 + 2 * 8 + int(alturaLinha(estiloTitulo(false, false))) + 1;
     static const int compacta = 1 + 2 * 6 + int(alturaLinha(estiloTitulo(true, false))) + 1;
-    if (seletor::cabecalho(l)) return cabecalho;
+    if (seletor_instrumento::cabecalho(l)) return cabecalho;
     if (l.tipo == Linha::Tipo::aviso) return aviso;
-    return seletor::denso(l) ? compacta : normal;
+    return seletor_instrumento::denso(l) ? compacta : normal;
 }
 
 QRect DelegadoLinha::caixa(const Linha &l, QRect item) {
@@ -114,18 +120,18 @@ void DelegadoLinha::paint(QPainter *p, const QStyleOptionViewItem &opcao, const 
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect item = opcao.rect;
-    if (seletor::cabecalho(l)) {
+    if (seletor_instrumento::cabecalho(l)) {
         texto(*p, QRectF(item).adjusted(margemLateral, 10, -margemLateral, -4), m->titulo(i), estiloCabecalho());
     } else if (l.tipo == Linha::Tipo::aviso) {
         texto(*p, QRectF(item).adjusted(margemLateral, 12, -margemLateral, -12), m->titulo(i), tema::rot());
     } else {
-        const bool escolhida = m->escolhida(i), d = seletor::denso(l);
+        const bool escolhida = m->escolhida(i), d = seletor_instrumento::denso(l);
         const QRect c = caixa(l, item);
         p->setPen(escolhida ? QPen(QColor::fromRgba(tema::ciano), 1) : Qt::NoPen);
         p->setBrush(QColor::fromRgba(escolhida ? fundoEscolhida : fundoLinha));
         p->drawRoundedRect(QRectF(c).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
         QRectF dentro = QRectF(c).adjusted(8, d ? 6 : 8, -8, d ? -6 : -8);
-        if (seletor::temEstrela(l)) {
+        if (seletor_instrumento::temEstrela(l)) {
             const QRect e = estrela(c);
             const QRectF s(e.center().x() - ladoEstrela / 2.0, e.center().y() - ladoEstrela / 2.0, ladoEstrela,
                            ladoEstrela);
@@ -148,3 +154,5 @@ void DelegadoLinha::paint(QPainter *p, const QStyleOptionViewItem &opcao, const 
     }
     p->restore();
 }
+
+}  // namespace seletor_instrumento

@@ -9,23 +9,25 @@
 
 #include "ui/seletor_instrumento/catalogo.h"
 
+namespace seletor_instrumento {
+
 class ModeloLinhas final : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
     // A new copy of the library; the rows follow at the next refazer.
-    void definirCatalogo(seletor::Catalogo c) { catalogo_ = std::move(c); }
+    void definirCatalogo(seletor_instrumento::Catalogo c) { catalogo_ = std::move(c); }
     // Builds the rows for a request, as a model reset.
-    void refazer(seletor::Pedido p);
+    void refazer(seletor_instrumento::Pedido p);
     // The favourites changed: their stars repaint, the rows stay.
     void definirFavoritos(const std::vector<std::string> &favoritos);
 
     int rowCount(const QModelIndex &pai = {}) const override;
     QVariant data(const QModelIndex &indice, int papel) const override;
 
-    const seletor::Catalogo &catalogo() const { return catalogo_; }
-    const seletor::Pedido &pedido() const { return pedido_; }
-    const seletor::Linha &linha(int i) const { return lista_.linhas.at(std::size_t(i)); }
+    const seletor_instrumento::Catalogo &catalogo() const { return catalogo_; }
+    const seletor_instrumento::Pedido &pedido() const { return pedido_; }
+    const seletor_instrumento::Linha &linha(int i) const { return lista_.linhas.at(std::size_t(i)); }
     std::string ref(int i) const;
     QString titulo(int i) const;
     QString detalhe(int i) const;
@@ -33,9 +35,9 @@ public:
     bool favorita(int i) const;
 
 private:
-    seletor::Catalogo catalogo_;
-    seletor::Pedido pedido_;
-    seletor::Lista lista_;
+    seletor_instrumento::Catalogo catalogo_;
+    seletor_instrumento::Pedido pedido_;
+    seletor_instrumento::Lista lista_;
     std::unordered_set<std::string> favoritas_;
 };
 
@@ -49,7 +51,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &opcao, const QModelIndex &indice) const override;
 
     // The box of a row within its item rectangle, and the star's square in it.
-    static QRect caixa(const seletor::Linha &l, QRect item);
+    static QRect caixa(const seletor_instrumento::Linha &l, QRect item);
     static QRect estrela(QRect caixa);
-    static int altura(const seletor::Linha &l);
+    static int altura(const seletor_instrumento::Linha &l);
 };
+
+}  // namespace seletor_instrumento

@@ -25,6 +25,8 @@
 #include "ui/controles/texto_linha.h"
 #include "ui/seletor_instrumento/modelo_linhas.h"
 
+namespace seletor_instrumento {
+
 namespace {
 
 using nucleo::idioma::t;
@@ -61,9 +63,9 @@ ListaInstrumentos::ListaInstrumentos(Parametros p, QWidget *parent)
       fonte_(p_.fonte ? *p_.fonte
                       : ui::estado().slot(std::size_t(std::clamp<int>(p_.slot, nucleo::slotPiano, nucleo::slotOrgao)))),
       soGm_(p_.soGmInicial.value_or(temGm())),
-      titulo_(new TextoLinha({}, tema::mono(12, {.peso = 700}))),
+      titulo_(new controles::TextoLinha({}, tema::mono(12, {.peso = 700}))),
       linhaStatus_(new QWidget),
-      status_(new TextoLinha({}, tema::mono(11, {.peso = 700}))),
+      status_(new controles::TextoLinha({}, tema::mono(11, {.peso = 700}))),
       rodaStatus_(new ui::RodaCarga),
       fluxoChips_(new ui::Fluxo(4, 4)),
       busca_(new QLineEdit(p_.buscaInicial)),
@@ -80,9 +82,9 @@ ListaInstrumentos::ListaInstrumentos(Parametros p, QWidget *parent)
         p_.titulo.value_or(q(t("INSTRUMENTO · {0}", {t(nucleo::rotulosDosSlots.at(std::size_t(p_.slot)))}))));
     linhaTitulo->addWidget(titulo_, 1);
     if (p_.mostrarFechar) {
-        auto *fechar = new Botao(
+        auto *fechar = new controles::Botao(
             q(t("FECHAR ✕")), false, [this] { p_.aoFechar(); },
-            Botao::Opcoes{.cor = corFechar, .corTextoAtivo = textoFechar});
+            controles::Botao::Opcoes{.cor = corFechar, .corTextoAtivo = textoFechar});
         fechar->setObjectName(QStringLiteral("fechar"));
         linhaTitulo->addWidget(fechar);
     }
@@ -158,13 +160,13 @@ bool ListaInstrumentos::camada() const {
 bool ListaInstrumentos::temGm() const { return p_.comGm.value_or(camada()); }
 const nucleo::SlotInfo &ListaInstrumentos::atual() const { return fonte_.valor(); }
 
-seletor::Modo ListaInstrumentos::modo() const {
-    if (favoritos_) return seletor::Modo::favoritos;
-    return temGm() && soGm_ ? seletor::Modo::gm : seletor::Modo::biblioteca;
+seletor_instrumento::Modo ListaInstrumentos::modo() const {
+    if (favoritos_) return seletor_instrumento::Modo::favoritos;
+    return temGm() && soGm_ ? seletor_instrumento::Modo::gm : seletor_instrumento::Modo::biblioteca;
 }
 
 void ListaInstrumentos::lerBiblioteca() {
-    modelo_->definirCatalogo(seletor::Catalogo(ui::biblioteca().lista(), &modelo_->catalogo()));
+    modelo_->definirCatalogo(seletor_instrumento::Catalogo(ui::biblioteca().lista(), &modelo_->catalogo()));
     ++leituras_;
 }
 
@@ -182,7 +184,8 @@ void ListaInstrumentos::refazerCabecalho() {
 
 void ListaInstrumentos::criarChips() {
     const auto chip = [this](std::function<void()> acao, QRgb cor, QRgb texto) {
-        auto *b = new Botao({}, false, std::move(acao), Botao::Opcoes{.cor = cor, .corTextoAtivo = texto});
+        auto *b = new controles::Botao({}, false, std::move(acao),
+                                       controles::Botao::Opcoes{.cor = cor, .corTextoAtivo = texto});
         fluxoChips_->addWidget(b);
         chips_.push_back(b);
     };
@@ -213,14 +216,15 @@ void ListaInstrumentos::refazerChips() {
         definir(t("BIBLIOTECA INTEIRA"), !favoritos_ && !soGm_);
     }
     if (camada()) definir(t("NENHUM (DESLIGA A CAMADA)"), atual().ref.empty());
-    busca_->setPlaceholderText(q(favoritos_                    ? t("buscar nos favoritos…")
-                                 : modo() == seletor::Modo::gm ? t("buscar timbre ou família (ex.: pad, cordas, sax)…")
-                                                               : t("buscar timbre…")));
+    busca_->setPlaceholderText(q(favoritos_ ? t("buscar nos favoritos…")
+                                 : modo() == seletor_instrumento::Modo::gm
+                                     ? t("buscar timbre ou família (ex.: pad, cordas, sax)…")
+                                     : t("buscar timbre…")));
 }
 
 void ListaInstrumentos::refazerLinhas() {
     const int rolagem = lista_->verticalScrollBar()->value();
-    seletor::Pedido pedido{modo(), busca_->text(), atual().ref, bancoAberto_, ui::estado().favoritos()};
+    seletor_instrumento::Pedido pedido{modo(), busca_->text(), atual().ref, bancoAberto_, ui::estado().favoritos()};
     refDasLinhas_ = pedido.atual;
     modelo_->refazer(std::move(pedido));
     lista_->doItemsLayout();
@@ -238,10 +242,12 @@ void ListaInstrumentos::tocar(QPoint ponto) {
     const QModelIndex indice = lista_->indexAt(ponto);
     if (!indice.isValid()) return;
     const int i = indice.row();
-    const seletor::Linha l = modelo_->linha(i);
-    if (!caixaDaLinha(i).contains(ponto) || seletor::cabecalho(l) || l.tipo == seletor::Linha::Tipo::aviso) return;
+    const seletor_instrumento::Linha l = modelo_->linha(i);
+    if (!caixaDaLinha(i).contains(ponto) || seletor_instrumento::cabecalho(l) ||
+        l.tipo == seletor_instrumento::Linha::Tipo::aviso)
+        return;
     const std::string ref = modelo_->ref(i);
-    if (seletor::temEstrela(l) && estrelaDaLinha(i).contains(ponto)) {
+    if (seletor_instrumento::temEstrela(l) && estrelaDaLinha(i).contains(ponto)) {
         ui::estado().alternarFavorito(ref);
         return;
     }
@@ -249,7 +255,7 @@ void ListaInstrumentos::tocar(QPoint ponto) {
         p_.aoFechar();
         return;
     }
-    if (l.tipo == seletor::Linha::Tipo::banco) {
+    if (l.tipo == seletor_instrumento::Linha::Tipo::banco) {
         const std::string &id = modelo_->catalogo().entradas()[std::size_t(l.entrada)].item.id;
         bancoAberto_ = bancoAberto_ == id ? std::nullopt : std::optional(id);
         refazerLinhas();
@@ -257,8 +263,6 @@ void ListaInstrumentos::tocar(QPoint ponto) {
     }
     p_.aoEscolher(ref);
 }
-
-namespace seletor_instrumento {
 
 void escolher(int slot, const std::string &ref) {
     nucleo::Estado &e = ui::estado();

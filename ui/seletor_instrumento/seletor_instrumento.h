@@ -16,18 +16,24 @@
 #include "nucleo/estado/partes.h"
 #include "ui/seletor_instrumento/catalogo.h"
 
-class Botao;
 class QLineEdit;
 class QListView;
-class TextoLinha;
 class QVBoxLayout;
+
+namespace controles {
+class Botao;
+class TextoLinha;
+}  // namespace controles
 
 namespace nucleo {
 struct SlotInfo;
 }
+
 namespace ui {
 class Fluxo;
 }
+
+namespace seletor_instrumento {
 
 class ModeloLinhas;
 
@@ -53,15 +59,15 @@ public:
     // The rows, for tests: their references, titles and the row under a tap.
     QListView *lista() const { return lista_; }
     QLineEdit *campoBusca() const { return busca_; }
-    TextoLinha *titulo() const { return titulo_; }
-    TextoLinha *status() const { return status_; }
+    controles::TextoLinha *titulo() const { return titulo_; }
+    controles::TextoLinha *status() const { return status_; }
     QWidget *roda() const { return rodaStatus_; }
-    const std::vector<Botao *> &chips() const { return chips_; }
+    const std::vector<controles::Botao *> &chips() const { return chips_; }
     ModeloLinhas &modelo() const { return *modelo_; }
     // The row's box and its star within the list's viewport.
     QRect caixaDaLinha(int linha) const;
     QRect estrelaDaLinha(int linha) const;
-    seletor::Modo modo() const;
+    seletor_instrumento::Modo modo() const;
     // How often the library was read.
     int leituras() const { return leituras_; }
 
@@ -81,22 +87,20 @@ private:
     bool soGm_;
     bool favoritos_ = false;
     std::optional<std::string> bancoAberto_;
-    seletor::SegundoToque<std::string> segundo_;
+    seletor_instrumento::SegundoToque<std::string> segundo_;
     std::string refDasLinhas_;  // the current reference the rows were built for
     int leituras_ = 0;
 
-    TextoLinha *titulo_;
+    controles::TextoLinha *titulo_;
     QWidget *linhaStatus_;
-    TextoLinha *status_;
+    controles::TextoLinha *status_;
     QWidget *rodaStatus_;
     ui::Fluxo *fluxoChips_;
-    std::vector<Botao *> chips_;
+    std::vector<controles::Botao *> chips_;
     QLineEdit *busca_;
     QListView *lista_;
     std::unique_ptr<ModeloLinhas> modelo_;
 };
-
-namespace seletor_instrumento {
 
 // Applies a choice for a nucleo::Slot: loads it (without waiting) and switches
 // the synth layer or the sampled organ to follow.

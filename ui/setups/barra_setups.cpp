@@ -26,6 +26,8 @@
 #include "ui/programas/dialogos.h"
 #include "ui/tema/brilho.h"
 
+namespace setups {
+
 namespace {
 
 using nucleo::idioma::t;
@@ -70,7 +72,8 @@ BotaoSetup::BotaoSetup(int indice, QWidget *parent)
     auto *gestos = new ui::Gestos(this);
     gestos->aoTocar = [this] {
         if (ler().vazio)
-            aviso(this, q(t("Setup {0} está vazio — segure o botão para gravar o som de agora nele.", {indice_ + 1})));
+            controles::aviso(
+                this, q(t("Setup {0} está vazio — segure o botão para gravar o som de agora nele.", {indice_ + 1})));
         else
             ui::estado().chamarSetup(indice_);
     };
@@ -111,7 +114,7 @@ QString BotaoSetup::status() const {
 
 void BotaoSetup::segurar() {
     if (ui::estado().telaTravada.valor()) {
-        aviso(this, q(t("Tela travada: destrave (segure o cadeado) para gravar ou renomear o setup.")));
+        controles::aviso(this, q(t("Tela travada: destrave (segure o cadeado) para gravar ou renomear o setup.")));
         return;
     }
     dialogoSetup(this, indice_);
@@ -155,7 +158,8 @@ void BotaoSetup::paintEvent(QPaintEvent *) {
     int xs = x;
     if (!s.vazio) {
         constexpr double led = 6;
-        Led::pintar(p, QPointF(xs, meio + 4), led, s.editado ? tema::vermelho : tema::verde, pronto_ || s.editado);
+        controles::Led::pintar(p, QPointF(xs, meio + 4), led, s.editado ? tema::vermelho : tema::verde,
+                               pronto_ || s.editado);
         xs += int(led) + 4;
     }
     p.setFont(statusEstilo.fonte);
@@ -240,14 +244,14 @@ nucleo::Tarefa<void> dialogoSetup(QWidget *contexto, int indice) {
 
     auto *d = new ui::Dialogo(QStringLiteral("SETUP ") + nn);
     // A panel's name, in the panel's face rather than the dialogs' heading face.
-    d->findChild<TextoLinha *>(QStringLiteral("titulo"))->definirEstilo(tema::mono(14, {.peso = 700}));
+    d->findChild<controles::TextoLinha *>(QStringLiteral("titulo"))->definirEstilo(tema::mono(14, {.peso = 700}));
     d->texto(
         setup ? q(t("Neste botão: {0}.\nSALVAR AQUI troca pelo som de agora. RENOMEAR só muda o nome.", {setup->nome}))
               : q(t("Grava o som de agora inteiro neste botão: os 4 motores, os instrumentos e as camadas do "
                     "synth, efeitos, zonas e split. O volume master fica de fora (é do palco, não do som).")),
         tema::rot(tema::textoSecundario));
     d->corpo()->addSpacing(10);
-    d->corpo()->addWidget(new TextoLinha(q(t("NOME DO SETUP")), tema::rot()));
+    d->corpo()->addWidget(new controles::TextoLinha(q(t("NOME DO SETUP")), tema::rot()));
     auto *campo = new QLineEdit(inicial);
     ui::cursorCiano(campo);
     campo->setObjectName(QStringLiteral("nome"));
@@ -281,20 +285,22 @@ nucleo::Tarefa<void> dialogoSetup(QWidget *contexto, int indice) {
     campo->setFocus();
 
     const int r = co_await ui::Modal::abrir(contexto, d, {.largura = larguraDialogo})->resultado();
-    if (r == ui::Modal::cancelado || !aindaNaTela(abridor)) co_return;
+    if (r == ui::Modal::cancelado || !programas::aindaNaTela(abridor)) co_return;
     const std::string id = nucleo::Estado::idSetup(indice);
     switch (r) {
     case salvar:
         if (const auto salvo = e.salvarSetup(indice, texto.toStdString()))
-            aviso(abridor, q(t("Setup {0} \"{1}\" salvo.", {nn.toStdString(), salvo->nome})));
+            controles::aviso(abridor, q(t("Setup {0} \"{1}\" salvo.", {nn.toStdString(), salvo->nome})));
         break;
     case renomear: e.renomearSetup(indice, texto.toStdString()); break;
     case limpar:
         e.limparSetup(indice);
-        aviso(abridor, q(t("Setup {0} esvaziado.", {nn.toStdString()})));
+        controles::aviso(abridor, q(t("Setup {0} esvaziado.", {nn.toStdString()})));
         break;
-    case notas: co_await dialogoNotas(abridor, id); break;
-    case midi: co_await dialogoMidiOut(abridor, id); break;
+    case notas: co_await programas::dialogoNotas(abridor, id); break;
+    case midi: co_await programas::dialogoMidiOut(abridor, id); break;
     default: break;
     }
 }
+
+}  // namespace setups

@@ -14,9 +14,12 @@
 namespace nucleo {
 class Temporizador;
 }
+
 namespace tema {
 class Halo;
 }
+
+namespace setups {
 
 class BotaoSetup final : public QWidget {
     Q_OBJECT
@@ -96,3 +99,5 @@ private:
 // Stores, renames, clears or edits the notes or MIDI OUT of setup 0..9;
 // finishes when done. Results apply only while contexto is still shown.
 nucleo::Tarefa<void> dialogoSetup(QWidget *contexto, int indice);
+
+}  // namespace setups

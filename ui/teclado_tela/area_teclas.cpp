@@ -8,6 +8,8 @@
 #include "ui/teclado_tela/teclado_tela_state.h"
 #include "ui/tema/tema.h"
 
+namespace teclado_tela {
+
 namespace {
 
 // Qt makes mouse events of touches the widget did not take: those fingers
@@ -90,3 +92,5 @@ void AreaTeclas::paintEvent(QPaintEvent *evento) {
     }
     pintarTeclas(p, {*g, estado_.luzes(), estado_.cores()}, evento->rect());
 }
+
+}  // namespace teclado_tela

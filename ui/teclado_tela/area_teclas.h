@@ -5,6 +5,9 @@
 #include <QWidget>
 
 class QTouchEvent;
+
+namespace teclado_tela {
+
 class TecladoTelaState;
 
 class AreaTeclas final : public QWidget {
@@ -25,3 +28,5 @@ private:
 
     TecladoTelaState &estado_;
 };
+
+}  // namespace teclado_tela

@@ -14,6 +14,8 @@
 #include "ui/teclado_tela/teclado_tela_state.h"
 #include "ui/tema/tema.h"
 
+namespace teclado_tela {
+
 namespace {
 
 constexpr int margem = 10, topoLinha = 5, alturaLinha = 24, larguraBotao = 30, larguraNome = 34;
@@ -23,10 +25,10 @@ QString traduzir(const char *texto) { return QString::fromStdString(nucleo::idio
 
 // The first visible white key's index, and the last one's.
 int primeiraBranca(const GeometriaTeclado &g) {
-    return std::clamp(int(std::floor(g.inicio())), 0, teclado::totalBrancas - 1);
+    return std::clamp(int(std::floor(g.inicio())), 0, teclado_tela::totalBrancas - 1);
 }
 int ultimaBranca(const GeometriaTeclado &g) {
-    return std::clamp(int(std::ceil(g.inicio() + g.visiveis())), 1, teclado::totalBrancas) - 1;
+    return std::clamp(int(std::ceil(g.inicio() + g.visiveis())), 1, teclado_tela::totalBrancas) - 1;
 }
 
 }  // namespace
@@ -87,7 +89,7 @@ void MiniMapa::cancelar() {
     pressionado_ = false;
     const auto &g = estado_.geometria();
     if (g && width() > 0)
-        estado_._irNoMapa((inicioAntes_ + g->visiveis() / 2) / teclado::totalBrancas * width(), width());
+        estado_._irNoMapa((inicioAntes_ + g->visiveis() / 2) / teclado_tela::totalBrancas * width(), width());
 }
 
 void MiniMapa::paintEvent(QPaintEvent *) {
@@ -125,7 +127,7 @@ BarraTeclado::BarraTeclado(TecladoTelaState &estado, QWidget *parent)
 
 QString BarraTeclado::primeiraTecla() const {
     const auto &g = estado_.geometria();
-    return g ? QString::fromStdString(nucleo::util::nomeNota(teclado::brancas[primeiraBranca(*g)])) : QString();
+    return g ? QString::fromStdString(nucleo::util::nomeNota(teclado_tela::brancas[primeiraBranca(*g)])) : QString();
 }
 
 // What the bar shows of the geometry and the held notes.
@@ -133,8 +135,8 @@ void BarraTeclado::atualizar() {
     const auto &g = estado_.geometria();
     const double s = g ? g->inicio() : 0, v = g ? g->visiveis() : 0, k = g ? g->tecla() : 0;
     abaixo_->setEnabled(g && s > 0.01);
-    acima_->setEnabled(g && s < std::max(0.0, teclado::totalBrancas - v) - 0.01);
-    menores_->setEnabled(g && k > GeometriaTeclado::teclaMinima + 0.01 && v < teclado::totalBrancas - 0.01);
+    acima_->setEnabled(g && s < std::max(0.0, teclado_tela::totalBrancas - v) - 0.01);
+    menores_->setEnabled(g && k > GeometriaTeclado::teclaMinima + 0.01 && v < teclado_tela::totalBrancas - 0.01);
     maiores_->setEnabled(g && k < GeometriaTeclado::teclaMaxima - 0.01);
     update(areaNome().toAlignedRect());
     atualizarPresas();
@@ -145,7 +147,8 @@ void BarraTeclado::atualizarPresas() {
     bool abaixoDaVista = false, acimaDaVista = false;
     if (g) {
         const Presas &presas = ui::estado().midi().presas;
-        const int primeira = teclado::brancas[primeiraBranca(*g)], ultima = teclado::brancas[ultimaBranca(*g)];
+        const int primeira = teclado_tela::brancas[primeiraBranca(*g)],
+                  ultima = teclado_tela::brancas[ultimaBranca(*g)];
         for (int n = 0; n < 128; ++n) {
             if (!presas[n]) continue;
             abaixoDaVista |= n < primeira;
@@ -251,3 +254,5 @@ bool BarraTeclado::eventFilter(QObject *objeto, QEvent *evento) {
     default: return false;
     }
 }
+
+}  // namespace teclado_tela

@@ -9,6 +9,8 @@
 
 #include "ui/teclado_tela/icones_teclado.h"
 
+namespace teclado_tela {
+
 class TecladoTelaState;
 
 // A 30 x 24 button of the bar, announced with its tooltip's text.
@@ -88,3 +90,5 @@ private:
     std::optional<double> ultimoY_;
     bool arrastando_ = false;
 };
+
+}  // namespace teclado_tela

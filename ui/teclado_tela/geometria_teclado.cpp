@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace teclado {
+namespace teclado_tela {
 
 int indiceBranca(int nota) {
     static const std::array<std::int8_t, 128> indices = [] {
@@ -15,13 +15,15 @@ int indiceBranca(int nota) {
     return nota >= 0 && nota < 128 ? indices[nota] : -1;
 }
 
-}  // namespace teclado
+}  // namespace teclado_tela
 
-double GeometriaTeclado::inicioMaximo() const { return std::max(0.0, teclado::totalBrancas - visiveis()); }
+namespace teclado_tela {
+
+double GeometriaTeclado::inicioMaximo() const { return std::max(0.0, teclado_tela::totalBrancas - visiveis()); }
 
 std::pair<int, int> GeometriaTeclado::brancasVisiveis() const {
     return {std::max(0, int(std::floor(inicio_))),
-            std::min(teclado::totalBrancas - 1, int(std::ceil(inicio_ + largura_ / tecla_)))};
+            std::min(teclado_tela::totalBrancas - 1, int(std::ceil(inicio_ + largura_ / tecla_)))};
 }
 
 QRectF GeometriaTeclado::retBranca(int indice) const {
@@ -29,7 +31,7 @@ QRectF GeometriaTeclado::retBranca(int indice) const {
 }
 
 QRectF GeometriaTeclado::retPreta(int nota) const {
-    const int c = teclado::indiceBranca(nota - 1);
+    const int c = teclado_tela::indiceBranca(nota - 1);
     const double b = proporcaoPreta * tecla_;
     const double esquerda = (c - inicio_) * tecla_ + tecla_ - b / 2;
     return QRectF(esquerda, faixaLuz, b, fimBandaPreta() - faixaLuz);
@@ -43,15 +45,15 @@ std::optional<ToqueTecla> GeometriaTeclado::notaEm(QPointF ponto) const {
     const int i = int(std::floor(inicio_ + x / tecla_));
     if (y < fimBandaPreta()) {
         for (int j : {i, i - 1}) {
-            if (j < 0 || j >= teclado::totalBrancas) continue;
-            const int n = teclado::brancas[j] + 1;
-            if (n > teclado::notaMaxima || !teclado::ehPreta(n)) continue;
+            if (j < 0 || j >= teclado_tela::totalBrancas) continue;
+            const int n = teclado_tela::brancas[j] + 1;
+            if (n > teclado_tela::notaMaxima || !teclado_tela::ehPreta(n)) continue;
             const QRectF r = retPreta(n);
             if (r.left() <= x && x < r.right()) return ToqueTecla{n, forca((y - faixaLuz) / r.height())};
         }
     }
-    if (i < 0 || i >= teclado::totalBrancas) return std::nullopt;
-    return ToqueTecla{teclado::brancas[i], forca((y - faixaLuz) / (altura_ - faixaLuz))};
+    if (i < 0 || i >= teclado_tela::totalBrancas) return std::nullopt;
+    return ToqueTecla{teclado_tela::brancas[i], forca((y - faixaLuz) / (altura_ - faixaLuz))};
 }
 
 int GeometriaTeclado::forca(double fracao) {
@@ -89,8 +91,10 @@ AlturaTeclado alturaTeclado(QSizeF janela, std::optional<double> arrasto, std::o
 GeometriaTeclado geometriaTeclado(double largura, double altura, double larguraJanela, const AjustesTeclado &ajustes) {
     const double configurada = std::clamp(ajustes.tecla.value_or(larguraJanela >= 600 ? 30.0 : 34.0),
                                           GeometriaTeclado::teclaMinima, GeometriaTeclado::teclaMaxima);
-    const double tecla = std::max(configurada, largura / teclado::totalBrancas);
+    const double tecla = std::max(configurada, largura / teclado_tela::totalBrancas);
     const double visiveis = largura / tecla;
     const double inicio = ajustes.inicio.value_or(23 - 7 * std::round(visiveis / 14));
-    return {largura, altura, tecla, std::clamp(inicio, 0.0, std::max(0.0, teclado::totalBrancas - visiveis))};
+    return {largura, altura, tecla, std::clamp(inicio, 0.0, std::max(0.0, teclado_tela::totalBrancas - visiveis))};
 }
+
+}  // namespace teclado_tela

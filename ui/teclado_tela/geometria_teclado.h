@@ -12,7 +12,7 @@
 
 #include "nucleo/base/json.h"
 
-namespace teclado {
+namespace teclado_tela {
 
 inline constexpr int notaMinima = 21;   // A0
 inline constexpr int notaMaxima = 108;  // C8
@@ -38,7 +38,9 @@ int indiceBranca(int nota);
 // The zone colours: below split.1, up to split.2, from split.2 up.
 inline constexpr std::array<std::uint32_t, 3> coresZona{0xFF00E3FD, 0xFFFF5A4E, 0xFFFFBA38};
 
-}  // namespace teclado
+}  // namespace teclado_tela
+
+namespace teclado_tela {
 
 // A key and the velocity a point plays it with.
 struct ToqueTecla {
@@ -104,3 +106,5 @@ AlturaTeclado alturaTeclado(QSizeF janela, std::optional<double> arrasto, std::o
 
 // The geometry of a key area largura wide in a window larguraJanela wide.
 GeometriaTeclado geometriaTeclado(double largura, double altura, double larguraJanela, const AjustesTeclado &ajustes);
+
+}  // namespace teclado_tela

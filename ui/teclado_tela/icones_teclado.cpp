@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPolygonF>
 
+namespace teclado_tela {
+
 void desenharIcone(QPainter &p, Icone icone, const QRectF &caixa, const QColor &cor) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -37,3 +39,5 @@ void desenharIcone(QPainter &p, Icone icone, const QRectF &caixa, const QColor &
     }
     p.restore();
 }
+
+}  // namespace teclado_tela

@@ -5,6 +5,10 @@
 
 class QPainter;
 
+namespace teclado_tela {
+
 enum class Icone { setaBaixo, setaCima, esquerda, direita, menos, mais, piano };
 
 void desenharIcone(QPainter &p, Icone icone, const QRectF &caixa, const QColor &cor);
+
+}  // namespace teclado_tela

@@ -4,7 +4,7 @@
 
 #include "ui/teclado_tela/geometria_teclado.h"
 
-namespace luzes {
+namespace teclado_tela::luzes {
 
 float alvo(int velocidade) { return velocidade > 0 ? float(0.55 + 0.45 * velocidade / 127.0) : 0.0f; }
 
@@ -15,7 +15,7 @@ double passoDoQuadro(std::int64_t decorridoUs, std::int64_t anteriorUs) {
 
 Luzes passo(const Luzes &antes, const Presas &presas, double dt) {
     Luzes l = antes;
-    for (int n = teclado::notaMinima; n <= teclado::notaMaxima; ++n) {
+    for (int n = teclado_tela::notaMinima; n <= teclado_tela::notaMaxima; ++n) {
         const int v = presas[n];
         const float a = alvo(v);
         if (v > 0 && l.anterior[n] == 0) l.flash[n] = 1;
@@ -30,9 +30,9 @@ Luzes passo(const Luzes &antes, const Presas &presas, double dt) {
 }
 
 bool assentadas(const Luzes &l, const Presas &presas) {
-    for (int n = teclado::notaMinima; n <= teclado::notaMaxima; ++n)
+    for (int n = teclado_tela::notaMinima; n <= teclado_tela::notaMaxima; ++n)
         if (l.luz[n] != alvo(presas[n]) || l.flash[n] > 0) return false;
     return true;
 }
 
-}  // namespace luzes
+}  // namespace teclado_tela::luzes

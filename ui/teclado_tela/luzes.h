@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace teclado_tela {
+
 using Presas = std::array<std::uint8_t, 128>;  // held velocity per note, 0 = up
 
 struct Luzes {
@@ -33,3 +35,5 @@ Luzes passo(const Luzes &antes, const Presas &presas, double dt);
 bool assentadas(const Luzes &l, const Presas &presas);
 
 }  // namespace luzes
+
+}  // namespace teclado_tela

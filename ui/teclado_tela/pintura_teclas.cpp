@@ -15,6 +15,8 @@
 #include "ui/tema/brilho.h"
 #include "ui/tema/tema.h"
 
+namespace teclado_tela {
+
 namespace {
 
 using G = GeometriaTeclado;
@@ -208,7 +210,7 @@ void pintarBranca(QPainter &p, const G &g, int i, float luz, float flash, QRgb z
     const QSize tamanho(int(std::ceil(fase / 4.0 + caixa.width())) + 1, int(std::ceil(caixa.height())));
     desenhar(p, QPoint(x, int(G::faixaLuz)),
              guardada(k, [&] { return brancaEmPixels(tamanho, fase / 4.0, caixa.width(), caixa.height(), u, f, z); }));
-    const int nota = teclado::brancas[i];
+    const int nota = teclado_tela::brancas[i];
     if (nota % 12 == 0 && g.tecla() >= larguraRotulo) {
         const QStaticText &t = rotuloOitava(nota);
         const QSizeF tam = t.size();
@@ -230,12 +232,12 @@ void pintarPreta(QPainter &p, const QRectF &r, float luz, float flash, QRgb z) {
 // visible ones, black keys from the one left of the first.
 std::optional<QRectF> retDaNota(const G &g, int nota) {
     const auto [primeira, ultima] = g.brancasVisiveis();
-    if (!teclado::ehPreta(nota)) {
-        const int i = teclado::indiceBranca(nota);
+    if (!teclado_tela::ehPreta(nota)) {
+        const int i = teclado_tela::indiceBranca(nota);
         if (i < primeira || i > ultima) return std::nullopt;
         return g.retBranca(i);
     }
-    const int i = teclado::indiceBranca(nota - 1);
+    const int i = teclado_tela::indiceBranca(nota - 1);
     if (i < primeira - 1 || i > ultima) return std::nullopt;
     return g.retPreta(nota);
 }
@@ -320,7 +322,7 @@ void pintarTeclas(QPainter &p, const CenaTeclas &cena, const QRectF &area) {
     p.setFont(tema::fonteMono(8.5, 700));
     p.setPen(QColor::fromRgba(corRotulo));
     for (int i = std::max(primeira, 0); i <= ultima; ++i) {
-        const int n = teclado::brancas[i];
+        const int n = teclado_tela::brancas[i];
         pintarBranca(p, g, i, l.luz[n], l.flash[n], cena.cores[n]);
     }
 
@@ -330,8 +332,8 @@ void pintarTeclas(QPainter &p, const CenaTeclas &cena, const QRectF &area) {
     p.fillRect(QRectF(area.left(), G::faixaLuz, area.width(), 5), sombra);
 
     for (int i = std::max(primeira - 1, 0); i <= ultima; ++i) {
-        const int n = teclado::brancas[i] + 1;
-        if (n > teclado::notaMaxima || !teclado::ehPreta(n)) continue;
+        const int n = teclado_tela::brancas[i] + 1;
+        if (n > teclado_tela::notaMaxima || !teclado_tela::ehPreta(n)) continue;
         pintarPreta(p, g.retPreta(n), l.luz[n], l.flash[n], cena.cores[n]);
     }
 
@@ -342,12 +344,12 @@ void pintarTeclas(QPainter &p, const CenaTeclas &cena, const QRectF &area) {
 
     // Glows reach past their key: every lit note whose key is painted, where it meets area.
     const auto aceso = [&](int n) { return l.luz[n] > 0.001f || l.flash[n] > 0.001f; };
-    for (int n = teclado::notaMinima; n <= teclado::notaMaxima; ++n) {
+    for (int n = teclado_tela::notaMinima; n <= teclado_tela::notaMaxima; ++n) {
         if (!aceso(n)) continue;
         if (const auto r = retDaNota(g, n); r && regiaoDaLuz(g, n).boundingRect().intersects(area.toAlignedRect()))
             pintarBrilho(p, *r, l.luz[n], l.flash[n], cena.cores[n]);
     }
-    for (int n = teclado::notaMinima; n <= teclado::notaMaxima; ++n) {
+    for (int n = teclado_tela::notaMinima; n <= teclado_tela::notaMaxima; ++n) {
         if (!(aceso(n) && l.flash[n] > 0)) continue;
         if (const auto r = retDaNota(g, n)) pintarAnel(p, *r, l.flash[n], cena.cores[n]);
     }
@@ -355,8 +357,8 @@ void pintarTeclas(QPainter &p, const CenaTeclas &cena, const QRectF &area) {
 }
 
 QRegion regiaoDaLuz(const G &g, int nota) {
-    const QRectF tecla =
-        teclado::ehPreta(nota) ? g.retPreta(nota).adjusted(0, 0, 1.2, 1.5) : g.retBranca(teclado::indiceBranca(nota));
+    const QRectF tecla = teclado_tela::ehPreta(nota) ? g.retPreta(nota).adjusted(0, 0, 1.2, 1.5)
+                                                     : g.retBranca(teclado_tela::indiceBranca(nota));
     const double c = tecla.center().x(), kw = tecla.width();
     const double alcance = std::max(0.75 * kw + tema::margemDesfoque(sigmaHalo), raioAnelMaximo * kw + 1);
     const QRectF brilho(c - alcance, 0, 2 * alcance, baseHalo + tema::margemDesfoque(sigmaHalo));
@@ -365,24 +367,24 @@ QRegion regiaoDaLuz(const G &g, int nota) {
 
 void pintarMapa(QPainter &p, QSizeF tamanho, double inicio, double visiveis, const Presas &presas,
                 const CoresNotas &cores) {
-    const double w = tamanho.width(), h = tamanho.height(), kw = w / teclado::totalBrancas;
+    const double w = tamanho.width(), h = tamanho.height(), kw = w / teclado_tela::totalBrancas;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(tema::poco));
     p.drawRoundedRect(QRectF(0, 0, w, h), 2, 2);
-    for (int i = 0; i < teclado::totalBrancas; ++i) {
-        const int n = teclado::brancas[i];
+    for (int i = 0; i < teclado_tela::totalBrancas; ++i) {
+        const int n = teclado_tela::brancas[i];
         p.fillRect(QRectF(i * kw + 0.3, 2, std::max(0.5, kw - 0.6), h - 4),
                    QColor::fromRgba(presas[n] ? cores[n] : 0xFF8E8D93));
     }
-    for (int i = 0; i < teclado::totalBrancas; ++i) {
-        const int n = teclado::brancas[i] + 1;
-        if (n > teclado::notaMaxima || !teclado::ehPreta(n)) continue;
+    for (int i = 0; i < teclado_tela::totalBrancas; ++i) {
+        const int n = teclado_tela::brancas[i] + 1;
+        if (n > teclado_tela::notaMaxima || !teclado_tela::ehPreta(n)) continue;
         p.fillRect(QRectF((i + 1) * kw - 0.3 * kw, 2, 0.6 * kw, 0.6 * (h - 4)),
                    QColor::fromRgba(presas[n] ? cores[n] : tema::superficie));
     }
-    const QRectF janela(inicio * kw, 0.5, std::min(visiveis, double(teclado::totalBrancas)) * kw, h - 1);
+    const QRectF janela(inicio * kw, 0.5, std::min(visiveis, double(teclado_tela::totalBrancas)) * kw, h - 1);
     QColor preenchimento = QColor::fromRgba(tema::ciano);
     preenchimento.setAlphaF(0.18f);
     p.setBrush(preenchimento);
@@ -390,3 +392,5 @@ void pintarMapa(QPainter &p, QSizeF tamanho, double inicio, double visiveis, con
     p.drawRect(janela);
     p.restore();
 }
+
+}  // namespace teclado_tela

@@ -14,6 +14,8 @@
 class QPainter;
 class QStaticText;
 
+namespace teclado_tela {
+
 using CoresNotas = std::array<QRgb, 128>;  // each note's zone colour
 
 struct CenaTeclas {
@@ -34,3 +36,5 @@ void pintarMapa(QPainter &p, QSizeF tamanho, double inicio, double visiveis, con
 
 // The laid-out octave label ("C1" to "C8"), made once a run.
 const QStaticText &rotuloOitava(int nota);
+
+}  // namespace teclado_tela

@@ -7,6 +7,8 @@
 #include "ui/teclado_tela/icones_teclado.h"
 #include "ui/tema/tema.h"
 
+namespace teclado_tela {
+
 namespace {
 
 constexpr int margem = 10, iconePiano = 16, iconeSeta = 18, espaco = 8;
@@ -37,3 +39,5 @@ void Recolhido::paintEvent(QPaintEvent *) {
     tema::desenharTexto(p, texto, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                         QFontMetricsF(fonte).elidedText(t, Qt::ElideRight, texto.width()));
 }
+
+}  // namespace teclado_tela

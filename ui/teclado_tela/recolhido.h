@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <functional>
 
+namespace teclado_tela {
+
 class Recolhido final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -11,3 +13,5 @@ public:
 protected:
     void paintEvent(QPaintEvent *evento) override;
 };
+
+}  // namespace teclado_tela

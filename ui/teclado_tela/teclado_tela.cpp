@@ -11,6 +11,8 @@
 #include "ui/teclado_tela/barra_teclado.h"
 #include "ui/teclado_tela/recolhido.h"
 
+namespace teclado_tela {
+
 TecladoTela::TecladoTela(QWidget *parent)
     : QWidget(parent),
       barra_(new BarraTeclado(estado_, this)),
@@ -78,3 +80,5 @@ void TecladoTela::hideEvent(QHideEvent *evento) {
     QWidget::hideEvent(evento);
     estado_.soltarTudo();
 }
+
+}  // namespace teclado_tela

@@ -8,6 +8,8 @@
 
 #include "ui/teclado_tela/teclado_tela_state.h"
 
+namespace teclado_tela {
+
 class AreaTeclas;
 class BarraTeclado;
 class Recolhido;
@@ -42,3 +44,5 @@ private:
     Recolhido *recolhido_;
     QPointer<QWidget> janela_;  // followed: its size decides the height
 };
+
+}  // namespace teclado_tela

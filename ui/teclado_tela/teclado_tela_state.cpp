@@ -7,6 +7,8 @@
 #include "nucleo/servicos/medicao.h"
 #include "ui/base/servicos.h"
 
+namespace teclado_tela {
+
 TecladoTelaState::TecladoTelaState(QObject *parent) : QObject(parent) {
     nucleo::Estado &e = ui::estado();
     e.midi().contadorPresas.observar(this, [this] { _mudou(); });
@@ -109,8 +111,8 @@ void TecladoTelaState::tamanho(int direcao) {
     const double n =
         std::clamp(k * (direcao < 1 ? 1 / 1.2 : 1.2), GeometriaTeclado::teclaMinima, GeometriaTeclado::teclaMaxima);
     const double inicio =
-        std::clamp(g.inicio() + w / k / 2 - w / n / 2, 0.0, std::max(0.0, teclado::totalBrancas - w / n));
-    definirGeometria(g.comTecla(std::max(n, w / teclado::totalBrancas), inicio));
+        std::clamp(g.inicio() + w / k / 2 - w / n / 2, 0.0, std::max(0.0, teclado_tela::totalBrancas - w / n));
+    definirGeometria(g.comTecla(std::max(n, w / teclado_tela::totalBrancas), inicio));
     ui::estado().cfg.definirNumero("tecladoTecla", n, false);
     _gravar("tecladoInicio", inicio);
 }
@@ -118,7 +120,8 @@ void TecladoTelaState::tamanho(int direcao) {
 void TecladoTelaState::_irNoMapa(double x, double larguraMapa, bool gravar) {
     if (!geometria_ || !(larguraMapa > 0) || !std::isfinite(x)) return;
     const double v = geometria_->visiveis();
-    const double inicio = std::clamp(x / larguraMapa * teclado::totalBrancas - v / 2, 0.0, geometria_->inicioMaximo());
+    const double inicio =
+        std::clamp(x / larguraMapa * teclado_tela::totalBrancas - v / 2, 0.0, geometria_->inicioMaximo());
     definirGeometria(geometria_->comInicio(inicio));
     if (gravar) {
         _gravar("tecladoInicio", inicio);
@@ -146,7 +149,7 @@ void TecladoTelaState::terminarArrasto() {
 
 void TecladoTelaState::atualizarCores() {
     const nucleo::Estado &e = ui::estado();
-    for (int n = 0; n < 128; ++n) cores_[n] = teclado::coresZona[e.zona(n)];
+    for (int n = 0; n < 128; ++n) cores_[n] = teclado_tela::coresZona[e.zona(n)];
     emit coresMudaram();
 }
 
@@ -164,9 +167,11 @@ void TecladoTelaState::_quadro() {
     const Presas &presas = ui::estado().midi().presas;
     const Luzes novas = luzes::passo(luzes_, presas, dt);
     mudadas_.reset();
-    for (int n = teclado::notaMinima; n <= teclado::notaMaxima; ++n)
+    for (int n = teclado_tela::notaMinima; n <= teclado_tela::notaMaxima; ++n)
         mudadas_[n] = novas.luz[n] != luzes_.luz[n] || novas.flash[n] != luzes_.flash[n];
     luzes_ = novas;
     if (mudadas_.any()) emit luz();
     if (luzes::assentadas(luzes_, presas)) quadros_.reset();
 }
+
+}  // namespace teclado_tela

@@ -15,6 +15,8 @@
 #include "ui/teclado_tela/luzes.h"
 #include "ui/teclado_tela/pintura_teclas.h"
 
+namespace teclado_tela {
+
 // What the keyboard keeps: its geometry, the pointers holding keys, the
 // lights. Pointer ids are the touch points'; the mouse has one of its own.
 class TecladoTelaState final : public QObject {
@@ -90,3 +92,5 @@ private:
     std::unique_ptr<nucleo::Temporizador> quadros_;
     std::int64_t inicioUs_ = 0, anteriorUs_ = 0;
 };
+
+}  // namespace teclado_tela

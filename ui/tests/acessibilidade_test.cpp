@@ -24,9 +24,9 @@ TEST(Acessibilidade, BotoesPintadosSaoAnunciadosComoBotoes) {
         std::function<QWidget *()> criar;
     };
     const Caso casos[] = {
-        {"setup", [] { return new BotaoSetup(0); }},
-        {"cadeado", [] { return new BotaoTrava; }},
-        {"timbre do órgão", [] { return new BotaoTimbre("organ"); }},
+        {"setup", [] { return new setups::BotaoSetup(0); }},
+        {"cadeado", [] { return new casca::BotaoTrava; }},
+        {"timbre do órgão", [] { return new timbres_motor::BotaoTimbre("organ"); }},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);

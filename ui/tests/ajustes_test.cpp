@@ -65,18 +65,18 @@ protected:
         for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
     }
 
-    std::vector<Botao *> botoes(const QString &rotulo) const {
-        std::vector<Botao *> r;
-        for (Botao *b : janela.findChildren<Botao *>())
+    std::vector<controles::Botao *> botoes(const QString &rotulo) const {
+        std::vector<controles::Botao *> r;
+        for (controles::Botao *b : janela.findChildren<controles::Botao *>())
             if (b->rotulo() == rotulo) r.push_back(b);
         return r;
     }
-    Botao *botao(const QString &rotulo) const {
+    controles::Botao *botao(const QString &rotulo) const {
         const auto r = botoes(rotulo);
         return r.size() == 1 ? r.front() : nullptr;
     }
     void tocar(const QString &rotulo) {
-        Botao *b = botao(rotulo);
+        controles::Botao *b = botao(rotulo);
         ASSERT_NE(b, nullptr) << rotulo.toStdString();
         apoio::tocar(*b);
         rodar();
@@ -84,7 +84,7 @@ protected:
     // The lit choices of one key.
     QStringList acesas(const std::string &chave) const {
         QStringList r;
-        for (Botao *b : janela.findChildren<Botao *>(QString::fromStdString("opcao:" + chave)))
+        for (controles::Botao *b : janela.findChildren<controles::Botao *>(QString::fromStdString("opcao:" + chave)))
             if (b->ativo()) r.push_back(b->rotulo());
         return r;
     }
@@ -95,7 +95,7 @@ protected:
     bool mostra(const QString &t) const {
         for (auto *l : janela.findChildren<QLabel *>())
             if (l->text() == t) return true;
-        for (auto *l : janela.findChildren<TextoLinha *>())
+        for (auto *l : janela.findChildren<controles::TextoLinha *>())
             if (l->texto() == t) return true;
         return false;
     }
@@ -137,9 +137,9 @@ TEST_F(Ajustes, LinhasDeDispositivoPorTipoEEstado) {
     for (std::size_t i = 0; i < std::size(casos); ++i) {
         const Caso &c = casos[i];
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(linhas[i]->findChild<TextoLinha *>(QStringLiteral("nome"))->texto(), q(c.nome));
+        EXPECT_EQ(linhas[i]->findChild<controles::TextoLinha *>(QStringLiteral("nome"))->texto(), q(c.nome));
         EXPECT_EQ(linhas[i]->findChild<QLabel *>(QStringLiteral("situacao"))->text(), q(c.situacao));
-        Botao *b = linhas[i]->findChild<Botao *>();
+        controles::Botao *b = linhas[i]->findChild<controles::Botao *>();
         EXPECT_EQ(b->rotulo(), q(c.botao));
         EXPECT_EQ(b->ativo(), c.ativo);
         EXPECT_EQ(b->opcoes().cor, c.cor);
@@ -161,7 +161,7 @@ TEST_F(Ajustes, NomesDeForaSaoTextoSimples) {
                           {"usb:y", "", TipoDispositivo::outro, Conexao::conectado, "USB"}};
     iniciarMidi();
     abrir();
-    const auto nomes = janela.findChildren<TextoLinha *>(QStringLiteral("nome"));
+    const auto nomes = janela.findChildren<controles::TextoLinha *>(QStringLiteral("nome"));
     ASSERT_EQ(nomes.size(), 2);
     EXPECT_EQ(nomes[0]->texto(), QStringLiteral("<b>Piano</b>"));
     EXPECT_EQ(nomes[0]->toolTip(), QStringLiteral("&lt;b&gt;Piano&lt;/b&gt;"));
@@ -244,7 +244,7 @@ TEST_F(Ajustes, MonitorMostraAsSeisMaisNovasNoTopo) {
 TEST_F(Ajustes, MensagensRepintamSoOMonitorEOUltimoControleUmaVezPorQuadro) {
     abrir();
     auto *monitor = janela.findChild<ajustes::MonitorMidi *>();
-    auto *ultimo = janela.findChild<TextoLinha *>(QStringLiteral("ultimoControle"));
+    auto *ultimo = janela.findChild<controles::TextoLinha *>(QStringLiteral("ultimoControle"));
     apoio::Pinturas doMonitor(janela, {monitor}, false);
     apoio::Pinturas daPagina(janela, {pagina});
     apoio::rajadaMidi(estado, 12);
@@ -287,13 +287,13 @@ TEST_F(Ajustes, OpcoesGravamNaHoraPolifoniaVaiAoMotorEBlocoSoFicaGuardado) {
 
 TEST_F(Ajustes, FixaMostraAVelocidadeFixaEOutraCurvaEsconde) {
     abrir();
-    EXPECT_TRUE(janela.findChildren<Botao *>(QStringLiteral("opcao:velFixa")).isEmpty());
+    EXPECT_TRUE(janela.findChildren<controles::Botao *>(QStringLiteral("opcao:velFixa")).isEmpty());
     tocar(QStringLiteral("FIXA"));
     EXPECT_EQ(estado.cfg.valor("curvaVel"), Json(3));
     EXPECT_EQ(acesas("velFixa"), QStringList{"100"});
     tocar(QStringLiteral("115"));
     tocar(QStringLiteral("LEVE"));
-    EXPECT_TRUE(janela.findChildren<Botao *>(QStringLiteral("opcao:velFixa")).isEmpty());
+    EXPECT_TRUE(janela.findChildren<controles::Botao *>(QStringLiteral("opcao:velFixa")).isEmpty());
     EXPECT_EQ(estado.cfg.valor("velFixa"), Json(115));
 }
 
@@ -428,13 +428,13 @@ TEST(AjustesNaCasca, EnglishTrocaOsTextosComACascaNaPagina4) {
     apoio::MedicaoFalsa medicao;
     ui::Troca troca{{.estado = &estado, .medicao = &medicao.medicao, .midi = &midi.midi, .relogio = &relogio}};
     nucleo::Idioma::atual() = "pt";
-    OrvalisApp raiz;
+    ui::OrvalisApp raiz;
     raiz.estadoCasca().irPara(4);
     raiz.resize(1200, 900);
     raiz.show();
     QCoreApplication::processEvents();
-    Botao *english = nullptr;
-    for (Botao *b : raiz.findChildren<Botao *>())
+    controles::Botao *english = nullptr;
+    for (controles::Botao *b : raiz.findChildren<controles::Botao *>())
         if (b->rotulo() == QStringLiteral("ENGLISH")) english = b;
     ASSERT_NE(english, nullptr);
     apoio::tocar(*english);
@@ -443,7 +443,7 @@ TEST(AjustesNaCasca, EnglishTrocaOsTextosComACascaNaPagina4) {
     EXPECT_EQ(estado.cfg.valor("idioma"), Json("en"));
     EXPECT_EQ(raiz.casca().pilha().currentIndex(), 4);
     QStringList rotulos;
-    for (Botao *b : raiz.casca().findChildren<Botao *>()) rotulos.push_back(b->rotulo());
+    for (controles::Botao *b : raiz.casca().findChildren<controles::Botao *>()) rotulos.push_back(b->rotulo());
     EXPECT_TRUE(rotulos.contains(QStringLiteral("SEARCH AGAIN")));
     EXPECT_TRUE(rotulos.contains(QStringLiteral("PORTUGUÊS")));
     EXPECT_TRUE(rotulos.contains(QStringLiteral("ESPAÑOL")));

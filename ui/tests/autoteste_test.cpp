@@ -53,7 +53,8 @@ struct Bancada {
 
     QString relatorio() const { return pasta.filePath("autoteste.txt"); }
     void rodar(const QString &caminho) {
-        AutoTeste::rodar({.relatorio = caminho.toStdString(), .sair = [this](int c) { codigos.push_back(c); }});
+        autoteste::AutoTeste::rodar(
+            {.relatorio = caminho.toStdString(), .sair = [this](int c) { codigos.push_back(c); }});
     }
     void rodar() { rodar(relatorio()); }
     std::string lido() const {
@@ -174,9 +175,9 @@ TEST_F(AutoTesteRodada, CasosDeUmaRodadaInteira) {
 }
 
 TEST(AutoTeste, UmPicoDeExatamente00005NaoESom) {
-    EXPECT_FALSE(AutoTeste::comSom(0.0005));
-    EXPECT_TRUE(AutoTeste::comSom(std::nextafter(0.0005, 1.0)));
-    EXPECT_FALSE(AutoTeste::comSom(0));
+    EXPECT_FALSE(autoteste::AutoTeste::comSom(0.0005));
+    EXPECT_TRUE(autoteste::AutoTeste::comSom(std::nextafter(0.0005, 1.0)));
+    EXPECT_FALSE(autoteste::AutoTeste::comSom(0));
 }
 
 // The player's volume comes back and is saved; -34 dB is never saved.

@@ -25,12 +25,12 @@ TEST(Aviso, UmAvisoNovoTiraOQueEstaNaTelaEUmaRajadaEsperaSuaVez) {
     QWidget janela;
     janela.resize(600, 400);
     janela.show();
-    aviso(&janela, QStringLiteral("um"));
+    controles::aviso(&janela, QStringLiteral("um"));
     EXPECT_EQ(naTela(janela), QStringList{"um"});
     EXPECT_EQ(fundoDe(janela), tema::contorno);
 
-    aviso(&janela, QStringLiteral("dois"), true);
-    aviso(&janela, QStringLiteral("três"));  // raised while "um" is still leaving
+    controles::aviso(&janela, QStringLiteral("dois"), true);
+    controles::aviso(&janela, QStringLiteral("três"));  // raised while "um" is still leaving
     EXPECT_EQ(naTela(janela), QStringList{"um"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return naTela(janela) == QStringList{"dois"}; }, 1000));
     EXPECT_EQ(fundoDe(janela), 0xFF93000Au);
@@ -42,7 +42,7 @@ TEST(Aviso, UmNomeComMarcacaoApareceComoFoiEscrito) {
     QWidget janela;
     janela.resize(600, 400);
     janela.show();
-    aviso(&janela, QStringLiteral("\"<b>A</b> {1}\" salvo."));
+    controles::aviso(&janela, QStringLiteral("\"<b>A</b> {1}\" salvo."));
     auto *rotulo = janela.findChild<QLabel *>(QStringLiteral("aviso"));
     ASSERT_NE(rotulo, nullptr);
     EXPECT_EQ(rotulo->textFormat(), Qt::PlainText);
@@ -53,15 +53,15 @@ TEST(Aviso, VinteToquesNaoEnfileiramOMesmoAvisoVinteVezes) {
     QWidget janela;
     janela.resize(600, 400);
     janela.show();
-    for (int i = 0; i < 20; ++i) aviso(&janela, QStringLiteral("Tela travada."));
+    for (int i = 0; i < 20; ++i) controles::aviso(&janela, QStringLiteral("Tela travada."));
     EXPECT_EQ(naTela(janela), QStringList{"Tela travada."});
-    EXPECT_EQ(avisosEsperando(&janela), 1);  // the first leaves, one more follows it
-    aviso(&janela, QStringLiteral("outro"));
-    aviso(&janela, QStringLiteral("Tela travada."));  // equal to one waiting, but not to the last
-    aviso(&janela, QStringLiteral("Tela travada."));
-    EXPECT_EQ(avisosEsperando(&janela), 3);
-    aviso(&janela, QStringLiteral("Tela travada."), true);  // the error form is another notice
-    EXPECT_EQ(avisosEsperando(&janela), 4);
+    EXPECT_EQ(controles::avisosEsperando(&janela), 1);  // the first leaves, one more follows it
+    controles::aviso(&janela, QStringLiteral("outro"));
+    controles::aviso(&janela, QStringLiteral("Tela travada."));  // equal to one waiting, but not to the last
+    controles::aviso(&janela, QStringLiteral("Tela travada."));
+    EXPECT_EQ(controles::avisosEsperando(&janela), 3);
+    controles::aviso(&janela, QStringLiteral("Tela travada."), true);  // the error form is another notice
+    EXPECT_EQ(controles::avisosEsperando(&janela), 4);
 }
 
 TEST(Aviso, FlutuaAcimaDaBordaDeBaixoDaJanela) {
@@ -70,7 +70,7 @@ TEST(Aviso, FlutuaAcimaDaBordaDeBaixoDaJanela) {
     janela.show();
     QWidget *filho = new QWidget(&janela);
     filho->setGeometry(10, 10, 50, 50);
-    aviso(filho, QStringLiteral("aqui"));
+    controles::aviso(filho, QStringLiteral("aqui"));
     auto *rotulo = janela.findChild<QLabel *>(QStringLiteral("aviso"));
     ASSERT_NE(rotulo, nullptr);
     EXPECT_LT(rotulo->geometry().bottom(), 400);

@@ -54,7 +54,7 @@ protected:
     ui::Troca troca{{.estado = &estado, .relogio = &relogio, .biblioteca = &lib.b, .pad = &pad}};
     QWidget janela;
     QVBoxLayout *coluna = new QVBoxLayout(&janela);
-    BarraPad *barra = nullptr;
+    pad::BarraPad *barra = nullptr;
 
     PadTela() {
         nucleo::Idioma::atual() = "pt";
@@ -64,7 +64,7 @@ protected:
         estado.cfg.definir("pad", {{"ref", "f:c"}}, false);
         coluna->setContentsMargins(0, 0, 0, 0);
         coluna->setSpacing(0);
-        barra = new BarraPad;
+        barra = new pad::BarraPad;
         coluna->addWidget(barra);
     }
     void SetUp() override {
@@ -82,18 +82,18 @@ protected:
 
     void assentar() {
         apoio::rodarPor(10);
-        relogio.avancar(ChavePad::transicaoMs + 20);  // transitions end
+        relogio.avancar(pad::ChavePad::transicaoMs + 20);  // transitions end
         apoio::rodarPor(10);
     }
     ui::Modal *aberto() {
         const auto m = ui::Modal::abertos(&janela);
         return m.empty() ? nullptr : m.back();
     }
-    CorpoPad &abrir() {
+    pad::CorpoPad &abrir() {
         apoio::tocar(barra->faixa());
         EXPECT_TRUE(apoio::rodarAte([&] { return aberto(); }));
         assentar();
-        return *aberto()->findChild<CorpoPad *>();
+        return *aberto()->findChild<pad::CorpoPad *>();
     }
     QImage faixa() { return apoio::imagemDe(*barra); }
     // Pixels near a colour in a part of the strip's tappable area.
@@ -101,7 +101,7 @@ protected:
         const QRect r = QRectF(barra->faixa().mapTo(barra, area.topLeft().toPoint()), area.size()).toRect();
         return apoio::pixeisPerto(faixa(), r, cor, tolerancia);
     }
-    QRectF icone() const { return {0, 0, FaixaPad::icone, double(barra->faixa().height())}; }
+    QRectF icone() const { return {0, 0, pad::FaixaPad::icone, double(barra->faixa().height())}; }
     QRectF linhaDoTimbre() const {
         const QRectF tom = barra->faixa().caixaTom();
         return {tom.right() + 60, 0, barra->faixa().width() - tom.right() - 90, double(barra->faixa().height())};
@@ -123,12 +123,12 @@ TEST(LinhaTimbre, TextoECorDoEstadoDoTimbre) {
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.texto.toStdString());
-        const LinhaTimbre l = linhaTimbre(c.timbre);
+        const pad::LinhaTimbre l = pad::linhaTimbre(c.timbre);
         EXPECT_EQ(l.texto, c.texto);
         EXPECT_EQ(l.cor, c.cor);
     }
-    EXPECT_EQ(rotuloVoz("159"), QStringLiteral("1 · 5 · 9"));
-    EXPECT_EQ(rotuloVoz("157"), QStringLiteral("1 · 5 · 8"));
+    EXPECT_EQ(pad::rotuloVoz("159"), QStringLiteral("1 · 5 · 9"));
+    EXPECT_EQ(pad::rotuloVoz("157"), QStringLiteral("1 · 5 · 8"));
 }
 
 TEST_F(PadTela, FaixaDesligadaELigadaNasSuasCores) {
@@ -136,7 +136,7 @@ TEST_F(PadTela, FaixaDesligadaELigadaNasSuasCores) {
     const QRect linhaDeBaixo(0, barra->height() - 1, barra->faixa().geometry().right() - 20, 1);
     const QRectF tom = barra->faixa().caixaTom();
     const QRectF bordaTom(tom.left(), tom.top() + 4, 1, tom.height() - 8);
-    ChavePad &chave = barra->chave();
+    pad::ChavePad &chave = barra->chave();
     const QRect meioChave(chave.mapTo(barra, QPoint(2, 2)), QSize(6, 6));
 
     EXPECT_EQ(apoio::pixeisDaCor(faixa(), linhaDeBaixo, tema::contorno), linhaDeBaixo.width());
@@ -180,7 +180,7 @@ TEST_F(PadTela, FaixaDesligadaELigadaNasSuasCores) {
 }
 
 TEST_F(PadTela, PainelMudaTomVozEOitavaEAsDuasChavesSaoUma) {
-    CorpoPad &corpo = abrir();
+    pad::CorpoPad &corpo = abrir();
     EXPECT_TRUE(aberto()->findChild<QWidget *>(QStringLiteral("painelPad")));
     EXPECT_LE(aberto()->cartao()->width(), 560);
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("pad_painel")).isEmpty());
@@ -266,7 +266,7 @@ TEST_F(PadTela, PainelMudaTomVozEOitavaEAsDuasChavesSaoUma) {
     EXPECT_FALSE(corpo.voz(1).ativo());
 
     // FECHAR closes it; so does a tap outside.
-    for (Botao *b : corpo.findChildren<Botao *>())
+    for (controles::Botao *b : corpo.findChildren<controles::Botao *>())
         if (b->rotulo() == QStringLiteral("FECHAR ✕")) apoio::tocar(*b);
     ASSERT_TRUE(apoio::rodarAte([&] { return !aberto(); }));
     abrir();
@@ -294,8 +294,8 @@ TEST_F(PadTela, NumaJanelaBaixaOPainelRola) {
 }
 
 TEST_F(PadTela, ArrastarOVolumeMostraPassosDeUmDecimo) {
-    CorpoPad &corpo = abrir();
-    Deslizador &volume = corpo.volume();
+    pad::CorpoPad &corpo = abrir();
+    pad::Deslizador &volume = corpo.volume();
     EXPECT_EQ(volume.leitura(), QStringLiteral("-6.0 dB"));
     EXPECT_EQ(corpo.fade().leitura(), QStringLiteral("2.5 s"));
     QWidget &trilho = volume.trilho();
@@ -330,7 +330,7 @@ TEST_F(PadTela, ArrastarOVolumeMostraPassosDeUmDecimo) {
 }
 
 TEST_F(PadTela, TimbreCarregandoComErroEPronto) {
-    CorpoPad &corpo = abrir();
+    pad::CorpoPad &corpo = abrir();
     const int parados = relogio.timersAtivos();
     lib.segurar("c");
     pad.carregarTimbre();
@@ -342,7 +342,7 @@ TEST_F(PadTela, TimbreCarregandoComErroEPronto) {
     relogio.avancar(300);
     EXPECT_NE(corpo.roda().grab().toImage(), antes);
     EXPECT_EQ(corpo.nomeTimbre().texto(), QStringLiteral("CORDAS"));
-    EXPECT_EQ(linhaTimbre(pad.timbre.valor()).texto, QStringLiteral("CARREGANDO CORDAS…"));
+    EXPECT_EQ(pad::linhaTimbre(pad.timbre.valor()).texto, QStringLiteral("CARREGANDO CORDAS…"));
     EXPECT_GT(naFaixa(linhaDoTimbre(), tema::ambar, 20), 5);
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("pad_timbre_carregando")).isEmpty());
 
@@ -368,10 +368,10 @@ TEST_F(PadTela, TimbreCarregandoComErroEPronto) {
 }
 
 TEST_F(PadTela, TrocarAbreOEscolhedorSobrePainelEEscolherNaoFecha) {
-    CorpoPad &corpo = abrir();
+    pad::CorpoPad &corpo = abrir();
     apoio::tocar(corpo.trocar());
     ASSERT_TRUE(apoio::rodarAte([&] { return ui::Modal::abertos(&janela).size() == 2; }));
-    auto *lista = aberto()->findChild<ListaInstrumentos *>();
+    auto *lista = aberto()->findChild<seletor_instrumento::ListaInstrumentos *>();
     ASSERT_TRUE(lista);
     EXPECT_EQ(lista->titulo()->texto(), QStringLiteral("TIMBRE DO PAD"));
     EXPECT_EQ(lista->campoBusca()->text(), QStringLiteral("pad"));
@@ -379,7 +379,7 @@ TEST_F(PadTela, TrocarAbreOEscolhedorSobrePainelEEscolherNaoFecha) {
     // The whole library: the test's holds no General MIDI bank.
     const auto bibliotecaInteira = [&] {
         lista->campoBusca()->clear();
-        for (Botao *chip : lista->chips())
+        for (controles::Botao *chip : lista->chips())
             if (chip->rotulo() == QStringLiteral("BIBLIOTECA INTEIRA")) apoio::tocar(*chip);
         apoio::rodarPor(10);
     };
@@ -399,9 +399,9 @@ TEST_F(PadTela, TrocarAbreOEscolhedorSobrePainelEEscolherNaoFecha) {
 
     // A choice that comes after its opener is gone changes nothing.
     auto *abridor = new QWidget(&janela);
-    escolherTimbrePad(abridor);
+    pad::escolherTimbrePad(abridor);
     ASSERT_TRUE(apoio::rodarAte([&] { return ui::Modal::abertos(&janela).size() == 2; }));
-    lista = aberto()->findChild<ListaInstrumentos *>();
+    lista = aberto()->findChild<seletor_instrumento::ListaInstrumentos *>();
     bibliotecaInteira();
     delete abridor;
     int cordas = -1;
@@ -420,15 +420,15 @@ TEST_F(PadTela, TrocarAbreOEscolhedorSobrePainelEEscolherNaoFecha) {
 // steps one turn of the event loop brings, each rebuilds once, and a page
 // hidden behind another waits until it shows.
 TEST_F(PadTela, PassosDoDeslizadorRefazemPaginaEBarraUmaVezPorVolta) {
-    auto *setups = new BarraSetups;
+    auto *setups = new setups::BarraSetups;
     auto *pilha = new QStackedWidget;
-    auto *programas = new Programas;
+    auto *programas = new programas::Programas;
     pilha->addWidget(programas);
     pilha->addWidget(new QWidget);
     coluna->insertWidget(0, setups);
     coluna->insertWidget(2, pilha, 1);
     assentar();
-    CorpoPad &corpo = abrir();
+    pad::CorpoPad &corpo = abrir();
     QWidget &trilho = corpo.volume().trilho();
 
     const auto passos = [&](int de, int ate, bool voltaAVolta) {

@@ -36,7 +36,7 @@ protected:
     nucleo::Estado estado{relogio};
     ui::Troca troca{{.estado = &estado, .relogio = &relogio, .biblioteca = &lib.b}};
     QWidget janela;
-    BarraSetups *barra = nullptr;
+    setups::BarraSetups *barra = nullptr;
 
     Setups() {
         nucleo::Idioma::atual() = "pt";
@@ -44,7 +44,7 @@ protected:
         estado.porta().ligar();
         auto *l = new QVBoxLayout(&janela);
         l->setContentsMargins(0, 0, 0, 0);
-        barra = new BarraSetups;
+        barra = new setups::BarraSetups;
         l->addWidget(barra);
         l->addStretch(1);
         janela.resize(1400, 560);
@@ -118,10 +118,10 @@ TEST_F(Setups, ProntidaoSegueAMemoriaSoQuandoMuda) {
     lib.terminar("a");
     ASSERT_TRUE(apoio::rodarAte([&] { return bool(lib.b.carregado("f:a")); }));
     EXPECT_EQ(status(1), QStringLiteral("SOB DEMANDA"));
-    relogio.avancar(BarraSetups::intervaloMs);
+    relogio.avancar(setups::BarraSetups::intervaloMs);
     EXPECT_EQ(status(1), QStringLiteral("PRONTO"));
     EXPECT_EQ(barra->refeitas(), antes + 1);
-    relogio.avancar(5 * BarraSetups::intervaloMs);
+    relogio.avancar(5 * setups::BarraSetups::intervaloMs);
     EXPECT_EQ(barra->refeitas(), antes + 1);
 
     // The timer runs only while the bar is shown.
@@ -199,7 +199,7 @@ TEST_F(Setups, SegurarTravadoSoAvisa) {
 TEST_F(Setups, DialogoDoSetupVazioSalvaComEnter) {
     segurar(*barra->botao(2));
     ASSERT_TRUE(aberto());
-    auto *titulo = aberto()->findChild<TextoLinha *>(QStringLiteral("titulo"));
+    auto *titulo = aberto()->findChild<controles::TextoLinha *>(QStringLiteral("titulo"));
     EXPECT_EQ(titulo->texto(), QStringLiteral("SETUP 03"));
     // In the panel's mono face, not the dialogs' heading face.
     EXPECT_EQ(titulo->sizeHint().width(),

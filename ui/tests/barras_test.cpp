@@ -49,10 +49,10 @@ TEST(Vu, SegmentosPorLimiar) {
         {1.0, 7},
         {4.0, 7},
     };
-    EXPECT_EQ(nivelDb(0), -120);
+    EXPECT_EQ(casca::nivelDb(0), -120);
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.pico);
-        EXPECT_EQ(segmentosAcesos(c.pico), c.acesos);
+        EXPECT_EQ(casca::segmentosAcesos(c.pico), c.acesos);
     }
 }
 
@@ -81,7 +81,7 @@ protected:
 };
 
 TEST_F(BarrasTeste, VuAcendeAsCoresPorSegmento) {
-    Vu vu;
+    casca::Vu vu;
     vu.show();
     falso.medidores[SE_METER_PEAK_L] = 0.5f;
     falso.medidores[SE_METER_PEAK_R] = 1.0f;
@@ -101,7 +101,7 @@ TEST_F(BarrasTeste, VuAcendeAsCoresPorSegmento) {
 }
 
 TEST_F(BarrasTeste, SplitMostraAsNotasEAprende) {
-    Rodape rodape(false, false);
+    casca::Rodape rodape(false, false);
     rodape.resize(1200, rodape.sizeHint().height());
     rodape.show();
     auto textos = [&] {
@@ -138,15 +138,15 @@ TEST_F(BarrasTeste, SplitMostraAsNotasEAprende) {
 }
 
 TEST_F(BarrasTeste, RodapeCompactoEEstreito) {
-    Rodape rodape(true, false);
+    casca::Rodape rodape(true, false);
     rodape.resize(700, rodape.sizeHint().height());
     rodape.show();
     QCoreApplication::processEvents();
     QStringList textos;
     for (const auto &p : rodape.split().pecas()) textos << p.texto;
     EXPECT_EQ(textos, (QStringList{"SPLIT 1: C3", "SPLIT 2: C5"}));
-    auto passoDe = [&](const std::string &chave) -> Passo * {
-        for (Passo *p : apoio::filhosDoTipo<Passo>(rodape))
+    auto passoDe = [&](const std::string &chave) -> controles::Passo * {
+        for (controles::Passo *p : apoio::filhosDoTipo<controles::Passo>(rodape))
             if (p->chave() == chave) return p;
         return nullptr;
     };
@@ -154,8 +154,8 @@ TEST_F(BarrasTeste, RodapeCompactoEEstreito) {
     // The narrow transposition stands scaled down to fit, in a group of its own.
     ASSERT_EQ(apoio::filhosDoTipo<ui::Encolhivel>(rodape).size(), 1);
     ui::Encolhivel &transposicao = *apoio::filhosDoTipo<ui::Encolhivel>(rodape).front();
-    ASSERT_NE(dynamic_cast<Passo *>(transposicao.conteudo()), nullptr);
-    EXPECT_EQ(static_cast<Passo *>(transposicao.conteudo())->chave(), "master.transpose");
+    ASSERT_NE(dynamic_cast<controles::Passo *>(transposicao.conteudo()), nullptr);
+    EXPECT_EQ(static_cast<controles::Passo *>(transposicao.conteudo())->chave(), "master.transpose");
     EXPECT_FALSE(transposicao.isVisible());
     EXPECT_EQ(rodape.snapshot().rotulo(), QStringLiteral("SNAPSHOT"));
     apoio::salvarTela(rodape, QStringLiteral("rodape_compacto"));
@@ -172,7 +172,7 @@ TEST_F(BarrasTeste, RodapeCompactoEEstreito) {
 }
 
 TEST_F(BarrasTeste, SnapshotsContamOsExistentes) {
-    Rodape rodape(false, false);
+    casca::Rodape rodape(false, false);
     rodape.show();
     apoio::tocar(rodape.snapshot());
     const nucleo::Preset *primeiro = estado.preset(estado.presetAtual.valor());
@@ -184,16 +184,16 @@ TEST_F(BarrasTeste, SnapshotsContamOsExistentes) {
     apoio::tocar(rodape.snapshot());
     EXPECT_EQ(estado.preset(estado.presetAtual.valor())->nome, "SNAP 02");
     estado.apagarPreset(id1);
-    EXPECT_EQ(Rodape::nomeSnapshot(), "SNAP 02") << "the count of the snapshots kept";
-    for (int i = 0; i < 98; ++i) estado.salvarComo(Rodape::nomeSnapshot());
-    EXPECT_EQ(Rodape::nomeSnapshot(), "SNAP 100");
+    EXPECT_EQ(casca::Rodape::nomeSnapshot(), "SNAP 02") << "the count of the snapshots kept";
+    for (int i = 0; i < 98; ++i) estado.salvarComo(casca::Rodape::nomeSnapshot());
+    EXPECT_EQ(casca::Rodape::nomeSnapshot(), "SNAP 100");
 }
 
 TEST_F(BarrasTeste, GravacaoAoVivoAvisaOArquivoSoAoParar) {
     apoio::CasaTemporaria casa;
-    Rodape rodape(false, false);
+    casca::Rodape rodape(false, false);
     rodape.show();
-    Botao &rec = rodape.gravar();
+    controles::Botao &rec = rodape.gravar();
 
     apoio::tocar(rec);  // engine off
     EXPECT_TRUE(mostraAviso(rodape, QStringLiteral("Não foi possível gravar: o motor de áudio está desligado")));
@@ -221,18 +221,18 @@ TEST_F(BarrasTeste, GravacaoAoVivoAvisaOArquivoSoAoParar) {
     falso.resultadoRecStart = 0;  // the engine refuses the capture
     apoio::tocar(rec);
     EXPECT_TRUE(mostraAviso(rodape, QStringLiteral("Não foi possível gravar: o motor de áudio recusou a captura")));
-    EXPECT_EQ(avisosEsperando(&rodape), 0) << "never the older file after it";
+    EXPECT_EQ(controles::avisosEsperando(&rodape), 0) << "never the older file after it";
 }
 
 TEST_F(BarrasTeste, LateralMostraMotorProgramaEPaginas) {
-    CascaState casca;
+    casca::CascaState casca;
     casca.irPara(0);
-    Lateral lateral(casca);
-    lateral.resize(Lateral::largura, 800);
+    casca::Lateral lateral(casca);
+    lateral.resize(casca::Lateral::largura, 800);
     lateral.show();
-    auto &bloco = *lateral.findChild<BlocoMotor *>();
-    auto &luz = *lateral.findChild<LuzMotor *>();
-    auto &dsp = *lateral.findChild<ChipDsp *>();
+    auto &bloco = *lateral.findChild<casca::BlocoMotor *>();
+    auto &luz = *lateral.findChild<casca::LuzMotor *>();
+    auto &dsp = *lateral.findChild<casca::ChipDsp *>();
     EXPECT_FALSE(luz.acesa());
     EXPECT_EQ(dsp.texto(), QStringLiteral("DSP 0%"));
     ASSERT_TRUE(motor.ligar());
@@ -244,11 +244,11 @@ TEST_F(BarrasTeste, LateralMostraMotorProgramaEPaginas) {
     EXPECT_EQ(bloco.formato(), QStringLiteral("48kHz | 256 qd"));
     EXPECT_EQ(bloco.tempoBloco(), QStringLiteral("5.3 ms"));
 
-    auto &rapido = *lateral.findChild<PresetRapido *>();
+    auto &rapido = *lateral.findChild<casca::PresetRapido *>();
     EXPECT_TRUE(rapido.nome().endsWith(QString::fromStdString("  " + estado.preset(estado.presetAtual.valor())->nome)));
     apoio::salvarTela(lateral, QStringLiteral("lateral"));
 
-    auto &lista = *lateral.findChild<ListaPaginas *>();
+    auto &lista = *lateral.findChild<casca::ListaPaginas *>();
     apoio::tocar(lista, QRectF(lista.areaDaPagina(2)).center());
     EXPECT_EQ(casca.tela(), 2);
     const QImage img = apoio::imagemDe(lista);
@@ -258,9 +258,9 @@ TEST_F(BarrasTeste, LateralMostraMotorProgramaEPaginas) {
 }
 
 TEST_F(BarrasTeste, UmTickRepintaSoAsPecasVivas) {
-    CascaState estadoCasca;
+    casca::CascaState estadoCasca;
     estadoCasca.irPara(0);
-    Casca casca(estadoCasca);
+    casca::Casca casca(estadoCasca);
     casca.resize(1440, 900);
     casca.show();
     ASSERT_TRUE(motor.ligar());
@@ -270,9 +270,9 @@ TEST_F(BarrasTeste, UmTickRepintaSoAsPecasVivas) {
     apoio::salvarTela(casca, QStringLiteral("janela_1440"));
 
     QRegion vivas;
-    const QList<PecaViva *> pecas = casca.findChildren<PecaViva *>();
+    const QList<casca::PecaViva *> pecas = casca.findChildren<casca::PecaViva *>();
     EXPECT_GE(pecas.size(), 7);
-    for (PecaViva *p : pecas) {
+    for (casca::PecaViva *p : pecas) {
         EXPECT_TRUE(p->findChildren<QTimer *>().isEmpty()) << p->metaObject()->className();
         vivas += QRect(p->mapTo(&casca, QPoint(0, 0)), p->size());
     }

@@ -168,7 +168,7 @@ protected:
     apoio::SeletorArquivosFalso *seletor = nullptr;
     nucleo::importador::Config original = nucleo::importador::config();
     QWidget janela;
-    QPointer<BibliotecaTela> pagina;
+    QPointer<biblioteca_tela::BibliotecaTela> pagina;
 
     PaginaBiblioteca() {
         nucleo::Idioma::atual() = "pt";
@@ -188,7 +188,7 @@ protected:
         nucleo::Servicos::i().registrar(std::move(s));
         auto *l = new QVBoxLayout(&janela);
         l->setContentsMargins(0, 0, 0, 0);
-        pagina = new BibliotecaTela;
+        pagina = new biblioteca_tela::BibliotecaTela;
         l->addWidget(pagina);
         janela.resize(1000, 900);
         janela.show();
@@ -219,13 +219,13 @@ protected:
             20000));
     }
 
-    Botao *botao(const QString &rotulo) const {
-        for (Botao *b : pagina->findChildren<Botao *>())
+    controles::Botao *botao(const QString &rotulo) const {
+        for (controles::Botao *b : pagina->findChildren<controles::Botao *>())
             if (b->rotulo() == rotulo && b->isVisible()) return b;
         return nullptr;
     }
     void tocar(const QString &rotulo) {
-        Botao *b = botao(rotulo);
+        controles::Botao *b = botao(rotulo);
         ASSERT_TRUE(b) << rotulo.toStdString();
         apoio::tocar(*b);
     }
@@ -263,7 +263,7 @@ protected:
         const auto texto = [](const QString &t, bool erro) { return (erro ? "! " : "") + t.toStdString(); };
         for (QLabel *l : w.findChildren<QLabel *>(QStringLiteral("aviso")))
             r.push_back(texto(l->text(), l->styleSheet().contains(QStringLiteral("#93000a"))));
-        for (const auto &[t, erro] : avisosNaFila(&w)) r.push_back(texto(t, erro));
+        for (const auto &[t, erro] : controles::avisosNaFila(&w)) r.push_back(texto(t, erro));
         return r;
     }
     ui::Modal *aberto() {
@@ -460,7 +460,7 @@ TEST_F(PaginaBiblioteca, ListaBotoesECategorias) {
     assentar();
     ui::Modal *folha = aberto();
     ASSERT_TRUE(folha);
-    auto *escolha = folha->findChild<ListaInstrumentos *>();
+    auto *escolha = folha->findChild<seletor_instrumento::ListaInstrumentos *>();
     ASSERT_TRUE(escolha);
     EXPECT_LE(escolha->height(), int(janela.height() * 0.8) + 1);
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("biblioteca_folha_timbres")).isEmpty());
@@ -512,7 +512,7 @@ TEST_F(PaginaBiblioteca, ApagarComConfirmacao) {
     ASSERT_TRUE(m);
     QStringList textos;
     for (QLabel *l : m->findChildren<QLabel *>()) textos << l->text();
-    for (TextoLinha *l : m->findChildren<TextoLinha *>()) textos << l->texto();
+    for (controles::TextoLinha *l : m->findChildren<controles::TextoLinha *>()) textos << l->texto();
     EXPECT_TRUE(textos.contains(QStringLiteral("Apagar \"Piano imp1\"?")));
     EXPECT_TRUE(
         textos.contains(QStringLiteral("Remove o instrumento importado e os samples dele deste aparelho (1 MB).")));
@@ -665,8 +665,8 @@ TEST_F(ImportacaoPelaPagina, BaixarUrlEEnderecosRecusados) {
     digitarEndereco(endereco);
     tocar(QStringLiteral("BAIXAR URL"));
     EXPECT_EQ(pagina->ocupado(), QStringLiteral("baixando…"));
-    for (Botao *b : pagina->botoesBaixar()) EXPECT_FALSE(b->temAcao() || b->ativo());
-    relogio.avancar(Botao::transicaoMs);  // the buttons end their transitions
+    for (controles::Botao *b : pagina->botoesBaixar()) EXPECT_FALSE(b->temAcao() || b->ativo());
+    relogio.avancar(controles::Botao::transicaoMs);  // the buttons end their transitions
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("biblioteca_baixando")).isEmpty());
     ASSERT_TRUE(esperarLivre());
     EXPECT_EQ(avisos(1), std::vector<std::string>{"1 instrumento(s) importado(s): Meu Piano"});
@@ -774,10 +774,11 @@ TEST_F(ImportacaoPelaPagina, ArquivosEPastaPeloSeletor) {
     // The editor follows the slot its header asks for.
     tocar(QStringLiteral("SLOT SAMPLE"));
     apoio::rodarAte([&] { return bib.carregado(idDe("MeuPiano")) != nullptr; }, 20000);
-    relogio.avancar(Botao::transicaoMs);  // the buttons end their transitions
+    relogio.avancar(controles::Botao::transicaoMs);  // the buttons end their transitions
     EXPECT_EQ(pagina->slotEditor(), 1);
     EXPECT_TRUE(botao(QStringLiteral("SLOT SAMPLE"))->ativo());
-    EXPECT_EQ(pagina->editor().findChild<TextoLinha *>(QStringLiteral("nome"))->texto(), QStringLiteral("MEUPIANO"));
+    EXPECT_EQ(pagina->editor().findChild<controles::TextoLinha *>(QStringLiteral("nome"))->texto(),
+              QStringLiteral("MEUPIANO"));
     EXPECT_TRUE(pagina->ladoALado());
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("biblioteca_com_editor")).isEmpty());
 
@@ -833,7 +834,7 @@ TEST_F(MemoriaDaBiblioteca, LinhaDeMemoria) {
     // The app's budget: the line reads the figure the slots read, in the same units.
     nucleo::Biblioteca::i().orcamentoRam = 2e9;
     EXPECT_NE(palco::memoria(0, 2e9, 0).texto.find("/ 1.9 GB"), std::string::npos);
-    BibliotecaTela pagina;
+    biblioteca_tela::BibliotecaTela pagina;
     pagina.resize(1000, 900);
     pagina.show();
     const auto linha = [](int mb) {

@@ -43,14 +43,14 @@ protected:
     nucleo::Estado estado{relogio};
     nucleo::Motor motor{estado, relogio};
     ui::Troca troca{{.estado = &estado, .motor = &motor, .relogio = &relogio}};
-    CascaState casca;
-    std::unique_ptr<Cabecalho> cabecalho;
+    casca::CascaState casca;
+    std::unique_ptr<casca::Cabecalho> cabecalho;
 
     void SetUp() override {
         ComSupervisaoFalsa::SetUp();
         nucleo::Idioma::atual() = "pt";
         casca.irPara(0);
-        cabecalho = std::make_unique<Cabecalho>(casca, classeLargura(1440));
+        cabecalho = std::make_unique<casca::Cabecalho>(casca, casca::classeLargura(1440));
         cabecalho->resize(1440, cabecalho->sizeHint().height());
         cabecalho->show();
         QCoreApplication::processEvents();
@@ -68,7 +68,7 @@ protected:
             if (nome.isEmpty() || w->objectName() == nome) return *w;
         throw std::runtime_error("piece missing");
     }
-    QWidget &tempo() { return peca<Valor>(QStringLiteral("tempo")); }
+    QWidget &tempo() { return peca<controles::Valor>(QStringLiteral("tempo")); }
     QString foto(const QString &nome) { return apoio::salvarTela(*cabecalho, nome); }
 };
 
@@ -104,8 +104,8 @@ TEST_F(CabecalhoTeste, ArrastarOTempoMoveUmQuartoDeBpmPorPixelSoNaHorizontal) {
 
 TEST_F(CabecalhoTeste, TapDoCabecalhoEUmToqueNoutroBotaoContamJuntos) {
     palco::_toques().clear();
-    Botao *tap = nullptr;
-    for (Botao *b : cabecalho->findChildren<Botao *>())
+    controles::Botao *tap = nullptr;
+    for (controles::Botao *b : cabecalho->findChildren<controles::Botao *>())
         if (b->rotulo() == QStringLiteral("TAP")) tap = b;
     ASSERT_NE(tap, nullptr);
     apoio::tocar(*tap);
@@ -116,7 +116,7 @@ TEST_F(CabecalhoTeste, TapDoCabecalhoEUmToqueNoutroBotaoContamJuntos) {
 
 TEST_F(CabecalhoTeste, UnidadeViraExtComORelogioMidiEVoltaABpmUmSegundoDepois) {
     ligarMotor();
-    auto &unidade = peca<UnidadeTempo>();
+    auto &unidade = peca<casca::UnidadeTempo>();
     estado.cfg.definir("clockIn", false, false);
     estado.tickRelogio();  // clock input off: never EXT
     tick();
@@ -137,7 +137,7 @@ TEST_F(CabecalhoTeste, UnidadeViraExtComORelogioMidiEVoltaABpmUmSegundoDepois) {
 }
 
 TEST_F(CabecalhoTeste, LuzDeMidiApagaNoTerceiroTickDepoisDaUltimaMensagem) {
-    auto &leds = peca<LedsMidi>();
+    auto &leds = peca<casca::LedsMidi>();
     estado.midi().contadorEntrada.incrementar();
     EXPECT_TRUE(leds.entrada());
     EXPECT_FALSE(leds.saida());
@@ -161,7 +161,7 @@ TEST_F(CabecalhoTeste, LuzDeMidiApagaNoTerceiroTickDepoisDaUltimaMensagem) {
 }
 
 TEST_F(CabecalhoTeste, SalvarPiscaSoEnquantoEditadoEAbreODialogo) {
-    auto &salvar = peca<BotaoSalvar>();
+    auto &salvar = peca<casca::BotaoSalvar>();
     EXPECT_FALSE(salvar.piscando());
     EXPECT_FALSE(salvar.aceso());
     estado.editado = true;
@@ -190,7 +190,7 @@ TEST_F(CabecalhoTeste, SalvarPiscaSoEnquantoEditadoEAbreODialogo) {
 }
 
 TEST_F(CabecalhoTeste, BotaoABSoComEdicaoOuComparacao) {
-    auto &ab = peca<BotaoAB>();
+    auto &ab = peca<casca::BotaoAB>();
     EXPECT_FALSE(ab.isVisible());
     estado.set("organ.drive", 7);
     QCoreApplication::processEvents();
@@ -210,10 +210,10 @@ TEST_F(CabecalhoTeste, BotaoABSoComEdicaoOuComparacao) {
 
 TEST_F(CabecalhoTeste, SeloDeCargaPorTabela) {
     ligarMotor();
-    auto &selo = peca<AvisoCarga>();
+    auto &selo = peca<casca::AvisoCarga>();
     EXPECT_TRUE(selo.texto().isEmpty());
     EXPECT_EQ(selo.width(), 0);  // hidden, it leaves its room to the tempo row
-    const auto inicioLeds = [&] { return peca<LedsMidi>().x(); };
+    const auto inicioLeds = [&] { return peca<casca::LedsMidi>().x(); };
     // Showing and hiding take the room from the tempo row and give it back; the
     // readings and looks in between never ask the header's row to lay out again.
     struct Pedidos : QObject {
@@ -296,11 +296,11 @@ TEST_F(CabecalhoTeste, BrilhosPassamDasCaixas) {
         QRgb cor;
     };
     const Caso casos[] = {
-        {"lock", [&]() -> QWidget & { return peca<BotaoTrava>(); }, [&](bool l) { estado.telaTravada = l; },
+        {"lock", [&]() -> QWidget & { return peca<casca::BotaoTrava>(); }, [&](bool l) { estado.telaTravada = l; },
          tema::ambar},
-        {"save", [&]() -> QWidget & { return peca<BotaoSalvar>(); }, [&](bool l) { estado.editado = l; },
+        {"save", [&]() -> QWidget & { return peca<casca::BotaoSalvar>(); }, [&](bool l) { estado.editado = l; },
          tema::vermelho},
-        {"badge", [&]() -> QWidget & { return peca<AvisoCarga>(); },
+        {"badge", [&]() -> QWidget & { return peca<casca::AvisoCarga>(); },
          [&](bool l) {
              falso.medidores[SE_METER_LOAD_MAX] = l ? 0.9f : 0.f;
              relogio.avancar(l ? 50 : 2000);  // the peak falls by a factor a poll
@@ -329,14 +329,14 @@ TEST_F(CabecalhoTeste, BrilhosPassamDasCaixas) {
 }
 
 TEST_F(CabecalhoTeste, TravaPorToqueDestravaSegurandoEOKnobTravadoNaoOuve) {
-    auto &trava = peca<BotaoTrava>();
+    auto &trava = peca<casca::BotaoTrava>();
     apoio::tocar(trava);
     ASSERT_TRUE(estado.telaTravada.valor());
     QCoreApplication::processEvents();
     EXPECT_EQ(apoio::imagemDe(trava).pixel(2, 2), tema::ambar);
     foto(QStringLiteral("cabecalho_travado"));
 
-    Knob &volume = peca<Knob>();
+    controles::Knob &volume = peca<controles::Knob>();
     const double antes = estado.v("master.volume");
     const QPoint centro = volume.mapTo(cabecalho.get(), volume.rect().center());
     QWidget *alvo = cabecalho->childAt(centro);
@@ -346,7 +346,7 @@ TEST_F(CabecalhoTeste, TravaPorToqueDestravaSegurandoEOKnobTravadoNaoOuve) {
 
     const std::string antesPreset = estado.presetAtual.valor();
     QWidget *seta = nullptr;
-    for (QWidget *w : peca<SeletorPreset>().findChildren<QWidget *>())
+    for (QWidget *w : peca<casca::SeletorPreset>().findChildren<QWidget *>())
         if (w->accessibleName() == QStringLiteral(">")) seta = w;
     ASSERT_NE(seta, nullptr);
     apoio::tocar(*seta);
@@ -367,19 +367,20 @@ TEST_F(CabecalhoTeste, TravaPorToqueDestravaSegurandoEOKnobTravadoNaoOuve) {
 
 TEST_F(CabecalhoTeste, EstreitoSemMarcaSemPaginasEOSeletorEnche) {
     foto(QStringLiteral("cabecalho_largo"));
-    cabecalho->definirClasse(classeLargura(400));
+    cabecalho->definirClasse(casca::classeLargura(400));
     cabecalho->resize(400, cabecalho->sizeHint().height());
     QCoreApplication::processEvents();
     EXPECT_FALSE(cabecalho->linhaPaginas().isVisibleTo(cabecalho.get()));
     auto visivel = [&](QWidget *w) { return w->isVisibleTo(cabecalho.get()); };
-    for (Valor *v : apoio::filhosDoTipo<Valor>(*cabecalho)) {
+    for (controles::Valor *v : apoio::filhosDoTipo<controles::Valor>(*cabecalho)) {
         if (v->chave() == "master.volume") {
             EXPECT_FALSE(visivel(v)) << "no MASTER OUT value";
         }
     }
-    for (Passo *p : apoio::filhosDoTipo<Passo>(*cabecalho)) EXPECT_FALSE(visivel(p)) << p->chave();
-    for (Marca *m : apoio::filhosDoTipo<Marca>(*cabecalho)) EXPECT_FALSE(visivel(m));
-    for (TextoLinha *t : apoio::filhosDoTipo<TextoLinha>(*cabecalho)) {
+    for (controles::Passo *p : apoio::filhosDoTipo<controles::Passo>(*cabecalho))
+        EXPECT_FALSE(visivel(p)) << p->chave();
+    for (controles::Marca *m : apoio::filhosDoTipo<controles::Marca>(*cabecalho)) EXPECT_FALSE(visivel(m));
+    for (controles::TextoLinha *t : apoio::filhosDoTipo<controles::TextoLinha>(*cabecalho)) {
         if (t->texto() == QStringLiteral("TEMPO ")) {
             EXPECT_FALSE(visivel(t)) << "the narrow tempo box has no caption";
         }
@@ -389,7 +390,7 @@ TEST_F(CabecalhoTeste, EstreitoSemMarcaSemPaginasEOSeletorEnche) {
     EXPECT_TRUE(visivel(encolhidos.front()));
     EXPECT_LE(encolhidos.front()->fator(), 1.0) << "scaled down, never up";
     EXPECT_EQ(encolhidos.front()->areaDesenhada().left(), 0) << "aligned left";
-    SeletorPreset &seletor = cabecalho->seletor();
+    casca::SeletorPreset &seletor = cabecalho->seletor();
     EXPECT_GT(seletor.width(), 300);
     EXPECT_TRUE(peca<QWidget>(QStringLiteral("panico")).isVisible());
     foto(QStringLiteral("cabecalho_estreito"));

@@ -111,18 +111,18 @@ protected:
         rodar();
     }
     QString texto(const QString &nome, QWidget *em = nullptr) const {
-        auto *t = (em ? em : static_cast<QWidget *>(pagina))->findChild<TextoLinha *>(nome);
+        auto *t = (em ? em : static_cast<QWidget *>(pagina))->findChild<controles::TextoLinha *>(nome);
         return t ? t->texto() : QStringLiteral("<none>");
     }
     // Passo carries no meta-object of its own: found by its C++ type.
-    std::vector<Passo *> passos() const {
-        std::vector<Passo *> r;
+    std::vector<controles::Passo *> passos() const {
+        std::vector<controles::Passo *> r;
         for (auto *w : pagina->findChildren<QWidget *>())
-            if (auto *p = dynamic_cast<Passo *>(w)) r.push_back(p);
+            if (auto *p = dynamic_cast<controles::Passo *>(w)) r.push_back(p);
         return r;
     }
-    Passo *passo(const std::string &chave) const {
-        for (Passo *p : passos())
+    controles::Passo *passo(const std::string &chave) const {
+        for (controles::Passo *p : passos())
             if (p->chave() == chave) return p;
         return nullptr;
     }
@@ -146,7 +146,7 @@ TEST_F(Camadas, ContaAsPresasMesmoForaDoTeclado) {
 // last state when the frame is over.
 TEST_F(Camadas, NotasRepintamSoOMonitorUmaVezPorQuadro) {
     auto *teclado = pagina->findChild<camadas::TecladoCamadas *>();
-    auto *presas = pagina->findChild<TextoLinha *>(QStringLiteral("presas"));
+    auto *presas = pagina->findChild<controles::TextoLinha *>(QStringLiteral("presas"));
     apoio::Pinturas doTeclado(janela, {teclado}, false);
     apoio::Pinturas daPagina(janela, {pagina});
     apoio::rajadaMidi(estado, 12);
@@ -188,7 +188,7 @@ TEST_F(Camadas, MonitorComoDesenhoInteiro) {
 TEST_F(Camadas, LearnDoSplit1ComE4NaoSoa) {
     apoio::MotorFalso motor;
     estado.porta().ligar();
-    auto *learn = pagina->findChild<Botao *>(QStringLiteral("learn1"));
+    auto *learn = pagina->findChild<controles::Botao *>(QStringLiteral("learn1"));
     ASSERT_NE(learn, nullptr);
     apoio::tocar(*learn);
     rodar();
@@ -275,17 +275,18 @@ TEST_F(Camadas, EmInglesOsTextosDaPagina) {
     estado.set("synth.lb.on", 0);
     relogio.avancar(ui::Transicao::quadroMs);
     rodar();
-    auto *situacao = ingles->findChild<TextoLinha *>(QStringLiteral("presas"));
+    auto *situacao = ingles->findChild<controles::TextoLinha *>(QStringLiteral("presas"));
     EXPECT_EQ(situacao->texto(), q("1 key(s) held"));
     auto *piano = ingles->findChild<QWidget *>(QStringLiteral("piano"));
-    EXPECT_EQ(piano->findChild<Botao *>(QStringLiteral("rota"))->rotulo(), q("ROUTE: DRY (no FX1/FX2/AMP)"));
+    EXPECT_EQ(piano->findChild<controles::Botao *>(QStringLiteral("rota"))->rotulo(), q("ROUTE: DRY (no FX1/FX2/AMP)"));
     auto *synth = ingles->findChild<QWidget *>(QStringLiteral("synth"));
-    EXPECT_EQ(synth->findChild<TextoLinha *>(QStringLiteral("fonte"))->texto(), q("NO LAYER ON"));
+    EXPECT_EQ(synth->findChild<controles::TextoLinha *>(QStringLiteral("fonte"))->texto(), q("NO LAYER ON"));
     nucleo::Idioma::atual() = "pt";
 }
 
 TEST_F(Camadas, RotaEOSlotComErro) {
-    auto *rota = pagina->findChild<QWidget *>(QStringLiteral("piano"))->findChild<Botao *>(QStringLiteral("rota"));
+    auto *rota =
+        pagina->findChild<QWidget *>(QStringLiteral("piano"))->findChild<controles::Botao *>(QStringLiteral("rota"));
     EXPECT_EQ(rota->rotulo(), q("ROTA: FX1 → FX2 → AMP"));
     EXPECT_TRUE(rota->ativo());
     apoio::tocar(*rota);
@@ -294,8 +295,8 @@ TEST_F(Camadas, RotaEOSlotComErro) {
     EXPECT_EQ(rota->rotulo(), q("ROTA: DRY (sem FX1/FX2/AMP)"));
     estado.slot(nucleo::slotSample) = nucleo::SlotInfo{"u:x", "Harpa", "", false, 0, std::string("sem arquivo")};
     rodar();
-    auto *fonte =
-        pagina->findChild<QWidget *>(QStringLiteral("sample"))->findChild<TextoLinha *>(QStringLiteral("fonte"));
+    auto *fonte = pagina->findChild<QWidget *>(QStringLiteral("sample"))
+                      ->findChild<controles::TextoLinha *>(QStringLiteral("fonte"));
     EXPECT_EQ(fonte->texto(), q("HARPA  ▾"));
 }
 

@@ -45,7 +45,7 @@ namespace {
 TEST(ClasseLargura, MudaNasLargurasDoLayout) {
     struct Caso {
         int largura;
-        ClasseLargura classe;
+        casca::ClasseLargura classe;
     };
     const Caso casos[] = {
         {360, {.larga = false, .estreita = true, .rodapeCompacto = true}},
@@ -59,15 +59,15 @@ TEST(ClasseLargura, MudaNasLargurasDoLayout) {
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.largura);
-        EXPECT_EQ(classeLargura(c.largura), c.classe);
+        EXPECT_EQ(casca::classeLargura(c.largura), c.classe);
     }
 }
 
 TEST(CascaState, AnunciaSoUmaMudancaRealDePaginaEMostraTodaVez) {
-    CascaState estado;
+    casca::CascaState estado;
     estado.irPara(0);
-    QSignalSpy novas(&estado, &CascaState::novaTela);
-    QSignalSpy mostradas(&estado, &CascaState::mostrar);
+    QSignalSpy novas(&estado, &casca::CascaState::novaTela);
+    QSignalSpy mostradas(&estado, &casca::CascaState::mostrar);
 
     estado.irPara(3);
     estado.irPara(3);  // the page already shown: nothing to log
@@ -83,20 +83,20 @@ TEST(CascaState, AnunciaSoUmaMudancaRealDePaginaEMostraTodaVez) {
 }
 
 TEST(CascaState, UmEstadoNovoAbreNaUltimaPaginaDaExecucao) {
-    CascaState primeiro;
+    casca::CascaState primeiro;
     primeiro.irPara(4);
-    CascaState segundo;
+    casca::CascaState segundo;
     EXPECT_EQ(segundo.tela(), 4);
     segundo.irPara(0);
 }
 
 TEST(Casca, TemAsCincoPaginasEMostraAAtual) {
-    CascaState estado;
+    casca::CascaState estado;
     estado.irPara(2);
-    Casca casca(estado);
-    PilhaPaginas &pilha = casca.pilha();
+    casca::Casca casca(estado);
+    casca::PilhaPaginas &pilha = casca.pilha();
     ASSERT_EQ(pilha.count(), 5);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(pilha.widget(i)->objectName(), QString::fromLatin1(paginas[i].nome));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(pilha.widget(i)->objectName(), QString::fromLatin1(casca::paginas[i].nome));
     EXPECT_EQ(pilha.currentIndex(), 2);
     QWidget *biblioteca = pilha.widget(2);
     estado.irPara(4);
@@ -111,14 +111,14 @@ TEST(Casca, AvisaEscritaQueFalhouETextosDanificados) {
     nucleo::Estado &e = ui::estado();
     nucleo::Idioma::definir(std::string_view("en"));
     e.copiasDanificadas = {"presets.backup.2"};
-    CascaState estado;
-    Casca casca(estado);
+    casca::CascaState estado;
+    casca::Casca casca(estado);
     casca.resize(1200, 800);
     casca.show();
     const auto avisado = [&](const QString &trecho) {
         for (QLabel *l : casca.findChildren<QLabel *>(QStringLiteral("aviso")))
             if (l->text().contains(trecho)) return true;
-        for (const auto &[texto, erro] : avisosNaFila(&casca))
+        for (const auto &[texto, erro] : controles::avisosNaFila(&casca))
             if (erro && texto.contains(trecho)) return true;
         return false;
     };
@@ -134,14 +134,14 @@ TEST(Casca, AvisaEscritaQueFalhouETextosDanificados) {
 }
 
 TEST(Casca, RedimensionarEntreAsClassesGuardaAPaginaEMostraAbasSoQuandoEstreita) {
-    CascaState estado;
+    casca::CascaState estado;
     estado.irPara(3);
-    Casca casca(estado);
+    casca::Casca casca(estado);
     casca.show();
     for (int largura : {1400, 1100, 1099, 760, 759, 600, 599, 400, 600}) {
         SCOPED_TRACE(largura);
         casca.resize(largura, 700);
-        EXPECT_EQ(casca.classe(), classeLargura(largura));
+        EXPECT_EQ(casca.classe(), casca::classeLargura(largura));
         EXPECT_EQ(casca.abas().isVisible(), largura < 600);
         EXPECT_EQ(casca.pilha().currentIndex(), 3);
     }
@@ -149,12 +149,12 @@ TEST(Casca, RedimensionarEntreAsClassesGuardaAPaginaEMostraAbasSoQuandoEstreita)
 }
 
 TEST(AbasInferiores, UmToqueVaiParaAPaginaESoAAbaAtualAcende) {
-    CascaState estado;
+    casca::CascaState estado;
     estado.irPara(0);
-    Casca casca(estado);
+    casca::Casca casca(estado);
     casca.resize(400, 700);
     casca.show();
-    AbasInferiores &abas = casca.abas();
+    casca::AbasInferiores &abas = casca.abas();
     ASSERT_TRUE(abas.isVisible());
 
     QTest::mouseClick(&abas, Qt::LeftButton, {}, abas.areaDaAba(3).center());
@@ -189,11 +189,11 @@ protected:
 };
 
 TEST_F(CascaComMotor, AvisoSemSomSoDepoisDaPrimeiraTentativaEOToqueReliga) {
-    CascaState estadoCasca;
-    Casca casca(estadoCasca);
+    casca::CascaState estadoCasca;
+    casca::Casca casca(estadoCasca);
     casca.resize(900, 600);
     casca.show();
-    AvisoSemSom &aviso = casca.avisoSemSom();
+    casca::AvisoSemSom &aviso = casca.avisoSemSom();
     EXPECT_FALSE(aviso.isVisible());  // the output is off, but nobody tried to start it yet
 
     falso.resultadosInit = {-2};
@@ -234,7 +234,7 @@ protected:
         nucleo::Idioma::atual() = "pt";
         medicao.cliente = &cliente;
     }
-    ~CascaComMedicao() override { CascaState().irPara(0); }
+    ~CascaComMedicao() override { casca::CascaState().irPara(0); }
     std::vector<std::string> telas() const {
         std::vector<std::string> r;
         for (const auto &n : cliente.nomes())
@@ -245,7 +245,7 @@ protected:
 
 TEST_F(CascaComMedicao, IrParaLogaUmaMudancaUmaVez) {
     medicao.ativa = true;
-    CascaState estado;
+    casca::CascaState estado;
     estado.irPara(0);
     cliente.registros.clear();
     estado.irPara(3);
@@ -255,10 +255,10 @@ TEST_F(CascaComMedicao, IrParaLogaUmaMudancaUmaVez) {
 }
 
 TEST_F(CascaComMedicao, APaginaMostradaQuandoAMedicaoLigaELogadaUmaVez) {
-    CascaState estado;
+    casca::CascaState estado;
     estado.irPara(2);
     cliente.registros.clear();
-    Casca casca(estado);
+    casca::Casca casca(estado);
     EXPECT_TRUE(telas().empty());  // not active yet
     medicao.ativa = true;
     medicao.ativa = false;
@@ -268,8 +268,8 @@ TEST_F(CascaComMedicao, APaginaMostradaQuandoAMedicaoLigaELogadaUmaVez) {
 
 TEST_F(CascaComMedicao, UmPedidoDeConsentimentoSoFechaPelosSeusBotoes) {
     medicao.pedirConsentimento = true;
-    CascaState estado;
-    Casca casca(estado);
+    casca::CascaState estado;
+    casca::Casca casca(estado);
     casca.resize(900, 640);
     casca.show();
     EXPECT_TRUE(ui::Modal::abertos(&casca).empty());  // after the first frame, not before
@@ -298,8 +298,8 @@ TEST_F(CascaComMedicao, UmPedidoDeConsentimentoSoFechaPelosSeusBotoes) {
 }
 
 TEST_F(CascaComMedicao, NaoPermitirTambemResponde) {
-    CascaState estado;
-    Casca casca(estado);
+    casca::CascaState estado;
+    casca::Casca casca(estado);
     casca.resize(500, 640);
     casca.show();
     QCoreApplication::processEvents();
@@ -317,9 +317,9 @@ TEST_F(CascaComMedicao, NaoPermitirTambemResponde) {
 namespace {
 
 TEST(CascaTelas, NasQuatroLargurasETravada) {
-    CascaState estado;
+    casca::CascaState estado;
     estado.irPara(0);
-    Casca casca(estado);
+    casca::Casca casca(estado);
     for (int largura : {1440, 900, 700, 500}) {
         casca.resize(largura, 900);
         casca.show();
@@ -342,7 +342,7 @@ namespace {
 
 struct NaPrimeiraPagina {
     NaPrimeiraPagina() { estado.irPara(0); }
-    CascaState estado;
+    casca::CascaState estado;
 };
 
 // The window on its first page at one size, shown and laid out.
@@ -352,14 +352,14 @@ struct CascaAberta : NaPrimeiraPagina {
         casca.show();
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
-    Casca casca;
+    casca::Casca casca;
 };
 
 // A window of 800 px cuts no caption of the header's or the footer's rows
 // short: the rows scroll instead.
 TEST(CascaTelas, Em800FileirasRolamSemCortarTextos) {
     CascaAberta aberta({800, 700});
-    Casca &casca = aberta.casca;
+    casca::Casca &casca = aberta.casca;
     EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("casca_800")).isEmpty());
     QStringList cortados;
     for (QWidget *fileira : {static_cast<QWidget *>(&casca.rodape()), static_cast<QWidget *>(&casca.cabecalho())})
@@ -372,7 +372,7 @@ TEST(CascaTelas, Em800FileirasRolamSemCortarTextos) {
 // the organ's drawbars as the card itself draws them.
 TEST(CascaTelas, UmRetratoDaJanelaMostraAsDrawbars) {
     CascaAberta aberta({1440, 1400});
-    Casca &casca = aberta.casca;
+    casca::Casca &casca = aberta.casca;
     auto *barras = casca.findChild<palco::Drawbars *>();
     ASSERT_NE(barras, nullptr);
     ASSERT_TRUE(barras->isVisibleTo(&casca));
@@ -396,8 +396,8 @@ TEST(CascaAtalho, CtrlSAbreOSalvarSemCliqueETambemTravada) {
     for (bool travada : {false, true}) {
         SCOPED_TRACE(travada);
         nucleo::Estado::i().telaTravada = travada;
-        CascaState estado;
-        Casca casca(estado);
+        casca::CascaState estado;
+        casca::Casca casca(estado);
         casca.resize(900, 640);
         casca.show();
         casca.activateWindow();
@@ -427,7 +427,7 @@ namespace {
 // And a row cut at the window's edge fades there, so it reads as one that scrolls.
 TEST(CascaTelas, Em1024x640NadaEncolheEAsFileirasCortadasMostramQueRolam) {
     CascaAberta aberta({1024, 640});
-    Casca &casca = aberta.casca;
+    casca::Casca &casca = aberta.casca;
     int grupos = 0;
     for (auto *w : casca.findChildren<QWidget *>())
         if (auto *e = dynamic_cast<ui::Encolhivel *>(w); e && e->isVisibleTo(&casca)) {
@@ -437,7 +437,7 @@ TEST(CascaTelas, Em1024x640NadaEncolheEAsFileirasCortadasMostramQueRolam) {
     EXPECT_GE(grupos, 4);  // the engine strips and the synth's controls are among them
     EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("casca_1024x640")).isEmpty());
 
-    auto *barra = casca.findChild<BarraSetups *>();
+    auto *barra = casca.findChild<setups::BarraSetups *>();
     ASSERT_NE(barra, nullptr);
     QScrollBar *rolar = barra->findChild<QScrollArea *>()->horizontalScrollBar();
     auto *sinal = barra->findChild<QWidget *>(QStringLiteral("maisAosLados"));
@@ -489,14 +489,14 @@ TEST(CascaTelas, NumaJanelaBaixaAsMargensDoCabecalhoEDoRodapeVaoParaAsPaginas) {
         SCOPED_TRACE(testing::Message() << c.tamanho.width() << "x" << c.tamanho.height());
         if (c.alturaTeclas) cfg.definir("tecladoAltura", *c.alturaTeclas, false);
         CascaAberta aberta(c.tamanho);
-        Casca &casca = aberta.casca;
+        casca::Casca &casca = aberta.casca;
         // The keyboard takes its stored height at its first layout; the bars follow a turn later.
         EXPECT_TRUE(apoio::rodarAte([&] { return casca.pilha().height() == c.pagina; })) << casca.pilha().height();
         EXPECT_EQ(casca.apertada(), c.apertada);
         EXPECT_EQ(casca.cabecalho().height(), c.cabecalho);
         EXPECT_EQ(casca.rodape().height(), c.rodape);
-        EXPECT_EQ(casca.findChild<BarraSetups *>()->height(), 52);
-        EXPECT_EQ(casca.findChild<BarraPad *>()->height(), 36);
+        EXPECT_EQ(casca.findChild<setups::BarraSetups *>()->height(), 52);
+        EXPECT_EQ(casca.findChild<pad::BarraPad *>()->height(), 36);
         cfg.apagar("tecladoAltura", false);
     }
 }
@@ -552,9 +552,9 @@ TEST(CascaTelas, Em1024x640NenhumTextoNemControleFicaAbaixoDoLegivel) {
     for (const char *lingua : {"pt", "en", "es"}) {
         nucleo::Idioma::atual() = lingua;
         CascaAberta aberta({1024, 640});
-        Casca &casca = aberta.casca;
-        for (int pagina = 0; pagina < int(paginas.size()); ++pagina) {
-            SCOPED_TRACE(std::string(lingua) + " " + paginas[std::size_t(pagina)].rotulo);
+        casca::Casca &casca = aberta.casca;
+        for (int pagina = 0; pagina < int(casca::paginas.size()); ++pagina) {
+            SCOPED_TRACE(std::string(lingua) + " " + casca::paginas[std::size_t(pagina)].rotulo);
             aberta.estado.irPara(pagina);
             ASSERT_TRUE(apoio::rodarAte([&] { return casca.pilha().assentada(); }));
             for (const apoio::TextoDesenhado &t : textosDaJanela(casca))

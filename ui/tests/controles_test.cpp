@@ -62,7 +62,7 @@ bool perto(QRgb a, QRgb b, int tolerancia = 4) {
 }
 
 TEST_F(Controles, ArrastoSomaOQueOPassoArredondaESegueQuemMexeuNoMeio) {
-    Arrasto a;
+    controles::Arrasto a;
     for (int i = 0; i < 20; ++i) a.mover(estado, "organ.db0", -0.01);
     EXPECT_EQ(estado.v("organ.db0"), 6);  // from 8: each move alone would round back to 8
 
@@ -79,7 +79,7 @@ TEST_F(Controles, ArrastoSomaOQueOPassoArredondaESegueQuemMexeuNoMeio) {
 }
 
 TEST_F(Controles, KnobArrastaRolaERestaura) {
-    auto *k = por(new Knob("organ.drive", 56, tema::ambar));
+    auto *k = por(new controles::Knob("organ.drive", 56, tema::ambar));
     const QPointF centro = QRectF(k->rect()).center();
     struct Caso {
         const char *nome;
@@ -115,9 +115,9 @@ TEST_F(Controles, KnobArrastaRolaERestaura) {
 }
 
 TEST_F(Controles, ToqueDuploRestauraTodoControleDaChave) {
-    auto *k1 = por(new Knob("organ.drive", 56, tema::ambar), {10, 10});
-    auto *k2 = por(new Knob("organ.drive", 30, tema::ambar), {100, 10});
-    auto *valor = por(new Valor("organ.drive"), {200, 10});
+    auto *k1 = por(new controles::Knob("organ.drive", 56, tema::ambar), {10, 10});
+    auto *k2 = por(new controles::Knob("organ.drive", 30, tema::ambar), {100, 10});
+    auto *valor = por(new controles::Valor("organ.drive"), {200, 10});
     estado.set("organ.drive", 9);
     rodar();
     EXPECT_EQ(valor->texto(), QString::fromStdString(nucleo::params().at("organ.drive").texto(9)));
@@ -137,8 +137,8 @@ TEST_F(Controles, ToqueDuploRestauraTodoControleDaChave) {
 }
 
 TEST_F(Controles, SegurarOuCliqueDireitoArmaOAprendizado) {
-    auto *k1 = por(new Knob("organ.drive", 56, tema::ambar), {10, 10});
-    auto *k2 = por(new Knob("organ.click", 56, tema::ambar), {100, 10});
+    auto *k1 = por(new controles::Knob("organ.drive", 56, tema::ambar), {10, 10});
+    auto *k2 = por(new controles::Knob("organ.click", 56, tema::ambar), {100, 10});
     const auto &alvo = estado.midi().alvoAprendendo;
     const QPointF c = QRectF(k1->rect()).center();
 
@@ -168,8 +168,8 @@ TEST_F(Controles, SegurarOuCliqueDireitoArmaOAprendizado) {
 }
 
 TEST_F(Controles, KnobDesenhaAnelSoA44ArcoSoAcimaDoMinimoEPontoDoControlador) {
-    auto *k44 = por(new Knob("organ.drive", 44, tema::ciano), {10, 10});
-    auto *k43 = por(new Knob("organ.click", 43, tema::ciano), {100, 10});
+    auto *k44 = por(new controles::Knob("organ.drive", 44, tema::ciano), {10, 10});
+    auto *k43 = por(new controles::Knob("organ.click", 43, tema::ciano), {100, 10});
     estado.set("organ.drive", 0);
     estado.set("organ.click", 0);
     rodar();
@@ -184,8 +184,8 @@ TEST_F(Controles, KnobDesenhaAnelSoA44ArcoSoAcimaDoMinimoEPontoDoControlador) {
     EXPECT_TRUE(perto(imagemDe(*k44).pixel(trilho), tema::ciano, 60));
 
     estado.cfg.definir("mapa", nucleo::Json::array({{{"alvo", "organ.drive"}, {"cc", 21}, {"ch", 0}}}), false);
-    EXPECT_EQ(ccDe("organ.drive"), QStringLiteral("21"));
-    EXPECT_EQ(ccDe("organ.click"), std::nullopt);
+    EXPECT_EQ(controles::ccDe("organ.drive"), QStringLiteral("21"));
+    EXPECT_EQ(controles::ccDe("organ.click"), std::nullopt);
     // Stored JSON: an entry without a text target or a whole controller number is passed over.
     estado.cfg.definir("mapa",
                        nucleo::Json::array({{{"alvo", "organ.drive"}, {"cc", "21"}},
@@ -194,15 +194,15 @@ TEST_F(Controles, KnobDesenhaAnelSoA44ArcoSoAcimaDoMinimoEPontoDoControlador) {
                                             "lixo",
                                             {{"alvo", "organ.drive"}, {"cc", 22}, {"ch", 99}}}),
                        false);
-    EXPECT_EQ(ccDe("organ.drive"), QStringLiteral("22"));
-    EXPECT_EQ(entradaDe("organ.drive"), (EntradaMapa{"organ.drive", 22, 0, std::nullopt}));
+    EXPECT_EQ(controles::ccDe("organ.drive"), QStringLiteral("22"));
+    EXPECT_EQ(controles::entradaDe("organ.drive"), (controles::EntradaMapa{"organ.drive", 22, 0, std::nullopt}));
     estado.salvarCfg();  // the change counter brings the binding in
     rodar();
     EXPECT_TRUE(perto(imagemDe(*k44).pixel(44 - 3, 3), tema::ambar, 30));
 }
 
 TEST_F(Controles, KnobPequenoAtendeEm40x40EEApresentadoComoSlider) {
-    auto *k = por(new Knob("organ.drive", 24, tema::ciano));
+    auto *k = por(new controles::Knob("organ.drive", 24, tema::ciano));
     EXPECT_EQ(k->size(), QSize(40, 40));
     apoio::arrastar(*k, {2, 38}, {0, -90});  // from a corner, outside the painted disc
     EXPECT_NEAR(estado.v("organ.drive"), 9, 1e-9);
@@ -214,7 +214,7 @@ TEST_F(Controles, KnobPequenoAtendeEm40x40EEApresentadoComoSlider) {
 }
 
 TEST_F(Controles, FaderPulaParaOPonteiroEArrastaPelaAltura) {
-    auto *f = por(new BarraV("piano.level", tema::vermelho, 10, 100));
+    auto *f = por(new controles::BarraV("piano.level", tema::vermelho, 10, 100));
     EXPECT_EQ(f->size(), QSize(26, 100));
     apoio::tocar(*f, {13, 0});
     EXPECT_EQ(estado.v("piano.level"), 10);
@@ -238,7 +238,7 @@ TEST_F(Controles, FaderPulaParaOPonteiroEArrastaPelaAltura) {
 }
 
 TEST_F(Controles, NivelDoFaderTemAoMenos3pxECinzaAbaixoDeUmCentesimo) {
-    auto *f = por(new BarraV("piano.level", tema::vermelho, 10, 100), {10, 10});
+    auto *f = por(new controles::BarraV("piano.level", tema::vermelho, 10, 100), {10, 10});
     struct Caso {
         double valor;
         QRgb cor;
@@ -277,13 +277,13 @@ TEST_F(Controles, UmSetRepintaSoOsControlesDaChave) {
             return false;
         }
     } contador(pinturas);
-    std::vector<QWidget *> daChave{por(new Knob("organ.drive", 56, tema::ambar), {10, 10}),
-                                   por(new BarraV("organ.drive", tema::ambar, 10, 60), {80, 10}),
-                                   por(new Valor("organ.drive"), {120, 10})};
-    std::vector<QWidget *> outras{por(new Knob("organ.click", 56, tema::ambar), {10, 100}),
-                                  por(new BarraV("organ.db1", tema::ambar, 10, 60), {80, 100}),
-                                  por(new Valor("organ.click"), {120, 100}),
-                                  por(new Chave("organ.perc", QStringLiteral("PERC")), {200, 100})};
+    std::vector<QWidget *> daChave{por(new controles::Knob("organ.drive", 56, tema::ambar), {10, 10}),
+                                   por(new controles::BarraV("organ.drive", tema::ambar, 10, 60), {80, 10}),
+                                   por(new controles::Valor("organ.drive"), {120, 10})};
+    std::vector<QWidget *> outras{por(new controles::Knob("organ.click", 56, tema::ambar), {10, 100}),
+                                  por(new controles::BarraV("organ.db1", tema::ambar, 10, 60), {80, 100}),
+                                  por(new controles::Valor("organ.click"), {120, 100}),
+                                  por(new controles::Chave("organ.perc", QStringLiteral("PERC")), {200, 100})};
     rodar();
     for (QWidget *w : daChave) w->installEventFilter(&contador);
     for (QWidget *w : outras) w->installEventFilter(&contador);
@@ -294,7 +294,7 @@ TEST_F(Controles, UmSetRepintaSoOsControlesDaChave) {
 }
 
 TEST_F(Controles, ChaveAlternaESeletorArredondaParaLongeDoZero) {
-    auto *chave = por(new Chave("organ.perc", QStringLiteral("PERC")), {10, 10});
+    auto *chave = por(new controles::Chave("organ.perc", QStringLiteral("PERC")), {10, 10});
     const bool antes = estado.on("organ.perc");
     EXPECT_EQ(chave->ativo(), antes);
     apoio::tocar(*chave);
@@ -303,9 +303,10 @@ TEST_F(Controles, ChaveAlternaESeletorArredondaParaLongeDoZero) {
     EXPECT_EQ(chave->ativo(), !antes);
 
     std::vector<int> escolhidas;
-    auto *seletor = por(new Seletor("organ.drive", {"A", "B", "C", "D"},
-                                    {.deslocamento = 1, .aoEscolher = [&](int i) { escolhidas.push_back(i); }}),
-                        {10, 60});
+    auto *seletor =
+        por(new controles::Seletor("organ.drive", {"A", "B", "C", "D"},
+                                   {.deslocamento = 1, .aoEscolher = [&](int i) { escolhidas.push_back(i); }}),
+            {10, 60});
     struct Caso {
         double valor;
         int ativa;
@@ -323,14 +324,14 @@ TEST_F(Controles, ChaveAlternaESeletorArredondaParaLongeDoZero) {
 }
 
 TEST_F(Controles, SeletorEmLinhaColunaOuDividindoALargura) {
-    auto *expandido = por(new Seletor("organ.rotary", {"STOP", "SLOW", "FAST"}, {.expandir = true}), {0, 0});
+    auto *expandido = por(new controles::Seletor("organ.rotary", {"STOP", "SLOW", "FAST"}, {.expandir = true}), {0, 0});
     expandido->resize(301, 24);
     rodar();
-    for (Botao *b : expandido->botoes()) {
+    for (controles::Botao *b : expandido->botoes()) {
         EXPECT_EQ(b->width(), 99);
         EXPECT_TRUE(b->opcoes().centrado);
     }
-    auto *vertical = por(new Seletor("organ.rotary", {"STOP", "SLOW", "FAST"}, {.vertical = true}), {0, 40});
+    auto *vertical = por(new controles::Seletor("organ.rotary", {"STOP", "SLOW", "FAST"}, {.vertical = true}), {0, 40});
     vertical->resize(120, vertical->sizeHint().height());
     rodar();
     EXPECT_EQ(vertical->botoes()[1]->y(), 24 + 2);
@@ -338,9 +339,10 @@ TEST_F(Controles, SeletorEmLinhaColunaOuDividindoALargura) {
 }
 
 TEST_F(Controles, PassoMovePeloPassoSemDarAVolta) {
-    auto *passo = por(new Passo("organ.drive"), {10, 10});
+    auto *passo = por(new controles::Passo("organ.drive"), {10, 10});
     auto *db =
-        por(new Passo("organ.db2", tema::ambar, [](double v) { return QStringLiteral("DB %1").arg(v); }), {10, 60});
+        por(new controles::Passo("organ.db2", tema::ambar, [](double v) { return QStringLiteral("DB %1").arg(v); }),
+            {10, 60});
     estado.set("organ.drive", 9.5);
     apoio::tocar(*passo->mais());  // a continuous parameter moves by 1
     EXPECT_EQ(estado.v("organ.drive"), 10);
@@ -360,10 +362,10 @@ TEST_F(Controles, PassoMovePeloPassoSemDarAVolta) {
 }
 
 TEST_F(Controles, UmaChaveForaDaTabelaFalhaAoConstruir) {
-    EXPECT_THROW(Knob("organ.nada", 40, tema::ciano), std::out_of_range);
-    EXPECT_THROW(BarraV("", tema::ciano, 10, 60), std::out_of_range);
-    EXPECT_THROW(Chave("x.y", QStringLiteral("X")), std::out_of_range);
-    EXPECT_THROW(Valor("piano"), std::out_of_range);
+    EXPECT_THROW(controles::Knob("organ.nada", 40, tema::ciano), std::out_of_range);
+    EXPECT_THROW(controles::BarraV("", tema::ciano, 10, 60), std::out_of_range);
+    EXPECT_THROW(controles::Chave("x.y", QStringLiteral("X")), std::out_of_range);
+    EXPECT_THROW(controles::Valor("piano"), std::out_of_range);
 }
 
 // Every key written in the screens' code is in the parameter table.
@@ -398,31 +400,34 @@ TEST_F(Controles, Galeria) {
     estado.set("organ.drive", 7.3);
     estado.set("organ.click", 0);
     estado.set("synth.cutoff", estado.v("synth.cutoff"));
-    knobs->addWidget(new KnobRotulado("organ.drive", QStringLiteral("DRIVE"), 56, tema::ambar));
-    knobs->addWidget(new KnobRotulado("organ.click", QStringLiteral("CLICK"), 44, tema::ambar));
-    knobs->addWidget(new KnobRotulado("piano.level", QStringLiteral("PIANO"), 36, tema::vermelho));
-    knobs->addWidget(new KnobRotulado("master.volume", QStringLiteral("MASTER"), 56, tema::ciano, tema::ciano));
+    knobs->addWidget(new controles::KnobRotulado("organ.drive", QStringLiteral("DRIVE"), 56, tema::ambar));
+    knobs->addWidget(new controles::KnobRotulado("organ.click", QStringLiteral("CLICK"), 44, tema::ambar));
+    knobs->addWidget(new controles::KnobRotulado("piano.level", QStringLiteral("PIANO"), 36, tema::vermelho));
+    knobs->addWidget(
+        new controles::KnobRotulado("master.volume", QStringLiteral("MASTER"), 56, tema::ciano, tema::ciano));
     estado.aprender("master.volume");
     estado.cfg.definir("mapa", nucleo::Json::array({{{"alvo", "organ.drive"}, {"cc", 21}, {"ch", 0}}}), false);
     knobs->addStretch();
     coluna->addLayout(knobs);
     auto *faders = new QHBoxLayout;
     faders->setSpacing(10);
-    for (int i = 0; i < 9; ++i) faders->addWidget(new BarraV("organ.db" + std::to_string(i), tema::ambar, 12, 90));
-    faders->addWidget(new BarraV("piano.level", tema::vermelho, 16, 90));
+    for (int i = 0; i < 9; ++i)
+        faders->addWidget(new controles::BarraV("organ.db" + std::to_string(i), tema::ambar, 12, 90));
+    faders->addWidget(new controles::BarraV("piano.level", tema::vermelho, 16, 90));
     faders->addStretch();
     coluna->addLayout(faders);
     auto *chaves = new QHBoxLayout;
     chaves->setSpacing(6);
-    chaves->addWidget(new Chave("organ.perc", QStringLiteral("PERC"), tema::ambar, tema::textoAmbar, true));
-    chaves->addWidget(new Chave("organ.percsoft", QStringLiteral("SOFT"), tema::ambar, tema::textoAmbar, true));
-    chaves->addWidget(new Passo("master.transpose"));
-    chaves->addWidget(new Passo("master.tune", tema::ambar));
+    chaves->addWidget(new controles::Chave("organ.perc", QStringLiteral("PERC"), tema::ambar, tema::textoAmbar, true));
+    chaves->addWidget(
+        new controles::Chave("organ.percsoft", QStringLiteral("SOFT"), tema::ambar, tema::textoAmbar, true));
+    chaves->addWidget(new controles::Passo("master.transpose"));
+    chaves->addWidget(new controles::Passo("master.tune", tema::ambar));
     chaves->addStretch();
     coluna->addLayout(chaves);
-    coluna->addWidget(new Seletor("organ.rotary", {"STOP", "SLOW", "FAST"}, {.expandir = true}));
-    coluna->addWidget(new Seletor("rev.type", {"ROOM", "HALL", "PLATE", "CATHEDRAL"},
-                                  {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar}));
+    coluna->addWidget(new controles::Seletor("organ.rotary", {"STOP", "SLOW", "FAST"}, {.expandir = true}));
+    coluna->addWidget(new controles::Seletor("rev.type", {"ROOM", "HALL", "PLATE", "CATHEDRAL"},
+                                             {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar}));
     coluna->addStretch();
     pagina->setParent(&janela);
     janela.resize(560, 420);

@@ -83,7 +83,7 @@ protected:
                 if (b->rotulo() != QStringLiteral("✕") && !b->rotulo().startsWith(QLatin1Char('+'))) r << b->rotulo();
         return r;
     }
-    QString titulo() { return no<TextoLinha>(QStringLiteral("titulo"))->texto(); }
+    QString titulo() { return no<controles::TextoLinha>(QStringLiteral("titulo"))->texto(); }
     QString avisoMostrado() {
         auto *l = janela->findChild<QLabel *>(QStringLiteral("aviso"));
         return l ? l->text() : QString();
@@ -192,7 +192,7 @@ TEST_F(Dialogos, SalvarComoNovoSobrescreverEEnter) {
         estado.setlist = c.setlist;
         estado.editado = c.editado;
         const std::size_t antes = estado.presets.size();
-        const auto t = dialogoSalvar(tela);
+        const auto t = programas::dialogoSalvar(tela);
         ASSERT_NE(aberto(), nullptr);
         EXPECT_EQ(titulo(), QStringLiteral("SALVAR PROGRAMA"));
         EXPECT_EQ(botoes(), c.botoes);
@@ -237,7 +237,7 @@ TEST_F(Dialogos, SalvarMostraAEscolhaDaSetlistInteiraETocarNoTextoAlterna) {
     for (const char *lingua : {"pt", "en", "es"}) {
         SCOPED_TRACE(lingua);
         nucleo::Idioma::atual() = lingua;
-        const auto t = dialogoSalvar(tela);
+        const auto t = programas::dialogoSalvar(tela);
         QCoreApplication::processEvents();
         auto *texto = no<QLabel>(QStringLiteral("textoCaixa"));
         ASSERT_NE(texto, nullptr);
@@ -261,7 +261,7 @@ TEST_F(Dialogos, SalvarMostraAEscolhaDaSetlistInteiraETocarNoTextoAlterna) {
 TEST_F(Dialogos, SalvarComATelaQueAbriuJaFechadaNaoFazNada) {
     estado.presetAtual = "f01";
     const std::size_t antes = estado.presets.size();
-    const auto t = dialogoSalvar(tela);
+    const auto t = programas::dialogoSalvar(tela);
     delete tela.data();
     tocar(QStringLiteral("SALVAR COMO NOVO"));
     terminar(t);
@@ -274,7 +274,7 @@ TEST_F(Dialogos, NotasApagarSoComNotasEGuardadasMesmoSemATela) {
     p.nome = "A {1} <i>x</i>";
     estado.presets.push_back(p);
 
-    auto t = dialogoNotas(tela, "u7");
+    auto t = programas::dialogoNotas(tela, "u7");
     EXPECT_EQ(titulo(), QStringLiteral("ANOTAÇÕES · A {1} <i>x</i>"));  // as typed
     EXPECT_EQ(botoes(), (QStringList{"CANCELAR", "SALVAR"}));
     auto *campo = no<QPlainTextEdit>(QStringLiteral("notas"));
@@ -288,13 +288,13 @@ TEST_F(Dialogos, NotasApagarSoComNotasEGuardadasMesmoSemATela) {
     EXPECT_EQ(estado.preset("u7")->notas, "Dm · <b>intro</b>");
 
     tela = new QWidget(janela.get());
-    t = dialogoNotas(tela, "u7");
+    t = programas::dialogoNotas(tela, "u7");
     EXPECT_EQ(botoes(), (QStringList{"CANCELAR", "APAGAR", "SALVAR"}));
     tocar(QStringLiteral("APAGAR"));
     terminar(t);
     EXPECT_EQ(estado.preset("u7")->notas, "");
 
-    t = dialogoNotas(tela, "nada");  // names nothing: nothing opens
+    t = programas::dialogoNotas(tela, "nada");  // names nothing: nothing opens
     EXPECT_TRUE(t.pronta());
     EXPECT_EQ(aberto(), nullptr);
 }
@@ -329,7 +329,7 @@ protected:
 };
 
 TEST_F(DialogoMidiOut, AbreComAsMensagensETestarMandaSeisEmOrdem) {
-    auto t = dialogoMidiOut(tela, "u3");
+    auto t = programas::dialogoMidiOut(tela, "u3");
     EXPECT_EQ(titulo(), QStringLiteral("MIDI OUT · ÓRGÃO"));
     EXPECT_EQ(botoes(), (QStringList{"CANCELAR", "TESTAR AGORA", "SALVAR"}));
     QStringList abertos;
@@ -355,7 +355,7 @@ TEST_F(DialogoMidiOut, AbreComAsMensagensETestarMandaSeisEmOrdem) {
 }
 
 TEST_F(DialogoMidiOut, QuatroLinhasNoMaximoESemProgramaApaga) {
-    auto t = dialogoMidiOut(tela, "u3");
+    auto t = programas::dialogoMidiOut(tela, "u3");
     preencher({{"1", "1", "", ""}, {"2", "1", "", ""}, {"3", "1", "", ""}, {"4", "1", "", ""}});
     EXPECT_EQ(campos().size(), 16u);
     EXPECT_FALSE(botao(QStringLiteral("+ OUTRA MENSAGEM (outro canal)"))->isVisible());
@@ -367,7 +367,7 @@ TEST_F(DialogoMidiOut, QuatroLinhasNoMaximoESemProgramaApaga) {
     EXPECT_EQ(avisoMostrado(), QStringLiteral("MIDI OUT de \"ÓRGÃO\" apagado."));
 
     estado.definirMidiOut("u3", {});
-    t = dialogoMidiOut(tela, "u3");  // no messages: one new row
+    t = programas::dialogoMidiOut(tela, "u3");  // no messages: one new row
     QStringList abertos;
     for (auto *c : campos()) abertos << c->text();
     EXPECT_EQ(abertos, (QStringList{"1", "1", "", ""}));
@@ -380,7 +380,7 @@ TEST_F(DialogoMidiOut, QuatroLinhasNoMaximoESemProgramaApaga) {
 }
 
 TEST_F(DialogoMidiOut, ComATelaFechadaOResultadoSePerde) {
-    auto t = dialogoMidiOut(tela, "u3");
+    auto t = programas::dialogoMidiOut(tela, "u3");
     preencher({{"5", "9", "", ""}});
     delete tela.data();
     tocar(QStringLiteral("SALVAR"));
@@ -399,7 +399,7 @@ TEST_F(DialogoMidiOut, CartaoCresceComALinhaEAMostra) {
     for (const Caso c : {Caso{560, true}, Caso{260, false}}) {
         SCOPED_TRACE(c.alturaJanela);
         janela->resize(700, c.alturaJanela);
-        auto t = dialogoMidiOut(tela, "u3");
+        auto t = programas::dialogoMidiOut(tela, "u3");
         QWidget *cartao = aberto()->cartao();
         auto *rolagem = aberto()->findChild<QScrollArea *>();
         for (int linhas = 2; linhas <= 4; ++linhas) {
@@ -428,7 +428,7 @@ TEST_F(DialogoMidiOut, CartaoCresceComALinhaEAMostra) {
 }
 
 TEST_F(DialogoMidiOut, AjudaNaCorDoTextoSecundario) {
-    auto t = dialogoMidiOut(tela, "u3");
+    auto t = programas::dialogoMidiOut(tela, "u3");
     auto *ajuda = aberto()->findChild<QLabel *>(QStringLiteral("ajuda"));
     ASSERT_NE(ajuda, nullptr);
     const QImage imagem = apoio::imagemDe(*ajuda);
@@ -465,7 +465,7 @@ TEST_F(Dialogos, SalvarSemBotaoSozinhoNaLinha) {
             nucleo::Idioma::atual() = lingua;
             estado.presetAtual = c.atual;
             estado.editado = c.editado;
-            const auto t = dialogoSalvar(tela);
+            const auto t = programas::dialogoSalvar(tela);
             QCoreApplication::processEvents();
             const QWidget *cartao = aberto()->cartao();
             std::map<int, std::vector<ui::BotaoTexto *>> linhas;  // by top
@@ -500,7 +500,7 @@ TEST_F(Dialogos, SalvarNaGaleria) {
     estado.presetAtual = estado.presets.front().id;
     estado.setlist = {estado.presets.front().id};
     estado.editado = true;
-    const auto t = dialogoSalvar(tela);
+    const auto t = programas::dialogoSalvar(tela);
     EXPECT_FALSE(apoio::salvarTela(*janela, QStringLiteral("dialogo_salvar")).isEmpty());
     tocar(QStringLiteral("CANCELAR"));
     terminar(t);

@@ -162,23 +162,23 @@ protected:
     QWidget *passador(const char *nome, QWidget *dentro = nullptr) {
         QWidget *raiz = dentro ? dentro : editor;
         for (QWidget *w : raiz->findChildren<QWidget *>(QString::fromLatin1(nome)))
-            if (w->findChild<TextoLinha *>(QStringLiteral("valor"))) return w;
+            if (w->findChild<controles::TextoLinha *>(QStringLiteral("valor"))) return w;
         return nullptr;
     }
     QString valor(const char *nome, QWidget *dentro = nullptr) {
         QWidget *p = passador(nome, dentro);
-        return p ? p->findChild<TextoLinha *>(QStringLiteral("valor"))->texto() : QStringLiteral("(nenhum)");
+        return p ? p->findChild<controles::TextoLinha *>(QStringLiteral("valor"))->texto() : QStringLiteral("(nenhum)");
     }
     void passo(const char *nome, const char *caixa, QWidget *dentro = nullptr) {
         QWidget *p = passador(nome, dentro);
         ASSERT_TRUE(p) << nome;
-        apoio::tocar(*p->findChild<Botao *>(QString::fromLatin1(caixa)));
+        apoio::tocar(*p->findChild<controles::Botao *>(QString::fromLatin1(caixa)));
         assentar();
     }
     void duploToque(const char *nome, QWidget *dentro = nullptr) {
         QWidget *p = passador(nome, dentro);
         ASSERT_TRUE(p) << nome;
-        auto *v = p->findChild<TextoLinha *>(QStringLiteral("valor"));
+        auto *v = p->findChild<controles::TextoLinha *>(QStringLiteral("valor"));
         apoio::tocar(*v);
         apoio::tocar(*v);
         assentar();
@@ -193,9 +193,11 @@ protected:
         auto *l = zonas().at(zona);
         apoio::tocar(*l, QRectF(l->caixa(campo, parte)).center());
     }
-    Botao *botao(const char *nome) { return editor->findChild<Botao *>(QString::fromLatin1(nome)); }
+    controles::Botao *botao(const char *nome) {
+        return editor->findChild<controles::Botao *>(QString::fromLatin1(nome));
+    }
     QString texto(const char *nome) {
-        auto *t = editor->findChild<TextoLinha *>(QString::fromLatin1(nome));
+        auto *t = editor->findChild<controles::TextoLinha *>(QString::fromLatin1(nome));
         return t ? t->texto() : QString();
     }
     // The text once it reads esperado, or as it stands when a busy machine gave up waiting.
@@ -209,7 +211,7 @@ protected:
 
 TEST_F(EditorInstrumento, SemInstrumentoCarregandoEErro) {
     EXPECT_EQ(texto("semInstrumento"), QStringLiteral("nenhum instrumento neste slot"));
-    EXPECT_TRUE(editor->findChildren<Botao *>(QStringLiteral("autoLoop")).isEmpty());
+    EXPECT_TRUE(editor->findChildren<controles::Botao *>(QStringLiteral("autoLoop")).isEmpty());
     bt.segurar("cordas");
     estado.definirInstrumento(nucleo::slotSample, "f:cordas");
     EXPECT_EQ(textoAte("semInstrumento", QStringLiteral("carregando Cordas…")), QStringLiteral("carregando Cordas…"));
@@ -217,9 +219,9 @@ TEST_F(EditorInstrumento, SemInstrumentoCarregandoEErro) {
     EXPECT_EQ(textoAte("semInstrumento", QStringLiteral("arquivo sumiu")), QStringLiteral("arquivo sumiu"));
     // The header's buttons ask the page for the slot.
     const auto cabecalho = [&](const char *rotulo) {
-        for (Botao *b : editor->findChildren<Botao *>())
+        for (controles::Botao *b : editor->findChildren<controles::Botao *>())
             if (b->rotulo() == QString::fromUtf8(rotulo)) return b;
-        return static_cast<Botao *>(nullptr);
+        return static_cast<controles::Botao *>(nullptr);
     };
     EXPECT_TRUE(cabecalho("SLOT SAMPLE")->ativo());
     EXPECT_FALSE(cabecalho("SLOT PIANO")->ativo());
@@ -235,7 +237,7 @@ TEST_F(EditorInstrumento, InstrumentoNovoEPassosQueChegamAoMotor) {
     EXPECT_TRUE(texto("resumo").startsWith(QStringLiteral("3 zonas · 1 samples · "))) << texto("resumo").toStdString();
     const std::pair<const char *, QString> frescos[] = {
         {"volume", "+0.0 dB"}, {"tune", "+0 ct"}, {"transpose", "+0 st"}, {"pan", "C"}, {"dinamica", "ORIG"}};
-    QWidget *controles = editor->findChild<Botao *>(QStringLiteral("autoLoop"))->parentWidget();
+    QWidget *controles = editor->findChild<controles::Botao *>(QStringLiteral("autoLoop"))->parentWidget();
     for (const auto &[nome, esperado] : frescos) EXPECT_EQ(valor(nome, controles), esperado) << nome;
     EXPECT_FALSE(botao("restaurar"));
     EXPECT_EQ(botao("autoLoop")->rotulo(), QStringLiteral("AUTO-LOOP: OFF"));

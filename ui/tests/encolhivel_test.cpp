@@ -50,7 +50,7 @@ protected:
         linha->setContentsMargins(0, 0, 0, 0);
         linha->setSpacing(0);
         for (auto [rotulo, toques] : {std::pair{"A", &toquesA}, std::pair{"B", &toquesB}}) {
-            auto *b = new Botao(QString::fromLatin1(rotulo), false, [toques] { ++*toques; });
+            auto *b = new controles::Botao(QString::fromLatin1(rotulo), false, [toques] { ++*toques; });
             b->setFixedSize(100, 40);
             linha->addWidget(b);
         }
@@ -107,7 +107,7 @@ TEST_F(Encolhivel, OPonteiroAcertaOQueEstaDesenhadoAli) {
             return false;
         }
     } soltura;
-    grupo->conteudo()->findChildren<Botao *>().at(1)->installEventFilter(&soltura);
+    grupo->conteudo()->findChildren<controles::Botao *>().at(1)->installEventFilter(&soltura);
     apoio::apertar(*grupo, {51, 10});
     apoio::mover(*grupo, {49, 10});
     apoio::soltar(*grupo, {49, 10});
@@ -162,7 +162,7 @@ TEST_F(Encolhivel, Tela) {
     p.setColor(QPalette::Window, QColor::fromRgba(tema::fundo));
     janela.setPalette(p);
     auto *conteudo = doisBotoes();
-    conteudo->layout()->addWidget(new Led(tema::ambar, true, 14));
+    conteudo->layout()->addWidget(new controles::Led(tema::ambar, true, 14));
     montar(conteudo, {150, 40}, Qt::AlignRight | Qt::AlignVCenter);
     EXPECT_LT(grupo->fator(), 1);
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("encolhivel")).isEmpty());

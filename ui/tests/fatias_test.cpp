@@ -50,7 +50,7 @@ const QDeadlineTimer jaPassou(0);
 // meanwhile: nothing moves as they come, and hiding goes the same way back.
 TEST(Fatias, AsPecasVemDepoisDaMolduraSemNadaSeMover) {
     Grade g;
-    ui::Fatias &f = ui::Fatias::de(g.pagina);
+    casca::Fatias &f = casca::Fatias::de(g.pagina);
     EXPECT_FALSE(f.mostrar(jaPassou));
     EXPECT_TRUE(g.pagina->isVisible());
     EXPECT_FALSE(f.mostrada());
@@ -86,19 +86,19 @@ TEST(Fatias, AsPecasVemDepoisDaMolduraSemNadaSeMover) {
 // What the page holds made anew while it was away comes in pieces too.
 TEST(Fatias, OQueAPaginaFezDeNovoTambemVemEmPecas) {
     Grade g;
-    ui::Fatias &f = ui::Fatias::de(g.pagina);
+    casca::Fatias &f = casca::Fatias::de(g.pagina);
     f.mostrar(QDeadlineTimer::Forever);
     f.esconder(QDeadlineTimer::Forever);
     auto *nova = new QWidget(g.pagina);
     auto *v = new QVBoxLayout(nova);
-    for (int i = 0; i < 3 * ui::Fatias::limite; ++i) v->addWidget(new QLabel(QStringLiteral("n")));
+    for (int i = 0; i < 3 * casca::Fatias::limite; ++i) v->addWidget(new QLabel(QStringLiteral("n")));
     static_cast<QGridLayout *>(g.pagina->layout())->addWidget(nova, Grade::n / 20, 0, 1, 20);
     f.mostrar(jaPassou);
     EXPECT_TRUE(g.pagina->isVisible());
     EXPECT_TRUE(std::none_of(nova->children().begin(), nova->children().end(),
                              [](QObject *o) { return o->isWidgetType() && static_cast<QWidget *>(o)->isVisible(); }));
     EXPECT_TRUE(f.mostrar(QDeadlineTimer::Forever));
-    EXPECT_EQ(nova->findChildren<QLabel *>().size(), 3 * ui::Fatias::limite);
+    EXPECT_EQ(nova->findChildren<QLabel *>().size(), 3 * casca::Fatias::limite);
     for (QLabel *r : nova->findChildren<QLabel *>()) EXPECT_TRUE(r->isVisible());
 }
 
@@ -106,7 +106,7 @@ TEST(Fatias, OQueAPaginaFezDeNovoTambemVemEmPecas) {
 // the app left it, and a piece the app hid gives up its room.
 TEST(Fatias, OQueOAppMostraOuEscondeFicaComoOAppDeixou) {
     Grade g;
-    ui::Fatias &f = ui::Fatias::de(g.pagina);
+    casca::Fatias &f = casca::Fatias::de(g.pagina);
     QLabel *escondido = g.rotulos[3];
     QLabel *mostrado = g.rotulos[7];
     f.mostrar(jaPassou);

@@ -103,7 +103,7 @@ protected:
     }
     ~TextosNaLingua() override {
         nucleo::Idioma::atual() = "pt";
-        CascaState().irPara(0);
+        casca::CascaState().irPara(0);
     }
 
     static void rodar() {
@@ -115,39 +115,48 @@ protected:
 
 struct Estado_ {
     const char *nome;
-    std::function<void(Casca &, CascaState &)> preparar;
+    std::function<void(casca::Casca &, casca::CascaState &)> preparar;
 };
 
 // One window per language, each state brought about in it and undone after.
 void TextosNaLingua::percorrer(const char *lingua) {
     std::vector<nucleo::Tarefa<void>> abertas;
-    const auto pagina = [](int i) { return [i](Casca &, CascaState &c) { c.irPara(i); }; };
+    const auto pagina = [](int i) { return [i](casca::Casca &, casca::CascaState &c) { c.irPara(i); }; };
     const Estado_ estados[] = {
         {"palco", pagina(0)},
         {"camadas", pagina(1)},
         {"biblioteca", pagina(2)},
         {"setlist", pagina(3)},
         {"midi", pagina(4)},
-        {"travada", [this](Casca &, CascaState &) { estado.telaTravada = true; }},
+        {"travada", [this](casca::Casca &, casca::CascaState &) { estado.telaTravada = true; }},
         {"sem_som",
-         [this](Casca &, CascaState &) {
+         [this](casca::Casca &, casca::CascaState &) {
              falso.resultadosInit = {-2};
              motor.tentarLigar();
          }},
-        {"salvar", [&](Casca &c, CascaState &) { abertas.push_back(dialogoSalvar(&c)); }},
-        {"notas", [&](Casca &c, CascaState &) { abertas.push_back(dialogoNotas(&c, estado.presetAtual.valor())); }},
+        {"salvar", [&](casca::Casca &c, casca::CascaState &) { abertas.push_back(programas::dialogoSalvar(&c)); }},
+        {"notas",
+         [&](casca::Casca &c, casca::CascaState &) {
+             abertas.push_back(programas::dialogoNotas(&c, estado.presetAtual.valor()));
+         }},
         {"midi_out",
-         [&](Casca &c, CascaState &) { abertas.push_back(dialogoMidiOut(&c, estado.presetAtual.valor())); }},
-        {"setup_vazio", [&](Casca &c, CascaState &) { abertas.push_back(dialogoSetup(&c, 2)); }},
-        {"seletor",
-         [&](Casca &c, CascaState &) { abertas.push_back(seletor_instrumento::escolherInstrumento(&c, 0)); }},
-        {"registros", [&](Casca &c, CascaState &) { abertas.push_back(escolherTimbreMotor(&c, "organ")); }},
-        {"sons_synth", [&](Casca &c, CascaState &) { abertas.push_back(escolherTimbreMotor(&c, "synth")); }},
-        {"pad", [&](Casca &c, CascaState &) { abertas.push_back(abrirPad(&c)); }},
-        {"pad_timbre", [&](Casca &c, CascaState &) { abertas.push_back(escolherTimbrePad(&c)); }},
-        {"consentimento", [this](Casca &, CascaState &) { medicao.medicao.pedirConsentimento = true; }},
+         [&](casca::Casca &c, casca::CascaState &) {
+             abertas.push_back(programas::dialogoMidiOut(&c, estado.presetAtual.valor()));
+         }},
+        {"setup_vazio", [&](casca::Casca &c, casca::CascaState &) { abertas.push_back(setups::dialogoSetup(&c, 2)); }},
+        {"seletor", [&](casca::Casca &c,
+                        casca::CascaState &) { abertas.push_back(seletor_instrumento::escolherInstrumento(&c, 0)); }},
+        {"registros", [&](casca::Casca &c,
+                          casca::CascaState &) { abertas.push_back(timbres_motor::escolherTimbreMotor(&c, "organ")); }},
+        {"sons_synth",
+         [&](casca::Casca &c, casca::CascaState &) {
+             abertas.push_back(timbres_motor::escolherTimbreMotor(&c, "synth"));
+         }},
+        {"pad", [&](casca::Casca &c, casca::CascaState &) { abertas.push_back(pad::abrirPad(&c)); }},
+        {"pad_timbre", [&](casca::Casca &c, casca::CascaState &) { abertas.push_back(pad::escolherTimbrePad(&c)); }},
+        {"consentimento", [this](casca::Casca &, casca::CascaState &) { medicao.medicao.pedirConsentimento = true; }},
         {"slot_erro",
-         [this](Casca &, CascaState &) {
+         [this](casca::Casca &, casca::CascaState &) {
              estado.slot(nucleo::slotPiano) =
                  nucleo::SlotInfo{"f:grand", "Grand Piano",
                                   "",        false,
@@ -157,13 +166,13 @@ void TextosNaLingua::percorrer(const char *lingua) {
                                   0,     preencher("não está mais na biblioteca")};
          }},
         {"slot_erro_camadas",
-         [this](Casca &, CascaState &c) {
+         [this](casca::Casca &, casca::CascaState &c) {
              c.irPara(1);
              estado.slot(nucleo::slotSample) = nucleo::SlotInfo{
                  "u:x", "Harp", "", false, 0, preencher("instrumento importado não encontrado (foi apagado?)")};
          }},
         {"slot_carregando",
-         [this](Casca &, CascaState &) {
+         [this](casca::Casca &, casca::CascaState &) {
              estado.slot(nucleo::slotPiano) =
                  nucleo::SlotInfo{"f:grand", "Grand Piano", preencher("{0} · {1} ZONAS · {2}", {"SFZ", 360, "46 MB"}),
                                   true,      0.4,           std::nullopt};
@@ -171,7 +180,7 @@ void TextosNaLingua::percorrer(const char *lingua) {
                  nucleo::SlotInfo{"f:strings", "Strings", preencher("abrindo timbre…"), true, 0.1, std::nullopt};
          }},
         {"midi_erros",
-         [this](Casca &, CascaState &c) {
+         [this](casca::Casca &, casca::CascaState &c) {
              c.irPara(4);
              midi.midi.erroMidi = preencher("MIDI indisponível neste aparelho: {0}", {"ALSA"});
              midi.midi.msgBt = preencher(
@@ -180,22 +189,22 @@ void TextosNaLingua::percorrer(const char *lingua) {
                  {"FP-30"});
          }},
         {"bluetooth_procurando",
-         [this](Casca &, CascaState &c) {
+         [this](casca::Casca &, casca::CascaState &c) {
              c.irPara(4);
              midi.midi.estadoBt = nucleo::Bt::procurando;
              midi.midi.msgBt = preencher("{0}: o pareamento foi recusado.", {"FP-30"});
          }},
         {"calibracao",
-         [this](Casca &, CascaState &c) {
+         [this](casca::Casca &, casca::CascaState &c) {
              c.irPara(4);
              estado.iniciarCalibracao();
          }},
-        {"aviso", [](Casca &c, CascaState &) { aviso(&c, ui::tq("Tela destravada.")); }},
+        {"aviso", [](casca::Casca &c, casca::CascaState &) { controles::aviso(&c, ui::tq("Tela destravada.")); }},
     };
     nucleo::Idioma::atual() = lingua;
     const Detector detector(lingua);
-    CascaState estadoCasca;
-    Casca casca(estadoCasca);
+    casca::CascaState estadoCasca;
+    casca::Casca casca(estadoCasca);
     casca.resize(1200, 900);
     casca.show();
     rodar();

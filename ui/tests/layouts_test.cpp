@@ -16,7 +16,7 @@ TEST(Celulas, RegraDaGrade) {
         double largura;
         int n;
         double minimo, espaco;
-        GradeCelulas esperado;
+        palco::GradeCelulas esperado;
     };
     const Caso casos[] = {
         {300, 5, 68, 6, {3, 2, 96}},       // 4 would fit: 2 balanced rows of 3 and 2
@@ -29,7 +29,7 @@ TEST(Celulas, RegraDaGrade) {
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(testing::Message() << c.largura << " " << c.n);
-        const GradeCelulas g = gradeCelulas(c.largura, c.n, c.minimo, c.espaco);
+        const palco::GradeCelulas g = palco::gradeCelulas(c.largura, c.n, c.minimo, c.espaco);
         EXPECT_EQ(g.colunas, c.esperado.colunas);
         EXPECT_EQ(g.linhas, c.esperado.linhas);
         EXPECT_NEAR(g.largura, c.esperado.largura, 1e-9);
@@ -38,9 +38,9 @@ TEST(Celulas, RegraDaGrade) {
 
 TEST(Celulas, CadaFilhoTemALarguraDaCelulaEAsLinhasFicam8Apartadas) {
     QWidget pagina;
-    auto *grade = new Celulas(68, 6, &pagina);
+    auto *grade = new palco::Celulas(68, 6, &pagina);
     for (int i = 0; i < 5; ++i) {
-        auto *b = new Botao(QStringLiteral("CÉLULA %1").arg(i));
+        auto *b = new controles::Botao(QStringLiteral("CÉLULA %1").arg(i));
         grade->addWidget(b);
     }
     pagina.resize(300, grade->heightForWidth(300));
@@ -59,7 +59,8 @@ TEST(Fluxo, AlturaEmTresLargurasSemLinhaCortada) {
     area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // the page is the area less the 5 px bar
     auto *pagina = new QWidget;
     auto *fluxo = new ui::Fluxo(2, 2, pagina);
-    for (int i = 0; i < 12; ++i) fluxo->addWidget(new Botao(QStringLiteral("OPÇÃO %1").arg(QChar(u'A' + i))));
+    for (int i = 0; i < 12; ++i)
+        fluxo->addWidget(new controles::Botao(QStringLiteral("OPÇÃO %1").arg(QChar(u'A' + i))));
     area.setWidget(pagina);
     area.show();
     struct Caso {
@@ -87,8 +88,8 @@ TEST(Fluxo, AlturaEmTresLargurasSemLinhaCortada) {
 TEST(Fluxo, AlturaGuardadaSegueOsItens) {
     QWidget pagina;
     auto *fluxo = new ui::Fluxo(2, 2, &pagina);
-    auto *a = new Botao(QStringLiteral("A"));
-    auto *b = new Botao(QStringLiteral("B"));
+    auto *a = new controles::Botao(QStringLiteral("A"));
+    auto *b = new controles::Botao(QStringLiteral("B"));
     fluxo->addWidget(a);
     fluxo->addWidget(b);
     pagina.show();
@@ -96,7 +97,7 @@ TEST(Fluxo, AlturaGuardadaSegueOsItens) {
     EXPECT_EQ(fluxo->heightForWidth(largura), 24);
     b->definirRotulo(QStringLiteral("UM RÓTULO BEM MAIS LONGO"));
     EXPECT_EQ(fluxo->heightForWidth(largura), 24 + 2 + 24);
-    fluxo->addWidget(new Botao(QStringLiteral("UM TERCEIRO TAMBÉM LONGO")));
+    fluxo->addWidget(new controles::Botao(QStringLiteral("UM TERCEIRO TAMBÉM LONGO")));
     QCoreApplication::processEvents();  // a child added to a shown page shows at the next turn
     EXPECT_EQ(fluxo->heightForWidth(largura), 3 * 24 + 2 * 2);
 }

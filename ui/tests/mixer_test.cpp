@@ -50,8 +50,8 @@ protected:
         ADD_FAILURE() << alvo;
         return nullptr;
     }
-    Botao *botao(const QString &rotulo) const {
-        for (auto *b : janela.findChildren<Botao *>())
+    controles::Botao *botao(const QString &rotulo) const {
+        for (auto *b : janela.findChildren<controles::Botao *>())
             if (b->rotulo() == rotulo) return b;
         return nullptr;
     }
@@ -63,11 +63,13 @@ protected:
     std::vector<std::pair<QString, QString>> linhas() const {
         std::vector<std::pair<QString, QString>> r;
         for (auto *l : janela.findChildren<QWidget *>(QStringLiteral("linhaMapa")))
-            r.emplace_back(l->findChildren<TextoLinha *>().front()->texto(),
-                           l->findChild<TextoLinha *>(QStringLiteral("alvo"))->texto());
+            r.emplace_back(l->findChildren<controles::TextoLinha *>().front()->texto(),
+                           l->findChild<controles::TextoLinha *>(QStringLiteral("alvo"))->texto());
         return r;
     }
-    QString tituloMapa() const { return janela.findChild<TextoLinha *>(QStringLiteral("tituloMapa"))->texto(); }
+    QString tituloMapa() const {
+        return janela.findChild<controles::TextoLinha *>(QStringLiteral("tituloMapa"))->texto();
+    }
     void mapa(Json m) {
         estado.cfg.definir("mapa", std::move(m));
         rodar();
@@ -89,7 +91,8 @@ TEST_F(Mixer, SemMapaSoADicaECadaBotaoComSeuRotulo) {
         auto *faixa = janela.findChild<QWidget *>(QString::fromLatin1(nome));
         ASSERT_NE(faixa, nullptr);
         bool semTimbre = false;
-        for (auto *t : faixa->findChildren<TextoLinha *>()) semTimbre = semTimbre || t->texto() == q("SEM TIMBRE");
+        for (auto *t : faixa->findChildren<controles::TextoLinha *>())
+            semTimbre = semTimbre || t->texto() == q("SEM TIMBRE");
         EXPECT_TRUE(semTimbre) << nome;
     }
 }
@@ -170,7 +173,7 @@ TEST_F(Mixer, AprendeCc74NoCanal3EOBotaoDeCanalIdaEVolta) {
     EXPECT_EQ(piano->toolTip(), q("CC 74 · CH 3 — toque para trocar, segure para remover"));
     ASSERT_EQ(linhas().size(), 1u);
     EXPECT_EQ(linhas()[0].first, q("CC 74 · CH 3"));
-    EXPECT_EQ(janela.findChild<TextoLinha *>(QStringLiteral("ultimoControle"))->texto(),
+    EXPECT_EQ(janela.findChild<controles::TextoLinha *>(QStringLiteral("ultimoControle"))->texto(),
               q("ÚLTIMO CONTROLE RECEBIDO: CC 74 = 90 · CH 3"));
 
     apoio::tocar(*botao(q("QUALQUER CANAL")));
@@ -219,7 +222,7 @@ TEST_F(Mixer, ComandosEmIngles) {
         EXPECT_TRUE(rotulos.contains(q(esperado))) << esperado;
     mapa(Json::array({{{"alvo", "acao:setup2"}, {"cc", 20}, {"ch", 0}}}));
     std::vector<QString> alvos;
-    for (auto *l : cartao->findChildren<TextoLinha *>(QStringLiteral("alvo"))) alvos.push_back(l->texto());
+    for (auto *l : cartao->findChildren<controles::TextoLinha *>(QStringLiteral("alvo"))) alvos.push_back(l->texto());
     EXPECT_EQ(alvos, std::vector<QString>{q("→ CALL SETUP 2")});
     nucleo::Idioma::atual() = "pt";
 }
@@ -298,8 +301,8 @@ TEST_F(Mixer, TituloQuebraEBannerEmDuasLinhas) {
     estreita.show();
     estado.midi().alvoAprendendo = std::string("um.alvo.de.nome.bem.comprido.que.nao.cabe.em.duas.linhas.aqui");
     rodar();
-    auto *titulo = cartao->findChild<TextoLinha *>(QStringLiteral("tituloMixer"));
-    auto *ultimo = cartao->findChild<TextoLinha *>(QStringLiteral("ultimoControle"));
+    auto *titulo = cartao->findChild<controles::TextoLinha *>(QStringLiteral("tituloMixer"));
+    auto *ultimo = cartao->findChild<controles::TextoLinha *>(QStringLiteral("ultimoControle"));
     ASSERT_TRUE(titulo && ultimo);
     EXPECT_EQ(titulo->visivel(), titulo->texto());
     EXPECT_EQ(ultimo->visivel(), ultimo->texto());

@@ -45,7 +45,7 @@ QWidget *conteudoComCampo() {
     auto *campo = new QLineEdit;
     campo->setObjectName(QStringLiteral("campo"));
     c->addWidget(campo);
-    c->addWidget(new Botao(QStringLiteral("OK")));
+    c->addWidget(new controles::Botao(QStringLiteral("OK")));
     campo->setFocus();
     return w;
 }

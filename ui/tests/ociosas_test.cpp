@@ -44,7 +44,7 @@ struct DuasPaginas {
     }
 
     QWidget janela;
-    PilhaPaginas *pilha = new PilhaPaginas(&janela);
+    casca::PilhaPaginas *pilha = new casca::PilhaPaginas(&janela);
     QWidget *escondida = new QWidget;
 };
 

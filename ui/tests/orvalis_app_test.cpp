@@ -14,9 +14,9 @@ namespace {
 
 TEST(OrvalisApp, UmIdiomaNovoRefazACascaNaMesmaPagina) {
     nucleo::Idioma::atual() = "pt";
-    OrvalisApp raiz;
+    ui::OrvalisApp raiz;
     raiz.estadoCasca().irPara(2);
-    QPointer<Casca> antiga = &raiz.casca();
+    QPointer<casca::Casca> antiga = &raiz.casca();
 
     nucleo::Idioma::atual() = "es";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -32,7 +32,7 @@ TEST(OrvalisApp, UmIdiomaNovoRefazACascaNaMesmaPagina) {
 
 TEST(OrvalisApp, SoAVoltaAoPrimeiroPlanoAcordaONucleo) {
     int voltas = 0;
-    OrvalisApp raiz(nullptr, [&voltas] { ++voltas; });
+    ui::OrvalisApp raiz(nullptr, [&voltas] { ++voltas; });
     for (Qt::ApplicationState s : {Qt::ApplicationInactive, Qt::ApplicationHidden, Qt::ApplicationSuspended})
         emit qGuiApp->applicationStateChanged(s);
     EXPECT_EQ(voltas, 0);

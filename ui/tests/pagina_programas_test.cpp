@@ -35,7 +35,7 @@ protected:
     nucleo::Biblioteca bib;
     ui::Troca troca{{.estado = &estado, .relogio = &relogio, .biblioteca = &bib}};
     QWidget janela;
-    Programas *pagina = nullptr;
+    programas::Programas *pagina = nullptr;
 
     PaginaProgramas() {
         nucleo::Idioma::atual() = "pt";
@@ -44,7 +44,7 @@ protected:
                         {{"id", "cordas"}, {"name", "Cordas"}, {"cat", "Strings"}}};
         auto *l = new QVBoxLayout(&janela);
         l->setContentsMargins(0, 0, 0, 0);
-        pagina = new Programas;
+        pagina = new programas::Programas;
         l->addWidget(pagina);
         janela.resize(1000, 900);
         janela.show();
@@ -146,8 +146,8 @@ protected:
         toque.setRight(inicio + int(largura * ate));
         return apoio::pixeisPerto(l.imagem(), toque, cor, 40);
     }
-    Botao *daPagina(const QString &rotulo) {
-        for (Botao *b : pagina->findChildren<Botao *>())
+    controles::Botao *daPagina(const QString &rotulo) {
+        for (controles::Botao *b : pagina->findChildren<controles::Botao *>())
             if (b->rotulo() == rotulo) return b;
         return nullptr;
     }
@@ -172,7 +172,7 @@ TEST_F(PaginaProgramas, SetlistVaziaENomesDasLinhas) {
     EXPECT_FALSE(daPagina(QStringLiteral("LIMPAR"))->isVisible());
     bool vazia = false, titulo = false, programas = false;
     for (QLabel *l : pagina->findChildren<QLabel *>()) vazia |= l->text().startsWith(QStringLiteral("Vazia:"));
-    for (TextoLinha *t : pagina->findChildren<TextoLinha *>()) {
+    for (controles::TextoLinha *t : pagina->findChildren<controles::TextoLinha *>()) {
         titulo |= t->texto() == QStringLiteral("SETLIST DO SHOW (0)");
         programas |= t->texto() == QStringLiteral("PROGRAMAS (%1)").arg(estado.presets.size());
     }
@@ -266,7 +266,7 @@ TEST_F(PaginaProgramas, OsBotoesFalamALinguaDoMomento) {
     EXPECT_EQ(rotulos(linhaDe("linhasProgramas", simples)).first(), QStringLiteral("CARREGAR"));
     nucleo::Idioma::atual() = "en";
     delete pagina;
-    pagina = new Programas;
+    pagina = new programas::Programas;
     janela.layout()->addWidget(pagina);
     assentar();
     const Linha linha = linhaDe("linhasProgramas", simples);
@@ -326,7 +326,7 @@ TEST_F(PaginaProgramas, SetlistOrdemSetasELimparGravaUmaVez) {
 
     const int gravacoes = prefs.gravacoes["setlist"];
     const auto contador = estado.contadorCfg.valor();
-    Botao *limpar = daPagina(QStringLiteral("LIMPAR"));
+    controles::Botao *limpar = daPagina(QStringLiteral("LIMPAR"));
     ASSERT_TRUE(limpar && limpar->isVisible());
     apoio::tocar(*limpar);
     assentar();
@@ -348,7 +348,7 @@ TEST_F(PaginaProgramas, SalvarEstadoAtualDaNomes) {
     const Caso casos[] = {
         {"", "PROGRAMA 4"}, {"   ", "SEM NOME"}, {"  meu som ", "MEU SOM"}, {"UM", "UM"},  // names may repeat
     };
-    Botao *salvar = daPagina(QStringLiteral("SALVAR ESTADO ATUAL"));
+    controles::Botao *salvar = daPagina(QStringLiteral("SALVAR ESTADO ATUAL"));
     ASSERT_TRUE(salvar);
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.digitado.toStdString());

@@ -58,7 +58,7 @@ protected:
         throw std::logic_error("sem drawbars");
     }
     std::vector<ui::Modal *> modais() { return ui::Modal::abertos(&janela); }
-    BotaoTimbre &botaoTimbre() { return *cartao->findChild<BotaoTimbre *>(); }
+    timbres_motor::BotaoTimbre &botaoTimbre() { return *cartao->findChild<timbres_motor::BotaoTimbre *>(); }
     // Drags a bar of the card's bank up by its whole height, from its middle.
     void arrastarBarra(QWidget &raiz, int i) {
         QWidget &b = *barras().barra(i);
@@ -88,9 +88,9 @@ TEST_F(Orgao, Em600pxABarraMexeNoCartaoEVaiAoMotor) {
 TEST_F(Orgao, Em599pxAbreODialogoENadaSeMexe) {
     abrir(599);
     EXPECT_TRUE(barras().abreDialogo());
-    const std::string antes = timbres::digitosDrawbars(estado);
+    const std::string antes = timbres_motor::digitosDrawbars(estado);
     arrastarBarra(janela, 3);
-    EXPECT_EQ(timbres::digitosDrawbars(estado), antes);
+    EXPECT_EQ(timbres_motor::digitosDrawbars(estado), antes);
     ASSERT_EQ(modais().size(), 1u);
     ui::Modal &dialogo = *modais()[0];
     rodar();
@@ -102,7 +102,7 @@ TEST_F(Orgao, Em599pxAbreODialogoENadaSeMexe) {
     apoio::arrastar(b, QRectF(b.rect()).center(), {0, 300});
     rodar();
     EXPECT_EQ(estado.v("organ.db8"), 0);
-    EXPECT_EQ(dialogo.findChild<TextoLinha *>(QStringLiteral("digitos"))->texto(), "88 8000 000");
+    EXPECT_EQ(dialogo.findChild<controles::TextoLinha *>(QStringLiteral("digitos"))->texto(), "88 8000 000");
     EXPECT_EQ(barras().valor(8)->texto(), QString::fromStdString(nucleo::params().at("organ.db8").texto(0)));
     EXPECT_EQ(botaoTimbre().nome()->texto(), "REGISTRO EDITADO");
     dialogo.fechar(ui::Modal::cancelado);
@@ -122,20 +122,20 @@ TEST_F(Orgao, Em599pxAbreODialogoENadaSeMexe) {
 
 TEST_F(Orgao, RegistroRapidoPassaPelasOitoLinhas) {
     abrir(900);
-    auto *botao = cartao->findChild<Botao *>(QStringLiteral("registro"));
+    auto *botao = cartao->findChild<controles::Botao *>(QStringLiteral("registro"));
     ASSERT_TRUE(botao);
     EXPECT_EQ(botao->rotulo(), "PADRÃO ▸");
     estado.set("organ.perc", 0);
     apoio::tocar(*botao);
     rodar();
-    EXPECT_EQ(timbres::digitosDrawbars(estado), "888000000");
+    EXPECT_EQ(timbres_motor::digitosDrawbars(estado), "888000000");
     EXPECT_EQ(botao->rotulo(), "TAVORIN ▸");
     EXPECT_EQ(estado.v("organ.perc"), 0);  // percussion is left alone
     estado.set("organ.db0", 1);
     rodar();
     EXPECT_EQ(botao->rotulo(), "REGISTRO ▸");
     apoio::tocar(*botao);
-    EXPECT_EQ(timbres::digitosDrawbars(estado), "888000000");
+    EXPECT_EQ(timbres_motor::digitosDrawbars(estado), "888000000");
 }
 
 TEST_F(Orgao, ComAmostraAsDrawbarsFicamTravadas) {
@@ -145,11 +145,11 @@ TEST_F(Orgao, ComAmostraAsDrawbarsFicamTravadas) {
     auto *aviso = cartao->findChild<QWidget *>(QStringLiteral("avisoAmostra"));
     ASSERT_TRUE(aviso);
     EXPECT_TRUE(aviso->isVisible());
-    const std::string antes = timbres::digitosDrawbars(estado);
+    const std::string antes = timbres_motor::digitosDrawbars(estado);
     arrastarBarra(janela, 5);
-    EXPECT_EQ(timbres::digitosDrawbars(estado), antes);
+    EXPECT_EQ(timbres_motor::digitosDrawbars(estado), antes);
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("cartao_orgao_amostra")).isEmpty());
-    apoio::tocar(*cartao->findChild<Botao *>(QStringLiteral("voltarDrawbars")));
+    apoio::tocar(*cartao->findChild<controles::Botao *>(QStringLiteral("voltarDrawbars")));
     rodar();
     EXPECT_FALSE(estado.on("organ.smp"));
     EXPECT_FALSE(aviso->isVisible());
@@ -160,16 +160,17 @@ TEST_F(Orgao, AvisoDaAmostraEmIngles) {
     abrir(900);
     estado.set("organ.smp", 1);
     rodar();
-    EXPECT_EQ(cartao->findChild<Botao *>(QStringLiteral("voltarDrawbars"))->rotulo(), "BACK TO THE DRAWBARS");
+    EXPECT_EQ(cartao->findChild<controles::Botao *>(QStringLiteral("voltarDrawbars"))->rotulo(),
+              "BACK TO THE DRAWBARS");
     nucleo::Idioma::atual() = "pt";
 }
 
 TEST_F(Orgao, FolhaDeRegistrosDestacaAplicaEFechaNoSegundoToque) {
     abrir(900);
-    auto tarefa = escolherTimbreMotor(cartao, "organ");
+    auto tarefa = timbres_motor::escolherTimbreMotor(cartao, "organ");
     rodar();
     ASSERT_EQ(modais().size(), 1u);
-    auto *folha = modais()[0]->findChild<TimbresMotor *>();
+    auto *folha = modais()[0]->findChild<timbres_motor::TimbresMotor *>();
     ASSERT_TRUE(folha);
     EXPECT_FALSE(folha->amostras());
     ASSERT_EQ(folha->linhas().size(), 13u);
@@ -178,7 +179,7 @@ TEST_F(Orgao, FolhaDeRegistrosDestacaAplicaEFechaNoSegundoToque) {
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("folha_registros")).isEmpty());
     apoio::tocar(*folha->linhas()[1]);
     rodar();
-    EXPECT_EQ(timbres::registroAtual(estado), 1);
+    EXPECT_EQ(timbres_motor::registroAtual(estado), 1);
     EXPECT_EQ(folha->destacada(), 1);
     EXPECT_EQ(botaoTimbre().nome()->texto(), "GOSPEL");
     relogio.avancar(400);
@@ -199,11 +200,11 @@ TEST_F(Orgao, FolhaDeRegistrosDoTamanhoDoConteudoAteOLimite) {
     for (const Caso c : {Caso{1200, true}, Caso{640, false}}) {
         SCOPED_TRACE(c.altura);
         abrir(1024, c.altura);
-        auto tarefa = escolherTimbreMotor(cartao, "organ");
+        auto tarefa = timbres_motor::escolherTimbreMotor(cartao, "organ");
         rodar();
         ASSERT_EQ(modais().size(), 1u);
         const QWidget *cartaoFolha = modais()[0]->cartao();
-        auto *folha = cartaoFolha->findChild<TimbresMotor *>();
+        auto *folha = cartaoFolha->findChild<timbres_motor::TimbresMotor *>();
         auto *rolagem = folha->findChild<QScrollArea *>();
         ASSERT_TRUE(rolagem);
         const int limite = int(c.altura * 0.8);
@@ -226,13 +227,13 @@ TEST_F(Orgao, FolhaDoSynthComecaNaAbaCertaEAsAmostrasTrocamSoACamada) {
     abrir(900);
     estado.set("synth.osc", 0);
     estado.set("synth.la.on", 1);
-    auto tarefa = escolherTimbreMotor(cartao, "synth");
+    auto tarefa = timbres_motor::escolherTimbreMotor(cartao, "synth");
     rodar();
-    auto *folha = modais()[0]->findChild<TimbresMotor *>();
+    auto *folha = modais()[0]->findChild<timbres_motor::TimbresMotor *>();
     EXPECT_TRUE(folha->amostras());
-    auto *lista = folha->findChild<ListaInstrumentos *>();
+    auto *lista = folha->findChild<seletor_instrumento::ListaInstrumentos *>();
     ASSERT_TRUE(lista);
-    EXPECT_EQ(lista->modo(), seletor::Modo::biblioteca);
+    EXPECT_EQ(lista->modo(), seletor_instrumento::Modo::biblioteca);
     relogio.avancar(100);
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("folha_synth_amostras")).isEmpty());
     apoio::tocar(*lista->chips()[3]);  // none

@@ -333,8 +333,8 @@ TEST_F(Palco, CamadasDoSynth) {
     Janela j(c, 700);
     auto *a = c->findChild<QWidget *>(QStringLiteral("camadaA"));
     ASSERT_TRUE(a);
-    TextoLinha *linhas[] = {a->findChild<TextoLinha *>(QStringLiteral("primeira")),
-                            a->findChild<TextoLinha *>(QStringLiteral("segunda"))};
+    controles::TextoLinha *linhas[] = {a->findChild<controles::TextoLinha *>(QStringLiteral("primeira")),
+                                       a->findChild<controles::TextoLinha *>(QStringLiteral("segunda"))};
     ASSERT_TRUE(linhas[0] && linhas[1]);
     const auto texto = [&](int i) { return linhas[i]->texto(); };
     EXPECT_EQ(texto(0), "ESCOLHER TIMBRE ▾");

@@ -75,19 +75,19 @@ TEST(Botao, DesativadoEAtivoNasCoresDoTema) {
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        Botao b(QStringLiteral("MMMMMMMM"), c.ativo, c.comAcao ? std::function<void()>([] {}) : nullptr);
+        controles::Botao b(QStringLiteral("MMMMMMMM"), c.ativo, c.comAcao ? std::function<void()>([] {}) : nullptr);
         b.resize(b.sizeHint());
         const QImage imagem = imagemDe(b);
         EXPECT_EQ(imagem.pixel(b.width() - 3, b.height() / 2), c.fundo);
         EXPECT_GT(apoio::pixeisPerto(imagem, imagem.rect(), c.texto), 10);
     }
-    Botao b(QStringLiteral("X"));
+    controles::Botao b(QStringLiteral("X"));
     EXPECT_GE(b.sizeHint().height(), 24);
 }
 
 TEST(Botao, OToqueChamaAAcaoEDoisToquesRapidosSaoDois) {
     int toques = 0;
-    Botao b(QStringLiteral("SALVAR"), false, [&] { ++toques; });
+    controles::Botao b(QStringLiteral("SALVAR"), false, [&] { ++toques; });
     b.resize(b.sizeHint());
     apoio::tocar(b);
     apoio::tocar(b);
@@ -95,7 +95,7 @@ TEST(Botao, OToqueChamaAAcaoEDoisToquesRapidosSaoDois) {
     apoio::apertar(b, {2, 2});
     apoio::soltar(b, {-20, 2});  // let go outside: no tap
     EXPECT_EQ(toques, 2);
-    Botao semAcao(QStringLiteral("NADA"), true);
+    controles::Botao semAcao(QStringLiteral("NADA"), true);
     semAcao.resize(semAcao.sizeHint());
     apoio::tocar(semAcao);  // nothing to call, nothing breaks
 }
@@ -103,7 +103,7 @@ TEST(Botao, OToqueChamaAAcaoEDoisToquesRapidosSaoDois) {
 TEST(Botao, AcenderDesbotaEm80msMasOTextoMudaDeUmaVez) {
     apoio::RelogioFalso relogio(0);
     ui::Troca troca({.relogio = &relogio});
-    Botao b(QStringLiteral("MMMMMMMM"), false, [] {});
+    controles::Botao b(QStringLiteral("MMMMMMMM"), false, [] {});
     b.resize(b.sizeHint());
     b.show();  // hidden, it would change at once
     b.definirAtivo(true);
@@ -121,7 +121,7 @@ TEST(Botao, AcenderDesbotaEm80msMasOTextoMudaDeUmaVez) {
 }
 
 TEST(Botao, ApresentadoComoBotaoComEstadoMarcado) {
-    Botao b(QStringLiteral("A/B"), true, [] {});
+    controles::Botao b(QStringLiteral("A/B"), true, [] {});
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&b);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->role(), QAccessible::Button);
@@ -134,8 +134,8 @@ TEST(Botao, ApresentadoComoBotaoComEstadoMarcado) {
 
 TEST(Led, ApagadoECinzaDeQualquerCorEAcesoBrilhaForaDoDisco) {
     Palco palco;
-    auto *apagado = palco.por(new Led(tema::verde, false, 10), {20, 20});
-    auto *aceso = palco.por(new Led(tema::verde, true, 10), {100, 20});
+    auto *apagado = palco.por(new controles::Led(tema::verde, false, 10), {20, 20});
+    auto *aceso = palco.por(new controles::Led(tema::verde, true, 10), {100, 20});
     palco.janela.show();
     const QImage imagem = imagemDe(palco.janela);
     EXPECT_EQ(imagem.pixel(apagado->geometry().center()), 0xFF343538u);
@@ -150,7 +150,7 @@ TEST(Led, ApagadoECinzaDeQualquerCorEAcesoBrilhaForaDoDisco) {
 TEST(Barra, AFracaoFicaEntreZeroEUm) {
     for (double fracao : {-0.5, 0.0, 0.5, 1.0, 3.0}) {
         SCOPED_TRACE(fracao);
-        Barra b(fracao, tema::ciano, 6);
+        controles::Barra b(fracao, tema::ciano, 6);
         b.resize(100, 6);
         const QImage imagem = imagemDe(b);
         const int cheios = apoio::pixeisDaCor(imagem, QRect(0, 3, 100, 1), tema::ciano);
@@ -164,9 +164,9 @@ TEST(Barra, AFracaoFicaEntreZeroEUm) {
 
 TEST(Painel, PainelEVisorNasSuasCores) {
     Palco palco;
-    auto *painel = palco.por(new Painel(nullptr, {8, 8, 8, 8}, tema::elevado), {10, 10});
+    auto *painel = palco.por(new controles::Painel(nullptr, {8, 8, 8, 8}, tema::elevado), {10, 10});
     painel->resize(60, 40);
-    auto *oled = palco.por(new Oled(nullptr), {100, 10});
+    auto *oled = palco.por(new controles::Oled(nullptr), {100, 10});
     oled->resize(80, 40);
     palco.janela.show();
     const QImage imagem = imagemDe(palco.janela);
@@ -182,7 +182,7 @@ TEST(Painel, PainelEVisorNasSuasCores) {
 TEST(TextoLinha, SoUmTamanhoNovoRefazOLayout) {
     QWidget pagina;
     auto *coluna = new QVBoxLayout(&pagina);
-    auto *linha = new TextoLinha(QStringLiteral("1 tecla(s)"), tema::mono(10));
+    auto *linha = new controles::TextoLinha(QStringLiteral("1 tecla(s)"), tema::mono(10));
     coluna->addWidget(linha);
     pagina.show();
     QCoreApplication::processEvents();
@@ -218,28 +218,30 @@ TEST(Galeria, PrimitivasNumaTela) {
     auto *coluna = new QVBoxLayout(&janela);
     coluna->setContentsMargins(16, 16, 16, 16);
     coluna->setSpacing(12);
-    coluna->addWidget(new Marca(13, 0.04));
-    coluna->addWidget(new Marca(15, -0.01));
+    coluna->addWidget(new controles::Marca(13, 0.04));
+    coluna->addWidget(new controles::Marca(15, -0.01));
     auto *botoes = new QHBoxLayout;
     botoes->setSpacing(8);
-    botoes->addWidget(new Botao(QStringLiteral("INATIVO"), false, [] {}));
-    botoes->addWidget(new Botao(QStringLiteral("ATIVO"), true, [] {}));
-    botoes->addWidget(
-        new Botao(QStringLiteral("ÂMBAR"), true, [] {}, {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar}));
-    botoes->addWidget(new Botao(QStringLiteral("SEM AÇÃO"), false));
-    botoes->addWidget(new Botao(QStringLiteral("CENTRADO"), false, [] {}, {.centrado = true}));
+    botoes->addWidget(new controles::Botao(QStringLiteral("INATIVO"), false, [] {}));
+    botoes->addWidget(new controles::Botao(QStringLiteral("ATIVO"), true, [] {}));
+    botoes->addWidget(new controles::Botao(QStringLiteral("ÂMBAR"), true, [] {},
+                                           {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar}));
+    botoes->addWidget(new controles::Botao(QStringLiteral("SEM AÇÃO"), false));
+    botoes->addWidget(new controles::Botao(QStringLiteral("CENTRADO"), false, [] {}, {.centrado = true}));
     botoes->addStretch();
     coluna->addLayout(botoes);
     auto *luzes = new QHBoxLayout;
     luzes->setSpacing(14);
-    for (QRgb cor : {tema::verde, tema::ciano, tema::ambar, tema::vermelho}) luzes->addWidget(new Led(cor, true));
-    luzes->addWidget(new Led(tema::verde, false));
+    for (QRgb cor : {tema::verde, tema::ciano, tema::ambar, tema::vermelho})
+        luzes->addWidget(new controles::Led(cor, true));
+    luzes->addWidget(new controles::Led(tema::verde, false));
     luzes->addStretch();
     coluna->addLayout(luzes);
-    coluna->addWidget(new Grupo(QStringLiteral("MEMÓRIA"), new Barra(0.62, tema::ciano, 4)));
-    coluna->addWidget(new Painel(new TextoLinha(QStringLiteral("Painel <b>sem marcação</b>"), tema::sans(13))));
-    coluna->addWidget(new Oled(
-        new TextoLinha(QStringLiteral("GRAND PIANO · 88 ZONAS · 412 MB"), tema::mono(11, {.cor = tema::ambar}))));
+    coluna->addWidget(new controles::Grupo(QStringLiteral("MEMÓRIA"), new controles::Barra(0.62, tema::ciano, 4)));
+    coluna->addWidget(
+        new controles::Painel(new controles::TextoLinha(QStringLiteral("Painel <b>sem marcação</b>"), tema::sans(13))));
+    coluna->addWidget(new controles::Oled(new controles::TextoLinha(QStringLiteral("GRAND PIANO · 88 ZONAS · 412 MB"),
+                                                                    tema::mono(11, {.cor = tema::ambar}))));
     janela.resize(480, 300);
     janela.show();
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("primitivas")).isEmpty());

@@ -31,13 +31,13 @@ TEST(LinhasMidiOut, UmNumeroInteiroESinalEDigitos) {
         {"99999999999", 2147483647},
         {"-99999999999", -2147483647},
     };
-    for (const Caso &c : casos) EXPECT_EQ(inteiro(QString::fromUtf8(c.texto)), c.valor) << c.texto;
+    for (const Caso &c : casos) EXPECT_EQ(programas::inteiro(QString::fromUtf8(c.texto)), c.valor) << c.texto;
 }
 
 TEST(LinhasMidiOut, LerLimitaOuDescartaSemRecusar) {
     struct Caso {
         const char *nome;
-        LinhaMidiOut linha;
+        programas::LinhaMidiOut linha;
         std::optional<nucleo::MensagemMidi> mensagem;
     };
     using M = nucleo::MensagemMidi;
@@ -58,7 +58,7 @@ TEST(LinhasMidiOut, LerLimitaOuDescartaSemRecusar) {
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        const auto lidas = lerLinhas({c.linha});
+        const auto lidas = programas::lerLinhas({c.linha});
         if (c.mensagem) {
             ASSERT_EQ(lidas.size(), 1u);
             EXPECT_EQ(lidas[0], *c.mensagem);
@@ -70,11 +70,12 @@ TEST(LinhasMidiOut, LerLimitaOuDescartaSemRecusar) {
 
 TEST(LinhasMidiOut, UmaMensagemGuardadaVoltaComoLinha) {
     using M = nucleo::MensagemMidi;
-    EXPECT_EQ(linhaDe(M{{"ch", 2}, {"pc", 9}, {"msb", 0}, {"lsb", -1}}), (LinhaMidiOut{"2", "10", "0", ""}));
-    EXPECT_EQ(linhaDe(M{}), (LinhaMidiOut{"1", "1", "", ""}));
-    const std::vector<LinhaMidiOut> linhas{{"3", "128", "127", "0"}, {"16", "1", "", "5"}};
-    std::vector<LinhaMidiOut> deVolta;
-    for (const auto &m : lerLinhas(linhas)) deVolta.push_back(linhaDe(m));
+    EXPECT_EQ(programas::linhaDe(M{{"ch", 2}, {"pc", 9}, {"msb", 0}, {"lsb", -1}}),
+              (programas::LinhaMidiOut{"2", "10", "0", ""}));
+    EXPECT_EQ(programas::linhaDe(M{}), (programas::LinhaMidiOut{"1", "1", "", ""}));
+    const std::vector<programas::LinhaMidiOut> linhas{{"3", "128", "127", "0"}, {"16", "1", "", "5"}};
+    std::vector<programas::LinhaMidiOut> deVolta;
+    for (const auto &m : programas::lerLinhas(linhas)) deVolta.push_back(programas::linhaDe(m));
     EXPECT_EQ(deVolta, linhas);
 }
 

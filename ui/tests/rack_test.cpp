@@ -97,7 +97,7 @@ TEST_F(Rack, TiposReverbChoraleRotaETap) {
     EXPECT_FALSE(rack->tiposFx1()[2]->ativo());
 
     estado.set("rev.decay", 5);
-    auto *tipo = dynamic_cast<Seletor *>(rack->findChild<QWidget *>(QStringLiteral("tipoReverb")));
+    auto *tipo = dynamic_cast<controles::Seletor *>(rack->findChild<QWidget *>(QStringLiteral("tipoReverb")));
     ASSERT_TRUE(tipo);
     apoio::tocar(*tipo->botoes()[1]);
     EXPECT_EQ(estado.v("rev.type"), 1);

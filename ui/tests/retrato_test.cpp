@@ -28,8 +28,8 @@ protected:
         antes = QDir::currentPath();
         QDir::setCurrent(pasta.path());
         nucleo::definirErroSemEspera([this](std::exception_ptr e) { erros.push_back(apoio::textoDe(e)); });
-        janela.setCentralWidget(raiz = new OrvalisApp(
-                                    nullptr, [] {}, [this](OrvalisApp &) { ++primeirosQuadros; }));
+        janela.setCentralWidget(raiz = new ui::OrvalisApp(
+                                    nullptr, [] {}, [this](ui::OrvalisApp &) { ++primeirosQuadros; }));
         janela.resize(1000, 700);
         janela.show();
         apoio::rodarAte([this] { return primeirosQuadros > 0; });
@@ -40,9 +40,9 @@ protected:
     }
 
     void roteiro() {
-        Retrato::roteiro(&raiz->estadoCasca(), [this](int codigo) { codigos.push_back(codigo); });
+        retrato::Retrato::roteiro(&raiz->estadoCasca(), [this](int codigo) { codigos.push_back(codigo); });
     }
-    bool existe(int pagina) const { return QFile::exists(QString(Retrato::nomes[pagina]) + ".png"); }
+    bool existe(int pagina) const { return QFile::exists(QString(retrato::Retrato::nomes[pagina]) + ".png"); }
     int pagina() const { return raiz->casca().pilha().currentIndex(); }
 
     apoio::RelogioFalso relogio{0};
@@ -50,14 +50,14 @@ protected:
     QTemporaryDir pasta;
     QString antes;
     QMainWindow janela;
-    OrvalisApp *raiz = nullptr;
+    ui::OrvalisApp *raiz = nullptr;
     int primeirosQuadros = 0;
     std::vector<int> codigos;
     std::vector<std::string> erros;
 };
 
 TEST_F(RetratoNaJanela, ARaizMarcaAJanelaEComecaUmaVezDepoisDoPrimeiroQuadro) {
-    EXPECT_EQ(Retrato::chave(), &janela);
+    EXPECT_EQ(retrato::Retrato::chave(), &janela);
     EXPECT_EQ(primeirosQuadros, 1);
     janela.repaint();
     apoio::rodarPor(20);
@@ -88,17 +88,17 @@ TEST_F(RetratoNaJanela, VisitaAsCincoPaginasETermina) {
     EXPECT_TRUE(codigos.empty());
     relogio.avancar(1);
     EXPECT_EQ(codigos, std::vector<int>{0});
-    const QImage primeira(QString(Retrato::nomes[0]) + ".png");
+    const QImage primeira(QString(retrato::Retrato::nomes[0]) + ".png");
     EXPECT_EQ(primeira.size(), QSize(1000, 700));
-    EXPECT_NE(primeira, QImage(QString(Retrato::nomes[1]) + ".png"));
+    EXPECT_NE(primeira, QImage(QString(retrato::Retrato::nomes[1]) + ".png"));
     EXPECT_TRUE(erros.empty());
 }
 
 // The window's picture holds what is open over the root.
 TEST_F(RetratoNaJanela, OQuadroIncluiODialogoAberto) {
-    apoio::esperar(Retrato::tirar("sem"));
+    apoio::esperar(retrato::Retrato::tirar("sem"));
     auto *modal = ui::Modal::abrir(raiz, new QLabel("aberto"));
-    apoio::esperar(Retrato::tirar("com"));
+    apoio::esperar(retrato::Retrato::tirar("com"));
     modal->fechar(0);
     const QImage sem("sem.png"), com("com.png");
     ASSERT_EQ(sem.size(), com.size());
@@ -114,7 +114,7 @@ TEST_F(RetratoNaJanela, UmaFalhaVaiAoRegistroETerminaComUm) {
     };
     const Caso casos[] = {
         {"the name is taken by a folder", [] { QDir().mkdir("1_palco.png"); }, "retrato: não foi possível gravar"},
-        {"nothing marked", [] { Retrato::chave() = nullptr; }, "retrato: nenhuma janela marcada para 1_palco"},
+        {"nothing marked", [] { retrato::Retrato::chave() = nullptr; }, "retrato: nenhuma janela marcada para 1_palco"},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -131,7 +131,7 @@ TEST_F(RetratoNaJanela, UmaFalhaVaiAoRegistroETerminaComUm) {
         EXPECT_EQ(codigos.size(), 1u);
         EXPECT_FALSE(existe(1));
     }
-    Retrato::chave() = &janela;
+    retrato::Retrato::chave() = &janela;
 }
 
 }  // namespace

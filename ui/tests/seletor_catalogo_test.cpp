@@ -37,7 +37,7 @@ TEST(SeletorCatalogoReal, PianoNoSlot0TocaOLaEGmLigaACamada) {
     estado.sincronizar();
     ui::Troca troca{{.estado = &estado, .biblioteca = &bib}};
 
-    ListaInstrumentos piano(
+    seletor_instrumento::ListaInstrumentos piano(
         {.slot = nucleo::slotPiano, .aoEscolher = [](const std::string &r) { seletor_instrumento::escolher(0, r); }});
     piano.resize(600, 900);
     piano.show();
@@ -71,7 +71,7 @@ TEST(SeletorCatalogoReal, PianoNoSlot0TocaOLaEGmLigaACamada) {
 
     // A General MIDI program on synth layer A switches the layer and the synth on.
     estado.set("synth.on", 0);
-    ListaInstrumentos camada(
+    seletor_instrumento::ListaInstrumentos camada(
         {.slot = nucleo::slotSynthA, .aoEscolher = [](const std::string &r) { seletor_instrumento::escolher(2, r); }});
     camada.resize(600, 900);
     camada.show();

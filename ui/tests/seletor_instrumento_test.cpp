@@ -59,13 +59,14 @@ protected:
     }
     ~Seletor() override { nucleo::Idioma::atual() = "pt"; }
 
-    std::unique_ptr<ListaInstrumentos> abrir(int slot) {
-        auto l = std::make_unique<ListaInstrumentos>(ListaInstrumentos::Parametros{
-            .slot = slot,
-            .aoEscolher = [this](const std::string &r) { escolhidos.push_back(r); },
-            .aoFechar = [this] { ++fechados; },
-            .mostrarFechar = true,
-        });
+    std::unique_ptr<seletor_instrumento::ListaInstrumentos> abrir(int slot) {
+        auto l =
+            std::make_unique<seletor_instrumento::ListaInstrumentos>(seletor_instrumento::ListaInstrumentos::Parametros{
+                .slot = slot,
+                .aoEscolher = [this](const std::string &r) { escolhidos.push_back(r); },
+                .aoFechar = [this] { ++fechados; },
+                .mostrarFechar = true,
+            });
         l->resize(600, 700);
         l->show();
         rodar();
@@ -74,22 +75,22 @@ protected:
     static void rodar() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
-    static std::vector<QString> rotulos(const ListaInstrumentos &l) {
+    static std::vector<QString> rotulos(const seletor_instrumento::ListaInstrumentos &l) {
         std::vector<QString> r;
-        for (const Botao *b : l.chips()) r.push_back(b->rotulo() + (b->ativo() ? "*" : ""));
+        for (const controles::Botao *b : l.chips()) r.push_back(b->rotulo() + (b->ativo() ? "*" : ""));
         return r;
     }
-    static int linhaDe(const ListaInstrumentos &l, const std::string &ref) {
+    static int linhaDe(const seletor_instrumento::ListaInstrumentos &l, const std::string &ref) {
         for (int i = 0; i < l.modelo().rowCount(); ++i)
             if (l.modelo().ref(i) == ref) return i;
         return -1;
     }
-    static int linhaComTitulo(const ListaInstrumentos &l, const QString &titulo) {
+    static int linhaComTitulo(const seletor_instrumento::ListaInstrumentos &l, const QString &titulo) {
         for (int i = 0; i < l.modelo().rowCount(); ++i)
             if (l.modelo().titulo(i) == titulo) return i;
         return -1;
     }
-    static void tocarLinha(ListaInstrumentos &l, int linha) {
+    static void tocarLinha(seletor_instrumento::ListaInstrumentos &l, int linha) {
         l.lista()->scrollTo(l.modelo().index(linha));
         apoio::tocar(*l.lista()->viewport(), QRectF(l.caixaDaLinha(linha)).adjusted(0, 0, -40, 0).center());
     }
@@ -105,15 +106,15 @@ TEST_F(Seletor, ChipsDeCadaSlot) {
     for (int slot : {0, 1, 4}) {
         const auto l = abrir(slot);
         EXPECT_EQ(rotulos(*l), (std::vector<QString>{"FAVORITOS (0)"})) << slot;
-        EXPECT_EQ(l->modo(), seletor::Modo::biblioteca);
+        EXPECT_EQ(l->modo(), seletor_instrumento::Modo::biblioteca);
         EXPECT_EQ(l->campoBusca()->placeholderText(), "buscar timbre…");
     }
     apoio::tocar(*camada->chips()[2]);  // the whole library
     rodar();
-    EXPECT_EQ(camada->modo(), seletor::Modo::biblioteca);
+    EXPECT_EQ(camada->modo(), seletor_instrumento::Modo::biblioteca);
     apoio::tocar(*camada->chips()[0]);
     rodar();
-    EXPECT_EQ(camada->modo(), seletor::Modo::favoritos);
+    EXPECT_EQ(camada->modo(), seletor_instrumento::Modo::favoritos);
     EXPECT_EQ(camada->campoBusca()->placeholderText(), "buscar nos favoritos…");
     apoio::tocar(*camada->chips()[3]);
     EXPECT_EQ(escolhidos, (std::vector<std::string>{""}));
@@ -196,7 +197,7 @@ TEST_F(Seletor, EstrelaContaListaEMantemARolagem) {
     const int rolagem = l->lista()->verticalScrollBar()->value();
     ASSERT_GT(rolagem, 0);
     int ultimo = l->modelo().rowCount() - 1;
-    while (!seletor::temEstrela(l->modelo().linha(ultimo))) --ultimo;
+    while (!seletor_instrumento::temEstrela(l->modelo().linha(ultimo))) --ultimo;
     const std::string ref = l->modelo().ref(ultimo);
     // The painted star is announced with what a tap on it does.
     const auto descricao = [&] {
@@ -230,7 +231,7 @@ TEST_F(Seletor, EstrelaContaListaEMantemARolagem) {
 
 TEST_F(Seletor, RelerABibliotecaUmaVezPorVoltaSoQuandoVisivelEMantendoARolagem) {
     QWidget pagina;
-    auto *l = new ListaInstrumentos(
+    auto *l = new seletor_instrumento::ListaInstrumentos(
         {.slot = nucleo::slotPiano, .aoEscolher = [](const std::string &) {}, .aoFechar = [] {}}, &pagina);
     l->resize(600, 400);
     pagina.show();
@@ -293,12 +294,13 @@ TEST(CatalogoSeletor, ReleituraDobraDeNovoOQueMudou) {
         for (std::string &p : programas) i.presets->push_back({0, std::move(p), int(i.presets->size())});
         return i;
     };
-    const seletor::Catalogo antes({item("f:a", "Órgão"), item("f:b", "Cordas"), item("f:c", "Banco", {"Sax", "Oboé"})});
-    const seletor::Catalogo depois(
+    const seletor_instrumento::Catalogo antes(
+        {item("f:a", "Órgão"), item("f:b", "Cordas"), item("f:c", "Banco", {"Sax", "Oboé"})});
+    const seletor_instrumento::Catalogo depois(
         {item("f:a", "Órgão"), item("f:b", "METAIS"), item("f:c", "Banco", {"Sax", "FLAUTA"}), item("f:d", "Novo")},
         &antes);
     std::vector<QString> nomes;
-    for (const seletor::Entrada &e : depois.entradas()) nomes.push_back(e.nome);
+    for (const seletor_instrumento::Entrada &e : depois.entradas()) nomes.push_back(e.nome);
     EXPECT_EQ(nomes, (std::vector<QString>{"órgão", "metais", "banco", "novo"}));
     EXPECT_EQ(depois.entradas()[2].programas, (std::vector<QString>{"sax", "flauta"}));
     EXPECT_EQ(depois.item("f:d")->item.nome, "Novo");
@@ -337,7 +339,7 @@ TEST_F(Seletor, FolhaDoTamanhoDasLinhasAteOLimiteSemEncolherNaBusca) {
     auto tarefa = seletor_instrumento::escolherInstrumento(&janela, 0);
     rodar();
     ui::Modal *m = ui::Modal::abertos(&janela).at(0);
-    auto *lista = m->findChild<ListaInstrumentos *>();
+    auto *lista = m->findChild<seletor_instrumento::ListaInstrumentos *>();
     const int curta = m->cartao()->height();
     EXPECT_LT(curta, 700 * 0.8 - 100);
     EXPECT_EQ(lista->lista()->verticalScrollBar()->maximum(), 0);  // every row in view
@@ -366,7 +368,7 @@ TEST_F(Seletor, FolhaFechaUmaVezMesmoSemAJanela) {
     rodar();
     auto abertos = ui::Modal::abertos(janela.get());
     ASSERT_EQ(abertos.size(), 1u);
-    auto *lista = abertos[0]->findChild<ListaInstrumentos *>();
+    auto *lista = abertos[0]->findChild<seletor_instrumento::ListaInstrumentos *>();
     ASSERT_TRUE(lista);
     EXPECT_LE(lista->height(), int(700 * 0.8));
     EXPECT_LE(abertos[0]->cartao()->width(), 720);
@@ -380,7 +382,7 @@ TEST_F(Seletor, FolhaFechaUmaVezMesmoSemAJanela) {
     outra.show();
     auto segunda = seletor_instrumento::escolherInstrumento(&outra, 0);
     rodar();
-    auto *fechar = ui::Modal::abertos(&outra)[0]->findChild<Botao *>(QStringLiteral("fechar"));
+    auto *fechar = ui::Modal::abertos(&outra)[0]->findChild<controles::Botao *>(QStringLiteral("fechar"));
     ASSERT_TRUE(fechar);
     apoio::tocar(*fechar);
     rodar();

@@ -6,7 +6,7 @@
 
 namespace {
 
-using seletor::Linha;
+using seletor_instrumento::Linha;
 using T = Linha::Tipo;
 
 nucleo::ItemBiblioteca item(std::string id, std::string nome, std::string categoria, std::string colecao = "",
@@ -41,72 +41,73 @@ std::vector<nucleo::ItemBiblioteca> catalogoPequeno() {
 
 class LinhasSeletor : public testing::Test {
 protected:
-    seletor::Catalogo c{catalogoPequeno()};
+    seletor_instrumento::Catalogo c{catalogoPequeno()};
     LinhasSeletor() { nucleo::Idioma::atual() = "pt"; }
     ~LinhasSeletor() override { nucleo::Idioma::atual() = "pt"; }
 
-    std::vector<std::string> refs(const seletor::Pedido &p) {
+    std::vector<std::string> refs(const seletor_instrumento::Pedido &p) {
         std::vector<std::string> r;
-        for (const Linha &l : seletor::montarLinhas(c, p).linhas) r.push_back(seletor::refDe(c, p, l));
+        for (const Linha &l : seletor_instrumento::montarLinhas(c, p).linhas)
+            r.push_back(seletor_instrumento::refDe(c, p, l));
         return r;
     }
-    std::vector<QString> titulos(const seletor::Pedido &p) {
-        const seletor::Lista lista = seletor::montarLinhas(c, p);
+    std::vector<QString> titulos(const seletor_instrumento::Pedido &p) {
+        const seletor_instrumento::Lista lista = seletor_instrumento::montarLinhas(c, p);
         std::vector<QString> r;
-        for (const Linha &l : lista.linhas) r.push_back(seletor::tituloDe(c, p, lista, l));
+        for (const Linha &l : lista.linhas) r.push_back(seletor_instrumento::tituloDe(c, p, lista, l));
         return r;
     }
 };
 
 TEST_F(LinhasSeletor, BibliotecaPorCategoriaComBancosFechados) {
-    seletor::Pedido p;
-    const auto lista = seletor::montarLinhas(c, p);
+    seletor_instrumento::Pedido p;
+    const auto lista = seletor_instrumento::montarLinhas(c, p);
     std::vector<T> tipos;
     for (const Linha &l : lista.linhas) tipos.push_back(l.tipo);
     EXPECT_EQ(tipos, (std::vector<T>{T::categoria, T::instrumento, T::instrumento, T::categoria, T::banco, T::banco,
                                      T::categoria, T::instrumento}));
     EXPECT_EQ(titulos(p)[4], "General MIDI  ▸");
-    EXPECT_EQ(seletor::detalheDe(c, p, lista.linhas[4]), "KMV · 7 timbres");
-    EXPECT_EQ(seletor::detalheDe(c, p, lista.linhas[5]), "Coleção · KMV · 2 timbres");
-    EXPECT_EQ(seletor::detalheDe(c, p, lista.linhas[2]), "Casa · KMV · 2 zonas");
+    EXPECT_EQ(seletor_instrumento::detalheDe(c, p, lista.linhas[4]), "KMV · 7 timbres");
+    EXPECT_EQ(seletor_instrumento::detalheDe(c, p, lista.linhas[5]), "Coleção · KMV · 2 timbres");
+    EXPECT_EQ(seletor_instrumento::detalheDe(c, p, lista.linhas[2]), "Casa · KMV · 2 zonas");
 
     p.bancoAberto = "u:sf";  // opened by a tap
     EXPECT_EQ(refs(p)[6], "u:sf#0:0");
     EXPECT_EQ(titulos(p)[5], "Meu Banco  ▾");
     p.bancoAberto.reset();
     p.atual = "u:sf#0:1";  // the bank of the current program is always open
-    const auto aberto = seletor::montarLinhas(c, p);
+    const auto aberto = seletor_instrumento::montarLinhas(c, p);
     EXPECT_TRUE(aberto.linhas[5].aberto);
-    EXPECT_EQ(seletor::detalheDe(c, p, aberto.linhas[7]), "banco 0 · programa 2");
+    EXPECT_EQ(seletor_instrumento::detalheDe(c, p, aberto.linhas[7]), "banco 0 · programa 2");
 }
 
 TEST_F(LinhasSeletor, BuscaDobraMaiusculasEAcentos) {
-    seletor::Pedido p;
+    seletor_instrumento::Pedido p;
     p.busca = "  órgãos ";  // the entry's name and its category "Órgãos"
     EXPECT_EQ(refs(p), (std::vector<std::string>{"", "u:orgao"}));
     p.busca = "ÓRGÃO";  // also a bank's program, under its open header
     EXPECT_EQ(refs(p), (std::vector<std::string>{"", "", "u:sf#0:0", "", "u:orgao"}));
     // A bank matched by its collection lists its header open without programs.
     p.busca = "coleção";
-    const auto lista = seletor::montarLinhas(c, p);
+    const auto lista = seletor_instrumento::montarLinhas(c, p);
     ASSERT_EQ(lista.linhas.size(), 2u);
     EXPECT_EQ(lista.linhas[1].tipo, T::banco);
     EXPECT_TRUE(lista.linhas[1].aberto);
-    EXPECT_EQ(seletor::detalheDe(c, p, lista.linhas[1]), "Coleção · KMV · 2 timbres");  // still counts all
+    EXPECT_EQ(seletor_instrumento::detalheDe(c, p, lista.linhas[1]), "Coleção · KMV · 2 timbres");  // still counts all
     p.busca = "nada disso";
-    EXPECT_TRUE(seletor::montarLinhas(c, p).linhas.empty());
+    EXPECT_TRUE(seletor_instrumento::montarLinhas(c, p).linhas.empty());
 }
 
 TEST_F(LinhasSeletor, GmSemPianosNemBateriasPorFamilia) {
-    seletor::Pedido p{.modo = seletor::Modo::gm};
+    seletor_instrumento::Pedido p{.modo = seletor_instrumento::Modo::gm};
     EXPECT_EQ(titulos(p),
               (std::vector<QString>{"ÓRGÃOS", "Church Organ", "CORDAS", "Violin", "ENSEMBLES E CORAIS",
                                     "String Ensemble 1", "Orchestra Strings", "SYNTH PAD", "Pad 1 (new age)"}));
-    const auto lista = seletor::montarLinhas(c, p);
-    EXPECT_EQ(seletor::detalheDe(c, p, lista.linhas[5]), "GM 49");
-    EXPECT_EQ(seletor::detalheDe(c, p, lista.linhas[6]), "GM 49 · variação 8");
-    EXPECT_EQ(seletor::refDe(c, p, lista.linhas[6]), "f:gm#8:48");
-    EXPECT_TRUE(seletor::denso(lista.linhas[6]));
+    const auto lista = seletor_instrumento::montarLinhas(c, p);
+    EXPECT_EQ(seletor_instrumento::detalheDe(c, p, lista.linhas[5]), "GM 49");
+    EXPECT_EQ(seletor_instrumento::detalheDe(c, p, lista.linhas[6]), "GM 49 · variação 8");
+    EXPECT_EQ(seletor_instrumento::refDe(c, p, lista.linhas[6]), "f:gm#8:48");
+    EXPECT_TRUE(seletor_instrumento::denso(lista.linhas[6]));
 
     p.busca = "cordas";  // the family's name
     EXPECT_EQ(titulos(p), (std::vector<QString>{"CORDAS", "Violin"}));
@@ -118,31 +119,31 @@ TEST_F(LinhasSeletor, GmSemPianosNemBateriasPorFamilia) {
     EXPECT_EQ(titulos(p), (std::vector<QString>{"Nenhum timbre com \"xyz\"."}));
 
     nucleo::Idioma::atual() = "en";
-    const seletor::Catalogo ingles{catalogoPequeno()};
+    const seletor_instrumento::Catalogo ingles{catalogoPequeno()};
     for (const char *busca : {"strings", "cordas"}) {
         p.busca = busca;
-        const auto l = seletor::montarLinhas(ingles, p);
+        const auto l = seletor_instrumento::montarLinhas(ingles, p);
         ASSERT_FALSE(l.linhas.empty()) << busca;
-        EXPECT_EQ(seletor::tituloDe(ingles, p, l, l.linhas[0]), "STRINGS") << busca;
+        EXPECT_EQ(seletor_instrumento::tituloDe(ingles, p, l, l.linhas[0]), "STRINGS") << busca;
     }
 }
 
 TEST_F(LinhasSeletor, SemBancoGm) {
-    seletor::Catalogo semGm{{item("f:grand", "Grand Piano", "Pianos")}};
-    seletor::Pedido p{.modo = seletor::Modo::gm};
-    const auto l = seletor::montarLinhas(semGm, p);
+    seletor_instrumento::Catalogo semGm{{item("f:grand", "Grand Piano", "Pianos")}};
+    seletor_instrumento::Pedido p{.modo = seletor_instrumento::Modo::gm};
+    const auto l = seletor_instrumento::montarLinhas(semGm, p);
     ASSERT_EQ(l.linhas.size(), 1u);
-    EXPECT_EQ(seletor::tituloDe(semGm, p, l, l.linhas[0]), "SoundFont GM não encontrado.");
+    EXPECT_EQ(seletor_instrumento::tituloDe(semGm, p, l, l.linhas[0]), "SoundFont GM não encontrado.");
 }
 
 TEST_F(LinhasSeletor, FavoritosPeloIndiceDeixandoDeForaOQueNaoExiste) {
-    seletor::Pedido p{.modo = seletor::Modo::favoritos};
+    seletor_instrumento::Pedido p{.modo = seletor_instrumento::Modo::favoritos};
     p.favoritos = {"u:upright", "f:sumiu", "f:gm#0:48", "f:gm#x:1", "u:sf#0:1"};
-    const auto lista = seletor::montarLinhas(c, p);
+    const auto lista = seletor_instrumento::montarLinhas(c, p);
     EXPECT_EQ(refs(p), (std::vector<std::string>{"u:upright", "f:gm#0:48", "u:sf#0:1"}));
     EXPECT_EQ(titulos(p), (std::vector<QString>{"Upright", "String Ensemble 1", "Soft Pad"}));
-    EXPECT_EQ(seletor::detalheDe(c, p, lista.linhas[0]), "Pianos · KMV");
-    EXPECT_EQ(seletor::detalheDe(c, p, lista.linhas[1]), "General MIDI · KMV");
+    EXPECT_EQ(seletor_instrumento::detalheDe(c, p, lista.linhas[0]), "Pianos · KMV");
+    EXPECT_EQ(seletor_instrumento::detalheDe(c, p, lista.linhas[1]), "General MIDI · KMV");
     p.busca = "midi";  // the entry's name
     EXPECT_EQ(refs(p), (std::vector<std::string>{"f:gm#0:48"}));
     p.busca = "zzz";
@@ -162,7 +163,7 @@ TEST_F(LinhasSeletor, IndiceEnomeDasReferencias) {
 }
 
 TEST(SegundoToque, FechaSoNoMesmoEDentroDeMeioSegundo) {
-    seletor::SegundoToque<std::string> t;
+    seletor_instrumento::SegundoToque<std::string> t;
     EXPECT_FALSE(t.fecha("a", 0));
     EXPECT_TRUE(t.fecha("a", 499999));
     EXPECT_FALSE(t.fecha("a", 500000));            // forgotten after closing: acts again

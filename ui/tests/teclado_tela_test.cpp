@@ -30,7 +30,7 @@
 namespace {
 
 using nucleo::Json;
-using teclado::brancas;
+using teclado_tela::brancas;
 
 // ---- Geometry ----
 
@@ -41,18 +41,18 @@ TEST(Brancas, SaoAsCinquentaEDuasTeclasBrancasDeA0AC8) {
     EXPECT_EQ(brancas[51], 108);
     int pretas = 0;
     for (int n = 0; n < 128; ++n) {
-        const int i = teclado::indiceBranca(n);
+        const int i = teclado_tela::indiceBranca(n);
         if (i >= 0) {
             EXPECT_EQ(brancas[i], n);
         }
         if (n >= 21 && n <= 108) {
-            EXPECT_NE(i >= 0, teclado::ehPreta(n)) << n;
+            EXPECT_NE(i >= 0, teclado_tela::ehPreta(n)) << n;
         }
-        pretas += n >= 21 && n <= 108 && teclado::ehPreta(n);
+        pretas += n >= 21 && n <= 108 && teclado_tela::ehPreta(n);
     }
     EXPECT_EQ(pretas, 36);
-    EXPECT_EQ(teclado::indiceBranca(-1), -1);
-    EXPECT_EQ(teclado::indiceBranca(128), -1);
+    EXPECT_EQ(teclado_tela::indiceBranca(-1), -1);
+    EXPECT_EQ(teclado_tela::indiceBranca(128), -1);
 }
 
 TEST(GeometriaTeclado, AlturaPelaJanelaPeloArrastoOuPeloGuardado) {
@@ -70,7 +70,7 @@ TEST(GeometriaTeclado, AlturaPelaJanelaPeloArrastoOuPeloGuardado) {
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(testing::Message() << c.janela.width() << "x" << c.janela.height());
-        const AlturaTeclado a = alturaTeclado(c.janela, c.arrasto, c.salva);
+        const teclado_tela::AlturaTeclado a = teclado_tela::alturaTeclado(c.janela, c.arrasto, c.salva);
         EXPECT_DOUBLE_EQ(a.altura, c.altura);
         EXPECT_DOUBLE_EQ(a.maxima, c.maxima);
     }
@@ -79,7 +79,7 @@ TEST(GeometriaTeclado, AlturaPelaJanelaPeloArrastoOuPeloGuardado) {
 TEST(GeometriaTeclado, TeclaEInicioPeloEspacoEPeloGuardadoLimitados) {
     struct Caso {
         double largura, larguraJanela;
-        AjustesTeclado ajustes;
+        teclado_tela::AjustesTeclado ajustes;
         double tecla, inicio;
     };
     const Caso casos[] = {
@@ -96,7 +96,8 @@ TEST(GeometriaTeclado, TeclaEInicioPeloEspacoEPeloGuardadoLimitados) {
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.largura);
-        const GeometriaTeclado g = geometriaTeclado(c.largura, 120, c.larguraJanela, c.ajustes);
+        const teclado_tela::GeometriaTeclado g =
+            teclado_tela::geometriaTeclado(c.largura, 120, c.larguraJanela, c.ajustes);
         EXPECT_DOUBLE_EQ(g.tecla(), c.tecla);
         EXPECT_DOUBLE_EQ(g.inicio(), c.inicio);
         EXPECT_DOUBLE_EQ(g.largura(), c.largura);
@@ -125,7 +126,7 @@ TEST(GeometriaTeclado, AjustesAusentesEstranhosOuNaoFinitosContamComoAusentes) {
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.cfg.dump());
-        const AjustesTeclado a = ajustesTeclado(c.cfg);
+        const teclado_tela::AjustesTeclado a = teclado_tela::ajustesTeclado(c.cfg);
         EXPECT_EQ(a.visivel, c.visivel);
         EXPECT_EQ(a.altura.has_value(), c.temNumeros);
         EXPECT_EQ(a.tecla.has_value(), c.temNumeros);
@@ -135,29 +136,29 @@ TEST(GeometriaTeclado, AjustesAusentesEstranhosOuNaoFinitosContamComoAusentes) {
 
 TEST(GeometriaTeclado, AcertaTeclaEVelocidadePelaPosicao) {
     // 840 px of 30 px keys from C2 (36), 120 px high: black keys end at 78.2.
-    const GeometriaTeclado g(840, 120, 30, 9);
+    const teclado_tela::GeometriaTeclado g(840, 120, 30, 9);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Caso {
         QPointF ponto;
-        std::optional<ToqueTecla> toque;
+        std::optional<teclado_tela::ToqueTecla> toque;
     };
     const Caso casos[] = {
-        {{0, 60}, ToqueTecla{36, 80}},
+        {{0, 60}, teclado_tela::ToqueTecla{36, 80}},
         // The light strip plays the key below it, softest.
-        {{15, 0}, ToqueTecla{36, 40}},
-        {{15, 5}, ToqueTecla{36, 40}},
+        {{15, 0}, teclado_tela::ToqueTecla{36, 40}},
+        {{15, 5}, teclado_tela::ToqueTecla{36, 40}},
         // Beside a black key: the white key's scale.
-        {{15, 50}, ToqueTecla{36, 72}},
+        {{15, 50}, teclado_tela::ToqueTecla{36, 72}},
         // The black key's own, shorter scale; its left edge is in, its right edge out.
-        {{30, 50}, ToqueTecla{37, 91}},
-        {{20.7, 50}, ToqueTecla{37, 91}},
-        {{39.3, 50}, ToqueTecla{38, 72}},
-        {{30, 78.19}, ToqueTecla{37, 127}},
+        {{30, 50}, teclado_tela::ToqueTecla{37, 91}},
+        {{20.7, 50}, teclado_tela::ToqueTecla{37, 91}},
+        {{39.3, 50}, teclado_tela::ToqueTecla{38, 72}},
+        {{30, 78.19}, teclado_tela::ToqueTecla{37, 127}},
         // Below the black keys.
-        {{30, 78.2}, ToqueTecla{38, 94}},
+        {{30, 78.2}, teclado_tela::ToqueTecla{38, 94}},
         // y equal to the height still plays; x equal to the width is outside.
-        {{45, 120}, ToqueTecla{38, 127}},
-        {{839.9, 100}, ToqueTecla{83, 111}},
+        {{45, 120}, teclado_tela::ToqueTecla{38, 127}},
+        {{839.9, 100}, teclado_tela::ToqueTecla{83, 111}},
         {{840, 100}, std::nullopt},
         {{-0.1, 100}, std::nullopt},
         {{45, 120.01}, std::nullopt},
@@ -174,11 +175,11 @@ TEST(GeometriaTeclado, AcertaTeclaEVelocidadePelaPosicao) {
         }
     }
     // The ends of the range: A#0 over the first boundary, no key past C8.
-    const GeometriaTeclado todas(1560, 120, 30, 0);
+    const teclado_tela::GeometriaTeclado todas(1560, 120, 30, 0);
     EXPECT_EQ(todas.notaEm({30, 40})->nota, 22);
     EXPECT_EQ(todas.notaEm({1559, 40})->nota, 108);
-    EXPECT_EQ(GeometriaTeclado(1600, 120, 30, 0).notaEm({1580, 100}), std::nullopt);
-    const GeometriaTeclado passada(600, 120, 30, 40);  // C8 ends at 360
+    EXPECT_EQ(teclado_tela::GeometriaTeclado(1600, 120, 30, 0).notaEm({1580, 100}), std::nullopt);
+    const teclado_tela::GeometriaTeclado passada(600, 120, 30, 40);  // C8 ends at 360
     EXPECT_EQ(passada.notaEm({340, 40})->nota, 108);
     EXPECT_EQ(passada.notaEm({365, 40}), std::nullopt);
 }
@@ -186,16 +187,16 @@ TEST(GeometriaTeclado, AcertaTeclaEVelocidadePelaPosicao) {
 TEST(GeometriaTeclado, ForcaVaiDe40A127) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::pair<double, int> casos[] = {{0, 40}, {1, 127}, {0.5, 84}, {-1, 40}, {2, 127}, {nan, 40}, {0.25, 62}};
-    for (const auto &[t, v] : casos) EXPECT_EQ(GeometriaTeclado::forca(t), v) << t;
+    for (const auto &[t, v] : casos) EXPECT_EQ(teclado_tela::GeometriaTeclado::forca(t), v) << t;
 }
 
 // ---- Lights ----
 
 TEST(Luzes, PassoSobeNaHoraCaiPorSegundoEPiscaPorUmTempo) {
-    Presas presas{};
+    teclado_tela::Presas presas{};
     presas[60] = 127;
     presas[62] = 1;
-    Luzes l = luzes::passo({}, presas, 1.0 / 60);
+    teclado_tela::Luzes l = teclado_tela::luzes::passo({}, presas, 1.0 / 60);
     EXPECT_FLOAT_EQ(l.luz[60], 1.0f);
     EXPECT_NEAR(l.luz[62], 0.554, 0.001);
     EXPECT_FLOAT_EQ(l.flash[60], float(1 - 3.2 / 60));
@@ -203,25 +204,25 @@ TEST(Luzes, PassoSobeNaHoraCaiPorSegundoEPiscaPorUmTempo) {
 
     // A note struck again while held does not flash anew.
     presas[60] = 90;
-    const Luzes outra = luzes::passo(l, presas, 0);
+    const teclado_tela::Luzes outra = teclado_tela::luzes::passo(l, presas, 0);
     EXPECT_FLOAT_EQ(outra.flash[60], l.flash[60]);
 
     // Released: 2.4 per second down to dark.
     presas = {};
     l.flash = {};
-    l = luzes::passo(l, presas, 0.1);
+    l = teclado_tela::luzes::passo(l, presas, 0.1);
     EXPECT_NEAR(l.luz[60], 1 - 0.24, 1e-6);
     EXPECT_NEAR(l.luz[62], 0.55354 - 0.24, 1e-5);
 
     // The flash of a strike lasts 0.3125 s: 18 frames of 1/60 s and part of the 19th.
     presas[70] = 100;
-    Luzes f = luzes::passo({}, presas, 1.0 / 60);
-    for (int i = 1; i < 18; ++i) f = luzes::passo(f, presas, 1.0 / 60);
+    teclado_tela::Luzes f = teclado_tela::luzes::passo({}, presas, 1.0 / 60);
+    for (int i = 1; i < 18; ++i) f = teclado_tela::luzes::passo(f, presas, 1.0 / 60);
     EXPECT_GT(f.flash[70], 0.0f);
-    EXPECT_FALSE(luzes::assentadas(f, presas));
-    f = luzes::passo(f, presas, 1.0 / 60);
+    EXPECT_FALSE(teclado_tela::luzes::assentadas(f, presas));
+    f = teclado_tela::luzes::passo(f, presas, 1.0 / 60);
     EXPECT_EQ(f.flash[70], 0.0f);
-    EXPECT_TRUE(luzes::assentadas(f, presas));  // held, lit, and nothing moves
+    EXPECT_TRUE(teclado_tela::luzes::assentadas(f, presas));  // held, lit, and nothing moves
 }
 
 TEST(Luzes, PassoDoQuadroComecaEm1Por60ELimitaA0Ate0v1) {
@@ -232,17 +233,17 @@ TEST(Luzes, PassoDoQuadroComecaEm1Por60ELimitaA0Ate0v1) {
     const Caso casos[] = {
         {16000, 0, 1.0 / 60}, {32000, 16000, 0.016}, {500000, 16000, 0.1}, {16000, 32000, 0}, {16000, 16000, 0},
     };
-    for (const Caso &c : casos) EXPECT_DOUBLE_EQ(luzes::passoDoQuadro(c.decorrido, c.anterior), c.passo);
+    for (const Caso &c : casos) EXPECT_DOUBLE_EQ(teclado_tela::luzes::passoDoQuadro(c.decorrido, c.anterior), c.passo);
 }
 
 TEST(Luzes, RotulosSoEmTeclasDe18PixelsOuMais) {
-    const CoresNotas cores{};
-    const Luzes luzes;
+    const teclado_tela::CoresNotas cores{};
+    const teclado_tela::Luzes luzes;
     const auto rotulosEm = [&](double tecla) {
-        const GeometriaTeclado g(20 * tecla, 120, tecla, 2);  // C1 is the first key
+        const teclado_tela::GeometriaTeclado g(20 * tecla, 120, tecla, 2);  // C1 is the first key
         QImage imagem(int(g.largura()), 120, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&imagem);
-        pintarTeclas(p, {g, luzes, cores}, QRectF(imagem.rect()));
+        teclado_tela::pintarTeclas(p, {g, luzes, cores}, QRectF(imagem.rect()));
         p.end();
         return apoio::pixeisPerto(imagem, QRect(3, 88, int(tecla) - 6, 26), 0xFF85848B, 12);
     };
@@ -260,7 +261,7 @@ protected:
     apoio::MedicaoFalsa medicao;
     ui::Troca troca{{.estado = &estado, .medicao = &medicao.medicao, .relogio = &relogio}};
     QWidget janela;
-    TecladoTela *teclado = nullptr;
+    teclado_tela::TecladoTela *teclado = nullptr;
 
     Teclado() { estado.porta().ligar(); }
 
@@ -268,7 +269,7 @@ protected:
         auto *coluna = new QVBoxLayout(&janela);
         coluna->setContentsMargins(0, 0, 0, 0);
         coluna->addStretch(1);
-        teclado = new TecladoTela;
+        teclado = new teclado_tela::TecladoTela;
         coluna->addWidget(teclado);
         janela.resize(tamanho);
         janela.show();
@@ -281,12 +282,12 @@ protected:
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
     void deixarAssentar() { relogio.avancar(1000); }
-    TecladoTelaState &st() { return teclado->estado(); }
-    AreaTeclas &area() { return teclado->area(); }
-    const GeometriaTeclado &geo() { return *st().geometria(); }
+    teclado_tela::TecladoTelaState &st() { return teclado->estado(); }
+    teclado_tela::AreaTeclas &area() { return teclado->area(); }
+    const teclado_tela::GeometriaTeclado &geo() { return *st().geometria(); }
     // A point on a white key, at a height, in key-area coordinates.
     QPoint naBranca(int nota, int y = 110) {
-        return QPoint(int(geo().retBranca(teclado::indiceBranca(nota)).center().x()), y);
+        return QPoint(int(geo().retBranca(teclado_tela::indiceBranca(nota)).center().x()), y);
     }
     static QPointingDevice *tela() {
         static QPointingDevice *d = QTest::createTouchDevice();
@@ -311,7 +312,7 @@ protected:
 
 TEST_F(Teclado, JanelaPadraoDa120PixelsDeTeclasDe30) {
     montar();
-    EXPECT_EQ(teclado->height(), TecladoTela::alturaBarra + 120);
+    EXPECT_EQ(teclado->height(), teclado_tela::TecladoTela::alturaBarra + 120);
     EXPECT_EQ(area().height(), 120);
     EXPECT_DOUBLE_EQ(geo().tecla(), 30);
     EXPECT_DOUBLE_EQ(geo().inicio(), 2);
@@ -412,7 +413,7 @@ TEST_F(Teclado, CancelarDesativarOuEsconderSoltaCadaNotaUmaVez) {
     EXPECT_EQ(estado.cfg.valor("tecladoTela"), false);
     rodar();
     EXPECT_TRUE(teclado->recolhido().isVisible());
-    EXPECT_EQ(teclado->height(), TecladoTela::alturaRecolhido);
+    EXPECT_EQ(teclado->height(), teclado_tela::TecladoTela::alturaRecolhido);
     teclado->recolhido().click();
     rodar();
     EXPECT_TRUE(area().isVisible());
@@ -422,7 +423,7 @@ TEST_F(Teclado, CancelarDesativarOuEsconderSoltaCadaNotaUmaVez) {
 TEST_F(Teclado, EsconderOuDestruirComTeclasPresasSoltaTodas) {
     montar();
     st().pressionar(0, naBranca(60));
-    st().pressionar(TecladoTelaState::idMouse, naBranca(64));
+    st().pressionar(teclado_tela::TecladoTelaState::idMouse, naBranca(64));
     teclado->hide();
     EXPECT_EQ(notas(), (V{"+60", "+64", "-60", "-64"}));
 
@@ -485,9 +486,9 @@ TEST_F(Teclado, CanetaTocaPelosEventosDeMouseQueOQtFaz) {
 }
 
 TEST_F(Teclado, AntesDoPrimeiroLayoutNadaToca) {
-    TecladoTela naoMostrado;
+    teclado_tela::TecladoTela naoMostrado;
     EXPECT_FALSE(naoMostrado.estado().geometria());
-    TecladoTelaState sozinho;
+    teclado_tela::TecladoTelaState sozinho;
     EXPECT_FALSE(sozinho.geometria());
     sozinho.pressionar(0, {100, 100});
     sozinho.oitava(1);
@@ -583,7 +584,7 @@ TEST_F(Teclado, MapaCentraOToqueEIgnoraLarguraNula) {
     }
 
     // Dragging along the map scrolls all the way and saves once, at the end.
-    MiniMapa &mapa = teclado->barra().mapa();
+    teclado_tela::MiniMapa &mapa = teclado->barra().mapa();
     const std::int64_t salvos = estado.contadorCfg.valor();
     apoio::arrastar(mapa, {2, 12}, {mapa.width() - 4.0, 0});
     EXPECT_DOUBLE_EQ(geo().inicio(), 24);
@@ -595,7 +596,7 @@ TEST_F(Teclado, MapaCentraOToqueEIgnoraLarguraNula) {
 
 TEST_F(Teclado, ArrastarABarraMudaAAlturaEGuardaAoSoltar) {
     montar();
-    BarraTeclado &barra = teclado->barra();
+    teclado_tela::BarraTeclado &barra = teclado->barra();
     const std::int64_t salvos = estado.contadorCfg.valor();
     const QPointF grip(barra.width() / 2.0, 2);
     const QPointF inicio = barra.mapToGlobal(grip);
@@ -629,7 +630,7 @@ TEST_F(Teclado, ArrastarABarraMudaAAlturaEGuardaAoSoltar) {
 // too, which then neither scroll nor step.
 TEST_F(Teclado, ArrastarDoMapaOuDeUmBotaoTambemMudaAAltura) {
     montar();
-    BarraTeclado &barra = teclado->barra();
+    teclado_tela::BarraTeclado &barra = teclado->barra();
     struct Caso {
         const char *nome;
         QWidget *onde;
@@ -672,12 +673,12 @@ TEST_F(Teclado, NotaForaDaVistaAcendeSetaEMapaSemBrilho) {
     relogio.avancar(100);
     EXPECT_EQ(apoio::imagemDe(area()), antes);  // no glow drawn for keys not shown
 
-    MiniMapa &mapa = teclado->barra().mapa();
+    teclado_tela::MiniMapa &mapa = teclado->barra().mapa();
     const double kw = mapa.width() / 52.0;
     const QImage imagem = apoio::imagemDe(mapa);
-    const QRgb zona = teclado::coresZona[estado.zona(100)];
-    EXPECT_EQ(imagem.pixel(int((teclado::indiceBranca(100) + 0.5) * kw), 20), zona);
-    EXPECT_EQ(imagem.pixel(int((teclado::indiceBranca(98) + 0.5) * kw), 20), 0xFF8E8D93);
+    const QRgb zona = teclado_tela::coresZona[estado.zona(100)];
+    EXPECT_EQ(imagem.pixel(int((teclado_tela::indiceBranca(100) + 0.5) * kw), 20), zona);
+    EXPECT_EQ(imagem.pixel(int((teclado_tela::indiceBranca(98) + 0.5) * kw), 20), 0xFF8E8D93);
     estado.noteOff(3, 100);
     estado.noteOff(3, 30);
     rodar();
@@ -691,7 +692,7 @@ TEST_F(Teclado, BarraSegueAsNotasUmaVezPorQuadro) {
     montar({840, 900});
     irPara(9);  // C2 to B5
     deixarAssentar();
-    BarraTeclado &barra = teclado->barra();
+    teclado_tela::BarraTeclado &barra = teclado->barra();
     apoio::Pinturas doMapa(barra, {&barra.mapa()}, false);
     estado.noteOn(3, 100, 90);  // above the view
     rodar();
@@ -727,7 +728,7 @@ TEST_F(Teclado, LuzAnimaSoAteAssentarERepintaSoATeclaEOBrilho) {
     EXPECT_FALSE(st().animando());  // held, lit, flash over: nothing moves
     EXPECT_EQ(relogio.timersAtivos(), 0);
     EXPECT_GT(pinturas.vezes, 0);
-    const QRegion esperada = regiaoDaLuz(geo(), 60);
+    const QRegion esperada = teclado_tela::regiaoDaLuz(geo(), 60);
     EXPECT_EQ(pinturas.regiao.subtracted(esperada), QRegion());
     EXPECT_LT(esperada.boundingRect().width(), 4 * geo().tecla() + 2 * 21 + 4);
 
@@ -746,20 +747,21 @@ TEST_F(Teclado, LuzAnimaSoAteAssentarERepintaSoATeclaEOBrilho) {
 }
 
 TEST_F(Teclado, NotasNaoRepintamNadaForaDoTeclado) {
-    CascaState casca;
-    Casca janelaCasca(casca);
+    casca::CascaState casca;
+    casca::Casca janelaCasca(casca);
     janelaCasca.resize(1440, 900);
     janelaCasca.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janelaCasca));
     rodar();
-    auto *tecladoCasca = janelaCasca.findChild<TecladoTela *>();
+    auto *tecladoCasca = janelaCasca.findChild<teclado_tela::TecladoTela *>();
     ASSERT_NE(tecladoCasca, nullptr);
     EXPECT_EQ(tecladoCasca->geometry().bottom(), janelaCasca.height() - 1);  // the last of the column
     relogio.avancar(1000);
     // The header's MIDI OUT light shows played notes by design; nothing else may repaint.
     std::vector<QWidget *> outros{&janelaCasca};
     for (QWidget *w : janelaCasca.findChildren<QWidget *>())
-        if (w != tecladoCasca && !tecladoCasca->isAncestorOf(w) && !qobject_cast<LedsMidi *>(w)) outros.push_back(w);
+        if (w != tecladoCasca && !tecladoCasca->isAncestorOf(w) && !qobject_cast<casca::LedsMidi *>(w))
+            outros.push_back(w);
     apoio::Pinturas fora(janelaCasca, outros, false);
     for (int n : {40, 60, 80}) estado.noteOn(0, n, 100);
     relogio.avancar(500);
@@ -773,7 +775,7 @@ TEST_F(Teclado, NotasNaoRepintamNadaForaDoTeclado) {
 TEST_F(Teclado, UmAvisoNaoMudaAsTeclasQueDeixaAVista) {
     montar();
     const QImage sem = janela.grab().toImage();
-    aviso(&janela, QStringLiteral("Setup 1 salvo."));
+    controles::aviso(&janela, QStringLiteral("Setup 1 salvo."));
     rodar();
     auto *rotulo = janela.findChild<QLabel *>(QStringLiteral("aviso"));
     ASSERT_NE(rotulo, nullptr);
@@ -818,7 +820,7 @@ TEST_F(Teclado, Telas) {
 
     teclado->barra().esconder().click();
     rodar();
-    EXPECT_EQ(teclado->height(), TecladoTela::alturaRecolhido);
+    EXPECT_EQ(teclado->height(), teclado_tela::TecladoTela::alturaRecolhido);
     EXPECT_FALSE(apoio::salvarTela(*teclado, QStringLiteral("teclado_recolhido")).isEmpty());
 }
 

@@ -21,7 +21,7 @@ TEST(Travavel, TravadoUmToqueSoDizComoDestravar) {
     nucleo::Observavel<bool> travada(false);
     QWidget janela;
     auto *botao = new QPushButton(QStringLiteral("tocar"));
-    auto *trava = new Travavel(botao, travada, &janela);
+    auto *trava = new casca::Travavel(botao, travada, &janela);
     trava->setGeometry(0, 0, 300, 200);
     janela.resize(400, 300);
     janela.show();
@@ -49,9 +49,9 @@ TEST(Travavel, TravadoUmToqueSoDizComoDestravar) {
 }
 
 TEST(Travavel, ACascaTravaSuasPaginasMasNaoSuasAbas) {
-    CascaState estado;
+    casca::CascaState estado;
     estado.irPara(1);
-    Casca casca(estado);
+    casca::Casca casca(estado);
     casca.resize(400, 700);
     casca.show();
     nucleo::Estado::i().telaTravada = true;

@@ -6,7 +6,7 @@
 #include "nucleo/estado/estado.h"
 #include "nucleo/estado/params.h"
 
-namespace timbres {
+namespace timbres_motor {
 namespace {
 
 using nucleo::idioma::t;
@@ -103,4 +103,4 @@ std::pair<std::string, std::string> timbreAtual(const nucleo::Estado &estado, st
     return {t("osciladores e camadas desligados"), t("SEM SOM")};
 }
 
-}  // namespace timbres
+}  // namespace timbres_motor

@@ -13,7 +13,7 @@ namespace nucleo {
 class Estado;
 }
 
-namespace timbres {
+namespace timbres_motor {
 
 struct Registro {
     const char *nome;
@@ -98,4 +98,4 @@ void aplicarSomSynth(nucleo::Estado &estado, const SomSynth &som);
 // What an engine ("organ", anything else is the synth) plays: the kind line and the name line.
 std::pair<std::string, std::string> timbreAtual(const nucleo::Estado &estado, std::string_view motor);
 
-}  // namespace timbres
+}  // namespace timbres_motor

@@ -22,6 +22,8 @@
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 #include "ui/timbres_motor/timbres.h"
 
+namespace timbres_motor {
+
 namespace {
 
 using nucleo::idioma::t;
@@ -46,7 +48,7 @@ void seguir(ui::Ligacao *l, const std::string &motor, bool comSlots) {
         if (comSlots) l->seguir(e.slot(nucleo::slotOrgao));
         return;
     }
-    for (const auto k : timbres::chavesSom) l->seguir(e.n(k));
+    for (const auto k : timbres_motor::chavesSom) l->seguir(e.n(k));
     for (const char *k : {"synth.osc", "synth.la.on", "synth.lb.on"}) l->seguir(e.n(k));
     if (comSlots)
         for (int s : {nucleo::slotSynthA, nucleo::slotSynthB}) l->seguir(e.slot(std::size_t(s)));
@@ -57,8 +59,8 @@ void seguir(ui::Ligacao *l, const std::string &motor, bool comSlots) {
 class LinhaTimbre final : public QWidget {
 public:
     LinhaTimbre(const QString &titulo, const QString &subtitulo, std::function<void()> aoTocar)
-        : titulo_(new TextoLinha(titulo, tema::mono(11.5, {.peso = 600}))),
-          subtitulo_(new TextoLinha(subtitulo, tema::rot())) {
+        : titulo_(new controles::TextoLinha(titulo, tema::mono(11.5, {.peso = 600}))),
+          subtitulo_(new controles::TextoLinha(subtitulo, tema::rot())) {
         auto *l = new QHBoxLayout(this);
         l->setContentsMargins(margens);
         l->setSpacing(entreTextos);
@@ -91,7 +93,7 @@ protected:
 private:
     static constexpr QMargins margens{20, 9, 20, 9};  // 12 and 1 outside the strip, 8 inside
     static constexpr int entreTextos = 8;
-    TextoLinha *titulo_, *subtitulo_;
+    controles::TextoLinha *titulo_, *subtitulo_;
     bool destaque_ = false;
 };
 
@@ -127,8 +129,9 @@ TimbresMotor::TimbresMotor(std::string motor, std::function<void()> aoFechar, QW
     auto *titulo = new QHBoxLayout;
     titulo->setContentsMargins(12, 0, 12, 0);
     titulo->addWidget(
-        new TextoLinha(q(t("TIMBRE · {0}", {orgao() ? "ORGAN" : "SYNTH"})), tema::mono(12, {.peso = 700})), 1);
-    auto *fechar = new Botao(q(t("FECHAR ✕")), false, [this] { aoFechar_(); });
+        new controles::TextoLinha(q(t("TIMBRE · {0}", {orgao() ? "ORGAN" : "SYNTH"})), tema::mono(12, {.peso = 700})),
+        1);
+    auto *fechar = new controles::Botao(q(t("FECHAR ✕")), false, [this] { aoFechar_(); });
     fechar->setObjectName(QStringLiteral("fechar"));
     titulo->addWidget(fechar);
     coluna->addLayout(titulo);
@@ -137,7 +140,7 @@ TimbresMotor::TimbresMotor(std::string motor, std::function<void()> aoFechar, QW
     abas->setContentsMargins(12, 0, 12, 0);
     abas->setSpacing(3);
     const auto aba = [this, abas](const std::string &rotulo, bool amostras) {
-        auto *b = new Botao(
+        auto *b = new controles::Botao(
             q(rotulo), amostras_ == amostras,
             [this, amostras] {
                 if (amostras_ == amostras) return;
@@ -146,7 +149,7 @@ TimbresMotor::TimbresMotor(std::string motor, std::function<void()> aoFechar, QW
                 abas_[1]->definirAtivo(amostras_);
                 refazerCorpo();
             },
-            Botao::Opcoes{.centrado = true});
+            controles::Botao::Opcoes{.centrado = true});
         abas->addWidget(b, 1);
         abas_.push_back(b);
     };
@@ -178,11 +181,12 @@ void TimbresMotor::refazerCorpo() {
     delete conteudo_;
     linhas_.clear();
     if (amostras_) {
-        conteudo_ = new ListaInstrumentos({.slot = orgao() ? nucleo::slotOrgao : nucleo::slotSynthA,
-                                           .aoEscolher = [m = motor_](const std::string &r) { escolherAmostra(m, r); },
-                                           .aoFechar = aoFechar_,
-                                           .mostrarFechar = false,
-                                           .soGmInicial = false});
+        conteudo_ = new seletor_instrumento::ListaInstrumentos(
+            {.slot = orgao() ? nucleo::slotOrgao : nucleo::slotSynthA,
+             .aoEscolher = [m = motor_](const std::string &r) { escolherAmostra(m, r); },
+             .aoFechar = aoFechar_,
+             .mostrarFechar = false,
+             .soGmInicial = false});
         corpo_->addWidget(conteudo_);
         return;
     }
@@ -191,20 +195,20 @@ void TimbresMotor::refazerCorpo() {
     l->setContentsMargins(0, 0, 0, 12);
     l->setSpacing(0);
     if (orgao()) {
-        for (std::size_t i = 0; i < timbres::registros.size(); ++i) {
-            const timbres::Registro &r = timbres::registros[i];
-            const std::string sub = t(r.descricao) + " · " + timbres::digitosAgrupados(r.drawbars);
+        for (std::size_t i = 0; i < timbres_motor::registros.size(); ++i) {
+            const timbres_motor::Registro &r = timbres_motor::registros[i];
+            const std::string sub = t(r.descricao) + " · " + timbres_motor::digitosAgrupados(r.drawbars);
             auto *linha = new LinhaTimbre(q(t(r.nome)).toUpper(), q(sub), [this, i, &r] {
-                tocarLinha(chaveRegistro + int(i), [&r] { timbres::aplicarRegistro(ui::estado(), r); });
+                tocarLinha(chaveRegistro + int(i), [&r] { timbres_motor::aplicarRegistro(ui::estado(), r); });
             });
             l->addWidget(linha);
             linhas_.push_back(linha);
         }
     } else {
-        for (std::size_t i = 0; i < timbres::sonsSynth.size(); ++i) {
-            const timbres::SomSynth &s = timbres::sonsSynth[i];
+        for (std::size_t i = 0; i < timbres_motor::sonsSynth.size(); ++i) {
+            const timbres_motor::SomSynth &s = timbres_motor::sonsSynth[i];
             auto *linha = new LinhaTimbre(q(s.nome).toUpper(), q(t(s.descricao)), [this, i, &s] {
-                tocarLinha(int(i), [&s] { timbres::aplicarSomSynth(ui::estado(), s); });
+                tocarLinha(int(i), [&s] { timbres_motor::aplicarSomSynth(ui::estado(), s); });
             });
             l->addWidget(linha);
             linhas_.push_back(linha);
@@ -219,8 +223,8 @@ void TimbresMotor::refazerCorpo() {
     const auto destacar = [this] {
         const nucleo::Estado &e = ui::estado();
         std::optional<int> d;
-        if (orgao() && !e.on("organ.smp")) d = timbres::registroAtual(e);
-        if (!orgao() && e.on("synth.osc") && !e.on("synth.la.on")) d = timbres::somSynthAtual(e);
+        if (orgao() && !e.on("organ.smp")) d = timbres_motor::registroAtual(e);
+        if (!orgao() && e.on("synth.osc") && !e.on("synth.la.on")) d = timbres_motor::somSynthAtual(e);
         for (std::size_t i = 0; i < linhas_.size(); ++i) static_cast<LinhaTimbre *>(linhas_[i])->destacar(d == int(i));
     };
     destacar();
@@ -241,21 +245,21 @@ nucleo::Tarefa<void> escolherTimbreMotor(QWidget *contexto, std::string motor) {
 BotaoTimbre::BotaoTimbre(std::string motor, QWidget *parent)
     : QWidget(parent),
       motor_(motor == "organ" ? "organ" : "synth"),
-      nome_(new TextoLinha({}, tema::mono(13, {.cor = tema::texto, .peso = 700}))),
-      tipo_(new TextoLinha({}, tema::rot())) {
+      nome_(new controles::TextoLinha({}, tema::mono(13, {.cor = tema::texto, .peso = 700}))),
+      tipo_(new controles::TextoLinha({}, tema::rot())) {
     ui::comoBotao(this);
     auto *conteudo = new QWidget;
     auto *linha = ui::caixa<QHBoxLayout>(conteudo, 8);
     auto *coluna = new QVBoxLayout;
     coluna->setSpacing(2);
-    coluna->addWidget(new TextoLinha(ui::tq("TIMBRE"), tema::rot(tema::ciano)));
+    coluna->addWidget(new controles::TextoLinha(ui::tq("TIMBRE"), tema::rot(tema::ciano)));
     coluna->addWidget(nome_);
     coluna->addWidget(tipo_);
     linha->addLayout(coluna, 1);
-    linha->addWidget(new TextoLinha(q(t("TROCAR ▾")), tema::mono(11, {.cor = tema::ambar, .peso = 700})));
+    linha->addWidget(new controles::TextoLinha(q(t("TROCAR ▾")), tema::mono(11, {.cor = tema::ambar, .peso = 700})));
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new Oled(conteudo));
+    l->addWidget(new controles::Oled(conteudo));
     setAccessibleName(q(t("Trocar o timbre do {0}", {motor_ == "organ" ? "ORGAN" : "SYNTH"})));
     setCursor(Qt::PointingHandCursor);
     auto *g = new ui::Gestos(this);
@@ -265,7 +269,9 @@ BotaoTimbre::BotaoTimbre(std::string motor, QWidget *parent)
 }
 
 void BotaoTimbre::refazer() {
-    const auto [tipo, nome] = timbres::timbreAtual(ui::estado(), motor_);
+    const auto [tipo, nome] = timbres_motor::timbreAtual(ui::estado(), motor_);
     tipo_->definirTexto(q(tipo));
     nome_->definirTexto(q(nome).toUpper());
 }
+
+}  // namespace timbres_motor

@@ -9,9 +9,14 @@
 #include "nucleo/base/tarefa.h"
 #include "ui/seletor_instrumento/catalogo.h"
 
+class QVBoxLayout;
+
+namespace controles {
 class Botao;
 class TextoLinha;
-class QVBoxLayout;
+}  // namespace controles
+
+namespace timbres_motor {
 
 class TimbresMotor final : public QWidget {
     Q_OBJECT
@@ -20,7 +25,7 @@ public:
     TimbresMotor(std::string motor, std::function<void()> aoFechar, QWidget *parent = nullptr);
 
     bool amostras() const { return amostras_; }
-    const std::vector<Botao *> &abas() const { return abas_; }
+    const std::vector<controles::Botao *> &abas() const { return abas_; }
     // The rows of the list tab, in table order; empty while the samples tab shows.
     const std::vector<QWidget *> &linhas() const { return linhas_; }
     int destacada() const;  // the highlighted row, or -1
@@ -33,8 +38,8 @@ private:
     std::string motor_;
     std::function<void()> aoFechar_;
     bool amostras_;
-    seletor::SegundoToque<int> segundo_;
-    std::vector<Botao *> abas_;
+    seletor_instrumento::SegundoToque<int> segundo_;
+    std::vector<controles::Botao *> abas_;
     QVBoxLayout *corpo_;
     QWidget *conteudo_ = nullptr;
     std::vector<QWidget *> linhas_;
@@ -45,16 +50,18 @@ class BotaoTimbre final : public QWidget {
 
 public:
     explicit BotaoTimbre(std::string motor, QWidget *parent = nullptr);
-    TextoLinha *tipo() const { return tipo_; }
-    TextoLinha *nome() const { return nome_; }
+    controles::TextoLinha *tipo() const { return tipo_; }
+    controles::TextoLinha *nome() const { return nome_; }
 
 private:
     void refazer();
 
     std::string motor_;
-    TextoLinha *nome_;
-    TextoLinha *tipo_;
+    controles::TextoLinha *nome_;
+    controles::TextoLinha *tipo_;
 };
 
 // Opens the timbre sheet of "organ" or "synth"; finishes once, when it closes.
 nucleo::Tarefa<void> escolherTimbreMotor(QWidget *contexto, std::string motor);
+
+}  // namespace timbres_motor
