@@ -15,6 +15,7 @@
 #include "nucleo/estado/estado.h"
 #include "nucleo/motor/motor.h"
 #include "nucleo/servicos/servicos.h"
+#include "ui/base/celulas.h"
 #include "ui/base/dialogo.h"
 #include "ui/base/encolhivel.h"
 #include "ui/base/ligacao.h"
@@ -31,7 +32,6 @@
 #include "ui/controles/linhas.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/palco/celulas.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 
 namespace biblioteca_tela {
@@ -212,7 +212,7 @@ BibliotecaTela::BibliotecaTela(QWidget *parent)
 
     auto *grade = new QWidget;
     grade->setMaximumWidth(larguraBotoes);
-    auto *celulas = new palco::Celulas(150, 6, grade);
+    auto *celulas = new ui::Celulas(150, 6, grade);
     celulas->setContentsMargins(0, 0, 0, 0);
     celulas->addWidget(importarArquivos_);
     celulas->addWidget(importarPasta_);

@@ -13,6 +13,7 @@
 #include "nucleo/base/util.h"
 #include "nucleo/estado/estado.h"
 #include "ui/base/caixa.h"
+#include "ui/base/celulas.h"
 #include "ui/base/dialogo.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/gestos.h"
@@ -28,7 +29,6 @@
 #include "ui/controles/painel.h"
 #include "ui/controles/passo.h"
 #include "ui/controles/texto_linha.h"
-#include "ui/palco/celulas.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 
 namespace camadas {
@@ -192,7 +192,7 @@ QWidget *faixa(int motor) {
     v->addLayout(topo);
 
     auto *grade = new QWidget;
-    auto *celulas = new palco::Celulas(96, 6, grade);
+    auto *celulas = new ui::Celulas(96, 6, grade);
     celulas->addWidget(new controles::KnobRotulado(chave(motor, ".level"), QStringLiteral("LEVEL"), 48, m.cor));
     celulas->addWidget(new controles::KnobRotulado(chave(motor, ".pan"), QStringLiteral("PAN"), 32, m.cor));
     celulas->addWidget(
@@ -287,7 +287,7 @@ void Camadas::arrumar() {
     }
     const auto grade = [&](std::initializer_list<int> quais, double minimo, double espaco) {
         auto *w = new QWidget;
-        auto *c = new palco::Celulas(minimo, espaco, w);
+        auto *c = new ui::Celulas(minimo, espaco, w);
         for (int i : quais) c->addWidget(grupos_[std::size_t(i)]);
         coluna->addWidget(w);
     };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "nucleo/estado/estado.h"
+#include "ui/base/celulas.h"
 #include "ui/base/gestos.h"
 #include "ui/base/ligacao.h"
 #include "ui/base/servicos.h"
@@ -15,7 +16,6 @@
 #include "ui/controles/seletor.h"
 #include "ui/palco/cartao.h"
 #include "ui/palco/cartoes.h"
-#include "ui/palco/celulas.h"
 #include "ui/palco/faixa_motor.h"
 #include "ui/palco/linha_dupla.h"
 #include "ui/palco/oled_slot.h"
@@ -183,12 +183,12 @@ Cartao *cartaoPiano(int numero) {
         new controles::Chave("piano.soft", QStringLiteral("SOFT PEDAL"), tema::ambar, tema::textoAmbar, true), 6);
 
     auto *grupos = new QWidget;
-    auto *celulas = new Celulas(200, 12, grupos);
+    auto *celulas = new ui::Celulas(200, 12, grupos);
     celulas->addWidget(new controles::Grupo(QStringLiteral("LID"), new SeletorTampa));
     celulas->addWidget(new controles::Grupo(QStringLiteral("DYNAMICS"), dinamica));
 
     auto *knobs = new QWidget;
-    auto *gradeKnobs = new Celulas(68, 6, knobs);
+    auto *gradeKnobs = new ui::Celulas(68, 6, knobs);
     gradeKnobs->addWidget(new controles::KnobRotulado("piano.noise", QStringLiteral("KEY NOISE"), 32, tema::ciano));
     gradeKnobs->addWidget(new controles::KnobRotulado("piano.release", QStringLiteral("RELEASE"), 32, tema::ciano));
     gradeKnobs->addWidget(new controles::KnobRotulado("piano.reson", QStringLiteral("PEDAL RESON"), 32,

@@ -8,6 +8,7 @@
 #include "nucleo/estado/estado.h"
 #include "nucleo/motor/motor.h"
 #include "ui/base/caixa.h"
+#include "ui/base/celulas.h"
 #include "ui/base/encolhivel.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/gestos.h"
@@ -26,7 +27,6 @@
 #include "ui/controles/valor.h"
 #include "ui/palco/cartao.h"
 #include "ui/palco/cartoes.h"
-#include "ui/palco/celulas.h"
 #include "ui/palco/faixa_motor.h"
 #include "ui/palco/linha_dupla.h"
 #include "ui/palco/oled_slot.h"
@@ -198,7 +198,7 @@ QWidget *camadasSynth() {
 
 QWidget *gradeKnobs(double minimo, double espaco, std::initializer_list<QWidget *> knobs) {
     auto *w = new QWidget;
-    auto *c = new Celulas(minimo, espaco, w);
+    auto *c = new ui::Celulas(minimo, espaco, w);
     for (QWidget *k : knobs) c->addWidget(k);
     return w;
 }
@@ -344,7 +344,7 @@ Cartao *cartaoSynth(int numero) {
 
 Cartao *cartaoSample(int numero) {
     auto *grupos = new QWidget;
-    auto *c = new Celulas(200, 12, grupos);
+    auto *c = new ui::Celulas(200, 12, grupos);
     c->addWidget(new controles::Grupo(
         QStringLiteral("FILTER TYPE"),
         new controles::Seletor("sample.filter", {"OFF", "VELO LP", "STATIC LP"},

@@ -12,6 +12,7 @@
 #include "nucleo/estado/estado.h"
 #include "nucleo/motor/motor.h"
 #include "ui/base/arranjo.h"
+#include "ui/base/celulas.h"
 #include "ui/base/dialogo.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/ligacao.h"
@@ -28,7 +29,6 @@
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/valor.h"
 #include "ui/palco/bater_tempo.h"
-#include "ui/palco/celulas.h"
 #include "ui/palco/pecas.h"
 #include "ui/palco/regras.h"
 
@@ -201,7 +201,7 @@ RackFx::RackFx(QWidget *parent)
 
     // EQ: four bands, two frequencies and the note that programs leave it alone.
     auto *bandas = new QWidget;
-    auto *c = new Celulas(40, 2, bandas);
+    auto *c = new ui::Celulas(40, 2, bandas);
     for (const auto &[k, r] : {std::pair{"eq.low", "LOW"}, std::pair{"eq.lmid", "LO-MID"},
                                std::pair{"eq.hmid", "HI-MID"}, std::pair{"eq.high", "HIGH"}})
         c->addWidget(knob(k, r, 28, tema::ambar));

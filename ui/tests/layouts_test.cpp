@@ -5,9 +5,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "ui/base/celulas.h"
 #include "ui/base/fluxo.h"
 #include "ui/controles/botao.h"
-#include "ui/palco/celulas.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ TEST(Celulas, RegraDaGrade) {
         double largura;
         int n;
         double minimo, espaco;
-        palco::GradeCelulas esperado;
+        ui::GradeCelulas esperado;
     };
     const Caso casos[] = {
         {300, 5, 68, 6, {3, 2, 96}},       // 4 would fit: 2 balanced rows of 3 and 2
@@ -29,7 +29,7 @@ TEST(Celulas, RegraDaGrade) {
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(testing::Message() << c.largura << " " << c.n);
-        const palco::GradeCelulas g = palco::gradeCelulas(c.largura, c.n, c.minimo, c.espaco);
+        const ui::GradeCelulas g = ui::gradeCelulas(c.largura, c.n, c.minimo, c.espaco);
         EXPECT_EQ(g.colunas, c.esperado.colunas);
         EXPECT_EQ(g.linhas, c.esperado.linhas);
         EXPECT_NEAR(g.largura, c.esperado.largura, 1e-9);
@@ -38,7 +38,7 @@ TEST(Celulas, RegraDaGrade) {
 
 TEST(Celulas, CadaFilhoTemALarguraDaCelulaEAsLinhasFicam8Apartadas) {
     QWidget pagina;
-    auto *grade = new palco::Celulas(68, 6, &pagina);
+    auto *grade = new ui::Celulas(68, 6, &pagina);
     for (int i = 0; i < 5; ++i) {
         auto *b = new controles::Botao(QStringLiteral("CÉLULA %1").arg(i));
         grade->addWidget(b);

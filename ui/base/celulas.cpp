@@ -1,9 +1,9 @@
-#include "ui/palco/celulas.h"
+#include "ui/base/celulas.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace palco {
+namespace ui {
 
 GradeCelulas gradeCelulas(double largura, int n, double minimo, double espaco) {
     if (n < 1) return {1, 0, std::max(0.0, largura)};
@@ -45,4 +45,4 @@ int Celulas::arranjar(const QRect &r, bool aplicar) const {
     return int(std::ceil(y - area.y())) + m.top() + m.bottom();
 }
 
-}  // namespace palco
+}  // namespace ui

@@ -3,7 +3,7 @@
 // rows balanced, every cell exactly as wide as the others.
 #include "ui/base/arranjo.h"
 
-namespace palco {
+namespace ui {
 
 // The grid rule for width largura, n children, minimum cell width minimo and gap.
 struct GradeCelulas {
@@ -27,4 +27,4 @@ private:
     double minimo_, espaco_;
 };
 
-}  // namespace palco
+}  // namespace ui
