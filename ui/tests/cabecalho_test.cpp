@@ -21,6 +21,7 @@
 #include "ui/base/modal.h"
 #include "ui/base/servicos.h"
 #include "ui/casca/botao_trava.h"
+#include "ui/casca/casca_state.h"
 #include "ui/casca/indicadores.h"
 #include "ui/casca/seletor_preset.h"
 #include "ui/controles/botao.h"
