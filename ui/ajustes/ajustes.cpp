@@ -10,7 +10,6 @@
 #include "nucleo/estado/estado.h"
 #include "nucleo/servicos/medicao.h"
 #include "ui/base/caixa.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/rolagem.h"
 #include "ui/base/servicos.h"
@@ -18,6 +17,7 @@
 #include "ui/base/trecho.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/painel.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/mixer/cartao_mixer.h"
 
@@ -102,9 +102,10 @@ QWidget *dadosDeUso() {
     linhaBotoes->setLayout(botoes);
     botoes->addWidget(new controles::Botao(q(t("PERMITIR")), ativa, [&medicao] { medicao.responder(true); }));
     botoes->addWidget(new controles::Botao(q(t("NÃO PERMITIR")), !ativa, [&medicao] { medicao.responder(false); }));
-    auto *nota = ui::paragrafo(q(t("Conta de forma anônima quais telas e recursos são usados, para melhorar o app. "
-                                   "Nada do que você toca, grava ou importa é enviado. Sem anúncios e sem rastreio.")),
-                               tema::rot(tema::textoSecundario));
+    auto *nota =
+        controles::paragrafo(q(t("Conta de forma anônima quais telas e recursos são usados, para melhorar o app. "
+                                 "Nada do que você toca, grava ou importa é enviado. Sem anúncios e sem rastreio.")),
+                             tema::rot(tema::textoSecundario));
     auto *corpo = new QWidget;
     auto *v = new QVBoxLayout(corpo);
     v->setContentsMargins(0, 0, 0, 0);

@@ -11,13 +11,13 @@
 #include "ui/ajustes/ajustes.h"
 #include "ui/ajustes/monitor_midi.h"
 #include "ui/base/caixa.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/servicos.h"
 #include "ui/base/texto.h"
 #include "ui/base/trecho.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/led.h"
 #include "ui/controles/painel.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/texto_linha.h"
 
 namespace ajustes {
@@ -64,7 +64,8 @@ TextoBt textoBt(Bt estado) {
 
 // An error text from the MIDI or Bluetooth side, kept in Portuguese by the core.
 QLabel *textoDeErro(const std::string &texto) {
-    QLabel *l = ui::paragrafo(q(nucleo::idioma::traduzido(texto)), tema::mono(10.5, {.cor = tema::vermelhoErro}));
+    QLabel *l =
+        controles::paragrafo(q(nucleo::idioma::traduzido(texto)), tema::mono(10.5, {.cor = tema::vermelhoErro}));
     l->setObjectName(QStringLiteral("erro"));
     return l;
 }
@@ -82,7 +83,7 @@ QWidget *linhaDispositivo(const DispositivoMidi &d) {
     rotulo->setObjectName(QStringLiteral("nome"));
     rotulo->setToolTip(nome.toHtmlEscaped());
     textos->addWidget(rotulo);
-    QLabel *estado = ui::paragrafo(situacao(d), tema::rot());
+    QLabel *estado = controles::paragrafo(situacao(d), tema::rot());
     estado->setObjectName(QStringLiteral("situacao"));
     textos->addWidget(estado);
     h->addLayout(textos, 1);
@@ -101,8 +102,8 @@ QWidget *linhaProcurar() {
     h->addWidget(new controles::Botao(q(t("PROCURAR DE NOVO")), false, [] { ui::midi().atualizar(); }), 0,
                  Qt::AlignTop);
     h->addWidget(
-        ui::paragrafo(q(t("Porta virtual \"Orvalis\" (sequenciador ALSA): outros apps enviam notas para este.")),
-                      tema::rot(tema::textoSecundario)),
+        controles::paragrafo(q(t("Porta virtual \"Orvalis\" (sequenciador ALSA): outros apps enviam notas para este.")),
+                             tema::rot(tema::textoSecundario)),
         1);
     return w;
 }
@@ -118,7 +119,7 @@ QWidget *caixaBluetooth() {
     v->addLayout(topo);
     v->addSpacing(4);
     const TextoBt texto = textoBt(estado);
-    QLabel *situacaoBt = ui::paragrafo(q(t(texto.texto)), tema::rot(texto.cor));
+    QLabel *situacaoBt = controles::paragrafo(q(t(texto.texto)), tema::rot(texto.cor));
     situacaoBt->setObjectName(QStringLiteral("estadoBt"));
     v->addWidget(situacaoBt);
     if (const auto &msg = midi.msgBt.valor()) {
@@ -133,9 +134,10 @@ QWidget *caixaBluetooth() {
         v->addWidget(procurar, 0, Qt::AlignHCenter);
     }
     v->addSpacing(4);
-    v->addWidget(ui::paragrafo(q(t("O USB responde mais rápido e é mais firme no palco; use o Bluetooth quando o "
-                                   "cabo não for possível. A conexão passa pelo Bluetooth do sistema (BlueZ).")),
-                               tema::rot()));
+    v->addWidget(
+        controles::paragrafo(q(t("O USB responde mais rápido e é mais firme no palco; use o Bluetooth quando o "
+                                 "cabo não for possível. A conexão passa pelo Bluetooth do sistema (BlueZ).")),
+                             tema::rot()));
     auto *caixa = new controles::Painel(corpo, {8, 8, 8, 8}, tema::poco);
     caixa->setObjectName(QStringLiteral("bluetooth"));
     return caixa;
@@ -159,7 +161,7 @@ QWidget *montarEntrada() {
     if (const auto &erro = midi.erroMidi.valor()) filhos.push_back(textoDeErro(*erro));
     const std::vector<DispositivoMidi> &lista = midi.dispositivos.valor();
     if (lista.empty())
-        filhos.push_back(ui::paragrafo(
+        filhos.push_back(controles::paragrafo(
             q(t("Nenhum teclado encontrado. Ligue o teclado/controlador por USB — um teclado USB class-compliant "
                 "aparece sozinho — ou procure um teclado Bluetooth abaixo.")),
             tema::sans(11.5, {.cor = tema::textoSecundario, .peso = 400})));

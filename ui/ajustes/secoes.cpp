@@ -12,7 +12,6 @@
 #include "ui/ajustes/ajustes.h"
 #include "ui/ajustes/visor_audio.h"
 #include "ui/base/caixa.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/ligacao.h"
 #include "ui/base/servicos.h"
@@ -21,6 +20,7 @@
 #include "ui/controles/botao.h"
 #include "ui/controles/led.h"
 #include "ui/controles/painel.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/texto_linha.h"
 
 namespace ajustes {
@@ -32,7 +32,9 @@ using nucleo::idioma::t;
 using ui::q;
 using ui::tq;
 
-QLabel *nota(const QString &texto, QRgb cor = tema::textoSecundario) { return ui::paragrafo(texto, tema::rot(cor)); }
+QLabel *nota(const QString &texto, QRgb cor = tema::textoSecundario) {
+    return controles::paragrafo(texto, tema::rot(cor));
+}
 
 std::vector<controles::Escolha> simNao(const char *sim, const char *nao) { return {{tq(sim), true}, {tq(nao), false}}; }
 
@@ -185,7 +187,7 @@ QWidget *credito(const QString &titulo, const QString &linha) {
     v->setContentsMargins(0, 0, 0, 4);
     v->setSpacing(0);
     v->addWidget(new controles::TextoLinha(titulo.toUpper(), tema::mono(10.5, {.peso = 600})));
-    v->addWidget(ui::paragrafo(linha, tema::mono(9.5, {.cor = tema::textoSecundario})));
+    v->addWidget(controles::paragrafo(linha, tema::mono(9.5, {.cor = tema::textoSecundario})));
     return w;
 }
 

@@ -7,10 +7,10 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/motor/motor.h"
 #include "nucleo/servicos/diagnostico.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/ligacao.h"
 #include "ui/base/servicos.h"
 #include "ui/base/texto.h"
+#include "ui/controles/paragrafo.h"
 
 namespace ajustes {
 namespace {
@@ -42,7 +42,7 @@ VisorAudio::VisorAudio(QWidget *parent)
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
     for (auto &texto : textos_) {
-        texto = ui::paragrafo({}, tema::mono(10.5));
+        texto = controles::paragrafo({}, tema::mono(10.5));
         v->addWidget(texto);
     }
     const nucleo::Motor &motor = ui::motor();

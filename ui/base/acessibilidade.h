@@ -1,12 +1,10 @@
 #pragma once
-// How the custom controls are announced: a button with its toggled state, a
-// slider named by its parameter key whose value is the formatted value.
+// How painted widgets are announced: a button named by its accessible name,
+// toggled when it says so, and the news of a control's changed state.
 class QWidget;
 
 namespace ui {
 
-// Installs the interfaces of the custom controls, once a run.
-void registrarAcessibilidade();
 // Tells assistive technology that a control's state or value changed.
 void avisarMudancaDeEstado(QWidget *w);
 // Announces a painted widget as a button named by its accessible name. Call

@@ -16,7 +16,6 @@
 #include "nucleo/motor/motor.h"
 #include "nucleo/servicos/servicos.h"
 #include "ui/base/celulas.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/encolhivel.h"
 #include "ui/base/ligacao.h"
 #include "ui/base/modal.h"
@@ -29,8 +28,10 @@
 #include "ui/biblioteca_tela/online.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/botao.h"
+#include "ui/controles/dialogo.h"
 #include "ui/controles/linhas.h"
 #include "ui/controles/painel.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
 
@@ -134,10 +135,10 @@ nucleo::Tarefa<void> anunciar(QPointer<QWidget> pagina, ResultadoImport r) {
 // Asks before deleting an imported entry; deletes only while the page lives.
 nucleo::Tarefa<void> confirmarApagar(QWidget *contexto, nucleo::ItemBiblioteca item) {
     QPointer<QWidget> abridor(contexto);
-    auto *d = new ui::Dialogo(q(t("Apagar \"{0}\"?", {item.nome})));
+    auto *d = new controles::Dialogo(q(t("Apagar \"{0}\"?", {item.nome})));
     d->texto(q(t("Remove o instrumento importado e os samples dele deste aparelho ({0}).",
                  {nucleo::util::fmtBytes(item.bytes)})),
-             ui::Dialogo::estiloTexto());
+             controles::Dialogo::estiloTexto());
     d->botao(tq("Cancelar"), ui::Modal::cancelado);
     d->botao(tq("Apagar"), apagar, {.cor = tema::vermelhoErro, .negrito = true});
     const nucleo::Tarefa<int> resposta = ui::Modal::abrir(contexto, d)->resultado();
@@ -192,7 +193,7 @@ BibliotecaTela::BibliotecaTela(QWidget *parent)
       linhaOcupada_(nullptr),
       textoOcupado_(new controles::Linhas({}, tema::mono(11, {.cor = tema::ciano, .peso = 700}), 2)),
       secaoOnline_(nullptr),
-      endereco_(ui::campoDaPagina(11)),
+      endereco_(controles::campoDaPagina(11)),
       paineis_(new QBoxLayout(QBoxLayout::TopToBottom)),
       painelLista_(nullptr),
       editor_(new biblioteca_tela::Editor(slotEditor_,
@@ -223,7 +224,7 @@ BibliotecaTela::BibliotecaTela(QWidget *parent)
     linhaGrade->addStretch(0);
     coluna->addLayout(linhaGrade);
 
-    coluna->addWidget(ui::paragrafo(
+    coluna->addWidget(controles::paragrafo(
         q(t("Formatos: SFZ · SoundFont SF2/SF3 · DecentSampler (.dspreset/.dslibrary) · ZIP · samples WAV, AIFF, "
             "FLAC, OGG, MP3 (mapeados pelo nome: nota, camada, round-robin) · samples comprimidos .ncw "
             "(descomprimidos na importação). Pacote com o mapeamento em formato fechado: importe a pasta ou o ZIP — "
@@ -292,9 +293,10 @@ QWidget *BibliotecaTela::criarSecaoLista() {
 QWidget *BibliotecaTela::criarSecaoOnline() {
     auto *coluna = new QVBoxLayout;
     coluna->addWidget(new controles::TextoLinha(tq("BIBLIOTECAS LIVRES NA INTERNET"), tema::mono(12, {.peso = 700})));
-    coluna->addWidget(ui::paragrafo(q(t("Fontes com licença que permite uso comercial (conferidas em 14/11/2026). O "
-                                        "download vai direto da origem para este aparelho.")),
-                                    tema::sans(11, {.cor = tema::textoSecundario})));
+    coluna->addWidget(
+        controles::paragrafo(q(t("Fontes com licença que permite uso comercial (conferidas em 14/11/2026). O "
+                                 "download vai direto da origem para este aparelho.")),
+                             tema::sans(11, {.cor = tema::textoSecundario})));
     for (const biblioteca_tela::BibliotecaOnline &b : biblioteca_tela::bibliotecasOnline()) {
         auto *textos = new QVBoxLayout;
         textos->addWidget(new controles::TextoLinha(q(t(b.nome)).toUpper(), tema::mono(11, {.peso = 700})));

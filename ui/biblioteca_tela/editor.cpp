@@ -9,7 +9,6 @@
 #include "nucleo/base/mensagem.h"
 #include "nucleo/base/util.h"
 #include "nucleo/estado/estado.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/gestos.h"
 #include "ui/base/ligacao.h"
@@ -18,6 +17,7 @@
 #include "ui/biblioteca_tela/linha_zona.h"
 #include "ui/biblioteca_tela/regras_editor.h"
 #include "ui/controles/botao.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/texto_linha.h"
 
 namespace biblioteca_tela {
@@ -148,9 +148,10 @@ void Editor::refazer() {
         resumo->setObjectName(QStringLiteral("resumo"));
         coluna->addWidget(resumo);
         coluna->addWidget(controles(inst, edicoes));
-        coluna->addWidget(ui::paragrafo(q(t("AUTO-LOOP mantém a nota soando enquanto a tecla está presa (cordas, pads "
-                                            "sem loop). Toque duplo num valor volta ao original.")),
-                                        tema::sans(11, {.cor = tema::textoSecundario})));
+        coluna->addWidget(
+            controles::paragrafo(q(t("AUTO-LOOP mantém a nota soando enquanto a tecla está presa (cordas, pads "
+                                     "sem loop). Toque duplo num valor volta ao original.")),
+                                 tema::sans(11, {.cor = tema::textoSecundario})));
         coluna->addWidget(new controles::TextoLinha(tq("ZONAS — volume, afinação e pan de cada sample"),
                                                     tema::mono(10, {.cor = tema::ambar, .peso = 700})));
         const std::size_t total = inst->regioes.size();

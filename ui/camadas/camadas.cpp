@@ -14,7 +14,6 @@
 #include "nucleo/estado/estado.h"
 #include "ui/base/caixa.h"
 #include "ui/base/celulas.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/gestos.h"
 #include "ui/base/ligacao.h"
@@ -27,6 +26,7 @@
 #include "ui/controles/grupo.h"
 #include "ui/controles/knob_rotulado.h"
 #include "ui/controles/painel.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/passo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/seletor_instrumento/seletor_instrumento.h"
@@ -231,10 +231,11 @@ Camadas::Camadas(QWidget *parent) : QWidget(parent), conteudo_(new QWidget) {
     v->setContentsMargins(margem, margem, margem, margem);
     v->setSpacing(10);
     v->addWidget(new controles::TextoLinha(tq("CAMADAS E ZONAS"), tema::sans(16, {.peso = 700})));
-    v->addWidget(ui::paragrafo(tq("Motores ligados na MESMA zona soam juntos (dual voice / camadas). Zonas diferentes "
-                                  "dividem o teclado (split). Cada motor pode ouvir um canal MIDI próprio — dois "
-                                  "teclados, dois motores."),
-                               tema::rot(tema::textoSecundario)));
+    v->addWidget(
+        controles::paragrafo(tq("Motores ligados na MESMA zona soam juntos (dual voice / camadas). Zonas diferentes "
+                                "dividem o teclado (split). Cada motor pode ouvir um canal MIDI próprio — dois "
+                                "teclados, dois motores."),
+                             tema::rot(tema::textoSecundario)));
     v->addWidget(monitor());
 
     grupos_ = {grupoSplit(1), grupoSplit(2),

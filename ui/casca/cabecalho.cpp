@@ -234,7 +234,7 @@ QRect LinhaPaginas::areaDaPagina(int i) const {
     int x = 0;
     for (int k = 0; k < int(paginas.size()); ++k) {
         const QString rotulo = QString::fromUtf8(curtos_ ? paginas[k].rotuloCurto : paginas[k].rotulo);
-        const int largura = casca::larguraTexto(rotulo, estiloPagina(true)) + 2 * margemEntrada;
+        const int largura = tema::larguraLinha(rotulo, estiloPagina(true)) + 2 * margemEntrada;
         if (k == i) return QRect(x, 0, largura, altura_);
         x += largura + entreEntradas;
     }

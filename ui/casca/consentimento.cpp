@@ -3,9 +3,9 @@
 #include <QBoxLayout>
 
 #include "nucleo/base/idioma.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/modal.h"
 #include "ui/base/texto.h"
+#include "ui/controles/dialogo.h"
 
 namespace casca {
 
@@ -20,7 +20,7 @@ enum Resposta { naoPermitir = 0, permitir = 1 };
 
 nucleo::Tarefa<std::optional<bool>> perguntarConsentimento(QWidget *contexto) {
     using nucleo::idioma::t;
-    auto *d = new ui::Dialogo(q(t("Dados de uso anônimos")));
+    auto *d = new controles::Dialogo(q(t("Dados de uso anônimos")));
     d->texto(q(t("Podemos medir de forma anônima quais telas e recursos você usa, para melhorar o app? Nada do que "
                  "você toca, grava ou importa é enviado. Dá para mudar quando quiser em MIDI & SETTINGS.")),
              tema::sans(13, {.peso = 500}));
@@ -28,7 +28,7 @@ nucleo::Tarefa<std::optional<bool>> perguntarConsentimento(QWidget *contexto) {
     auto *linha = new QHBoxLayout;
     linha->setSpacing(10);
     for (const auto &[texto, resposta] : {std::pair{"NÃO PERMITIR", naoPermitir}, std::pair{"PERMITIR", permitir}}) {
-        auto *b = new ui::BotaoTexto(q(t(texto)), [d, r = resposta] { d->fechar(r); }, {.contornado = true});
+        auto *b = new controles::BotaoTexto(q(t(texto)), [d, r = resposta] { d->fechar(r); }, {.contornado = true});
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         linha->addWidget(b, 1);
     }

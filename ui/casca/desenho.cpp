@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <cmath>
 
 #include "ui/base/rolagem.h"
 #include "ui/controles/passo.h"
@@ -32,10 +31,6 @@ void pintarTexto(QPainter &p, const QRectF &area, const QString &texto, const te
 }
 
 int margemBrilho() { return tema::margemDesfoque(tema::brilho(0).front().sigma()); }
-
-int larguraTexto(const QString &texto, const tema::Estilo &estilo) {
-    return int(std::ceil(tema::larguraTextoExata(estilo.fonte, texto)));
-}
 
 void definirFundo(QWidget *w, QRgb cor) {
     QPalette paleta = w->palette();

@@ -26,8 +26,6 @@ void pintarTexto(QPainter &p, const QRectF &area, const QString &texto, const te
                  Qt::Alignment alinhamento = Qt::AlignCenter);
 // How far a box's glow reaches past it.
 int margemBrilho();
-// The width a line of text takes in a style.
-int larguraTexto(const QString &texto, const tema::Estilo &estilo);
 
 }  // namespace casca
 

@@ -32,7 +32,7 @@ constexpr int folgaTexto = 12;
 
 UnidadeTempo::UnidadeTempo(QWidget *parent) : PecaViva(parent) {
     const tema::Estilo e = tema::rot();
-    setFixedSize(casca::larguraTexto(bpm, e), int(std::ceil(e.alturaLinha)));
+    setFixedSize(tema::larguraLinha(bpm, e), int(std::ceil(e.alturaLinha)));
     ler();
 }
 
@@ -54,7 +54,7 @@ namespace {
 QString maiorEstalo() { return ui::q(nucleo::idioma::t("ESTALO ×{0}", {9999})); }
 const QString maiorCarga = QStringLiteral("CPU 100%");
 
-int larguraCaixa(const QString &maior) { return casca::larguraTexto(maior, estiloCarga(tema::texto)) + folgaTexto; }
+int larguraCaixa(const QString &maior) { return tema::larguraLinha(maior, estiloCarga(tema::texto)) + folgaTexto; }
 
 }  // namespace
 
@@ -133,7 +133,7 @@ constexpr int entreRotuloELed = 2;
 const QString in = QStringLiteral("IN");
 const QString out = QStringLiteral("OUT");
 
-int larguraColuna(const QString &rotulo) { return std::max(casca::larguraTexto(rotulo, tema::rot()), diametroLed); }
+int larguraColuna(const QString &rotulo) { return std::max(tema::larguraLinha(rotulo, tema::rot()), diametroLed); }
 
 }  // namespace
 

@@ -93,7 +93,7 @@ void LuzMotor::pintar(QPainter &p) { controles::Led::pintar(p, {4, 4}, diametroL
 // ---- DSP chip ----
 
 ChipDsp::ChipDsp(QWidget *parent) : PecaViva(parent) {
-    setFixedSize(casca::larguraTexto(QStringLiteral("DSP 100%"), estiloChip()) + 12, 20);
+    setFixedSize(tema::larguraLinha(QStringLiteral("DSP 100%"), estiloChip()) + 12, 20);
     ler();
 }
 
@@ -210,11 +210,11 @@ void PresetRapido::paintEvent(QPaintEvent *) {
     const QString fonte =
         QStringLiteral(" ") + (e.setlist.empty() ? QStringLiteral("BANK") : QStringLiteral("SETLIST"));
     const QString editado = e.editado ? ui::tq("EDITADO  ") : QString();
-    const int larguraFonte = casca::larguraTexto(fonte, r);
+    const int larguraFonte = tema::larguraLinha(fonte, r);
     casca::pintarTexto(p, linha, fonte, tema::rot(tema::cianoClaro), Qt::AlignRight | Qt::AlignVCenter);
     casca::pintarTexto(p, linha.adjusted(0, 0, -larguraFonte, 0), editado, tema::rot(tema::vermelho),
                        Qt::AlignRight | Qt::AlignVCenter);
-    casca::pintarTexto(p, linha.adjusted(0, 0, -larguraFonte - casca::larguraTexto(editado, r), 0),
+    casca::pintarTexto(p, linha.adjusted(0, 0, -larguraFonte - tema::larguraLinha(editado, r), 0),
                        QStringLiteral("QUICK PRESET"), r, Qt::AlignLeft | Qt::AlignVCenter);
     const tema::Estilo grande = estiloNomeGrande();
     const QRectF nomeArea(0, alturaRot + 2, width(), std::ceil(grande.alturaLinha));

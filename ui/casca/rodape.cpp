@@ -189,7 +189,7 @@ std::vector<GrupoSplit::Peca> GrupoSplit::pecas() const {
         r.push_back({QStringLiteral("HI: ") + nota(qq) + QStringLiteral("–C8"), tema::elevado, tema::ambar, 0, {}});
     int x = 0;
     for (Peca &peca : r) {
-        const int largura = casca::larguraTexto(peca.texto, tema::mono(9.5, {.peso = 700})) + 2 * margemPeca;
+        const int largura = tema::larguraLinha(peca.texto, tema::mono(9.5, {.peso = 700})) + 2 * margemPeca;
         peca.area = QRect(x, 0, largura, alturaPeca);
         x += largura + entrePecas;
     }

@@ -106,8 +106,8 @@ void RotuloPreset::ler() {
 }
 
 QSize RotuloPreset::sizeHint() const {
-    const int largura = std::max(casca::larguraTexto(lugar(), estiloLugar()),
-                                 casca::larguraTexto(nome(), estiloNome(ui::estado().editado)));
+    const int largura = std::max(tema::larguraLinha(lugar(), estiloLugar()),
+                                 tema::larguraLinha(nome(), estiloNome(ui::estado().editado)));
     return {std::min(largura + 2 * margemTexto, larguraMaxima), SeletorPreset::altura};
 }
 
@@ -146,7 +146,7 @@ void BotaoAB::refazer() {
 }
 
 QSize BotaoAB::sizeHint() const {
-    return {casca::larguraTexto(rotulo(), estiloBotao(tema::texto)) + 2 * margemTexto + 4, SeletorPreset::altura};
+    return {tema::larguraLinha(rotulo(), estiloBotao(tema::texto)) + 2 * margemTexto + 4, SeletorPreset::altura};
 }
 
 void BotaoAB::paintEvent(QPaintEvent *) {
@@ -205,7 +205,7 @@ void BotaoSalvar::mudou() {
 }
 
 QSize BotaoSalvar::sizeHint() const {
-    return {casca::larguraTexto(tq("SALVAR"), estiloBotao(tema::texto)) + 2 * margemTexto, SeletorPreset::altura};
+    return {tema::larguraLinha(tq("SALVAR"), estiloBotao(tema::texto)) + 2 * margemTexto, SeletorPreset::altura};
 }
 
 void BotaoSalvar::pintarCaixa(QPainter &p) const {

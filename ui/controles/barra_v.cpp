@@ -7,6 +7,7 @@
 #include "ui/base/acessibilidade.h"
 #include "ui/base/gestos.h"
 #include "ui/base/ligacao.h"
+#include "ui/controles/acessivel.h"
 #include "ui/tema/brilho.h"
 
 namespace controles {
@@ -21,7 +22,7 @@ constexpr double alfaBrilho = 0.6;
 
 BarraV::BarraV(std::string chave, QRgb cor, double largura, double altura, QWidget *parent)
     : QWidget(parent), v_(std::move(chave)), cor_(cor), largura_(largura), altura_(altura) {
-    ui::registrarAcessibilidade();
+    registrarAcessibilidade();
     setFixedSize(int(std::ceil(std::max<double>(largura_, larguraMinima))), int(std::ceil(altura_)));
     setAccessibleName(QString::fromStdString(v_.chave));
     halo_ = new tema::Halo(this, tema::margemDesfoque(tema::brilho(cor_).front().sigma()),

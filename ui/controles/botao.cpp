@@ -4,6 +4,7 @@
 
 #include "ui/base/acessibilidade.h"
 #include "ui/base/gestos.h"
+#include "ui/controles/acessivel.h"
 #include "ui/tema/brilho.h"
 
 namespace controles {
@@ -28,7 +29,7 @@ Botao::Botao(QString rotulo, bool ativo, std::function<void()> acao, Opcoes opco
                  }),
       halo_(new tema::Halo(this, tema::margemDesfoque(tema::brilho(0).front().sigma()),
                            [this](QPainter &p) { pintarBrilho(p, QRectF(rect()), opcoes_.cor, nivel()); })) {
-    ui::registrarAcessibilidade();
+    registrarAcessibilidade();
     tamanho_ = tamanho(rotulo_, opcoes_);
     setAccessibleName(rotulo_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -12,6 +12,7 @@
 #include "ui/base/acessibilidade.h"
 #include "ui/base/gestos.h"
 #include "ui/base/ligacao.h"
+#include "ui/controles/acessivel.h"
 #include "ui/tema/brilho.h"
 
 namespace controles {
@@ -108,7 +109,7 @@ const Camadas &camadasDe(const QPainter &p, QPointF c, double diametro) {
 
 Knob::Knob(std::string chave, double diametro, QRgb cor, QWidget *parent)
     : QWidget(parent), v_(std::move(chave)), diametro_(diametro), cor_(cor) {
-    ui::registrarAcessibilidade();
+    registrarAcessibilidade();
     const int lado = int(std::ceil(std::max<double>(diametro_, ladoMinimo)));
     setFixedSize(lado, lado);
     setCursor(Qt::SizeVerCursor);

@@ -4,10 +4,10 @@
 #include <QVBoxLayout>
 
 #include "nucleo/estado/estado.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/servicos.h"
 #include "ui/controles/botao.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/texto_linha.h"
 
 namespace controles {
@@ -40,7 +40,7 @@ QWidget *opcao(const QString &titulo, const std::string &chave, const std::vecto
     v->addWidget(linha);
     if (!nota.isEmpty()) {
         v->addSpacing(2);
-        v->addWidget(ui::paragrafo(nota, tema::rot(tema::textoSecundario)));
+        v->addWidget(paragrafo(nota, tema::rot(tema::textoSecundario)));
     }
     return w;
 }

@@ -10,7 +10,6 @@
 #include "nucleo/estado/estado.h"
 #include "nucleo/estado/params.h"
 #include "ui/base/caixa.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/encolhivel.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/ligacao.h"
@@ -22,6 +21,7 @@
 #include "ui/controles/chave.h"
 #include "ui/controles/opcao.h"
 #include "ui/controles/painel.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/passo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/valor.h"
@@ -147,8 +147,8 @@ QWidget *banner() {
     if (!alvo) return new QWidget;
     auto *corpo = new QWidget;
     auto *h = ui::caixa<QHBoxLayout>(corpo, 8);
-    QLabel *texto = duasLinhas(ui::paragrafo(q(t("AGUARDANDO O TECLADO PARA: {0}", {nomeAlvo(*alvo).toStdString()})),
-                                             tema::mono(10.5, {.peso = 700})));
+    QLabel *texto = duasLinhas(controles::paragrafo(
+        q(t("AGUARDANDO O TECLADO PARA: {0}", {nomeAlvo(*alvo).toStdString()})), tema::mono(10.5, {.peso = 700})));
     texto->setObjectName(QStringLiteral("banner"));
     h->addWidget(texto, 1);
     h->addWidget(new controles::Botao(tq("CANCELAR"), false, [] { ui::estado().midi().alvoAprendendo = std::nullopt; }),
@@ -207,9 +207,9 @@ QWidget *listaMapa() {
     v->addWidget(titulo);
     if (linhas.empty())
         v->addWidget(
-            ui::paragrafo(tq("nenhum controle mapeado ainda — qualquer knob do app também aceita assign: toque "
-                             "longo nele (ou clique direito)."),
-                          tema::rot(tema::textoSecundario)));
+            controles::paragrafo(tq("nenhum controle mapeado ainda — qualquer knob do app também aceita assign: toque "
+                                    "longo nele (ou clique direito)."),
+                                 tema::rot(tema::textoSecundario)));
     for (const controles::EntradaMapa &e : linhas) v->addWidget(linhaMapa(e));
     return w;
 }
@@ -218,15 +218,16 @@ QWidget *comandos() {
     auto *w = new QWidget;
     auto *v = ui::caixa<QVBoxLayout>(w, 4);
     v->addWidget(new controles::TextoLinha(tq("COMANDOS PARA BOTÕES DO TECLADO"), tema::mono(10.5, {.peso = 700})));
-    v->addWidget(ui::paragrafo(tq("Dispara quando o botão é apertado (valor sobe). No teclado, deixe o botão em modo "
-                                  "momentâneo."),
-                               tema::rot(tema::textoSecundario)));
+    v->addWidget(
+        controles::paragrafo(tq("Dispara quando o botão é apertado (valor sobe). No teclado, deixe o botão em modo "
+                                "momentâneo."),
+                             tema::rot(tema::textoSecundario)));
     auto *caixas = new QWidget;
     auto *fluxo = new ui::Fluxo(5, 5, caixas);
     for (const auto &[chave, rotulo] : nucleo::Estado::acoes()) {
         auto *corpo = new QWidget;
         auto *c = ui::caixa<QVBoxLayout>(corpo, 4);
-        c->addWidget(duasLinhas(ui::paragrafo(q(rotulo), tema::mono(9.5, {.peso = 600}))));
+        c->addWidget(duasLinhas(controles::paragrafo(q(rotulo), tema::mono(9.5, {.peso = 600}))));
         c->addWidget(new BotaoAssign(chave, QStringLiteral("ASSIGN"), false));
         auto *caixa = new controles::Painel(corpo, {8, 6, 8, 6}, tema::elevado);
         caixa->setFixedWidth(CartaoMixer::larguraComando);
@@ -251,7 +252,7 @@ CartaoMixer::CartaoMixer(QWidget *parent) : QWidget(parent) {
     fluxoTopo->addWidget(titulo);
     fluxoTopo->addWidget(ultimoControle());
     v->addWidget(topo);
-    v->addWidget(ui::paragrafo(
+    v->addWidget(controles::paragrafo(
         tq("Toque em ASSIGN — ele pisca — e mexa o fader, knob ou botão do teclado: fica gravado o CC e o CANAL "
            "daquele "
            "controle. Segure o ASSIGN para remover. Cada zona do teclado manda os controles no canal dela, então o "

@@ -11,10 +11,10 @@
 #include "ui/base/ligacao.h"
 #include "ui/base/servicos.h"
 #include "ui/base/texto.h"
-#include "ui/casca/desenho.h"
 #include "ui/pad/chave_pad.h"
 #include "ui/pad/icones_pad.h"
 #include "ui/pad/painel_pad.h"
+#include "ui/tema/tema.h"
 
 namespace pad {
 
@@ -37,10 +37,9 @@ tema::Estilo estiloTom(bool ligado) {
 const QString palavraPad = QStringLiteral("PAD");
 
 // Where the key's box begins, and how wide it is for a key's name.
-int inicioTom() { return FaixaPad::icone + 6 + casca::larguraTexto(palavraPad, estiloPad(true)) + 10; }
+int inicioTom() { return FaixaPad::icone + 6 + tema::larguraLinha(palavraPad, estiloPad(true)) + 10; }
 int larguraTom(const QString &nome) {
-    return std::max(larguraMinimaTom,
-                    casca::larguraTexto(nome, estiloTom(true)) + margemTom.left() + margemTom.right());
+    return std::max(larguraMinimaTom, tema::larguraLinha(nome, estiloTom(true)) + margemTom.left() + margemTom.right());
 }
 
 }  // namespace
@@ -68,8 +67,8 @@ FaixaPad::FaixaPad(QWidget *parent) : QWidget(parent) {
 
 int FaixaPad::larguraFixa() const {
     const nucleo::Pad &pad = ui::pad();
-    return inicioTom() + larguraTom(q(pad.nomeTom())) + 8 + casca::larguraTexto(rotuloVoz(pad.voz()), tema::rot()) +
-           10 + 6 + iconeAjustes;
+    return inicioTom() + larguraTom(q(pad.nomeTom())) + 8 + tema::larguraLinha(rotuloVoz(pad.voz()), tema::rot()) + 10 +
+           6 + iconeAjustes;
 }
 
 QRectF FaixaPad::caixaTom() const {
@@ -95,7 +94,7 @@ void FaixaPad::paintEvent(QPaintEvent *) {
 
     pintarInfinito(p, QRectF(0, meio - icone / 2.0, icone, icone),
                    QColor::fromRgba(ligado ? tema::ciano : tema::textoRotulo));
-    texto(icone + 6, casca::larguraTexto(palavraPad, estiloPad(ligado)) + 1, palavraPad, estiloPad(ligado));
+    texto(icone + 6, tema::larguraLinha(palavraPad, estiloPad(ligado)) + 1, palavraPad, estiloPad(ligado));
 
     const QRectF caixa = caixaTom();
     p.setPen(QPen(QColor::fromRgba(ligado ? tema::ambar : tema::contorno), 1));
@@ -107,7 +106,7 @@ void FaixaPad::paintEvent(QPaintEvent *) {
     double x = caixa.right() + 8;
 
     const QString voz = rotuloVoz(pad.voz());
-    const int larguraVoz = casca::larguraTexto(voz, tema::rot());
+    const int larguraVoz = tema::larguraLinha(voz, tema::rot());
     texto(x, larguraVoz + 1, voz, tema::rot(tema::textoSecundario));
     x += larguraVoz + 10;
 

@@ -10,7 +10,6 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/base/mensagem.h"
 #include "nucleo/motor/pad.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/encolhivel.h"
 #include "ui/base/ligacao.h"
 #include "ui/base/modal.h"
@@ -21,6 +20,7 @@
 #include "ui/controles/botao.h"
 #include "ui/controles/grupo.h"
 #include "ui/controles/painel.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/pad/barra_pad.h"
 #include "ui/pad/chave_pad.h"
@@ -88,7 +88,7 @@ CorpoPad::CorpoPad(std::function<void()> fechar, QWidget *parent)
       chave_(new ChavePad(
           ui::pad().ligado(), [] { ui::pad().alternar(); }, true)),
       icone_(new Infinito),
-      explicacao_(ui::paragrafo({}, tema::rot(tema::textoSecundario))),
+      explicacao_(controles::paragrafo({}, tema::rot(tema::textoSecundario))),
       volume_(
           new Deslizador(q(t("VOLUME")), {}, ui::pad().volume(), -40, 6, [](double v) { ui::pad().definirVolume(v); })),
       fade_(new Deslizador(QStringLiteral("FADE"), {}, ui::pad().fade(), 0.3, 10,
@@ -108,7 +108,7 @@ CorpoPad::CorpoPad(std::function<void()> fechar, QWidget *parent)
     titulo->addWidget(new controles::Botao(q(t("FECHAR ✕")), false, std::move(fechar)));
     coluna->addLayout(titulo);
     coluna->addSpacing(4);
-    coluna->addWidget(ui::paragrafo(
+    coluna->addWidget(controles::paragrafo(
         q(t("Segura para sempre enquanto estiver ligado. Trocar de setup ou de programa não corta o pad.")),
         tema::rot(tema::textoSecundario)));
     coluna->addSpacing(12);

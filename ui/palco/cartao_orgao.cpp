@@ -9,7 +9,6 @@
 
 #include "nucleo/base/idioma.h"
 #include "nucleo/estado/estado.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/encolhivel.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/gestos.h"
@@ -22,6 +21,7 @@
 #include "ui/controles/chave.h"
 #include "ui/controles/knob.h"
 #include "ui/controles/painel.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/seletor.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/valor.h"
@@ -178,8 +178,8 @@ QWidget *painelDrawbars() {
     a->setSpacing(6);
     a->addWidget(new controles::TextoLinha(q(t("DRAWBARS DESATIVADAS")),
                                            tema::mono(11, {.cor = tema::ambar, .peso = 700}), Qt::AlignCenter));
-    auto *explica = ui::paragrafo(q(t("O timbre do ORGAN é um sample: ele não tem drawbars nem percussão.")),
-                                  tema::rot(tema::textoSecundario));
+    auto *explica = controles::paragrafo(q(t("O timbre do ORGAN é um sample: ele não tem drawbars nem percussão.")),
+                                         tema::rot(tema::textoSecundario));
     explica->setAlignment(Qt::AlignCenter);
     a->addWidget(explica);
     auto *voltar = new controles::Botao(
@@ -300,8 +300,8 @@ nucleo::Tarefa<void> abrirDrawbars(QWidget *contexto) {
     }));
     c->addLayout(cabecalho);
     c->addSpacing(4);
-    c->addWidget(ui::paragrafo(q(t("Arraste cada barra para cima ou para baixo. Toque duplo volta ao padrão.")),
-                               tema::rot(tema::textoSecundario)));
+    c->addWidget(controles::paragrafo(q(t("Arraste cada barra para cima ou para baixo. Toque duplo volta ao padrão.")),
+                                      tema::rot(tema::textoSecundario)));
     c->addSpacing(10);
     c->addWidget(new Drawbars(barras.height(), barras.width(), true));
     const auto refazer = [digitos] {

@@ -13,7 +13,6 @@
 #include "nucleo/motor/motor.h"
 #include "ui/base/arranjo.h"
 #include "ui/base/celulas.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/ligacao.h"
 #include "ui/base/servicos.h"
@@ -25,6 +24,7 @@
 #include "ui/controles/led.h"
 #include "ui/controles/linhas.h"
 #include "ui/controles/painel.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/seletor.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/valor.h"
@@ -205,7 +205,7 @@ RackFx::RackFx(QWidget *parent)
     for (const auto &[k, r] : {std::pair{"eq.low", "LOW"}, std::pair{"eq.lmid", "LO-MID"},
                                std::pair{"eq.hmid", "HI-MID"}, std::pair{"eq.high", "HIGH"}})
         c->addWidget(knob(k, r, 28, tema::ambar));
-    auto *nota = ui::paragrafo(q(t("Não muda ao trocar de som.")), tema::rot(tema::textoSecundario));
+    auto *nota = controles::paragrafo(q(t("Não muda ao trocar de som.")), tema::rot(tema::textoSecundario));
     nota->setAlignment(Qt::AlignCenter);
 
     modulos_ = {

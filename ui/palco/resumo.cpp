@@ -11,7 +11,6 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/estado/estado.h"
 #include "nucleo/motor/motor.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/gestos.h"
 #include "ui/base/ligacao.h"
 #include "ui/base/servicos.h"
@@ -20,6 +19,7 @@
 #include "ui/controles/grupo.h"
 #include "ui/controles/led.h"
 #include "ui/controles/painel.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/programas/dialogos.h"
 #include "ui/tema/brilho.h"
@@ -348,7 +348,7 @@ void Resumo::paintEvent(QPaintEvent *) {
 // ---- Notes strip ----
 
 NotasPalco::NotasPalco(QWidget *parent)
-    : QWidget(parent), texto_(ui::paragrafo({}, tema::mono(20, {.cor = tema::ambarClaro, .peso = 700}))) {
+    : QWidget(parent), texto_(controles::paragrafo({}, tema::mono(20, {.cor = tema::ambarClaro, .peso = 700}))) {
     auto *conteudo = new QWidget;
     auto *l = new QHBoxLayout(conteudo);
     l->setContentsMargins(0, 0, 0, 0);

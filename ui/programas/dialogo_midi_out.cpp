@@ -12,12 +12,13 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/estado/estado.h"
 #include "ui/base/cursor_texto.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/modal.h"
 #include "ui/base/rolagem.h"
 #include "ui/base/servicos.h"
 #include "ui/base/texto.h"
 #include "ui/controles/aviso.h"
+#include "ui/controles/dialogo.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/programas/dialogos.h"
 #include "ui/programas/linhas_midi_out.h"
@@ -43,12 +44,12 @@ public:
         grade_->setContentsMargins(0, 0, 0, 0);
         grade_->setHorizontalSpacing(6);
         grade_->setVerticalSpacing(4);
-        mais_ = new ui::BotaoTexto(tq("+ OUTRA MENSAGEM (outro canal)"),
-                                   [this] {
-                                       acrescentar({});
-                                       if (aoAcrescentar) aoAcrescentar(linhas_.back().remover);
-                                   },
-                                   {.cor = tema::ciano, .contornado = true});
+        mais_ = new controles::BotaoTexto(tq("+ OUTRA MENSAGEM (outro canal)"),
+                                          [this] {
+                                              acrescentar({});
+                                              if (aoAcrescentar) aoAcrescentar(linhas_.back().remover);
+                                          },
+                                          {.cor = tema::ciano, .contornado = true});
         for (const LinhaMidiOut &l : linhas) acrescentar(l);
         refazer();
     }
@@ -82,7 +83,7 @@ private:
             c->setFixedWidth(larguras[i]);
             l.campos[i] = c;
         }
-        auto *remover = new ui::BotaoTexto(QStringLiteral("✕"), {}, {.cor = tema::vermelho});
+        auto *remover = new controles::BotaoTexto(QStringLiteral("✕"), {}, {.cor = tema::vermelho});
         remover->definirAcao([this, remover] { tirar(remover); });
         l.remover = remover;
         linhas_.push_back(l);
@@ -122,7 +123,7 @@ private:
     QGridLayout *grade_;
     std::vector<Linha> linhas_;
     std::array<controles::TextoLinha *, 4> legendas_{};
-    ui::BotaoTexto *mais_;
+    controles::BotaoTexto *mais_;
 };
 
 // Sends the rows' messages now, one MIDI message at a time: a test, not a
@@ -150,16 +151,16 @@ nucleo::Tarefa<void> dialogoMidiOut(QWidget *contexto, std::string id) {
     for (const auto &m : programa->midiOut) iniciais.push_back(linhaDe(m));
     if (iniciais.empty()) iniciais.emplace_back();
 
-    auto *d = new ui::Dialogo(QStringLiteral("MIDI OUT · ") + q(nome));
+    auto *d = new controles::Dialogo(QStringLiteral("MIDI OUT · ") + q(nome));
     auto *conteudo = new QWidget;
     auto *coluna = new QVBoxLayout(conteudo);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(12);
-    auto *ajuda = ui::paragrafo(
+    auto *ajuda = controles::paragrafo(
         q(t("Ao chamar este som, o app manda estas mensagens para o teclado / módulos (saída escolhida em "
             "MIDI & SETTINGS › SAÍDA MIDI). PROGRAMA é o número que o aparelho mostra (1–128). BANCO só se "
             "o aparelho pedir; em branco não é mandado.")),
-        ui::Dialogo::estiloTexto());
+        controles::Dialogo::estiloTexto());
     ajuda->setObjectName(QStringLiteral("ajuda"));
     coluna->addWidget(ajuda);
     auto *editor = new EditorLinhas(iniciais);

@@ -5,10 +5,10 @@
 
 #include "nucleo/base/idioma.h"
 #include "nucleo/estado/estado.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/modal.h"
 #include "ui/base/servicos.h"
 #include "ui/base/texto.h"
+#include "ui/controles/dialogo.h"
 #include "ui/programas/dialogos.h"
 
 namespace programas {
@@ -32,10 +32,10 @@ nucleo::Tarefa<void> dialogoNotas(QWidget *contexto, std::string id) {
     if (!programa) co_return;
     const bool temNotas = !programa->notas.empty();
 
-    auto *d = new ui::Dialogo(q(t("ANOTAÇÕES · {0}", {programa->nome})));
+    auto *d = new controles::Dialogo(q(t("ANOTAÇÕES · {0}", {programa->nome})));
     d->texto(q(t("Tom, forma da música, a deixa de entrada… Aparece em letra grande no topo da tela STAGE enquanto "
                  "este som estiver carregado.")),
-             ui::Dialogo::estiloTexto());
+             controles::Dialogo::estiloTexto());
     auto *campo = new QPlainTextEdit;
     campo->setObjectName(QStringLiteral("notas"));
     campo->setPlainText(q(programa->notas));

@@ -7,12 +7,12 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/estado/estado.h"
 #include "ui/base/cursor_texto.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/gestos.h"
 #include "ui/base/modal.h"
 #include "ui/base/servicos.h"
 #include "ui/base/texto.h"
 #include "ui/controles/aviso.h"
+#include "ui/controles/dialogo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/programas/dialogos.h"
 #include "ui/tema/tema.h"
@@ -81,8 +81,8 @@ nucleo::Tarefa<void> dialogoSalvar(QWidget *contexto) {
     const bool podeSobrescrever = carregado && !carregado->fabrica;  // a setup may be overwritten too
     const bool editado = estado.editado.valor();
 
-    auto *d = new ui::Dialogo(tq("SALVAR PROGRAMA"));
-    d->texto(status(carregado, editado), ui::Dialogo::estiloTexto())->setObjectName(QStringLiteral("status"));
+    auto *d = new controles::Dialogo(tq("SALVAR PROGRAMA"));
+    d->texto(status(carregado, editado), controles::Dialogo::estiloTexto())->setObjectName(QStringLiteral("status"));
     d->corpo()->addWidget(new controles::TextoLinha(tq("NOME"), tema::rot()));
     auto *nome = new QLineEdit(carregado ? q(carregado->nome) : QString());
     ui::cursorCiano(nome);

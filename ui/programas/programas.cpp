@@ -15,7 +15,6 @@
 #include "nucleo/biblioteca/biblioteca.h"
 #include "nucleo/estado/estado.h"
 #include "ui/base/cursor_texto.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/ligacao.h"
 #include "ui/base/modal.h"
 #include "ui/base/rolagem.h"
@@ -23,7 +22,9 @@
 #include "ui/base/texto.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/botao.h"
+#include "ui/controles/dialogo.h"
 #include "ui/controles/painel.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/programas/dialogos.h"
 
@@ -49,7 +50,7 @@ nucleo::Tarefa<void> renomear(QWidget *contexto, std::string id) {
     QPointer<QWidget> abridor(contexto);
     const nucleo::Preset *programa = ui::estado().preset(id);
     if (!programa) co_return;
-    auto *d = new ui::Dialogo(tq("Renomear programa"));
+    auto *d = new controles::Dialogo(tq("Renomear programa"));
     auto *campo = new QLineEdit(q(programa->nome));
     ui::cursorCiano(campo);
     campo->setObjectName(QStringLiteral("nome"));
@@ -113,8 +114,8 @@ Programas::Programas(QWidget *parent)
       tituloProgramas_(new controles::TextoLinha({}, tema::mono(12, {.peso = 700}))),
       tituloSetlist_(new controles::TextoLinha({}, tema::mono(12, {.peso = 700}))),
       limpar_(new controles::Botao(tq("LIMPAR"), false, [] { ui::estado().limparSetlist(); })),
-      ajuda_(ui::paragrafo({}, tema::sans(12, {.cor = tema::textoSecundario}))),
-      nome_(ui::campoDaPagina(12)),
+      ajuda_(controles::paragrafo({}, tema::sans(12, {.cor = tema::textoSecundario}))),
+      nome_(controles::campoDaPagina(12)),
       linhasProgramas_(new programas::ListaProgramas),
       linhasSetlist_(new programas::ListaProgramas) {
     auto *conteudo = new QWidget;

@@ -13,7 +13,6 @@
 #include "nucleo/estado/estado.h"
 #include "ui/base/acessibilidade.h"
 #include "ui/base/cursor_texto.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/gestos.h"
 #include "ui/base/ligacao.h"
 #include "ui/base/modal.h"
@@ -21,6 +20,7 @@
 #include "ui/base/servicos.h"
 #include "ui/base/texto.h"
 #include "ui/controles/aviso.h"
+#include "ui/controles/dialogo.h"
 #include "ui/controles/led.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/programas/dialogos.h"
@@ -242,7 +242,7 @@ nucleo::Tarefa<void> dialogoSetup(QWidget *contexto, int indice) {
     else if (const nucleo::Preset *atual = e.preset(e.presetAtual.valor()))
         inicial = q(atual->nome);
 
-    auto *d = new ui::Dialogo(QStringLiteral("SETUP ") + nn);
+    auto *d = new controles::Dialogo(QStringLiteral("SETUP ") + nn);
     // A panel's name, in the panel's face rather than the dialogs' heading face.
     d->findChild<controles::TextoLinha *>(QStringLiteral("titulo"))->definirEstilo(tema::mono(14, {.peso = 700}));
     d->texto(
@@ -270,7 +270,7 @@ nucleo::Tarefa<void> dialogoSetup(QWidget *contexto, int indice) {
         };
     };
     const auto opcoes = [](QRgb cor, bool negrito = false) {
-        return ui::BotaoTexto::Opcoes{.cor = cor, .negrito = negrito};
+        return controles::BotaoTexto::Opcoes{.cor = cor, .negrito = negrito};
     };
     d->botao(q(t("CANCELAR")), ui::Modal::cancelado, opcoes(tema::textoSecundario));
     if (setup) {

@@ -77,6 +77,10 @@ double larguraTextoExata(const QFont &fonte, const QString &texto) {
     return guardada(medidas, fonte, texto, [&] { return QFontMetricsF(fonte).horizontalAdvance(texto); });
 }
 
+int larguraLinha(const QString &texto, const Estilo &estilo) {
+    return int(std::ceil(larguraTextoExata(estilo.fonte, texto)));
+}
+
 QString linhaQueCabe(const QFont &fonte, const QString &texto, int largura) {
     if (larguraTexto(fonte, texto) < largura) return texto;  // the width is rounded: strictly less surely fits
     static QHash<QFont, QHash<std::pair<QString, int>, QString>> cortadas;

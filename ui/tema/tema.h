@@ -86,6 +86,8 @@ QFont fonteSans(double tamanho, int peso = 600, double espaco = 0.02);
 int larguraTexto(const QFont &fonte, const QString &texto);
 // The same unrounded (QFontMetricsF::horizontalAdvance).
 double larguraTextoExata(const QFont &fonte, const QString &texto);
+// The whole width one line of text takes in a style: the unrounded advance rounded up.
+int larguraLinha(const QString &texto, const Estilo &estilo);
 
 // texto as one line of at most largura in fonte: whole when it fits, else cut
 // with an ellipsis (QFontMetrics::elidedText); cut once per text, font and

@@ -16,11 +16,11 @@
 #include "telas.h"
 #include "textos_visiveis.h"
 #include "toques.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/gestos.h"
 #include "ui/base/modal.h"
 #include "ui/base/servicos.h"
 #include "ui/base/texto.h"
+#include "ui/controles/botao_texto.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/setups/barra_setups.h"
 
@@ -83,11 +83,11 @@ protected:
     QStringList botoes() {
         QStringList r;
         if (aberto())
-            for (auto *b : aberto()->findChildren<ui::BotaoTexto *>()) r << b->rotulo();
+            for (auto *b : aberto()->findChildren<controles::BotaoTexto *>()) r << b->rotulo();
         return r;
     }
     void escolher(const QString &rotulo) {
-        for (auto *b : aberto()->findChildren<ui::BotaoTexto *>())
+        for (auto *b : aberto()->findChildren<controles::BotaoTexto *>())
             if (b->rotulo() == rotulo) apoio::tocar(*b);
         ASSERT_TRUE(apoio::rodarAte([&] { return !aberto(); }));
         apoio::rodarPor(10);

@@ -30,7 +30,6 @@
 #include "supervisao_falsa.h"
 #include "telas.h"
 #include "toques.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/modal.h"
 #include "ui/base/servicos.h"
 #include "ui/biblioteca_tela/acorde_teste.h"
@@ -40,6 +39,7 @@
 #include "ui/biblioteca_tela/online.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/botao.h"
+#include "ui/controles/botao_texto.h"
 #include "ui/controles/linhas.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/palco/regras.h"
@@ -517,7 +517,7 @@ TEST_F(PaginaBiblioteca, ApagarComConfirmacao) {
     EXPECT_TRUE(
         textos.contains(QStringLiteral("Remove o instrumento importado e os samples dele deste aparelho (1 MB).")));
     QStringList botoes;
-    for (auto *b : m->findChildren<ui::BotaoTexto *>()) botoes << b->rotulo();
+    for (auto *b : m->findChildren<controles::BotaoTexto *>()) botoes << b->rotulo();
     EXPECT_EQ(botoes, (QStringList{"Cancelar", "Apagar"}));
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("biblioteca_apagar")).isEmpty());
 
@@ -529,7 +529,7 @@ TEST_F(PaginaBiblioteca, ApagarComConfirmacao) {
         if (fechar) {
             aberto()->fechar(ui::Modal::cancelado);
         } else {
-            for (auto *b : aberto()->findChildren<ui::BotaoTexto *>())
+            for (auto *b : aberto()->findChildren<controles::BotaoTexto *>())
                 if (b->rotulo() == QStringLiteral("Cancelar")) apoio::tocar(*b);
         }
         assentar();
@@ -541,7 +541,7 @@ TEST_F(PaginaBiblioteca, ApagarComConfirmacao) {
     // Apagar deletes it; the slot keeps showing it; the row goes with the library's reload.
     tocarNaLista(linha("u:imp1"), ItemLista::Acao::apagar);
     assentar();
-    for (auto *b : aberto()->findChildren<ui::BotaoTexto *>())
+    for (auto *b : aberto()->findChildren<controles::BotaoTexto *>())
         if (b->rotulo() == QStringLiteral("Apagar")) apoio::tocar(*b);
     EXPECT_TRUE(apoio::rodarAte([&] { return linha("u:imp1") < 0; }, 20000));
     EXPECT_FALSE(fs::exists(*bib.pasta / "imp1"));
@@ -551,7 +551,7 @@ TEST_F(PaginaBiblioteca, ApagarComConfirmacao) {
     ASSERT_GE(linha("u:imp2"), 0);
     tocarNaLista(linha("u:imp2"), ItemLista::Acao::apagar);
     assentar();
-    for (auto *b : aberto()->findChildren<ui::BotaoTexto *>())
+    for (auto *b : aberto()->findChildren<controles::BotaoTexto *>())
         if (b->rotulo() == QStringLiteral("Apagar")) apoio::tocar(*b);
     const auto vistos = avisos(1);
     ASSERT_EQ(vistos.size(), 1u);
@@ -580,7 +580,7 @@ TEST_F(PaginaBiblioteca, ImportDanificadoSoPodeSerApagado) {
     tocarNaLista(i, ItemLista::Acao::apagar);
     assentar();
     ASSERT_TRUE(aberto());
-    for (auto *b : aberto()->findChildren<ui::BotaoTexto *>())
+    for (auto *b : aberto()->findChildren<controles::BotaoTexto *>())
         if (b->rotulo() == QStringLiteral("Apagar")) apoio::tocar(*b);
     EXPECT_TRUE(apoio::rodarAte([&] { return linha("u:quebrado") < 0; }, 20000));
     EXPECT_FALSE(fs::exists(*bib.pasta / "quebrado"));

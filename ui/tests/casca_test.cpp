@@ -25,7 +25,6 @@
 #include "telas.h"
 #include "textos_visiveis.h"
 #include "toques.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/encolhivel.h"
 #include "ui/base/gestos.h"
 #include "ui/base/modal.h"
@@ -35,6 +34,7 @@
 #include "ui/casca/cabecalho.h"
 #include "ui/casca/rodape.h"
 #include "ui/controles/aviso.h"
+#include "ui/controles/botao_texto.h"
 #include "ui/pad/barra_pad.h"
 #include "ui/palco/cartoes.h"
 #include "ui/setups/barra_setups.h"
@@ -286,8 +286,8 @@ TEST_F(CascaComMedicao, UmPedidoDeConsentimentoSoFechaPelosSeusBotoes) {
     EXPECT_EQ(ui::Modal::abertos(&casca).size(), 1u);
     EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("casca_consentimento")).isEmpty());
 
-    ui::BotaoTexto *permitir = nullptr;
-    for (auto *b : m->findChildren<ui::BotaoTexto *>())
+    controles::BotaoTexto *permitir = nullptr;
+    for (auto *b : m->findChildren<controles::BotaoTexto *>())
         if (b->rotulo() == QStringLiteral("PERMITIR")) permitir = b;
     ASSERT_NE(permitir, nullptr);
     apoio::tocar(*permitir);
@@ -306,7 +306,7 @@ TEST_F(CascaComMedicao, NaoPermitirTambemResponde) {
     EXPECT_TRUE(ui::Modal::abertos(&casca).empty());  // nothing asked
     medicao.pedirConsentimento = true;
     ASSERT_EQ(ui::Modal::abertos(&casca).size(), 1u);
-    for (auto *b : ui::Modal::abertos(&casca).front()->findChildren<ui::BotaoTexto *>())
+    for (auto *b : ui::Modal::abertos(&casca).front()->findChildren<controles::BotaoTexto *>())
         if (b->rotulo() == QStringLiteral("NÃO PERMITIR")) apoio::tocar(*b);
     EXPECT_TRUE(apoio::rodarAte([&] { return !estado.consentimentoAberto(); }));
     EXPECT_EQ(cfg.valor("medir"), false);

@@ -14,7 +14,6 @@
 #include "relogio_falso.h"
 #include "telas.h"
 #include "toques.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/gestos.h"
 #include "ui/base/servicos.h"
 #include "ui/controles/arrasto.h"
@@ -22,6 +21,7 @@
 #include "ui/controles/chave.h"
 #include "ui/controles/knob.h"
 #include "ui/controles/knob_rotulado.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/passo.h"
 #include "ui/controles/seletor.h"
 #include "ui/controles/texto_linha.h"
@@ -446,7 +446,7 @@ namespace {
 TEST(CampoDeTexto, CursorNaCorDoTema) {
     QWidget janela;
     auto *v = new QVBoxLayout(&janela);
-    QLineEdit *campo = ui::campoDaPagina(12);
+    QLineEdit *campo = controles::campoDaPagina(12);
     v->addWidget(campo);
     janela.resize(300, 60);
     janela.show();

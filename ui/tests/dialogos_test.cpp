@@ -22,11 +22,12 @@
 #include "telas.h"
 #include "textos_visiveis.h"
 #include "toques.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/modal.h"
 #include "ui/base/servicos.h"
 #include "ui/base/texto.h"
 #include "ui/controles/aviso.h"
+#include "ui/controles/botao_texto.h"
+#include "ui/controles/paragrafo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/programas/dialogos.h"
 
@@ -65,21 +66,21 @@ protected:
     W *no(const QString &nome = {}) {
         return aberto() ? aberto()->findChild<W *>(nome) : nullptr;
     }
-    ui::BotaoTexto *botao(const QString &rotulo) {
+    controles::BotaoTexto *botao(const QString &rotulo) {
         if (aberto())
-            for (auto *b : aberto()->findChildren<ui::BotaoTexto *>())
+            for (auto *b : aberto()->findChildren<controles::BotaoTexto *>())
                 if (b->rotulo() == rotulo) return b;
         ADD_FAILURE() << "no button " << rotulo.toStdString();
         return nullptr;
     }
     void tocar(const QString &rotulo) {
-        if (ui::BotaoTexto *b = botao(rotulo)) apoio::tocar(*b);
+        if (controles::BotaoTexto *b = botao(rotulo)) apoio::tocar(*b);
     }
     // The dialog's own buttons, in order (not the rows' ✕ nor the add button).
     QStringList botoes() {
         QStringList r;
         if (aberto())
-            for (auto *b : aberto()->findChildren<ui::BotaoTexto *>())
+            for (auto *b : aberto()->findChildren<controles::BotaoTexto *>())
                 if (b->rotulo() != QStringLiteral("✕") && !b->rotulo().startsWith(QLatin1Char('+'))) r << b->rotulo();
         return r;
     }
@@ -371,7 +372,7 @@ TEST_F(DialogoMidiOut, QuatroLinhasNoMaximoESemProgramaApaga) {
     QStringList abertos;
     for (auto *c : campos()) abertos << c->text();
     EXPECT_EQ(abertos, (QStringList{"1", "1", "", ""}));
-    for (auto *x : aberto()->findChildren<ui::BotaoTexto *>())
+    for (auto *x : aberto()->findChildren<controles::BotaoTexto *>())
         if (x->rotulo() == QStringLiteral("✕")) apoio::tocar(*x);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(campos().empty());
@@ -468,8 +469,8 @@ TEST_F(Dialogos, SalvarSemBotaoSozinhoNaLinha) {
             const auto t = programas::dialogoSalvar(tela);
             QCoreApplication::processEvents();
             const QWidget *cartao = aberto()->cartao();
-            std::map<int, std::vector<ui::BotaoTexto *>> linhas;  // by top
-            for (auto *b : aberto()->findChildren<ui::BotaoTexto *>())
+            std::map<int, std::vector<controles::BotaoTexto *>> linhas;  // by top
+            for (auto *b : aberto()->findChildren<controles::BotaoTexto *>())
                 linhas[b->mapTo(cartao, QPoint()).y()].push_back(b);
             int total = 0;
             for (const auto &[y, linha] : linhas) {
@@ -482,7 +483,7 @@ TEST_F(Dialogos, SalvarSemBotaoSozinhoNaLinha) {
                 }
             }
             EXPECT_EQ(total, c.botoes);
-            ui::BotaoTexto *principal = botao(ui::tq("SALVAR COMO NOVO"));
+            controles::BotaoTexto *principal = botao(ui::tq("SALVAR COMO NOVO"));
             ASSERT_NE(principal, nullptr);
             EXPECT_EQ(linhas.rbegin()->second.back(), principal);  // the last line's last
             EXPECT_GE(principal->mapTo(cartao, QPoint()).x() + principal->width(), cartao->width() - 20 - 1);
@@ -513,7 +514,7 @@ TEST(Paragrafo, DesenhaComoORotuloDoQtDepoisDeCadaMudanca) {
     const tema::Estilo estilo = tema::mono(10.5, {.cor = tema::textoSecundario});
     const QString primeiro =
         QStringLiteral("Escolha o teclado MIDI e o canal que tocam cada camada; as outras mensagens ficam de fora.");
-    std::unique_ptr<QLabel> paragrafo(ui::paragrafo(primeiro, estilo));
+    std::unique_ptr<QLabel> paragrafo(controles::paragrafo(primeiro, estilo));
     QLabel qt;
     qt.setTextFormat(Qt::PlainText);
     qt.setText(primeiro);

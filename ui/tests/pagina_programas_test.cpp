@@ -15,10 +15,10 @@
 #include "relogio_falso.h"
 #include "telas.h"
 #include "toques.h"
-#include "ui/base/dialogo.h"
 #include "ui/base/modal.h"
 #include "ui/base/servicos.h"
 #include "ui/controles/botao.h"
+#include "ui/controles/botao_texto.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/programas/lista_programas.h"
 #include "ui/programas/programas.h"
@@ -402,10 +402,10 @@ TEST_F(PaginaProgramas, RenomearSobrescreverEAbridorFechado) {
             apoio::tocar(*m, QPointF(2, 2));
         } else if (como == "escondida") {
             pagina->hide();
-            for (auto *b : m->findChildren<ui::BotaoTexto *>())
+            for (auto *b : m->findChildren<controles::BotaoTexto *>())
                 if (b->rotulo() == QStringLiteral("Salvar")) apoio::tocar(*b);
         } else {
-            for (auto *b : m->findChildren<ui::BotaoTexto *>())
+            for (auto *b : m->findChildren<controles::BotaoTexto *>())
                 if (b->rotulo() == QString::fromLatin1(c.como)) apoio::tocar(*b);
         }
         ASSERT_TRUE(apoio::rodarAte([&] { return !aberto(); }));
