@@ -93,7 +93,8 @@ void Estado::_paraNucleo(const Param &p, double valor) {
 }
 
 void Estado::_aplicarRoda() {
-    const int mascara = (on("wheel.cutoff") ? 1 : 0) | (on("wheel.reverb") ? 2 : 0) | (on("wheel.vibrato") ? 4 : 0);
+    const int mascara = (on("wheel.cutoff") ? SE_WHEEL_CUTOFF : 0) | (on("wheel.reverb") ? SE_WHEEL_REVERB : 0) |
+                        (on("wheel.vibrato") ? SE_WHEEL_VIBRATO : 0);
     porta_.roda(mascara, midi_.rodaAtual);
 }
 

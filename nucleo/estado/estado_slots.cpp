@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace nucleo {
 
@@ -21,9 +22,15 @@ namespace {
 constexpr std::size_t kProgramasPreCarregados = 99;
 constexpr double kFracaoPreCarga = 0.75;
 
-// The engine's release setting of the synth layers' and the organ's instruments.
-constexpr int idReleaseDoSlot(int slot) {
-    return slot == 2 ? SE_PARAM_SYNTH_LA_RELEASE : slot == 3 ? SE_PARAM_SYNTH_LB_RELEASE : SE_PARAM_ORGAN_RELEASE;
+// The engine's release setting of the synth layers' and the organ's
+// instruments; the piano and the sample have a release of their own.
+constexpr std::optional<int> idReleaseDoSlot(int slot) {
+    switch (slot) {
+    case slotSynthA: return SE_PARAM_SYNTH_LA_RELEASE;
+    case slotSynthB: return SE_PARAM_SYNTH_LB_RELEASE;
+    case slotOrgao: return SE_PARAM_ORGAN_RELEASE;
+    default: return std::nullopt;
+    }
 }
 
 SlotInfo ausente(const std::string &ref) {
@@ -81,7 +88,8 @@ Tarefa<void> Estado::definirInstrumento(int s, std::string ref, bool ajustarRele
 void Estado::_porNoSlot(int s, const std::shared_ptr<InstrumentoCarregado> &inst) {
     if (!porta_.slot(s, inst->handle)) return;
     noMotor_[std::size_t(s)] = inst;
-    if (s >= 2 && std::isfinite(inst->release)) porta_.param(idReleaseDoSlot(s), std::clamp(inst->release, 0.05, 6.0));
+    if (const std::optional<int> id = idReleaseDoSlot(s); id && std::isfinite(inst->release))
+        porta_.param(*id, std::clamp(inst->release, 0.05, 6.0));
 }
 
 void Estado::_esvaziarNoMotor(int s) {

@@ -2,6 +2,7 @@
 
 #include "formatos/numero.h"
 #include "nucleo/base/util.h"
+#include "nucleo/estado/partes.h"
 
 #include <orvalis_engine.h>
 
@@ -99,6 +100,7 @@ std::vector<Param> montar() {
         int grupo;
         double on, level, sus, bend;
     };
+    // In the engine's layer order (nucleo::Camada).
     const Camada camadas[] = {{"piano", SE_PARAM_PIANO, 1, 8.2, 1, 0},
                               {"organ", SE_PARAM_ORGAN, 0, 9, 0, 2},
                               {"synth", SE_PARAM_SYNTH, 0, 7.5, 1, 2},
@@ -118,7 +120,8 @@ std::vector<Param> montar() {
         m.add(l + ".bend", -1, 0, 24, c.bend, 1, fBend);
     }
 
-    for (const Camada &c : {camadas[0], camadas[3]}) {
+    // The parts that play one instrument of their own have its settings.
+    for (const Camada &c : {camadas[camadaPiano], camadas[camadaSample]}) {
         const std::string l = c.nome;
         const int g = c.grupo;
         if (l == "sample") m.add(l + ".tone", g + SE_STRIP_TONE, -1, 1, 0, 1, fInt);

@@ -58,7 +58,7 @@ bool Pad::ligado() const {
 
 std::string Pad::voz() const {
     const Json *v = valor("voz");
-    return v && v->is_string() && v->get<std::string>() == "159" ? "159" : "158";
+    return v && v->is_string() && v->get<std::string>() == kVozNona ? kVozNona : kVozOitava;
 }
 
 int Pad::oitava() const {
@@ -90,7 +90,7 @@ std::string Pad::ref() const {
 
 std::array<int, 3> Pad::notas() const {
     const int raiz = tom() + 12 * oitava() + kNotaBase;
-    return {raiz, raiz + 7, raiz + (voz() == "159" ? 14 : 12)};
+    return {raiz, raiz + 7, raiz + (voz() == kVozNona ? 14 : 12)};
 }
 
 void Pad::_gravar(const char *chave, Json v) {
@@ -200,7 +200,7 @@ void Pad::definirOitava(int o) {
 }
 
 void Pad::definirVoz(const std::string &v) {
-    if (v != "158" && v != "159") return;
+    if (v != kVozOitava && v != kVozNona) return;
     _gravar("voz", v);
     _retocar();
 }

@@ -37,7 +37,7 @@ public:
 
     // ---- Settings, read with their defaults and limits ----
     bool ligado() const;
-    std::string voz() const;  // "158" or "159"
+    std::string voz() const;  // kVozOitava or kVozNona
     int oitava() const;       // -2..1
     int tom() const;          // 0..11
     std::string nomeTom() const;
@@ -76,6 +76,11 @@ public:
     // The keys' names, by key 0..11.
     static constexpr std::array<const char *, 12> kNomesTom{"C",  "C#", "D",  "D#", "E",  "F",
                                                             "F#", "G",  "G#", "A",  "A#", "B"};
+    // The chord's voicings as the settings store them: root, fifth and octave;
+    // root, fifth and ninth.
+    static constexpr const char *kVozOitava = "158";
+    static constexpr const char *kVozNona = "159";
+    static constexpr std::array<const char *, 2> kVozes{kVozOitava, kVozNona};
     static constexpr int kVelocidade = 96;
     static constexpr int kTrocaMs = 250;  // a crossfade's leaving notes end after this
 

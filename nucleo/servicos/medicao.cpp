@@ -2,6 +2,7 @@
 
 #include "nucleo/base/util.h"
 #include "nucleo/estado/estado.h"
+#include "nucleo/motor/pad.h"
 #include "nucleo/servicos/servicos.h"
 
 #include <QDebug>
@@ -32,7 +33,7 @@ const std::map<std::string, Parametros, std::less<>> &eventosPermitidos() {
         {"gravacao_iniciada", {}},
         {"panico", {}},
         {"consentimento_aceito", {}},
-        {"pad_ligado", {{"tom", {}}, {"voz", {"158", "159"}}}},
+        {"pad_ligado", {{"tom", {}}, {"voz", {Pad::kVozOitava, Pad::kVozNona}}}},
         {"timbre_escolhido", {{"slot", {}}, {"origem", {"gm", "fabrica", "importado"}}, {"categoria", {}}}},
         {"teclado_tela_tocado", {}},
         {"importacao", {{"origem", {"importado", "url", "repositorio"}}, {"instrumentos", {}}, {"avisos", {}}}},

@@ -51,7 +51,7 @@ LinhaTimbre linhaTimbre(const nucleo::SlotInfo &s) {
 }
 
 QString rotuloVoz(const std::string &voz) {
-    return voz == "159" ? QStringLiteral("1 · 5 · 9") : QStringLiteral("1 · 5 · 8");
+    return voz == nucleo::Pad::kVozNona ? QStringLiteral("1 · 5 · 9") : QStringLiteral("1 · 5 · 8");
 }
 
 // ---- The tappable part ----

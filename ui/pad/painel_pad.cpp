@@ -41,7 +41,6 @@ constexpr double alturaMaxima = 0.88;  // of the window
 constexpr int larguraFolha = 720;
 constexpr int margem = 14;
 constexpr int entreTeclas = 3;
-constexpr std::array<const char *, 2> vozes{"158", "159"};
 
 // Levels and times with one decimal; a rounded -0.04 shows as 0.0.
 QString comUmDecimal(double v, const char *unidade) {
@@ -156,8 +155,8 @@ QWidget *CorpoPad::linhaVozOitava() {
     auto *vozesCaixa = new QWidget;
     QHBoxLayout *lv = linhaIgual();
     vozesCaixa->setLayout(lv);
-    for (std::size_t i = 0; i < vozes.size(); ++i) {
-        const std::string voz = vozes[i];
+    for (std::size_t i = 0; i < nucleo::Pad::kVozes.size(); ++i) {
+        const std::string voz = nucleo::Pad::kVozes[i];
         vozes_[i] = new controles::Botao(rotuloVoz(voz), false, [voz] { ui::pad().definirVoz(voz); },
                                          {.margem = {0, 7, 0, 7}, .tamanho = 9.5, .centrado = true});
         adicionarIgual(lv, vozes_[i]);
@@ -219,7 +218,7 @@ void CorpoPad::refazer() {
     static_cast<Infinito *>(icone_)->definirCor(ligado ? tema::ciano : tema::textoRotulo);
     for (int i = 0; i < int(teclas_.size()); ++i) teclas_[std::size_t(i)]->definirAtivo(i == pad.tom());
     const std::string voz = pad.voz();
-    for (std::size_t i = 0; i < vozes.size(); ++i) vozes_[i]->definirAtivo(voz == vozes[i]);
+    for (std::size_t i = 0; i < nucleo::Pad::kVozes.size(); ++i) vozes_[i]->definirAtivo(voz == nucleo::Pad::kVozes[i]);
 
     const int oitava = pad.oitava();
     oitava_->definirTexto(oitava > 0 ? QStringLiteral("+%1").arg(oitava) : QString::number(oitava));
@@ -233,9 +232,10 @@ void CorpoPad::refazer() {
         p.definirOitava(p.oitava() + 1);
     })
                                   : nullptr);
-    explicacao_->setText(q(voz == "159" ? t("1 · 5 · 9: fundamental, quinta e nona — mais aberto (sus2 / add9).")
-                                        : t("1 · 5 · 8: fundamental, quinta e oitava — sem a terça, serve para tom "
-                                            "maior e menor.")));
+    explicacao_->setText(q(voz == nucleo::Pad::kVozNona
+                               ? t("1 · 5 · 9: fundamental, quinta e nona — mais aberto (sus2 / add9).")
+                               : t("1 · 5 · 8: fundamental, quinta e oitava — sem a terça, serve para tom "
+                                   "maior e menor.")));
 
     volume_->definir(comUmDecimal(pad.volume(), " dB"), pad.volume());
     fade_->definir(comUmDecimal(pad.fade(), " s"), pad.fade());
@@ -269,7 +269,6 @@ nucleo::Tarefa<void> escolherTimbrePad(QWidget *contexto) {
     auto modal = std::make_shared<QPointer<ui::Modal>>();
     nucleo::Pad &pad = ui::pad();
     auto *lista = new seletor_instrumento::ListaInstrumentos({
-        .slot = 0,
         .aoEscolher =
             [abridor](const std::string &ref) {
                 if (abridor) ui::pad().definirTimbre(ref);

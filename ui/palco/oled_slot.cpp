@@ -117,7 +117,9 @@ void OledSlot::refazer() {
 
 void OledSlot::refazerMemoria() {
     const nucleo::Medidores &m = ui::motor().medidores();
-    const Memoria mem = palco::memoria(m.memoriaMiB, ui::biblioteca().orcamentoRam, m.vozes[slot_ == 0 ? 0 : 3]);
+    const Memoria mem =
+        palco::memoria(m.memoriaMiB, ui::biblioteca().orcamentoRam,
+                       m.vozes[slot_ == nucleo::slotPiano ? nucleo::camadaPiano : nucleo::camadaSample]);
     memoria_->definirTexto(q(mem.texto));
     barraMemoria_->definirFracao(mem.fracao);
 }

@@ -12,7 +12,7 @@ class TextoLinha;
 
 namespace palco {
 
-// The instrument in slot 0 or 1: its source, name, loading, error or memory;
+// The instrument in the piano's or the sample's slot: its source, name, loading, error or memory;
 // a tap opens the chooser for the slot.
 class OledSlot final : public QWidget {
     Q_OBJECT
