@@ -30,11 +30,7 @@ QAccessibleInterface *fabrica(const QString &, QObject *objeto) {
 
 // Installs the interface of the painted buttons, once a run.
 void registrarPintados() {
-    static const bool feito = [] {
-        QAccessible::installFactory(fabrica);
-        return true;
-    }();
-    (void)feito;
+    QAccessible::installFactory(fabrica);  // a second install of it is ignored
 }
 
 }  // namespace

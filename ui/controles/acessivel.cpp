@@ -49,11 +49,7 @@ QAccessibleInterface *fabrica(const QString &, QObject *objeto) {
 }  // namespace
 
 void registrarAcessibilidade() {
-    static const bool feito = [] {
-        QAccessible::installFactory(fabrica);
-        return true;
-    }();
-    (void)feito;
+    QAccessible::installFactory(fabrica);  // a second install of it is ignored
 }
 
 }  // namespace controles

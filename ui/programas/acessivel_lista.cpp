@@ -140,11 +140,7 @@ QAccessibleInterface *fabrica(const QString &, QObject *objeto) {
 }  // namespace
 
 void registrarAcessivel() {
-    static const bool feito = [] {
-        QAccessible::installFactory(fabrica);
-        return true;
-    }();
-    (void)feito;
+    QAccessible::installFactory(fabrica);  // a second install of it is ignored
 }
 
 void avisarAcessivel(ListaProgramas *lista) {
