@@ -23,7 +23,7 @@ namespace {
 // failed or not: each slot shows its own failure.
 Tarefa<void> carregarSlots(Passos passos, RefsDosSlots refs) {
     std::vector<Tarefa<void>> cargas;
-    for (int i = 0; i < 5; ++i) cargas.push_back(passos.definirInstrumento(i, refs[i]));
+    for (int i = 0; i < kSlots; ++i) cargas.push_back(passos.definirInstrumento(i, refs[std::size_t(i)]));
     for (auto &carga : cargas) {
         try {
             co_await carga;

@@ -27,11 +27,11 @@ std::string doisDigitos(int n) { return n < 10 ? '0' + std::to_string(n) : std::
 bool lugarValido(int indice) { return indice >= 0 && indice < kSetups; }
 
 void definirRefs(Preset &p, const RefsDosSlots &refs) {
-    p.piano = refs[0];
-    p.sample = refs[1];
-    p.camadaA = refs[2];
-    p.camadaB = refs[3];
-    p.orgao = refs[4];
+    p.piano = refs[slotPiano];
+    p.sample = refs[slotSample];
+    p.camadaA = refs[slotSynthA];
+    p.camadaB = refs[slotSynthB];
+    p.orgao = refs[slotOrgao];
 }
 
 // The program or setup with this id, to change it.
@@ -139,7 +139,7 @@ Tarefa<void> Estado::_aplicarEstado(MapaParams valores, RefsDosSlots refs, bool 
     seamlessAtivo = false;
     _agendarSalvar();
     std::vector<Tarefa<void>> cargas;
-    for (int i = 0; i < 5; ++i) cargas.push_back(definirInstrumento(i, refs[std::size_t(i)]));
+    for (int i = 0; i < kSlots; ++i) cargas.push_back(definirInstrumento(i, refs[std::size_t(i)]));
     _conferir();
     for (const auto &c : cargas) co_await c;
 }

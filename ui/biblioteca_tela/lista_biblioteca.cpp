@@ -101,7 +101,8 @@ ItemLista::ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 
                                          .corTextoAtivo = tema::motores[nucleo::camadaPiano].textoSobre};
     const controles::Botao::Opcoes sample{.cor = tema::motores[nucleo::camadaSample].cor,
                                           .corTextoAtivo = tema::motores[nucleo::camadaSample].textoSobre};
-    const bool noPiano = base(refs[0]) == item_.id, noSample = base(refs[1]) == item_.id;
+    const bool noPiano = base(refs[nucleo::slotPiano]) == item_.id,
+               noSample = base(refs[nucleo::slotSample]) == item_.id;
     // A damaged import can only be deleted.
     if (item_.erro.empty()) {
         botoes_.push_back({Acao::slotPiano, noPiano ? rotulos.noPiano : rotulos.paraPiano, noPiano, piano, {}});
@@ -112,8 +113,8 @@ ItemLista::ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 
 
 bool ItemLista::mostra(const nucleo::ItemBiblioteca &item, const std::array<std::string, 2> &refs) const {
     if (!item_.erro.empty()) return item == item_;
-    return item == item_ && botoes_[0].ativo == (base(refs[0]) == item.id) &&
-           botoes_[1].ativo == (base(refs[1]) == item.id);
+    return item == item_ && botoes_[0].ativo == (base(refs[nucleo::slotPiano]) == item.id) &&
+           botoes_[1].ativo == (base(refs[nucleo::slotSample]) == item.id);
 }
 
 // A detail wider than the line wraps onto two at most: only its lines for drawing need shaping.

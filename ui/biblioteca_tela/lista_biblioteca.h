@@ -37,7 +37,7 @@ public:
         static Rotulos atuais();
     };
 
-    // refs: the references of the piano and the sample slots.
+    // refs: the references of the piano and the sample slots, by nucleo::Slot.
     ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 2> &refs, const Rotulos &rotulos);
 
     const nucleo::ItemBiblioteca &item() const { return item_; }
