@@ -51,9 +51,9 @@ int main(int argc, char **argv) {
         esperar(estado.aplicarPreset(p.id, false));
         nativo::se_panic(1);
         render(kRate);  // the previous program's tails and the effects die out
-        estado.noteOn(0, kC4, 100);
+        estado.midi().noteOn(0, kC4, 100);
         std::vector<float> held = render(kRate);
-        estado.noteOff(0, kC4);
+        estado.midi().noteOff(0, kC4);
         std::vector<float> tail = render(kRate);
         held.insert(held.end(), tail.begin(), tail.end());
         std::printf("%-4s %-26s %8.1f dBFS %7.1f dBFS\n", p.id.c_str(), p.nome.c_str(), dbfs(held, 0, 2 * kRate),

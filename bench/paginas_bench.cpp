@@ -1,5 +1,5 @@
 // MIDI is handled on the UI thread: 1,000 messages (notes on and off and
-// controllers) through Estado::mensagem, the event loop run after each, with
+// controllers) through InterpreteMidi::mensagem, the event loop run after each, with
 // the layers and the settings pages shown offscreen against none shown. The
 // goal: with both pages shown at most twice the time of none.
 #include <benchmark/benchmark.h>
@@ -20,15 +20,15 @@ namespace {
 void milMensagens(nucleo::Estado &estado) {
     for (int i = 0; i < 200; ++i) {
         const auto nota = std::uint8_t(48 + (i * 7) % 36);
-        estado.mensagem({0x90, nota, std::uint8_t(40 + i % 80)});
+        estado.midi().mensagem({0x90, nota, std::uint8_t(40 + i % 80)});
         QCoreApplication::processEvents();
-        estado.mensagem({0xB0, 1, std::uint8_t(i % 128)});
+        estado.midi().mensagem({0xB0, 1, std::uint8_t(i % 128)});
         QCoreApplication::processEvents();
-        estado.mensagem({0x80, nota, 0});
+        estado.midi().mensagem({0x80, nota, 0});
         QCoreApplication::processEvents();
-        estado.mensagem({0x90, std::uint8_t(nota + 4), 90});
+        estado.midi().mensagem({0x90, std::uint8_t(nota + 4), 90});
         QCoreApplication::processEvents();
-        estado.mensagem({0x80, std::uint8_t(nota + 4), 0});
+        estado.midi().mensagem({0x80, std::uint8_t(nota + 4), 0});
         QCoreApplication::processEvents();
     }
 }

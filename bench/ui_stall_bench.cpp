@@ -14,7 +14,7 @@
 // disk) and also the moments the machine did not run it at all.
 //
 // Meanwhile a second thread plays a note every 100 ms through the core's MIDI
-// entry point (Estado::mensagem), posted to the UI thread as MIDI input is:
+// entry point (InterpreteMidi::mensagem), posted to the UI thread as MIDI input is:
 // the note on, and its note off 40 ms later (a short key press). A note is
 // late by the wall time from its due moment to its handling (the largest of
 // its on and off); it is lost when its on and off reach the engine less than
@@ -239,7 +239,7 @@ private:
                     std::lock_guard trava(mutex_);
                     notas_[k].*fim = Relogio::now();
                 }
-                nucleo::Estado::i().mensagem(bytes);
+                nucleo::Estado::i().midi().mensagem(bytes);
             },
             Qt::QueuedConnection);
     }

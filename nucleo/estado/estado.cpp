@@ -2,8 +2,6 @@
 #include "nucleo/estado/estado.h"
 
 #include "nucleo/biblioteca/biblioteca.h"
-#include "nucleo/midi/midi.h"
-#include "nucleo/motor/pad.h"
 
 #include <orvalis_engine.h>
 
@@ -32,6 +30,13 @@ bool entre(std::string_view chave, const std::string_view (&lista)[N]) {
 
 bool ehPedalSuave(std::string_view chave) { return chave == "piano.soft" || chave == "sample.soft"; }
 
+// Every parameter at its default, in table order.
+std::deque<Observavel<double>> valoresPadrao() {
+    std::deque<Observavel<double>> r;
+    for (const Param &p : params()) r.emplace_back(p.padrao);
+    return r;
+}
+
 }  // namespace
 
 Estado &Estado::i() {
@@ -39,9 +44,10 @@ Estado &Estado::i() {
     return estado;
 }
 
-Estado::Estado(Relogio &relogio) : relogio_(relogio), midi_(*this, porta_, relogio) {
+// The values are there before the interpreter, which copies its routing from them.
+Estado::Estado(Relogio &relogio)
+    : valores_(valoresPadrao()), relogio_(relogio), midi_(paraMidi_, cfg, porta_, relogio) {
     midi_.definirComandos(&comandos_);
-    for (const Param &p : params()) valores_.emplace_back(p.padrao);
     timerSalvar_.setSingleShot(true);
     timerSalvar_.setTimerType(Qt::PreciseTimer);
     timerSalvar_.setInterval(atrasoSalvar);
@@ -106,10 +112,7 @@ void Estado::_afinar() {
     porta_.afinacao(SE_LAYER_PAD, cents);  // the pad follows the tuning, not the bend
 }
 
-int Estado::zona(int nota) const {
-    if (nota < v("split.1")) return 0;
-    return nota >= v("split.2") ? 2 : 1;
-}
+int Estado::zona(int nota) const { return midi_.rota().zona(nota); }
 
 void Estado::panico() {
     uso.evento("panico", Json::object());
@@ -162,7 +165,7 @@ void Estado::_conferir() {
             if (slot(i).valor().ref != refs[i]) return true;
         }
         for (const Param &par : params()) {
-            if (ehGlobal(par.chave) || ehPedalSuave(par.chave) || (relogioAtivo() && par.chave == "master.tempo"))
+            if (ehGlobal(par.chave) || ehPedalSuave(par.chave) || (midi_.relogioAtivo() && par.chave == "master.tempo"))
                 continue;
             const auto guardado = p->params.find(par.chave);
             const double alvo = guardado == p->params.end() ? par.padrao : guardado->second;

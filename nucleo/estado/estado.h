@@ -5,9 +5,12 @@
 // the slots, programs, setlist, setups and configuration, forwards every
 // change the engine must know, and saves what must survive a restart.
 //
-// MIDI input is interpreted by its own class (InterpreteMidi, owned here);
-// slot loading (estado_slots.cpp) and program operations
-// (estado_programas.cpp) build on this class in their own files.
+// MIDI input is interpreted by its own class (InterpreteMidi, owned here and
+// reached through midi()), which sees this state only through AcoesMidi; the
+// pad and the MIDI outputs are reached through the small interfaces they
+// register (PadDoEstado, SaidaMidi). Slot loading (estado_slots.cpp) and
+// program operations (estado_programas.cpp) build on this class in their own
+// files.
 
 #include "nucleo/base/json.h"
 #include "nucleo/base/lista_versionada.h"
@@ -20,6 +23,7 @@
 #include "nucleo/estado/partes.h"
 #include "nucleo/estado/presets.h"
 #include "nucleo/midi/interprete_midi.h"
+#include "nucleo/midi/saida_midi.h"
 #include "nucleo/motor/porta_motor.h"
 
 #include <QTimer>
@@ -44,9 +48,23 @@ namespace nucleo {
 class ArmazemPreferencias;
 class Biblioteca;
 struct ResultadoGravacao;
-class Midi;
-class Pad;
 struct InstrumentoCarregado;
+
+// What the state asks of the pad, which registers itself (Estado::definirPad).
+class PadDoEstado {
+public:
+    // Panic: silent at once, and off.
+    virtual void parar() = 0;
+    // After the engine's panic silenced every part: an on pad sounds its chord again.
+    virtual void reatacar() = 0;
+    // Everything again into an engine whose instruments were put back.
+    virtual void sincronizar() = 0;
+    // The pad's instrument, which the library must keep loaded.
+    virtual std::string ref() const = 0;
+
+protected:
+    ~PadDoEstado() = default;
+};
 
 // What a slot shows.
 struct SlotInfo {
@@ -179,46 +197,24 @@ public:
     static constexpr std::chrono::milliseconds atrasoSalvar{800};
 
     // ---- MIDI ----
-    // The interpreter of MIDI input, with what the screens show of it; the
-    // entry points below hand their calls to it.
+    // The interpreter of MIDI input, with what the screens show of it: MIDI
+    // input, the on-screen keyboard and the settings call it directly.
     InterpreteMidi &midi() { return midi_; }
     const InterpreteMidi &midi() const { return midi_; }
-    void mensagem(const std::vector<std::uint8_t> &bytes) { midi_.mensagem(bytes); }
-    void noteOn(int canal, int nota, int vel) { midi_.noteOn(canal, nota, vel); }
-    void noteOff(int canal, int nota) { midi_.noteOff(canal, nota); }
-    int velocidade(int vel) const { return midi_.velocidade(vel); }
-    void iniciarCalibracao() { midi_.iniciarCalibracao(); }
-    void zerarCalibracao() { midi_.zerarCalibracao(); }
-    void cancelarCalibracao() { midi_.cancelarCalibracao(); }
-    bool calibrado() const { return midi_.calibrado(); }
-    void controle(int canal, int cc, int valor) { midi_.controle(canal, cc, valor); }
-    void pitchBend(int valor) { midi_.pitchBend(valor); }
-    void programa(int canal, int programa) { midi_.programa(canal, programa); }
-    void tickRelogio() { midi_.tickRelogio(); }
-    // Whether an external MIDI clock drives the tempo: a tick less than 1 s ago.
-    bool relogioAtivo() const { return midi_.relogioAtivo(); }
     // All sound off: the panic button, its action and CC 120. Stops the pad.
     void panico();
     // The layers silenced (all notes off, a program change without seamless
     // switching): the pad stays on and strikes its chord again.
     void silenciar();
-    std::optional<std::string> aprender(const std::string &alvo) { return midi_.aprender(alvo); }
-    void esquecerAlvo(const std::string &alvo) { midi_.esquecerAlvo(alvo); }
-    const Json &mapa() const { return midi_.mapa(); }
-    std::optional<Json> mapaDe(const std::string &alvo) const { return midi_.mapaDe(alvo); }
-    void canalDoMapa(const std::string &alvo, int canal) { midi_.canalDoMapa(alvo, canal); }
-    static std::vector<std::pair<std::string, std::string>> acoes() { return InterpreteMidi::acoes(); }
-    void executarAcao(const std::string &acao) { midi_.executarAcao(acao); }
-    int presasNoSostenuto() const { return midi_.presasNoSostenuto(); }
     // One message to the MIDI outputs; nothing before MIDI has started.
     void enviarMidi(const std::vector<std::uint8_t> &bytes) const;
 
     // ---- Handed in once by start-up (not owned) ----
     // The library keeps the piano instrument's lid cut-offs with its edits; without it they are not kept.
     void definirBiblioteca(Biblioteca *biblioteca) { biblioteca_ = biblioteca; }
-    void definirSaidaMidi(Midi *midi) { saidaMidi_ = midi; }
+    void definirSaidaMidi(SaidaMidi *midi) { saidaMidi_ = midi; }
     // The pad registers itself; null when it goes.
-    void definirPad(Pad *pad) { pad_ = pad; }
+    void definirPad(PadDoEstado *pad) { pad_ = pad; }
 
     // Usage events for analytics (start-up wires them in; none before).
     struct Uso {
@@ -257,9 +253,6 @@ public:
     Configuracao cfg{{.salvar = [this] { salvarCfg(); }, .motor = [this] { sincronizar(); }}};
     Observavel<bool> telaTravada{false};
 
-    // The engine's wheel target and tuning from the parameters and MIDI's wheel and bend.
-    void _aplicarRoda();
-    void _afinar();
     // Recomputes the edited flag against the current program.
     void _conferir();
     Tarefa<void> _aplicarEstado(MapaParams valores, RefsDosSlots refs, bool seamless);
@@ -267,6 +260,9 @@ public:
 
 private:
     void _paraNucleo(const Param &p, double valor);
+    // The engine's wheel target and tuning from the parameters and MIDI's wheel and bend.
+    void _aplicarRoda();
+    void _afinar();
     void _agendarSalvar();
     // The saved edits of an instrument, from the library (empty without one).
     Json edicoesDe(const std::string &ref) const;
@@ -318,8 +314,8 @@ private:
     std::deque<Observavel<double>> valores_;  // in table order
     ArmazemPreferencias *prefs_ = nullptr;
     Biblioteca *biblioteca_ = nullptr;
-    Midi *saidaMidi_ = nullptr;
-    Pad *pad_ = nullptr;
+    SaidaMidi *saidaMidi_ = nullptr;
+    PadDoEstado *pad_ = nullptr;
     Relogio &relogio_;
     // What each engine slot plays: a failed load leaves the earlier one there.
     std::array<std::shared_ptr<InstrumentoCarregado>, kSlots> noMotor_;
@@ -335,6 +331,21 @@ private:
         Estado &e_;
     };
     Comandos comandos_{*this};
+    // What MIDI does to the parameters and the sound here.
+    class ParaMidi final : public AcoesMidi {
+    public:
+        explicit ParaMidi(Estado &e) : e_(e) {}
+        const Observavel<double> &parametro(std::string_view chave) override { return e_.n(chave); }
+        void definir(std::string_view chave, double valor, bool salvar) override { e_.set(chave, valor, salvar); }
+        void panico() override { e_.panico(); }
+        void silenciar() override { e_.silenciar(); }
+        void afinar() override { e_._afinar(); }
+        void aplicarRoda() override { e_._aplicarRoda(); }
+
+    private:
+        Estado &e_;
+    };
+    ParaMidi paraMidi_{*this};
     QTimer timerSalvar_;
     bool aplicandoTampa = false;
     PortaMotor porta_;

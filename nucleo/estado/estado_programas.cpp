@@ -122,7 +122,7 @@ Tarefa<void> Estado::voltarAoSalvo() {
 Tarefa<void> Estado::_aplicarEstado(MapaParams valores, RefsDosSlots refs, bool seamless) {
     aplicando = true;
     seamlessAtivo = seamless;
-    const bool relogio = relogioAtivo();
+    const bool relogio = midi_.relogioAtivo();
     try {
         for (const Param &p : params()) {
             if (ehGlobal(p.chave) || (relogio && p.chave == "master.tempo")) continue;

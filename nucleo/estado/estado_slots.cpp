@@ -6,7 +6,6 @@
 #include "nucleo/base/mensagem.h"
 #include "nucleo/base/util.h"
 #include "nucleo/biblioteca/biblioteca.h"
-#include "nucleo/motor/pad.h"
 
 #include <orvalis_engine.h>
 

@@ -6,23 +6,28 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/base/relogio.h"
 #include "nucleo/base/util.h"
-#include "nucleo/estado/estado.h"
+#include "nucleo/estado/configuracao.h"
 #include "nucleo/estado/params.h"
+#include "nucleo/midi/protocolo_midi.h"
 #include "nucleo/motor/porta_motor.h"
-
-#include <orvalis_engine.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace nucleo {
 
+using namespace protocolo_midi;
+
 namespace {
 
-constexpr const char *camadas[] = {"piano", "organ", "synth", "sample"};  // by SE_LAYER_
+constexpr const char *nomesCamadas[] = {"piano", "organ", "synth", "sample"};  // by Camada
+static_assert(std::size(nomesCamadas) == kCamadasComCanal);
 constexpr const char *zonas[] = {"zlo", "zmid", "zhi"};
+constexpr const char *chavesDaCurva[] = {"curvaVel", "velFixa", "velSuave", "velForte"};
 constexpr std::size_t linhasMaximas = 60;
 constexpr int amostrasCalibracao = 6;
+constexpr int velocidadeLeve = 16;  // what a calibrated lightest touch sends
 
 std::string chaveDe(const char *camada, const char *sufixo) { return std::string(camada) + "." + sufixo; }
 
@@ -37,7 +42,11 @@ std::string aEsquerda(int v, std::size_t largura) {
     return s;
 }
 
-bool ehPedal(int cc) { return cc == 64 || cc == 66 || cc == 67; }
+bool ehPedal(int cc) { return cc == kCcSustain || cc == kCcSostenuto || cc == kCcSurdina; }
+
+bool ligado(int valor) { return valor >= kLigadoDesde; }
+
+int inteiro(double v) { return static_cast<int>(std::round(v)); }
 
 bool dentro(int v, int min, int max) { return v >= min && v <= max; }
 
@@ -58,42 +67,87 @@ void tirarDoMapa(Json &mapa, const std::string &alvo) {
     mapa = std::move(resto);
 }
 
+// A field of the routing and the parameter it copies.
+struct CampoDaRota {
+    std::string chave;
+    std::function<void(RotaMidi &, double)> definir;
+};
+
+const std::vector<CampoDaRota> &camposDaRota() {
+    static const std::vector<CampoDaRota> todos = [] {
+        std::vector<CampoDaRota> r{
+            {"split.1", [](RotaMidi &rota, double v) { rota.split1 = v; }},
+            {"split.2", [](RotaMidi &rota, double v) { rota.split2 = v; }},
+            {"master.transpose", [](RotaMidi &rota, double v) { rota.transposicao = inteiro(v); }},
+            {"master.octave", [](RotaMidi &rota, double v) { rota.oitava = inteiro(v); }},
+        };
+        for (std::size_t l = 0; l < std::size(nomesCamadas); ++l) {
+            const char *nome = nomesCamadas[l];
+            r.push_back({chaveDe(nome, "on"), [l](RotaMidi &rota, double v) { rota.camadas[l].ligada = v > 0.5; }});
+            for (std::size_t z = 0; z < std::size(zonas); ++z)
+                r.push_back({chaveDe(nome, zonas[z]),
+                             [l, z](RotaMidi &rota, double v) { rota.camadas[l].zonas[z] = v > 0.5; }});
+            r.push_back({chaveDe(nome, "ch"), [l](RotaMidi &rota, double v) { rota.camadas[l].canal = inteiro(v); }});
+            r.push_back({chaveDe(nome, "oct"), [l](RotaMidi &rota, double v) { rota.camadas[l].oitava = inteiro(v); }});
+        }
+        return r;
+    }();
+    return todos;
+}
+
 }  // namespace
 
-InterpreteMidi::InterpreteMidi(Estado &estado, PortaMotor &porta, Relogio &relogio)
-    : estado_(estado), porta_(porta), relogio_(relogio) {}
+InterpreteMidi::InterpreteMidi(AcoesMidi &acoes, Configuracao &cfg, PortaMotor &porta, Relogio &relogio)
+    : acoes_(acoes), cfg_(cfg), porta_(porta), relogio_(relogio) {
+    _acompanhar();
+}
+
+void InterpreteMidi::_acompanhar() {
+    for (const CampoDaRota &campo : camposDaRota()) {
+        const Observavel<double> &p = acoes_.parametro(campo.chave);
+        const auto copiar = [this, &p, &campo] { campo.definir(rota_, p.valor()); };
+        p.observar(&vivo_, copiar);
+        copiar();
+    }
+    for (const char *chave : chavesDaCurva) cfg_.mudou(chave).observar(&vivo_, [this] { _lerCurva(); });
+    _lerCurva();
+}
+
+void InterpreteMidi::_lerCurva() {
+    curva_ = {cfg_.inteiro("curvaVel"), cfg_.inteiro("velFixa"), cfg_.numero("velSuave"), cfg_.numero("velForte")};
+}
 
 // ---- Notes ----
 
 void InterpreteMidi::mensagem(const std::vector<std::uint8_t> &bytes) {
     if (bytes.empty()) return;
     const int s = bytes[0];
-    if (s >= 0xF8) {
-        if (s == 0xF8) tickRelogio();
+    if (s >= kTempoReal) {
+        if (s == kRelogio) tickRelogio();
         return;
     }
     // Only whole messages whose data bytes are data bytes.
     const auto dados = [&](std::size_t n) {
         if (bytes.size() <= n) return false;
         for (std::size_t i = 1; i <= n; ++i)
-            if (bytes[i] >= 0x80) return false;
+            if (bytes[i] & kStatus) return false;
         return true;
     };
-    const int ch = s & 0x0F;
-    switch (s & 0xF0) {
-    case 0x90:
+    const int ch = s & kCanal;
+    switch (s & kTipo) {
+    case kNotaLigada:
         if (dados(2)) bytes[2] > 0 ? noteOn(ch, bytes[1], bytes[2]) : noteOff(ch, bytes[1]);
         break;
-    case 0x80:
+    case kNotaDesligada:
         if (dados(2)) noteOff(ch, bytes[1]);
         break;
-    case 0xB0:
+    case kControle:
         if (dados(2)) controle(ch, bytes[1], bytes[2]);
         break;
-    case 0xE0:
-        if (dados(2)) pitchBend(bytes[1] + 128 * bytes[2]);
+    case kRodaDeAfinacao:
+        if (dados(2)) pitchBend(bytes[1] + kValores * bytes[2]);
         break;
-    case 0xC0:
+    case kPrograma:
         if (dados(1)) programa(ch, bytes[1]);
         break;
     default: break;
@@ -107,32 +161,29 @@ void InterpreteMidi::_atividade(std::string linha) {
 }
 
 void InterpreteMidi::noteOn(int canal, int nota, int vel) {
-    if (!dentro(canal, 0, 15) || !dentro(nota, 0, 127)) return;
+    if (!dentro(canal, 0, kCanais - 1) || !dentro(nota, 0, kValorMaximo)) return;
     _atividade("NOTE ON  " + aDireita(util::nomeNota(nota), 4) + " vel " + aEsquerda(vel, 3) + "  ch " +
                std::to_string(canal + 1));
     if (const int split = aprendendoSplit.valor(); split == 1 || split == 2) {
-        estado_.set("split." + std::to_string(split), nota);
+        acoes_.definir("split." + std::to_string(split), nota, true);
         aprendendoSplit = 0;
         return;
     }
     if (passoCalibracao.valor() != 0) _notaDeCalibracao(vel);
-    _ligarNota(nota + 128 * canal, nota, velocidade(vel), canal);
-    presas[nota] = static_cast<std::uint8_t>(std::clamp(vel, 1, 127));
+    _ligarNota(nota + kValores * canal, nota, velocidade(vel), canal);
+    presas[nota] = static_cast<std::uint8_t>(std::clamp(vel, 1, kValorMaximo));
     contadorPresas.incrementar();
 }
 
 void InterpreteMidi::_ligarNota(int chave, int nota, int vel, int canal) {
-    const char *z = zonas[estado_.zona(nota)];
+    const auto z = static_cast<std::size_t>(rota_.zona(nota));
     std::vector<int> &pares = soando[chave];
-    const int t = static_cast<int>(std::round(estado_.v("master.transpose")));
-    const int o = static_cast<int>(std::round(estado_.v("master.octave")));
-    for (int i = SE_LAYER_PIANO; i <= SE_LAYER_SAMPLE; ++i) {
-        const char *l = camadas[i];
-        if (!estado_.on(chaveDe(l, "on")) || !estado_.on(chaveDe(l, z))) continue;
-        const int c = static_cast<int>(std::round(estado_.v(chaveDe(l, "ch"))));
-        if (c != 0 && c != canal + 1) continue;
-        const int m = nota + 12 * o + t + 12 * static_cast<int>(std::round(estado_.v(chaveDe(l, "oct"))));
-        if (!dentro(m, 0, 127)) continue;
+    for (int i = camadaPiano; i <= camadaSample; ++i) {
+        const RotaMidi::Camada &l = rota_.camadas[static_cast<std::size_t>(i)];
+        if (!l.ligada || !l.zonas[z]) continue;
+        if (l.canal != 0 && l.canal != canal + 1) continue;
+        const int m = nota + 12 * rota_.oitava + rota_.transposicao + 12 * l.oitava;
+        if (!dentro(m, 0, kValorMaximo)) continue;
         porta_.notaOn(i, m, vel);
         pares.push_back(i);
         pares.push_back(m);
@@ -141,8 +192,8 @@ void InterpreteMidi::_ligarNota(int chave, int nota, int vel, int canal) {
 }
 
 void InterpreteMidi::noteOff(int canal, int nota) {
-    if (!dentro(canal, 0, 15) || !dentro(nota, 0, 127)) return;
-    const int chave = nota + 128 * canal;
+    if (!dentro(canal, 0, kCanais - 1) || !dentro(nota, 0, kValorMaximo)) return;
+    const int chave = nota + kValores * canal;
     const auto it = soando.find(chave);
     std::vector<int> pares;
     const bool havia = it != soando.end();
@@ -164,18 +215,21 @@ void InterpreteMidi::noteOff(int canal, int nota) {
 }
 
 int InterpreteMidi::velocidade(int vel) const {
-    const int k = estado_.cfg.inteiro("curvaVel");
-    if (k == 3) return std::clamp(estado_.cfg.inteiro("velFixa"), 1, 127);
-    const double s = estado_.cfg.numero("velSuave");
-    const double f = estado_.cfg.numero("velForte");
+    const int k = curva_.tipo;
+    if (k == 3) return std::clamp(curva_.fixa, 1, kValorMaximo);
+    const double s = curva_.suave;
+    const double f = curva_.forte;
+    constexpr double topo = kValorMaximo;
     double x;
     if (s > 0 && s < f)
-        x = vel > s ? (16 + 111 * std::clamp((vel - s) / (f - s), 0.0, 1.0)) / 127 : vel * (16.0 / 127) / s;
+        x = vel > s ? (velocidadeLeve + (kValorMaximo - velocidadeLeve) * std::clamp((vel - s) / (f - s), 0.0, 1.0)) /
+                          kValorMaximo
+                    : vel * (velocidadeLeve / topo) / s;
     else
-        x = vel / 127.0;
+        x = vel / topo;
     static constexpr double expoentes[] = {0.7, 1.0, 1.4};
     x = std::pow(std::max(x, 0.0), expoentes[std::clamp(k, 0, 2)]);
-    return static_cast<int>(std::clamp(std::round(x * 127), 1.0, 127.0));
+    return static_cast<int>(std::clamp(std::round(x * kValorMaximo), 1.0, topo));
 }
 
 // ---- Velocity calibration ----
@@ -214,10 +268,10 @@ void InterpreteMidi::_notaDeCalibracao(int vel) {
     const int forte = mediana(amostrasFortes);
     passoCalibracao = 0;
     if (forte - leve > 19) {
-        estado_.cfg.definirInt("velSuave", leve, false);
-        estado_.cfg.definirInt("velForte", forte, false);
+        cfg_.definirInt("velSuave", leve, false);
+        cfg_.definirInt("velForte", forte, false);
         msgCalibracao = idioma::t("Calibrado: o seu toque leve manda {0} e o forte {1}.", {leve, forte});
-        estado_.cfg.salvar();
+        cfg_.salvar();
     } else {
         msgCalibracao = idioma::t(
             "Não calibrou: o toque leve ({0}) e o forte ({1}) ficaram perto demais. Tente de novo com mais diferença.",
@@ -226,11 +280,11 @@ void InterpreteMidi::_notaDeCalibracao(int vel) {
 }
 
 void InterpreteMidi::zerarCalibracao() {
-    estado_.cfg.definirInt("velSuave", 0, false);
-    estado_.cfg.definirInt("velForte", 0, false);
+    cfg_.definirInt("velSuave", 0, false);
+    cfg_.definirInt("velForte", 0, false);
     passoCalibracao = 0;
     msgCalibracao = std::string();
-    estado_.cfg.salvar();
+    cfg_.salvar();
 }
 
 void InterpreteMidi::cancelarCalibracao() {
@@ -239,32 +293,32 @@ void InterpreteMidi::cancelarCalibracao() {
 }
 
 bool InterpreteMidi::calibrado() const {
-    const double s = estado_.cfg.numero("velSuave");
-    return s > 0 && estado_.cfg.numero("velForte") > s;
+    const double s = cfg_.numero("velSuave");
+    return s > 0 && cfg_.numero("velForte") > s;
 }
 
 // ---- Controllers ----
 
 void InterpreteMidi::controle(int canal, int cc, int valor) {
-    if (!dentro(canal, 0, 15) || !dentro(cc, 0, 127) || !dentro(valor, 0, 127)) return;
+    if (!dentro(canal, 0, kCanais - 1) || !dentro(cc, 0, kValorMaximo) || !dentro(valor, 0, kValorMaximo)) return;
     _atividade("CC " + aEsquerda(cc, 3) + " = " + aEsquerda(valor, 3) + "  ch " + std::to_string(canal + 1));
     if (!ehPedal(cc)) ultimoCC = UltimoCC{cc, canal + 1, valor};
 
     const std::optional<std::string> alvo = alvoAprendendo.valor();
-    if (alvo && !alvo->empty() && !ehPedal(cc) && cc < 120) {
+    if (alvo && !alvo->empty() && !ehPedal(cc) && cc < kCcSomDesligado) {
         Json m = mapa();
         tirarDoMapa(m, *alvo);
         m.push_back({{"alvo", *alvo}, {"cc", cc}, {"ch", canal + 1}, {"chA", canal + 1}});
-        estado_.cfg.definirLista("mapa", std::move(m), false);
+        cfg_.definirLista("mapa", std::move(m), false);
         pickupAlvos.erase(*alvo);
         alvoAprendendo = std::nullopt;
-        estado_.cfg.salvar();
+        cfg_.salvar();
         return;
     }
 
-    if (cc < 120 && cc != 64) {
-        for (int camada : {SE_LAYER_PIANO, SE_LAYER_SYNTH, SE_LAYER_SAMPLE}) {
-            const int c = static_cast<int>(std::round(estado_.v(chaveDe(camadas[camada], "ch"))));
+    if (cc < kCcSomDesligado && cc != kCcSustain) {
+        for (int camada : {camadaPiano, camadaSynth, camadaSample}) {
+            const int c = rota_.camadas[static_cast<std::size_t>(camada)].canal;
             if (c == 0 || c == canal + 1) porta_.cc(camada, cc, valor, valoresCC[cc]);
         }
         valoresCC[cc] = static_cast<std::uint8_t>(valor);
@@ -283,34 +337,35 @@ void InterpreteMidi::controle(int canal, int cc, int valor) {
     }
 
     switch (cc) {
-    case 1:
-        rodaAtual = valor / 127.0;
-        estado_._aplicarRoda();
+    case kCcModulacao:
+        rodaAtual = valor / static_cast<double>(kValorMaximo);
+        acoes_.aplicarRoda();
         break;
-    case 7: {
-        const std::string modo = estado_.cfg.texto("cc7");
+    case kCcVolume: {
+        const std::string modo = cfg_.texto("cc7");
         if (modo == "master") {
-            estado_.setNorm("master.volume", 0.25 + 0.75 * valor / 127);
+            const Param &volume = params().at("master.volume");
+            acoes_.definir(volume.chave, volume.deNorm(0.25 + 0.75 * valor / kValorMaximo), true);
         } else if (modo == "canal") {
-            for (const char *l : camadas)
-                if (std::round(estado_.v(chaveDe(l, "ch"))) == canal + 1)
-                    estado_.set(chaveDe(l, "level"), valor * 10.0 / 127);
+            for (std::size_t l = 0; l < rota_.camadas.size(); ++l)
+                if (rota_.camadas[l].canal == canal + 1)
+                    acoes_.definir(chaveDe(nomesCamadas[l], "level"), valor * 10.0 / kValorMaximo, true);
         }
         break;
     }
-    case 64: {
-        const int v64 = estado_.cfg.booleano("pedalInvertido") ? 127 - valor : valor;
-        _sustain(estado_.cfg.booleano("meioPedal") ? v64 : (v64 < 64 ? 0 : 127));
+    case kCcSustain: {
+        const int v64 = cfg_.booleano("pedalInvertido") ? kValorMaximo - valor : valor;
+        _sustain(cfg_.booleano("meioPedal") ? v64 : (ligado(v64) ? kValorMaximo : 0));
         break;
     }
-    case 66: _sostenuto(valor > 63); break;
-    case 67:
-        estado_.set("piano.soft", valor < 64 ? 0 : 1);
-        estado_.set("sample.soft", valor < 64 ? 0 : 1);
+    case kCcSostenuto: _sostenuto(ligado(valor)); break;
+    case kCcSurdina:
+        acoes_.definir("piano.soft", ligado(valor) ? 1 : 0, true);
+        acoes_.definir("sample.soft", ligado(valor) ? 1 : 0, true);
         break;
-    case 120: estado_.panico(); break;
+    case kCcSomDesligado: acoes_.panico(); break;
     // Some keyboards send it whenever every key is up: it must not stop the pad.
-    case 123: estado_.silenciar(); break;
+    case kCcNotasDesligadas: acoes_.silenciar(); break;
     default: break;
     }
 }
@@ -335,15 +390,15 @@ void InterpreteMidi::_sostenuto(bool baixo) {
 }
 
 void InterpreteMidi::pitchBend(int valor) {
-    bendAtual = std::clamp((valor - 8192) / 8192.0, -1.0, 1.0);
-    estado_._afinar();
+    bendAtual = std::clamp((valor - kCentroDaRoda) / static_cast<double>(kCentroDaRoda), -1.0, 1.0);
+    acoes_.afinar();
 }
 
 // ---- Controller map ----
 
 const Json &InterpreteMidi::mapa() const {
     static const Json vazio = Json::array();
-    const Json &m = estado_.cfg.valor("mapa");
+    const Json &m = cfg_.valor("mapa");
     return m.is_array() ? m : vazio;
 }
 
@@ -361,17 +416,17 @@ std::optional<std::string> InterpreteMidi::aprender(const std::string &alvo) {
 void InterpreteMidi::esquecerAlvo(const std::string &alvo) {
     Json m = mapa();
     tirarDoMapa(m, alvo);
-    estado_.cfg.definirLista("mapa", std::move(m), false);
+    cfg_.definirLista("mapa", std::move(m), false);
     pickupAlvos.erase(alvo);
-    estado_.cfg.salvar();
+    cfg_.salvar();
 }
 
 void InterpreteMidi::canalDoMapa(const std::string &alvo, int canal) {
     Json m = mapa();
     for (auto &e : m) {
         if (alvoDe(e) != alvo) continue;
-        e["ch"] = std::clamp(canal, 0, 16);
-        estado_.cfg.definirLista("mapa", std::move(m));
+        e["ch"] = std::clamp(canal, 0, kCanais);
+        cfg_.definirLista("mapa", std::move(m));
         return;
     }
 }
@@ -382,29 +437,31 @@ void InterpreteMidi::_aplicarMapa(const std::string &alvo, int valor) {
         const int anterior = antes != pickupAlvos.end() ? antes->second.cc.value_or(0) : 0;
         pickupAlvos[alvo] = {valor, std::nullopt};
         // Once per press: when the controller rises through 64.
-        if (valor >= 64 && anterior < 64) executarAcao(alvo);
+        if (ligado(valor) && !ligado(anterior)) executarAcao(alvo);
         return;
     }
     const Param *p = params().procurar(alvo);
     if (!p) return;
     if (p->passo > 0 && p->max - p->min <= 1) {
-        estado_.set(alvo, valor < 64 ? 0 : 1);
+        acoes_.definir(alvo, ligado(valor) ? 1 : 0, true);
         return;
     }
-    const double x = valor / 127.0;
-    if (estado_.cfg.booleano("pickup")) {
-        const double n = estado_.norm(alvo);
+    constexpr double topo = kValorMaximo;
+    const double x = valor / topo;
+    const Observavel<double> &atual = acoes_.parametro(alvo);
+    if (cfg_.booleano("pickup")) {
+        const double n = p->norm(atual.valor());
         const auto r = pickupAlvos.find(alvo);
         const bool emPasso =
-            r != pickupAlvos.end() && r->second.valor && std::abs(estado_.v(alvo) - *r->second.valor) < 1e-6;
-        const bool cruzou = r != pickupAlvos.end() && r->second.cc && (*r->second.cc / 127.0 - n) * (x - n) <= 0;
+            r != pickupAlvos.end() && r->second.valor && std::abs(atual.valor() - *r->second.valor) < 1e-6;
+        const bool cruzou = r != pickupAlvos.end() && r->second.cc && (*r->second.cc / topo - n) * (x - n) <= 0;
         if (!emPasso && !cruzou && std::abs(x - n) > 0.04) {
             pickupAlvos[alvo] = {valor, std::nullopt};
             return;
         }
     }
-    estado_.set(alvo, p->deNorm(x));
-    pickupAlvos[alvo] = {valor, estado_.v(alvo)};
+    acoes_.definir(alvo, p->deNorm(x), true);
+    pickupAlvos[alvo] = {valor, atual.valor()};
 }
 
 std::vector<std::pair<std::string, std::string>> InterpreteMidi::acoes() {
@@ -417,7 +474,7 @@ std::vector<std::pair<std::string, std::string>> InterpreteMidi::acoes() {
 }
 
 void InterpreteMidi::executarAcao(const std::string &acao) {
-    if (acao == "acao:panico") return estado_.panico();
+    if (acao == "acao:panico") return acoes_.panico();
     if (!comandos_) return;
     if (acao == "acao:proximo") return comandos_->passo(1);
     if (acao == "acao:anterior") return comandos_->passo(-1);
@@ -432,28 +489,29 @@ void InterpreteMidi::executarAcao(const std::string &acao) {
 // ---- Program change, clock and panic ----
 
 void InterpreteMidi::programa(int canal, int programa) {
-    if (!dentro(canal, 0, 15) || !dentro(programa, 0, 127)) return;
+    if (!dentro(canal, 0, kCanais - 1) || !dentro(programa, 0, kValorMaximo)) return;
     _atividade("PROGRAM " + std::to_string(programa + 1) + "  ch " + std::to_string(canal + 1));
-    if (!estado_.cfg.booleano("programChange")) return;
+    if (!cfg_.booleano("programChange")) return;
     // The keyboard echoing the bank and program we just sent must not switch again.
     const std::int64_t desde = relogio_.cronometroUs() - ultimaSaidaMidi;
     if ((desde < 0 || desde > 299'999) && comandos_) comandos_->carregarProgramaMidi(programa);
 }
 
 void InterpreteMidi::tickRelogio() {
-    if (!estado_.cfg.booleano("clockIn")) return;
+    if (!cfg_.booleano("clockIn")) return;
     const std::int64_t t = relogio_.cronometroUs();
     if (!ticksRelogio.empty() && (t < ticksRelogio.back() || t - ticksRelogio.back() > 500'000)) ticksRelogio.clear();
     ticksRelogio.push_back(t);
-    if (ticksRelogio.size() > 49) ticksRelogio.pop_front();
-    if (ticksRelogio.size() < 25) return;
-    if (++contadorTicks % 6 != 0) return;
+    // Two beats at most; a tempo from one beat on, told again every sixteenth.
+    if (ticksRelogio.size() > 2 * kTicksPorSemiminima + 1) ticksRelogio.pop_front();
+    if (ticksRelogio.size() < kTicksPorSemiminima + 1) return;
+    if (++contadorTicks % (kTicksPorSemiminima / 4) != 0) return;
     const double duracao = static_cast<double>(ticksRelogio.back() - ticksRelogio.front());
     if (duracao <= 0) return;  // ticks with one time stamp tell no tempo
-    const double bpm = static_cast<double>(ticksRelogio.size() - 1) * 60'000'000.0 / (duracao * 24);
+    const double bpm = static_cast<double>(ticksRelogio.size() - 1) * 60'000'000.0 / (duracao * kTicksPorSemiminima);
     if (bpm < 40 || bpm > 240) return;
     const double b = std::round(bpm * 10) / 10;
-    if (std::abs(b - estado_.v("master.tempo")) >= 0.2) estado_.set("master.tempo", b, false);
+    if (std::abs(b - acoes_.parametro("master.tempo").valor()) >= 0.2) acoes_.definir("master.tempo", b, false);
 }
 
 bool InterpreteMidi::relogioAtivo() const {
@@ -472,7 +530,7 @@ void InterpreteMidi::silenciar() {
     ultimoSustain = 0;
     bendAtual = 0;
     porta_.panico();
-    estado_._afinar();
+    acoes_.afinar();
 }
 
 }  // namespace nucleo

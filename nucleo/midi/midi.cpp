@@ -54,7 +54,7 @@ Midi::Midi(DispositivosMidi &servico, CentralBluetooth &bluetooth, Ligacoes liga
 Midi &Midi::i() {
     static Midi midi(Servicos::i().dispositivosMidi(), Servicos::i().bluetooth(),
                      Ligacoes{[]() -> Configuracao & { return Estado::i().cfg; },
-                              [](const BytesMidi &bytes) { Estado::i().mensagem(bytes); },
+                              [](const BytesMidi &bytes) { Estado::i().midi().mensagem(bytes); },
                               [](const std::string &nome, const ParametrosAnalytics &parametros) {
                                   Medicao::i().evento(nome, parametrosJson(parametros));
                               }});

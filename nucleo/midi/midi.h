@@ -9,6 +9,7 @@
 
 #include "nucleo/base/observavel.h"
 #include "nucleo/base/tarefa.h"
+#include "nucleo/midi/saida_midi.h"
 #include "nucleo/servicos/analytics.h"
 #include "nucleo/servicos/bluetooth.h"
 #include "nucleo/servicos/dispositivos_midi.h"
@@ -32,7 +33,7 @@ class Configuracao;
 // Bluetooth MIDI as the settings show it.
 enum class Bt : std::uint8_t { desligado, iniciando, procurando, erro, radioDesligado, semPermissao, semSuporte };
 
-class Midi : public QObject {
+class Midi : public QObject, public SaidaMidi {
     Q_OBJECT
 public:
     // What Midi needs of the rest of the app.
@@ -57,7 +58,7 @@ public:
 
     Tarefa<void> iniciar();
     Tarefa<void> atualizar();
-    void enviar(const BytesMidi &bytes);
+    void enviar(const BytesMidi &bytes) override;
     std::vector<DispositivoMidi> saidas() const;
 
     bool ligado(const DispositivoMidi &d) const;

@@ -26,7 +26,7 @@ namespace nucleo {
 
 class Biblioteca;
 
-class Pad {
+class Pad final : public PadDoEstado {
 public:
     static Pad &i();
     // Registers itself with estado (panic and the engine's restart reach it).
@@ -43,7 +43,7 @@ public:
     std::string nomeTom() const;
     double fade() const;    // seconds, 0.3..10
     double volume() const;  // dB, -40..6
-    std::string ref() const;
+    std::string ref() const override;
     // The chord as three note numbers.
     std::array<int, 3> notas() const;
 
@@ -60,12 +60,10 @@ public:
 
     // At start-up: off, and the timbre loaded.
     Tarefa<void> restaurar();
-    // Everything again into an engine whose instruments were put back.
-    void sincronizar();
-    // Panic: silent at once, and off.
-    void parar();
-    // After the engine's panic silenced every part: an on pad sounds its chord again.
-    void reatacar();
+    // What the state asks of it (PadDoEstado): the engine's restart, panic and silencing.
+    void sincronizar() override;
+    void parar() override;
+    void reatacar() override;
     Tarefa<void> carregarTimbre();
 
     // ---- What the screens show ----

@@ -126,8 +126,8 @@ std::string linhaVozes(const Medidores &m) {
 
 std::string linhaPedal(const Estado &e) {
     return std::string("pedal/relogio: meio-pedal ") + onOff(e.cfg.booleano("meioPedal")) + " · sostenuto " +
-           std::to_string(e.presasNoSostenuto()) + " nota(s) presa(s) · clock externo " +
-           (e.relogioAtivo() ? "ATIVO " + util::fixo(e.v("master.tempo"), 1) + " BPM" : std::string("parado")) +
+           std::to_string(e.midi().presasNoSostenuto()) + " nota(s) presa(s) · clock externo " +
+           (e.midi().relogioAtivo() ? "ATIVO " + util::fixo(e.v("master.tempo"), 1) + " BPM" : std::string("parado")) +
            " · tela " + (e.telaTravada.valor() ? "TRAVADA" : "livre");
 }
 

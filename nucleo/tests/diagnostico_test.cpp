@@ -65,7 +65,7 @@ TEST_F(DiagnosticoTeste, OTextoContaOSistemaInteiroLinhaALinha) {
     estado.setups[0] = igreja;
     estado.setups[2] = baile;
     estado.telaTravada = true;
-    estado.tickRelogio();  // an external clock that has just ticked
+    estado.midi().tickRelogio();  // an external clock that has just ticked
     for (int k = 1; k <= 8; ++k) estado.midi().linhasMonitor.push_back("m" + std::to_string(k));
     erros.registrar("disco cheio\ndetalhe", "", "assincrono");
 

@@ -122,11 +122,11 @@ TEST_F(ProgramasTeste, MidiOutSaiEOEcoDoTecladoEIgnorado) {
     EXPECT_EQ(estado.midi().contadorSaida.valor(), saidas + 1);
     // The keyboard answers with the same program change: ignored within 300 ms.
     relogio.avancar(250);
-    estado.mensagem({0xC1, 2});
+    estado.midi().mensagem({0xC1, 2});
     apoio::rodarPor(20);
     EXPECT_EQ(estado.presetAtual.valor(), u);
     relogio.avancar(50);
-    estado.mensagem({0xC1, 2});
+    estado.midi().mensagem({0xC1, 2});
     apoio::rodarAte([&] { return estado.presetAtual.valor() == "f03"; });
     EXPECT_EQ(estado.presetAtual.valor(), "f03");
     // Switched off: nothing goes out.
@@ -146,13 +146,13 @@ TEST_F(ProgramasTeste, TrocaDeProgramaNaoPassaPorCimaDoTempoDoRelogio) {
     const std::int64_t inicio = relogio.agoraMs();
     for (int i = 0; i < 48; ++i) {  // two beats at 120 BPM, to the ms
         relogio.avancar(inicio + std::llround(i * 60'000.0 / (120 * 24)) - relogio.agoraMs());
-        estado.mensagem({0xF8});
+        estado.midi().mensagem({0xF8});
     }
-    ASSERT_TRUE(estado.relogioAtivo());
+    ASSERT_TRUE(estado.midi().relogioAtivo());
     ASSERT_EQ(estado.v("master.tempo"), 120);
     motor.chamadas.clear();
 
-    estado.mensagem({0xC0, 16});  // the program after the sixteen factory ones
+    estado.midi().mensagem({0xC0, 16});  // the program after the sixteen factory ones
     ASSERT_TRUE(apoio::rodarAte([&] { return estado.presetAtual.valor() == lento; }));
     aplicar(lento);
     aplicar("f02");
@@ -165,7 +165,7 @@ TEST_F(ProgramasTeste, TrocaDeProgramaNaoPassaPorCimaDoTempoDoRelogio) {
     EXPECT_FALSE(estado.editado.valor());
 
     relogio.avancar(1000);
-    ASSERT_FALSE(estado.relogioAtivo());
+    ASSERT_FALSE(estado.midi().relogioAtivo());
     aplicar(lento);
     EXPECT_EQ(estado.v("master.tempo"), 90);
 }
@@ -434,7 +434,7 @@ TEST_F(ProgramasTeste, SetlistDeDezMilProgramas) {
     const std::pair<int, std::string> trocas[] = {{0, "u9999"}, {5, "u9994"}, {127, "u9872"}};
     for (const auto &[numero, id] : trocas) {
         estado.presetAtual = "f01";
-        estado.programa(0, numero);
+        estado.midi().programa(0, numero);
         EXPECT_EQ(estado.presetAtual.valor(), id) << numero;
     }
     estado.setlist.clear();
@@ -488,26 +488,26 @@ TEST_F(ProgramasTeste, MidiChegaAsOperacoes) {
     estado.cfg.definir("pad", {{"ref", "f:c"}}, false);
     const std::string u = programa("um");
     // Program change: a program of the active list; past its end, nothing.
-    estado.mensagem({0xC0, 1});
+    estado.midi().mensagem({0xC0, 1});
     apoio::rodarAte([&] { return estado.presetAtual.valor() == "f02"; });
     EXPECT_EQ(estado.presetAtual.valor(), "f02");
-    estado.mensagem({0xC0, 17});
+    estado.midi().mensagem({0xC0, 17});
     apoio::rodarPor(20);
     EXPECT_EQ(estado.presetAtual.valor(), "f02");
     estado.setlist = {u};
-    estado.mensagem({0xC0, 0});
+    estado.midi().mensagem({0xC0, 0});
     apoio::rodarAte([&] { return estado.presetAtual.valor() == u; });
-    estado.mensagem({0xC0, 1});
+    estado.midi().mensagem({0xC0, 1});
     apoio::rodarPor(20);
     EXPECT_EQ(estado.presetAtual.valor(), u);
     // Actions.
     estado.salvarSetup(2, "tres");
-    estado.executarAcao("acao:setup3");
+    estado.midi().executarAcao("acao:setup3");
     apoio::rodarAte([&] { return estado.presetAtual.valor() == "s3"; });
     EXPECT_EQ(estado.presetAtual.valor(), "s3");
     estado.setlist.clear();
     apoio::esperar(estado.aplicarPreset("f04"));
-    estado.executarAcao("acao:proximo");
+    estado.midi().executarAcao("acao:proximo");
     apoio::rodarAte([&] { return estado.presetAtual.valor() == "f05"; });
     EXPECT_EQ(estado.presetAtual.valor(), "f05");
     // All notes off leaves the pad on; all sound off and the panic action stop it.
@@ -515,12 +515,12 @@ TEST_F(ProgramasTeste, MidiChegaAsOperacoes) {
          std::vector<std::pair<BytesMidi, bool>>{{{0xB0, 123, 0}, true}, {{0xB0, 120, 0}, false}}) {
         pad.ligar();
         eventos.clear();
-        estado.mensagem(mensagem);
+        estado.midi().mensagem(mensagem);
         EXPECT_EQ(pad.ligado(), continua);
         EXPECT_EQ(nomesDosEventos(), continua ? std::vector<std::string>{} : std::vector<std::string>{"panico"});
     }
     pad.ligar();
-    estado.executarAcao("acao:panico");
+    estado.midi().executarAcao("acao:panico");
     EXPECT_FALSE(pad.ligado());
     // The pad's timbre load ends before the pad does, however slow the machine.
     EXPECT_TRUE(apoio::rodarAte([&] { return !pad.timbre.valor().carregando; }));

@@ -112,7 +112,7 @@ TEST_F(SemMotor, ComOMotorDesligadoTocarNaoChegaAoMotorENaoFalha) {
                                              {0xE0, 0, 96},
                                              {0xB0, 123, 0},
                                              {0xB0, 120, 0}})
-        EXPECT_NO_THROW(estado.mensagem(b));
+        EXPECT_NO_THROW(estado.midi().mensagem(b));
     EXPECT_NO_THROW(estado.sincronizar());
     EXPECT_NO_THROW(estado.definirInstrumento(2, ""));
     // What it did not sound still went through the interpreter's books.
@@ -156,9 +156,9 @@ TEST_F(MotorQueSobeDepois, RecebeOQueMudouEnquantoEstavaDesligado) {
     estado.set("wheel.cutoff", 1);
     estado.set("wheel.reverb", 0);
     estado.set("wheel.vibrato", 1);
-    estado.mensagem({0xE0, 0, 96});   // bend up: 0.5
-    estado.mensagem({0xB0, 1, 127});  // wheel all the way
-    estado.mensagem({0x90, 60, 100});
+    estado.midi().mensagem({0xE0, 0, 96});   // bend up: 0.5
+    estado.midi().mensagem({0xB0, 1, 127});  // wheel all the way
+    estado.midi().mensagem({0x90, 60, 100});
     EXPECT_TRUE(enviados().empty());
 
     ASSERT_TRUE(motor.ligar());

@@ -26,7 +26,7 @@ struct MidiFalso {
         : estado(estado),
           midi(servico, bt,
                {[&estado]() -> nucleo::Configuracao & { return estado.cfg; },
-                [&estado](const nucleo::BytesMidi &b) { estado.mensagem(b); }}) {
+                [&estado](const nucleo::BytesMidi &b) { estado.midi().mensagem(b); }}) {
         estado.definirSaidaMidi(&midi);
     }
     ~MidiFalso() { estado.definirSaidaMidi(nullptr); }

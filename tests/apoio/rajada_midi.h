@@ -18,7 +18,7 @@ inline void rajadaMidi(nucleo::Estado &estado, int vezes) {
         const auto nota = std::uint8_t(60 + i % 48);
         for (const std::vector<std::uint8_t> &m :
              {std::vector<std::uint8_t>{0x90, nota, 100}, {0xB0, 1, std::uint8_t(i % 128)}, {0x80, nota, 0}}) {
-            estado.mensagem(m);
+            estado.midi().mensagem(m);
             for (int k = 0; k < 4; ++k) QCoreApplication::processEvents();
         }
     }

@@ -42,14 +42,14 @@ QWidget *caixaCalibracao() {
     nucleo::Estado &estado = ui::estado();
     const nucleo::InterpreteMidi &midi = estado.midi();
     const bool rodando = midi.passoCalibracao.valor() != 0;
-    const bool calibrado = estado.calibrado();
+    const bool calibrado = estado.midi().calibrado();
     auto *corpo = new QWidget;
     auto *v = ui::caixa<QVBoxLayout>(corpo, 0);
     QHBoxLayout *topo = tituloComLuz(tema::ambar, rodando, tq("CALIBRAR O TOQUE NESTE TECLADO"));
     if (rodando)
-        topo->addWidget(new controles::Botao(tq("CANCELAR"), false, [&estado] { estado.cancelarCalibracao(); }));
+        topo->addWidget(new controles::Botao(tq("CANCELAR"), false, [&estado] { estado.midi().cancelarCalibracao(); }));
     else if (calibrado)
-        topo->addWidget(new controles::Botao(tq("ZERAR"), false, [&estado] { estado.zerarCalibracao(); }));
+        topo->addWidget(new controles::Botao(tq("ZERAR"), false, [&estado] { estado.midi().zerarCalibracao(); }));
     v->addLayout(topo);
     v->addSpacing(4);
     QString mensagem = q(midi.msgCalibracao.valor());
@@ -65,7 +65,7 @@ QWidget *caixaCalibracao() {
     if (!rodando) {
         v->addSpacing(6);
         v->addWidget(new controles::Botao(calibrado ? tq("CALIBRAR DE NOVO") : tq("CALIBRAR AGORA"), !calibrado,
-                                          [&estado] { estado.iniciarCalibracao(); },
+                                          [&estado] { estado.midi().iniciarCalibracao(); },
                                           {.margem = {10, 8, 10, 8}, .centrado = true}),
                      0, Qt::AlignHCenter);
     }

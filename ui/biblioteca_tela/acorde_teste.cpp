@@ -18,9 +18,10 @@ public:
     Acorde(nucleo::Estado &e, nucleo::Relogio &r) : QObject(QCoreApplication::instance()) {
         int i = 0;
         for (const int nota : notasAcorde) {
-            timers_.push_back(r.depois(i * entradaMs, [&e, nota] { e.noteOn(canalAcorde, nota, velocidadeAcorde); }));
+            timers_.push_back(
+                r.depois(i * entradaMs, [&e, nota] { e.midi().noteOn(canalAcorde, nota, velocidadeAcorde); }));
             timers_.push_back(r.depois(soltaMs + i * entreSoltasMs, [this, &e, nota] {
-                e.noteOff(canalAcorde, nota);
+                e.midi().noteOff(canalAcorde, nota);
                 if (++soltas_ == std::size(notasAcorde)) deleteLater();
             }));
             ++i;

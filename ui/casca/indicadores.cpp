@@ -37,7 +37,7 @@ UnidadeTempo::UnidadeTempo(QWidget *parent) : PecaViva(parent) {
 }
 
 bool UnidadeTempo::ler() {
-    const bool externo = ui::estado().relogioAtivo();
+    const bool externo = ui::estado().midi().relogioAtivo();
     if (externo == externo_) return false;
     externo_ = externo;
     return true;

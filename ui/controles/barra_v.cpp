@@ -34,7 +34,7 @@ BarraV::BarraV(std::string chave, QRgb cor, double largura, double altura, QWidg
         arrasto_.mover(v_.estado, v_.chave, -d.y() / height());
     };
     g->aoTocarDuasVezes = [this] { v_.estado.restaurar(v_.chave); };
-    g->aoSegurar = [this] { v_.estado.aprender(v_.chave); };
+    g->aoSegurar = [this] { v_.estado.midi().aprender(v_.chave); };
 
     ui::ligar(this, {&v_.estado.n(v_.chave), &v_.estado.midi().alvoAprendendo}, [this] {
         update();

@@ -123,7 +123,7 @@ Knob::Knob(std::string chave, double diametro, QRgb cor, QWidget *parent)
     };
     g->aoRolar = [this](double dy) { mover(-dy / pixelsRodaPorVolta); };
     g->aoTocarDuasVezes = [this] { v_.estado.restaurar(v_.chave); };
-    g->aoSegurar = g->aoClicarSecundario = [this] { v_.estado.aprender(v_.chave); };
+    g->aoSegurar = g->aoClicarSecundario = [this] { v_.estado.midi().aprender(v_.chave); };
 
     ui::ligar(this, {&v_.estado.n(v_.chave), &v_.estado.midi().alvoAprendendo, &v_.estado.contadorCfg}, [this] {
         if (aparencia() == pintada_) return;

@@ -30,7 +30,7 @@ std::optional<int> inteiro(const nucleo::Json &e, const char *chave) {
 
 std::vector<EntradaMapa> entradasMapa() {
     std::vector<EntradaMapa> r;
-    for (const nucleo::Json &e : ui::estado().mapa()) {
+    for (const nucleo::Json &e : ui::estado().midi().mapa()) {
         const auto alvo = e.is_object() ? e.find("alvo") : e.end();
         const std::optional<int> cc = e.is_object() ? inteiro(e, "cc") : std::nullopt;
         if (alvo == e.end() || !alvo->is_string() || !cc) continue;

@@ -53,10 +53,10 @@ BotaoAssign::BotaoAssign(std::string alvo, QString rotulo, bool centrado, QWidge
                            [this](QPainter &p) { pintarBrilho(p); })) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *gestos = new ui::Gestos(this);
-    gestos->aoTocar = [this] { ui::estado().aprender(alvo_); };
+    gestos->aoTocar = [this] { ui::estado().midi().aprender(alvo_); };
     gestos->aoSegurar = [this] {
         if (!controles::entradaDe(alvo_)) return;
-        ui::estado().esquecerAlvo(alvo_);
+        ui::estado().midi().esquecerAlvo(alvo_);
         controles::aviso(this,
                          QString::fromStdString(t("Assign de \"{0}\" removido.", {nomeAlvo(alvo_).toStdString()})));
     };

@@ -190,9 +190,9 @@ QWidget *linhaMapa(const controles::EntradaMapa &e) {
         const bool qualquer = e.ch == 0;
         h->addWidget(new controles::Botao(
             qualquer ? q(t("SÓ CH {0}", {chA})) : tq("QUALQUER CANAL"), false,
-            [alvo = e.alvo, canal = qualquer ? chA : 0] { ui::estado().canalDoMapa(alvo, canal); }));
+            [alvo = e.alvo, canal = qualquer ? chA : 0] { ui::estado().midi().canalDoMapa(alvo, canal); }));
     }
-    h->addWidget(new controles::Botao(tq("REMOVER"), false, [alvo = e.alvo] { ui::estado().esquecerAlvo(alvo); },
+    h->addWidget(new controles::Botao(tq("REMOVER"), false, [alvo = e.alvo] { ui::estado().midi().esquecerAlvo(alvo); },
                                       {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho}));
     return new controles::Painel(corpo, {8, 4, 8, 4}, tema::elevado);
 }
@@ -224,7 +224,7 @@ QWidget *comandos() {
                              tema::rot(tema::textoSecundario)));
     auto *caixas = new QWidget;
     auto *fluxo = new ui::Fluxo(5, 5, caixas);
-    for (const auto &[chave, rotulo] : nucleo::Estado::acoes()) {
+    for (const auto &[chave, rotulo] : nucleo::InterpreteMidi::acoes()) {
         auto *corpo = new QWidget;
         auto *c = ui::caixa<QVBoxLayout>(corpo, 4);
         c->addWidget(duasLinhas(controles::paragrafo(q(rotulo), tema::mono(9.5, {.peso = 600}))));

@@ -46,7 +46,7 @@ QString faceMapa(const controles::EntradaMapa &e) {
 }
 
 QString nomeAlvo(const std::string &alvo) {
-    for (const auto &[chave, rotulo] : nucleo::Estado::acoes())
+    for (const auto &[chave, rotulo] : nucleo::InterpreteMidi::acoes())
         if (chave == alvo) return QString::fromStdString(rotulo);
     for (const auto &[chave, rotulo] : rotulos)
         if (chave == alvo) return QString::fromStdString(t(rotulo));

@@ -79,13 +79,13 @@ void TecladoTelaState::soltarTudo() {
 
 void TecladoTelaState::_tocar(int nota, int velocidade) {
     if (toques_[nota]++ > 0) return;
-    ui::estado().noteOn(0, nota, velocidade);
+    ui::estado().midi().noteOn(0, nota, velocidade);
     ui::medicao().tecladoTela();
 }
 
 void TecladoTelaState::_soltar(int nota) {
     if (nota < 0 || toques_[nota] == 0) return;
-    if (--toques_[nota] == 0) ui::estado().noteOff(0, nota);
+    if (--toques_[nota] == 0) ui::estado().midi().noteOff(0, nota);
 }
 
 // ---- The bar's actions ----

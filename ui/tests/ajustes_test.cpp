@@ -231,7 +231,7 @@ TEST_F(Ajustes, MonitorMostraAsSeisMaisNovasNoTopo) {
     auto *monitor = janela.findChild<ajustes::MonitorMidi *>();
     ASSERT_NE(monitor, nullptr);
     EXPECT_TRUE(monitor->linhas().isEmpty());
-    for (int i = 0; i < 7; ++i) estado.mensagem({0x90, std::uint8_t(60 + i), 100});
+    for (int i = 0; i < 7; ++i) estado.midi().mensagem({0x90, std::uint8_t(60 + i), 100});
     rodar();
     const QStringList linhas = monitor->linhas();
     ASSERT_EQ(linhas.size(), 6);
@@ -305,15 +305,15 @@ TEST_F(Ajustes, CalibracaoPrecisaDeVinteDeDiferenca) {
     };
     for (const Caso &c : {Caso{40, 59, false}, Caso{40, 60, true}}) {
         SCOPED_TRACE(c.forte);
-        estado.zerarCalibracao();
+        estado.midi().zerarCalibracao();
         rodar();
         tocar(q("CALIBRAR AGORA"));
         EXPECT_EQ(texto("calibracao"), q("Toque 6 notas o mais LEVE que você costuma tocar…"));
         EXPECT_TRUE(botao(q("CANCELAR")));
-        for (int i = 0; i < 6; ++i) estado.noteOn(0, 60, c.leve);
-        for (int i = 0; i < 6; ++i) estado.noteOn(0, 60, c.forte);
+        for (int i = 0; i < 6; ++i) estado.midi().noteOn(0, 60, c.leve);
+        for (int i = 0; i < 6; ++i) estado.midi().noteOn(0, 60, c.forte);
         rodar();
-        EXPECT_EQ(estado.calibrado(), c.guarda);
+        EXPECT_EQ(estado.midi().calibrado(), c.guarda);
         if (c.guarda) {
             EXPECT_EQ(texto("calibracao"), q("Calibrado: o seu toque leve manda 40 e o forte 60."));
             EXPECT_TRUE(botao(q("ZERAR")));
@@ -412,8 +412,8 @@ TEST_F(Ajustes, TelaComUmTecladoUsb) {
     midi.servico.lista = {dispositivo("usb:a", TipoDispositivo::outro, Conexao::conectado, "Keystation 49 MK3"),
                           dispositivo("virt", TipoDispositivo::outro, Conexao::conectado, "VMPK Output", "VIRTUAL")};
     iniciarMidi();
-    for (int i = 0; i < 4; ++i) estado.mensagem({0x90, std::uint8_t(60 + 4 * i), std::uint8_t(70 + i)});
-    estado.mensagem({0xB0, 1, 64});
+    for (int i = 0; i < 4; ++i) estado.midi().mensagem({0x90, std::uint8_t(60 + 4 * i), std::uint8_t(70 + i)});
+    estado.midi().mensagem({0xB0, 1, 64});
     ASSERT_TRUE(motor.ligar());  // the fake engine plays no notes
     abrir(1280, 2900);
     relogio.avancar(60);

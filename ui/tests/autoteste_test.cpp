@@ -123,7 +123,7 @@ TEST_F(AutoTesteRodada, CasosDeUmaRodadaInteira) {
              const std::vector<nucleo::BytesMidi> mensagens{{0x90, 64, 90},  {0x90, 60, 100}, {0x80, 60, 0},
                                                             {0xB0, 64, 127}, {0xB0, 1, 30},   {0xB0, 64, 0},
                                                             {0x90, 67, 80},  {0x90, 60, 20}};
-             for (const auto &m : mensagens) b.estado.mensagem(m);
+             for (const auto &m : mensagens) b.estado.midi().mensagem(m);
          },
          250,
          prontoLigado +

@@ -130,7 +130,7 @@ TEST_F(BarrasTeste, SplitMostraAsNotasEAprende) {
     tocarPonto(1);
     tocarPonto(2);
     EXPECT_EQ(aprendendo.valor(), 2) << "the other point takes over";
-    estado.noteOn(0, 67, 100);
+    estado.midi().noteOn(0, 67, 100);
     EXPECT_EQ(aprendendo.valor(), 0);
     EXPECT_EQ(estado.v("split.2"), 67);
     QCoreApplication::processEvents();

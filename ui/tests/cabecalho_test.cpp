@@ -119,12 +119,12 @@ TEST_F(CabecalhoTeste, UnidadeViraExtComORelogioMidiEVoltaABpmUmSegundoDepois) {
     ligarMotor();
     auto &unidade = peca<casca::UnidadeTempo>();
     estado.cfg.definir("clockIn", false, false);
-    estado.tickRelogio();  // clock input off: never EXT
+    estado.midi().tickRelogio();  // clock input off: never EXT
     tick();
     EXPECT_FALSE(unidade.externo());
 
     estado.cfg.definir("clockIn", true, false);
-    estado.tickRelogio();
+    estado.midi().tickRelogio();
     EXPECT_FALSE(unidade.externo()) << "only the poll tick reads it";
     tick();
     EXPECT_TRUE(unidade.externo());

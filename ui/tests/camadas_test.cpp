@@ -130,9 +130,9 @@ protected:
 
 TEST_F(Camadas, ContaAsPresasMesmoForaDoTeclado) {
     EXPECT_EQ(texto(QStringLiteral("presas")), q("aguardando notas…"));
-    estado.noteOn(0, 20, 100);
-    estado.noteOn(3, 109, 100);
-    estado.noteOn(5, 64, 100);
+    estado.midi().noteOn(0, 20, 100);
+    estado.midi().noteOn(3, 109, 100);
+    estado.midi().noteOn(5, 64, 100);
     rodar();
     EXPECT_EQ(texto(QStringLiteral("presas")), q("3 tecla(s) pressionada(s)"));
     const PintorTeclado p = pagina->findChild<camadas::TecladoCamadas *>()->pintor();
@@ -168,8 +168,8 @@ TEST_F(Camadas, MonitorComoDesenhoInteiro) {
                                                 {40, 80, std::vector<int>{59, 60, 70}}}) {
         estado.set("split.1", split1);
         estado.set("split.2", split2);
-        for (int n = 0; n < 128; ++n) estado.noteOff(0, n);
-        for (int n : notas) estado.noteOn(0, n, 100);
+        for (int n = 0; n < 128; ++n) estado.midi().noteOff(0, n);
+        for (int n : notas) estado.midi().noteOn(0, n, 100);
         relogio.avancar(ui::Transicao::quadroMs);
         const QImage visto = teclado->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         QImage inteiro(visto.size(), QImage::Format_ARGB32);
@@ -195,7 +195,7 @@ TEST_F(Camadas, LearnDoSplit1ComE4NaoSoa) {
     EXPECT_EQ(estado.midi().aprendendoSplit.valor(), 1);
     EXPECT_EQ(learn->rotulo(), q("TOQUE UMA TECLA…"));
     EXPECT_TRUE(learn->ativo());
-    estado.noteOn(0, 64, 100);
+    estado.midi().noteOn(0, 64, 100);
     rodar();
     EXPECT_EQ(estado.v("split.1"), 64);
     EXPECT_EQ(learn->rotulo(), q("LEARN"));
@@ -268,7 +268,7 @@ TEST_F(Camadas, EmInglesOsTextosDaPagina) {
     }
     EXPECT_TRUE(std::any_of(vistos.begin(), vistos.end(),
                             [](const QString &s) { return s.startsWith(q("Engines switched on in the SAME zone")); }));
-    estado.noteOn(0, 60, 100);
+    estado.midi().noteOn(0, 60, 100);
     estado.set("piano.fx", 0);
     estado.set("synth.osc", 0);
     estado.set("synth.la.on", 0);
@@ -315,7 +315,7 @@ TEST_F(Camadas, LargurasDasFaixasEDoPainelDeSplit) {
 
 TEST_F(Camadas, TelaComDoMiSol) {
     estado.set("synth.on", 1);
-    for (int nota : {60, 64, 67}) estado.noteOn(0, nota, 96);
+    for (int nota : {60, 64, 67}) estado.midi().noteOn(0, nota, 96);
     largura(1200);
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("camadas")).isEmpty());
 }

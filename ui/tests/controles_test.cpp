@@ -405,7 +405,7 @@ TEST_F(Controles, Galeria) {
     knobs->addWidget(new controles::KnobRotulado("piano.level", QStringLiteral("PIANO"), 36, tema::vermelho));
     knobs->addWidget(
         new controles::KnobRotulado("master.volume", QStringLiteral("MASTER"), 56, tema::ciano, tema::ciano));
-    estado.aprender("master.volume");
+    estado.midi().aprender("master.volume");
     estado.cfg.definir("mapa", nucleo::Json::array({{{"alvo", "organ.drive"}, {"cc", 21}, {"ch", 0}}}), false);
     knobs->addStretch();
     coluna->addLayout(knobs);

@@ -197,7 +197,7 @@ void TextosNaLingua::percorrer(const char *lingua) {
         {"calibracao",
          [this](casca::Casca &, casca::CascaState &c) {
              c.irPara(4);
-             estado.iniciarCalibracao();
+             estado.midi().iniciarCalibracao();
          }},
         {"aviso", [](casca::Casca &c, casca::CascaState &) { controles::aviso(&c, ui::tq("Tela destravada.")); }},
     };
@@ -228,7 +228,7 @@ void TextosNaLingua::percorrer(const char *lingua) {
         midi.midi.erroMidi = std::nullopt;
         midi.midi.msgBt = std::nullopt;
         midi.midi.estadoBt = nucleo::Bt::desligado;
-        estado.cancelarCalibracao();
+        estado.midi().cancelarCalibracao();
         for (std::size_t s : {0u, 1u}) estado.slot(s) = nucleo::SlotInfo{};
         falso.resultadosInit.clear();
         motor.tentarLigar();

@@ -136,9 +136,9 @@ TEST_F(Mixer, BotoesSeguemUmaVezPorVoltaDoLaco) {
     BotaoAssign *piano = assign("piano.level");
     BotaoAssign *delay = assign("fx2.on");
     const int antesPiano = piano->refeitas(), antesDelay = delay->refeitas();
-    estado.aprender("piano.level");
-    estado.aprender("fx2.on");
-    estado.aprender("piano.level");
+    estado.midi().aprender("piano.level");
+    estado.midi().aprender("fx2.on");
+    estado.midi().aprender("piano.level");
     estado.salvarCfg();
     estado.salvarCfg();
     EXPECT_EQ(piano->refeitas(), antesPiano);
@@ -152,7 +152,7 @@ TEST_F(Mixer, BotoesSeguemUmaVezPorVoltaDoLaco) {
     EXPECT_EQ(piano->face(), Face::apagada);
 
     janela.hide();
-    estado.aprender("piano.level");
+    estado.midi().aprender("piano.level");
     rodar();
     relogio.avancar(BotaoAssign::piscaMs);
     EXPECT_FALSE(piano->piscando());
@@ -164,7 +164,7 @@ TEST_F(Mixer, BotoesSeguemUmaVezPorVoltaDoLaco) {
 
 TEST_F(Mixer, AprendeCc74NoCanal3EOBotaoDeCanalIdaEVolta) {
     apoio::tocar(*assign("piano.level"));
-    estado.controle(2, 74, 90);
+    estado.midi().controle(2, 74, 90);
     rodar();
     BotaoAssign *piano = assign("piano.level");
     EXPECT_FALSE(piano->piscando());
@@ -187,10 +187,10 @@ TEST_F(Mixer, AprendeCc74NoCanal3EOBotaoDeCanalIdaEVolta) {
 }
 
 TEST_F(Mixer, NomesDosAlvosEValoresNaLista) {
-    estado.aprender("synth.cutoff");
+    estado.midi().aprender("synth.cutoff");
     rodar();
     EXPECT_EQ(banner(), q("AGUARDANDO O TECLADO PARA: SYNTH.CUTOFF"));
-    estado.aprender("synth.cutoff");
+    estado.midi().aprender("synth.cutoff");
     EXPECT_EQ(mixer::nomeAlvo("acao:setup3"), q("CHAMAR SETUP 3"));
     EXPECT_EQ(mixer::nomeAlvo("rev.mix"), q("REVERB · QUANTIDADE"));
 
@@ -245,7 +245,7 @@ TEST_F(Mixer, ListaPorCanalDepoisPorControleEDanificadasFicamDeFora) {
     EXPECT_EQ(assign("fx2.mix")->texto(), q("ASSIGN VOL"));
     EXPECT_EQ(estado.cfg.valor("mapa").size(), 8u);  // the stored list keeps its own order and its damage
     // The good ones still work.
-    estado.controle(1, 10, 127);
+    estado.midi().controle(1, 10, 127);
     EXPECT_EQ(estado.v("sample.level"), nucleo::params().at("sample.level").max);
 }
 
@@ -265,7 +265,7 @@ TEST_F(Mixer, SegurarRemoveSoOQueTemEntrada) {
     relogio.avancar(600);
     apoio::soltar(*b, {5, 5});
     rodar();
-    EXPECT_TRUE(estado.mapa().empty());
+    EXPECT_TRUE(estado.midi().mapa().empty());
     auto *aviso = janela.findChild<QLabel *>(QStringLiteral("aviso"));
     ASSERT_NE(aviso, nullptr);
     EXPECT_EQ(aviso->text(), q("Assign de \"ORGAN · LIGA/DESLIGA\" removido."));
@@ -329,7 +329,7 @@ TEST_F(Mixer, RotuloArmadoInteiroEmTodaLinguaELargura) {
             std::set<int> larguras;  // one button of each width says it for the others
             for (auto *b : cartao->findChildren<BotaoAssign *>()) {
                 if (!larguras.insert(b->width()).second) continue;
-                estado.aprender(b->alvo());
+                estado.midi().aprender(b->alvo());
                 rodar();
                 ASSERT_EQ(b->face(), Face::acesa) << b->alvo();
                 EXPECT_EQ(apoio::textosVisiveis(*b).join(QLatin1Char(' ')).toStdString(), b->texto().toStdString())
@@ -337,7 +337,7 @@ TEST_F(Mixer, RotuloArmadoInteiroEmTodaLinguaELargura) {
             }
             EXPECT_GE(larguras.size(), 3u);  // a fader's, a switch's and a command's
             if (largura == 1024) {
-                estado.aprender("piano.on");  // the narrowest
+                estado.midi().aprender("piano.on");  // the narrowest
                 rodar();
                 EXPECT_FALSE(apoio::salvarTela(outra, QStringLiteral("mixer_armado_") + q(lingua)).isEmpty());
             }
@@ -348,7 +348,7 @@ TEST_F(Mixer, RotuloArmadoInteiroEmTodaLinguaELargura) {
 TEST_F(Mixer, TelaComPianoArmadoEDuasLinhas) {
     mapa(Json::array({{{"alvo", "organ.level"}, {"cc", 11}, {"ch", 2}, {"chA", 2}},
                       {{"alvo", "acao:proximo"}, {"cc", 80}, {"ch", 0}, {"chA", 1}}}));
-    estado.controle(0, 1, 64);  // the last controller line
+    estado.midi().controle(0, 1, 64);  // the last controller line
     apoio::tocar(*assign("piano.level"));
     rodar();
     EXPECT_TRUE(assign("piano.level")->piscando());

@@ -62,9 +62,9 @@ TEST(SeletorCatalogoReal, PianoNoSlot0TocaOLaEGmLigaACamada) {
 
     // A4 from the state, as a key of the screen would play it.
     se_test::render(256);
-    estado.noteOn(0, 69, 100);
+    estado.midi().noteOn(0, 69, 100);
     const auto la = se_test::channel(se_test::render(24000), 0);
-    estado.noteOff(0, 69);
+    estado.midi().noteOff(0, 69);
     const double f = se_test::toneMagnitude(la, 440, 48000);
     EXPECT_GT(f, 4 * se_test::toneMagnitude(la, 466.16, 48000));
     EXPECT_GT(f, 4 * se_test::toneMagnitude(la, 415.3, 48000));

@@ -348,10 +348,10 @@ TEST_F(Teclado, ToqueSoaComoUmaNotaMidiNoCanal1SemMexerNaEntradaMidi) {
     EXPECT_EQ(estado.midi().contadorEntrada.valor(), entrada);
 
     motor.chamadas.clear();
-    estado.mensagem({0x90, 60, 119});
+    estado.midi().mensagem({0x90, 60, 119});
     EXPECT_EQ(motor.chamadas, daTela);
     EXPECT_NE(estado.midi().contadorEntrada.valor(), entrada);
-    estado.mensagem({0x80, 60, 0});
+    estado.midi().mensagem({0x80, 60, 0});
 }
 
 TEST_F(Teclado, DoisDedosNaMesmaTeclaSoamUmaVezAteOUltimoSair) {
@@ -665,8 +665,8 @@ TEST_F(Teclado, NotaForaDaVistaAcendeSetaEMapaSemBrilho) {
     deixarAssentar();
     const QImage antes = apoio::imagemDe(area());
     EXPECT_FALSE(teclado->barra().acima().aceso());
-    estado.noteOn(3, 100, 90);  // MIDI on channel 4, above the view
-    estado.noteOn(3, 30, 90);   // and below it
+    estado.midi().noteOn(3, 100, 90);  // MIDI on channel 4, above the view
+    estado.midi().noteOn(3, 30, 90);   // and below it
     rodar();
     EXPECT_TRUE(teclado->barra().acima().aceso());
     EXPECT_TRUE(teclado->barra().abaixo().aceso());
@@ -679,8 +679,8 @@ TEST_F(Teclado, NotaForaDaVistaAcendeSetaEMapaSemBrilho) {
     const QRgb zona = teclado_tela::coresZona[estado.zona(100)];
     EXPECT_EQ(imagem.pixel(int((teclado_tela::indiceBranca(100) + 0.5) * kw), 20), zona);
     EXPECT_EQ(imagem.pixel(int((teclado_tela::indiceBranca(98) + 0.5) * kw), 20), 0xFF8E8D93);
-    estado.noteOff(3, 100);
-    estado.noteOff(3, 30);
+    estado.midi().noteOff(3, 100);
+    estado.midi().noteOff(3, 30);
     rodar();
     EXPECT_FALSE(teclado->barra().acima().aceso());
 }
@@ -694,15 +694,15 @@ TEST_F(Teclado, BarraSegueAsNotasUmaVezPorQuadro) {
     deixarAssentar();
     teclado_tela::BarraTeclado &barra = teclado->barra();
     apoio::Pinturas doMapa(barra, {&barra.mapa()}, false);
-    estado.noteOn(3, 100, 90);  // above the view
+    estado.midi().noteOn(3, 100, 90);  // above the view
     rodar();
     EXPECT_TRUE(barra.acima().aceso());
     EXPECT_EQ(doMapa.vezes, 1);
     // More within the same frame: nothing shows until it is over.
-    estado.noteOff(3, 100);
+    estado.midi().noteOff(3, 100);
     rodar();
     for (int nota : {30, 31, 32}) {  // below the view
-        estado.noteOn(3, nota, 90);
+        estado.midi().noteOn(3, nota, 90);
         rodar();
     }
     EXPECT_TRUE(barra.acima().aceso());
@@ -720,7 +720,7 @@ TEST_F(Teclado, BarraSegueAsNotasUmaVezPorQuadro) {
 TEST_F(Teclado, LuzAnimaSoAteAssentarERepintaSoATeclaEOBrilho) {
     montar();
     apoio::Pinturas pinturas(area(), {&area()});
-    estado.noteOn(0, 60, 127);
+    estado.midi().noteOn(0, 60, 127);
     EXPECT_TRUE(st().animando());
     relogio.avancar(16);
     EXPECT_FLOAT_EQ(st().luzes().luz[60], 1.0f);
@@ -737,7 +737,7 @@ TEST_F(Teclado, LuzAnimaSoAteAssentarERepintaSoATeclaEOBrilho) {
     EXPECT_EQ(pinturas.vezes, 0);
 
     // Released: it fades within about 0.42 s, then stops.
-    estado.noteOff(0, 60);
+    estado.midi().noteOff(0, 60);
     relogio.avancar(300);
     EXPECT_TRUE(st().animando());
     EXPECT_GT(st().luzes().luz[60], 0.0f);
@@ -763,9 +763,9 @@ TEST_F(Teclado, NotasNaoRepintamNadaForaDoTeclado) {
         if (w != tecladoCasca && !tecladoCasca->isAncestorOf(w) && !qobject_cast<casca::LedsMidi *>(w))
             outros.push_back(w);
     apoio::Pinturas fora(janelaCasca, outros, false);
-    for (int n : {40, 60, 80}) estado.noteOn(0, n, 100);
+    for (int n : {40, 60, 80}) estado.midi().noteOn(0, n, 100);
     relogio.avancar(500);
-    for (int n : {40, 60, 80}) estado.noteOff(0, n);
+    for (int n : {40, 60, 80}) estado.midi().noteOff(0, n);
     relogio.avancar(1000);
     EXPECT_EQ(fora.vezes, 0);
 }
@@ -796,7 +796,7 @@ TEST_F(Teclado, Telas) {
     estado.set("split.1", 48);
     estado.set("split.2", 72);
     montar();
-    for (int n : {36, 40, 43, 60, 63, 64, 67, 76, 79, 82}) estado.noteOn(0, n, n % 2 ? 70 : 120);
+    for (int n : {36, 40, 43, 60, 63, 64, 67, 76, 79, 82}) estado.midi().noteOn(0, n, n % 2 ? 70 : 120);
     relogio.avancar(16 * 6);  // mid-flash
     const QImage imagem = apoio::imagemDe(area());
     const auto corNaBase = [&](int nota) { return imagem.pixel(naBranca(nota, area().height() - 12)); };
@@ -806,17 +806,17 @@ TEST_F(Teclado, Telas) {
     EXPECT_GT(qGreen(e5), qBlue(e5) + 60);          // amber from split.2
     EXPECT_LT(std::abs(qRed(d4) - qBlue(d4)), 12);  // an unlit key stays grey
     EXPECT_FALSE(apoio::salvarTela(*teclado, QStringLiteral("teclado_1440_tres_zonas")).isEmpty());
-    for (int n : {36, 40, 43, 60, 63, 64, 67, 76, 79, 82}) estado.noteOff(0, n);
+    for (int n : {36, 40, 43, 60, 63, 64, 67, 76, 79, 82}) estado.midi().noteOff(0, n);
     deixarAssentar();
 
     estado.cfg.definir("tecladoTecla", 16);
     janela.resize(700, 700);
     rodar();
-    estado.noteOn(0, 60, 127);
+    estado.midi().noteOn(0, 60, 127);
     relogio.avancar(16 * 4);
     EXPECT_DOUBLE_EQ(geo().tecla(), 16);
     EXPECT_FALSE(apoio::salvarTela(*teclado, QStringLiteral("teclado_teclas_pequenas")).isEmpty());
-    estado.noteOff(0, 60);
+    estado.midi().noteOff(0, 60);
 
     teclado->barra().esconder().click();
     rodar();
