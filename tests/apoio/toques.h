@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 
 namespace apoio {
@@ -72,6 +73,13 @@ inline int pixeisPerto(const QImage &imagem, QRect area, QRgb cor, int toleranci
                  std::abs(qBlue(p) - qBlue(cor)) <= tolerancia;
         }
     return n;
+}
+
+// The share of what w draws that is near a colour: a lit button or a full
+// bar is mostly its colour, an unlit one none of it.
+inline double parteDaCor(QWidget &w, QRgb cor, int tolerancia = 24) {
+    const QImage imagem = imagemDe(w);
+    return double(pixeisPerto(imagem, imagem.rect(), cor, tolerancia)) / std::max(1, imagem.width() * imagem.height());
 }
 
 // The widgets inside w of a type, also of types without their own meta-object

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
+#include <utility>
 
 #include "apoio.h"
 #include "cfg_guardada.h"
@@ -25,6 +26,7 @@
 #include "ui/base/transicao.h"
 #include "ui/casca/pilha.h"
 #include "ui/controles/botao.h"
+#include "ui/controles/led.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/orvalis_app.h"
 
@@ -419,6 +421,32 @@ TEST_F(Ajustes, TelaComUmTecladoUsb) {
     relogio.avancar(60);
     rodar();
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("ajustes")).isEmpty());
+
+    // Both inputs listed, lit and switched on, in green.
+    const auto linhas = janela.findChildren<QWidget *>(QStringLiteral("dispositivo"));
+    ASSERT_EQ(linhas.size(), 2);
+    for (const auto &[linha, nome] : {std::pair{linhas[0], "Keystation 49 MK3"}, {linhas[1], "VMPK Output"}}) {
+        SCOPED_TRACE(nome);
+        EXPECT_TRUE(apoio::textosVisiveis(*linha).contains(q(nome)));
+        const auto luz = apoio::filhosDoTipo<controles::Led>(*linha);
+        ASSERT_EQ(luz.size(), 1);
+        EXPECT_GT(apoio::parteDaCor(*luz[0], tema::verde), 0.1);
+        controles::Botao *b = linha->findChild<controles::Botao *>();
+        EXPECT_TRUE(apoio::textosVisiveis(*b).contains(q("LIGADO")));
+        EXPECT_GT(apoio::parteDaCor(*b, tema::verde), 0.5);
+    }
+    // What the keyboard sent, newest first: the controller, then the four notes.
+    auto *monitor = janela.findChild<ajustes::MonitorMidi *>();
+    EXPECT_EQ(apoio::textosVisiveis(*monitor),
+              (QStringList{"CC   1 =  64  ch 1", "NOTE ON  C5   vel  73  ch 1", "NOTE ON  G#4  vel  72  ch 1",
+                           "NOTE ON  E4   vel  71  ch 1", "NOTE ON  C4   vel  70  ch 1"}));
+    // The newest in full cyan, the older ones dimmed.
+    const QImage imagem = apoio::imagemDe(*monitor);
+    const int alto = imagem.height() / ajustes::MonitorMidi::linhasMostradas;
+    EXPECT_GT(apoio::pixeisPerto(imagem, QRect(0, 0, imagem.width(), alto), tema::ciano), 20);
+    EXPECT_EQ(apoio::pixeisPerto(imagem, QRect(0, alto, imagem.width(), 4 * alto), tema::ciano), 0);
+    EXPECT_EQ(janela.findChild<controles::TextoLinha *>(QStringLiteral("ultimoControle"))->texto(),
+              q("ÚLTIMO CONTROLE RECEBIDO: CC 1 = 64 · CH 1"));
 }
 
 TEST(AjustesNaCasca, EnglishTrocaOsTextosComACascaNaPagina4) {

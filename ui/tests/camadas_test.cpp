@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "motor_falso.h"
 #include "nucleo/base/idioma.h"
@@ -21,6 +23,7 @@
 #include "ui/camadas/camadas.h"
 #include "ui/camadas/teclado_camadas.h"
 #include "ui/controles/botao.h"
+#include "ui/controles/chave.h"
 #include "ui/controles/passo.h"
 #include "ui/controles/texto_linha.h"
 
@@ -317,7 +320,30 @@ TEST_F(Camadas, TelaComDoMiSol) {
     estado.set("synth.on", 1);
     for (int nota : {60, 64, 67}) estado.midi().noteOn(0, nota, 96);
     largura(1200);
+    relogio.avancar(controles::Botao::transicaoMs);  // the synth's switch has come on
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("camadas")).isEmpty());
+
+    // C, E and G held: lit in the monitor, its neighbours not, and counted.
+    EXPECT_EQ(texto(QStringLiteral("presas")), q("3 tecla(s) pressionada(s)"));
+    auto *teclado = pagina->findChild<camadas::TecladoCamadas *>();
+    const QImage teclas = apoio::imagemDe(*teclado);
+    const double w = teclado->width() / 52.0;  // the white keys from A0 to C8
+    const auto naTecla = [&](int nota) {
+        return apoio::pixeisPerto(teclas, QRect(int(xBranca(nota, w) + w / 2) - 1, teclas.height() - 10, 3, 4),
+                                  tema::ciano);
+    };
+    for (int nota : {60, 64, 67}) EXPECT_GT(naTecla(nota), 6) << nota;
+    for (int nota : {62, 65, 69}) EXPECT_EQ(naTecla(nota), 0) << nota;
+    // The piano's and the synth's switches on in their colours, the organ's off.
+    const auto chaveDe = [&](int motor) -> controles::Chave & {
+        const std::string chave = std::string(tema::motores[std::size_t(motor)].palavra) + ".on";
+        for (controles::Chave *c : apoio::filhosDoTipo<controles::Chave>(*pagina))
+            if (c->chave() == chave) return *c;
+        throw std::runtime_error("no switch " + chave);
+    };
+    EXPECT_GT(apoio::parteDaCor(chaveDe(0), tema::motores[0].cor), 0.5);
+    EXPECT_GT(apoio::parteDaCor(chaveDe(2), tema::motores[2].cor), 0.5);
+    EXPECT_LT(apoio::parteDaCor(chaveDe(1), tema::motores[1].cor), 0.02);
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <map>
+#include <vector>
 
 #include "nucleo/estado/estado.h"
 #include "relogio_falso.h"
 #include "telas.h"
+#include "textos_visiveis.h"
 #include "toques.h"
 #include "ui/base/gestos.h"
 #include "ui/base/servicos.h"
@@ -411,23 +413,28 @@ TEST_F(Controles, Galeria) {
     coluna->addLayout(knobs);
     auto *faders = new QHBoxLayout;
     faders->setSpacing(10);
+    std::vector<controles::BarraV *> tirantes;
     for (int i = 0; i < 9; ++i)
-        faders->addWidget(new controles::BarraV("organ.db" + std::to_string(i), tema::ambar, 12, 90));
+        faders->addWidget(
+            tirantes.emplace_back(new controles::BarraV("organ.db" + std::to_string(i), tema::ambar, 12, 90)));
     faders->addWidget(new controles::BarraV("piano.level", tema::vermelho, 16, 90));
     faders->addStretch();
     coluna->addLayout(faders);
     auto *chaves = new QHBoxLayout;
     chaves->setSpacing(6);
-    chaves->addWidget(new controles::Chave("organ.perc", QStringLiteral("PERC"), tema::ambar, tema::textoAmbar, true));
-    chaves->addWidget(
-        new controles::Chave("organ.percsoft", QStringLiteral("SOFT"), tema::ambar, tema::textoAmbar, true));
+    auto *perc = new controles::Chave("organ.perc", QStringLiteral("PERC"), tema::ambar, tema::textoAmbar, true);
+    auto *suave = new controles::Chave("organ.percsoft", QStringLiteral("SOFT"), tema::ambar, tema::textoAmbar, true);
+    chaves->addWidget(perc);
+    chaves->addWidget(suave);
     chaves->addWidget(new controles::Passo("master.transpose"));
     chaves->addWidget(new controles::Passo("master.tune", tema::ambar));
     chaves->addStretch();
     coluna->addLayout(chaves);
-    coluna->addWidget(new controles::Seletor("organ.rotary", {"STOP", "SLOW", "FAST"}, {.expandir = true}));
-    coluna->addWidget(new controles::Seletor("rev.type", {"ROOM", "HALL", "PLATE", "CATHEDRAL"},
-                                             {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar}));
+    auto *rotor = new controles::Seletor("organ.rotary", {"STOP", "SLOW", "FAST"}, {.expandir = true});
+    auto *reverb = new controles::Seletor("rev.type", {"ROOM", "HALL", "PLATE", "CATHEDRAL"},
+                                          {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar});
+    coluna->addWidget(rotor);
+    coluna->addWidget(reverb);
     coluna->addStretch();
     pagina->setParent(&janela);
     janela.resize(560, 420);
@@ -436,6 +443,24 @@ TEST_F(Controles, Galeria) {
     estado.salvarCfg();
     rodar();
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("controles")).isEmpty());
+
+    // The organ as stored: each drawbar lit up to its stop (three out, five in,
+    // the last halfway), percussion on and not soft, the rotor fast; the plate reverb.
+    for (int i = 0; i < 9; ++i) {
+        const QImage tirante = apoio::imagemDe(*tirantes[std::size_t(i)]);
+        const int aceso = apoio::pixeisPerto(tirante, QRect(tirante.width() / 2, 0, 1, tirante.height()), tema::ambar);
+        const double parada = estado.v("organ.db" + std::to_string(i));
+        EXPECT_NEAR(aceso, (90 - 4) * parada / 8, 1) << i;  // lit from the foot over its height less the margins
+    }
+    EXPECT_GT(apoio::parteDaCor(*perc, tema::ambar), 0.5);
+    EXPECT_LT(apoio::parteDaCor(*suave, tema::ambar), 0.02);
+    EXPECT_GT(apoio::parteDaCor(*rotor->botoes()[2], tema::ciano), 0.5);
+    EXPECT_LT(apoio::parteDaCor(*rotor->botoes()[0], tema::ciano), 0.02);
+    EXPECT_GT(apoio::parteDaCor(*reverb->botoes()[2], tema::ambar), 0.5);
+    // The values under the knobs and in the steppers.
+    const QStringList textos = apoio::textosVisiveis(janela);
+    for (const char *t : {"+7.3dB", "0%", "8.2", "-2.4 dB", "TRANS 0", "440 Hz"})
+        EXPECT_TRUE(textos.contains(QString::fromUtf8(t))) << t << " in " << textos.join(" | ").toStdString();
 }
 
 }  // namespace

@@ -503,6 +503,20 @@ TEST_F(Dialogos, SalvarNaGaleria) {
     estado.editado = true;
     const auto t = programas::dialogoSalvar(tela);
     EXPECT_FALSE(apoio::salvarTela(*janela, QStringLiteral("dialogo_salvar")).isEmpty());
+    // The card stands out of the dimmed screen; its one way forward, saving as
+    // new, in the theme's cyan; the name offered, ready to be typed over.
+    const QImage imagem = apoio::imagemDe(*janela);
+    auto *cabecalho = no<controles::TextoLinha>(QStringLiteral("titulo"));
+    const QPoint noCartao = cabecalho->mapTo(janela.get(), QPoint(-8, cabecalho->height() / 2));
+    EXPECT_GT(qGray(imagem.pixel(noCartao)), qGray(imagem.pixel(4, 4)) + 8);
+    EXPECT_GT(apoio::parteDaCor(*botao(QStringLiteral("SALVAR COMO NOVO")), tema::ciano, 40), 0.01);
+    EXPECT_EQ(apoio::parteDaCor(*botao(QStringLiteral("CANCELAR")), tema::ciano, 40), 0);
+    auto *nome = no<QLineEdit>(QStringLiteral("nome"));
+    EXPECT_EQ(nome->text().toStdString(), estado.presets.front().nome);
+    EXPECT_EQ(nome->selectedText(), nome->text());
+    EXPECT_TRUE(no<QCheckBox>()->isChecked());
+    const QStringList textos = apoio::textosVisiveis(*janela);
+    EXPECT_TRUE(textos.contains(QStringLiteral("SALVAR PROGRAMA"))) << textos.join(" | ").toStdString();
     tocar(QStringLiteral("CANCELAR"));
     terminar(t);
 }

@@ -9,6 +9,7 @@
 
 #include "relogio_falso.h"
 #include "telas.h"
+#include "textos_visiveis.h"
 #include "toques.h"
 #include "ui/base/encolhivel.h"
 #include "ui/base/servicos.h"
@@ -166,6 +167,16 @@ TEST_F(Encolhivel, Tela) {
     montar(conteudo, {150, 40}, Qt::AlignRight | Qt::AlignVCenter);
     EXPECT_LT(grupo->fator(), 1);
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("encolhivel")).isEmpty());
+    // All of it in the box, the light at its right end; the labels drawn smaller than their font.
+    const QImage tela = imagemDe(janela);
+    EXPECT_GT(apoio::pixeisPerto(tela, QRect(130, 0, 20, 40), tema::ambar), 10);
+    EXPECT_EQ(apoio::pixeisPerto(tela, QRect(0, 0, 120, 40), tema::ambar), 0);
+    QStringList rotulos;
+    for (const apoio::TextoDesenhado &t : apoio::textosDesenhados(janela)) {
+        rotulos << t.texto;
+        EXPECT_LT(t.tamanhoNaTela, t.tamanhoFonte) << t.texto.toStdString();
+    }
+    EXPECT_EQ(rotulos, (QStringList{"A", "B"}));
 }
 
 }  // namespace

@@ -353,6 +353,17 @@ TEST_F(Mixer, TelaComPianoArmadoEDuasLinhas) {
     rodar();
     EXPECT_TRUE(assign("piano.level")->piscando());
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("mixer")).isEmpty());
+    // The fader waiting for the keyboard says so in amber; the organ's shows
+    // its controller; the map lists both entries.
+    EXPECT_EQ(banner(), q("AGUARDANDO O TECLADO PARA: PIANO · VOLUME"));
+    EXPECT_GT(apoio::parteDaCor(*assign("piano.level"), tema::ambar, 40), 0.3);
+    EXPECT_LT(apoio::parteDaCor(*assign("synth.level"), tema::ambar, 40), 0.02);
+    const QStringList doOrgao = apoio::textosVisiveis(*assign("organ.level"));
+    EXPECT_EQ(doOrgao, QStringList{q("CC 11 CH2")});
+    EXPECT_EQ(tituloMapa(), q("MAPA MIDI (2)"));
+    EXPECT_EQ(linhas().size(), 2u);
+    const QStringList ultimo = apoio::textosVisiveis(janela);
+    EXPECT_TRUE(ultimo.contains(q("ÚLTIMO CONTROLE RECEBIDO: CC 1 = 64 · CH 1"))) << ultimo.join(" | ").toStdString();
 }
 
 }  // namespace

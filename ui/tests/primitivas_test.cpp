@@ -6,9 +6,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "relogio_falso.h"
 #include "telas.h"
+#include "textos_visiveis.h"
 #include "toques.h"
 #include "ui/base/servicos.h"
 #include "ui/controles/botao.h"
@@ -222,22 +224,26 @@ TEST(Galeria, PrimitivasNumaTela) {
     coluna->addWidget(new controles::Marca(15, -0.01));
     auto *botoes = new QHBoxLayout;
     botoes->setSpacing(8);
-    botoes->addWidget(new controles::Botao(QStringLiteral("INATIVO"), false, [] {}));
-    botoes->addWidget(new controles::Botao(QStringLiteral("ATIVO"), true, [] {}));
-    botoes->addWidget(new controles::Botao(QStringLiteral("ÂMBAR"), true, [] {},
-                                           {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar}));
+    auto *inativo = new controles::Botao(QStringLiteral("INATIVO"), false, [] {});
+    auto *ativo = new controles::Botao(QStringLiteral("ATIVO"), true, [] {});
+    auto *ambar = new controles::Botao(QStringLiteral("ÂMBAR"), true, [] {},
+                                       {.cor = tema::ambar, .corTextoAtivo = tema::textoAmbar});
+    for (controles::Botao *b : {inativo, ativo, ambar}) botoes->addWidget(b);
     botoes->addWidget(new controles::Botao(QStringLiteral("SEM AÇÃO"), false));
     botoes->addWidget(new controles::Botao(QStringLiteral("CENTRADO"), false, [] {}, {.centrado = true}));
     botoes->addStretch();
     coluna->addLayout(botoes);
     auto *luzes = new QHBoxLayout;
     luzes->setSpacing(14);
-    for (QRgb cor : {tema::verde, tema::ciano, tema::ambar, tema::vermelho})
-        luzes->addWidget(new controles::Led(cor, true));
-    luzes->addWidget(new controles::Led(tema::verde, false));
+    const QRgb cores[] = {tema::verde, tema::ciano, tema::ambar, tema::vermelho};
+    std::vector<controles::Led *> acesos;
+    for (QRgb cor : cores) luzes->addWidget(acesos.emplace_back(new controles::Led(cor, true)));
+    auto *apagado = new controles::Led(tema::verde, false);
+    luzes->addWidget(apagado);
     luzes->addStretch();
     coluna->addLayout(luzes);
-    coluna->addWidget(new controles::Grupo(QStringLiteral("MEMÓRIA"), new controles::Barra(0.62, tema::ciano, 4)));
+    auto *memoria = new controles::Barra(0.62, tema::ciano, 4);
+    coluna->addWidget(new controles::Grupo(QStringLiteral("MEMÓRIA"), memoria));
     coluna->addWidget(
         new controles::Painel(new controles::TextoLinha(QStringLiteral("Painel <b>sem marcação</b>"), tema::sans(13))));
     coluna->addWidget(new controles::Oled(new controles::TextoLinha(QStringLiteral("GRAND PIANO · 88 ZONAS · 412 MB"),
@@ -245,6 +251,22 @@ TEST(Galeria, PrimitivasNumaTela) {
     janela.resize(480, 300);
     janela.show();
     EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("primitivas")).isEmpty());
+
+    // The lit buttons in their colours, the unlit one in none of them.
+    EXPECT_GT(apoio::parteDaCor(*ativo, tema::ciano), 0.5);
+    EXPECT_GT(apoio::parteDaCor(*ambar, tema::ambar), 0.5);
+    EXPECT_EQ(apoio::parteDaCor(*inativo, tema::ciano), 0);
+    for (std::size_t i = 0; i < acesos.size(); ++i) EXPECT_GT(apoio::parteDaCor(*acesos[i], cores[i]), 0.05) << i;
+    EXPECT_EQ(apoio::parteDaCor(*apagado, tema::verde, 60), 0);
+    // The bar full to 62%.
+    const QImage barra = apoio::imagemDe(*memoria);
+    EXPECT_NEAR(apoio::pixeisPerto(barra, QRect(0, barra.height() / 2, barra.width(), 1), tema::ciano),
+                0.62 * barra.width(), 2);
+    // Texts as written, markup and all.
+    const QStringList textos = apoio::textosVisiveis(janela);
+    for (const char *t :
+         {"INATIVO", "SEM AÇÃO", "MEMÓRIA", "Painel <b>sem marcação</b>", "GRAND PIANO · 88 ZONAS · 412 MB"})
+        EXPECT_TRUE(textos.contains(QString::fromUtf8(t))) << t << " in " << textos.join(" | ").toStdString();
 }
 
 }  // namespace
