@@ -1,4 +1,5 @@
 #include "apoio.h"
+#include "assentar.h"
 #include "biblioteca_teste.h"
 #include "midi_falso.h"
 #include "motor_falso.h"
@@ -123,7 +124,7 @@ TEST_F(ProgramasTeste, MidiOutSaiEOEcoDoTecladoEIgnorado) {
     // The keyboard answers with the same program change: ignored within 300 ms.
     relogio.avancar(250);
     estado.midi().mensagem({0xC1, 2});
-    apoio::rodarPor(20);
+    apoio::assentar();
     EXPECT_EQ(estado.presetAtual.valor(), u);
     relogio.avancar(50);
     estado.midi().mensagem({0xC1, 2});
@@ -492,13 +493,13 @@ TEST_F(ProgramasTeste, MidiChegaAsOperacoes) {
     apoio::rodarAte([&] { return estado.presetAtual.valor() == "f02"; });
     EXPECT_EQ(estado.presetAtual.valor(), "f02");
     estado.midi().mensagem({0xC0, 17});
-    apoio::rodarPor(20);
+    apoio::assentar();
     EXPECT_EQ(estado.presetAtual.valor(), "f02");
     estado.setlist = {u};
     estado.midi().mensagem({0xC0, 0});
     apoio::rodarAte([&] { return estado.presetAtual.valor() == u; });
     estado.midi().mensagem({0xC0, 1});
-    apoio::rodarPor(20);
+    apoio::assentar();
     EXPECT_EQ(estado.presetAtual.valor(), u);
     // Actions.
     estado.salvarSetup(2, "tres");

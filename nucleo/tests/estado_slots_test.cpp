@@ -71,8 +71,10 @@ TEST_F(SlotsTeste, OPedidoMaisNovoFicaComOSlot) {
         EXPECT_EQ(estado.slot(nucleo::slotSynthA).valor(), carregando("f:a", "Piano A"));  // before any wait
         auto tb = estado.definirInstrumento(nucleo::slotSynthA, "f:b");
         EXPECT_EQ(estado.slot(nucleo::slotSynthA).valor(), carregando("f:b", "Piano B"));
-        if (fim == aAntes) lib.terminar("a");
-        apoio::rodarPor(20);
+        if (fim == aAntes) {
+            lib.terminar("a");
+            ASSERT_TRUE(apoio::rodarAte([&] { return ta.pronta(); }));
+        }
         lib.terminar("b");
         apoio::esperar(tb);
         if (fim == aDepois) lib.terminar("a");

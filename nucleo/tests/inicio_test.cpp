@@ -1,5 +1,6 @@
 #include "nucleo/inicio.h"
 #include "apoio.h"
+#include "assentar.h"
 #include "nativo/motor_ffi.h"
 #include "nucleo/estado/estado.h"
 #include "nucleo/motor/motor.h"
@@ -72,7 +73,7 @@ struct InicioGravado : ::testing::Test {
 TEST_F(InicioGravado, OsPassosRodamNaSuaOrdemFixaESoABibliotecaEAguardada) {
     const Tarefa<void> inicio = inicio::iniciar(p);
     EXPECT_EQ(novos(), (Feitos{"erros", "preferencias", "biblioteca"}));
-    apoio::rodarPor(20);
+    apoio::assentar();
     EXPECT_EQ(novos(), Feitos{}) << "nothing runs before the library is ready";
 
     biblioteca.cumprir();
@@ -87,7 +88,7 @@ TEST_F(InicioGravado, OsPassosRodamNaSuaOrdemFixaESoABibliotecaEAguardada) {
             cargas[slot].falhar(std::make_exception_ptr(std::runtime_error("arquivo ruim")));
         else
             cargas[slot].cumprir();
-        apoio::rodarPor(5);
+        apoio::assentar();
     }
     EXPECT_EQ(novos(), Feitos{});
     cargas[1].cumprir();
@@ -130,7 +131,7 @@ TEST_F(InicioComMotor, MotorQueNaoLigaPastaDeRegistrosQueFalhaETelaAcesaNuncaPar
     const Tarefa<void> inicio = inicio::iniciar(p);
     ASSERT_TRUE(apoio::rodarAte([&] { return inicio.pronta(); }));
     EXPECT_NO_THROW(inicio.resultado());
-    apoio::rodarPor(20);
+    apoio::assentar();
     EXPECT_FALSE(motor.ligado());
     EXPECT_TRUE(motor.tentou());
     ASSERT_TRUE(motor.erroMotor());

@@ -1,5 +1,6 @@
 #include "nucleo/midi/midi.h"
 #include "apoio.h"
+#include "assentar.h"
 #include "bluetooth_falso.h"
 #include "dispositivos_midi_falsos.h"
 #include "midi_falso.h"
@@ -208,7 +209,7 @@ TEST_F(MidiBluetooth, SoTecladosLembradosReconectamSozinhosEEmSilencio) {
     iniciar();
     ASSERT_TRUE(apoio::rodarAte([&] { return !servico.conexoes.empty(); }));
     EXPECT_EQ(servico.conexoes[0], std::make_pair(std::string("ble:1"), std::chrono::milliseconds(30s)));
-    apoio::rodarPor(20);
+    apoio::assentar();
     for (const auto &id : conectados()) EXPECT_EQ(id, "ble:1");
     EXPECT_LE(conectados().size(), 2u) << "a failing keyboard waits for the next refresh, never retried at once";
     EXPECT_EQ(midi->msgBt.valor(), std::nullopt);

@@ -1,5 +1,6 @@
 #include "nucleo/base/tarefa.h"
 #include "apoio.h"
+#include "assentar.h"
 #include "nucleo/base/observavel.h"
 
 #include <QColor>
@@ -239,7 +240,7 @@ TEST(Tarefa, QuandoProntaPulaUmContextoDestruidoEContemFalhas) {
     definirErroSemEspera([&](std::exception_ptr) { ++erros; });
     p.cumprir(1);
     q.falhar(std::make_exception_ptr(std::runtime_error("sem rede")));
-    apoio::rodarPor(20);
+    apoio::assentar();
     definirErroSemEspera(nullptr);
     EXPECT_EQ(chamadas, 1);
     EXPECT_EQ(erros, 1) << "a callback's exception never reaches the event loop";

@@ -3,10 +3,12 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
-#include <QTimer>
 #include <deque>
+#include <memory>
 
+#include "nucleo/base/relogio.h"
 #include "ui/base/encolhivel.h"
+#include "ui/base/servicos.h"
 #include "ui/tema/tema.h"
 
 namespace controles {
@@ -77,13 +79,14 @@ private:
         rotulo->raise();
         atual_ = rotulo;
         saindo_ = false;
-        QTimer::singleShot(pedido.erro ? tempoErro : tempoNormal, rotulo, [this] { sair(); });
+        prazo_ = ui::relogio().depois(pedido.erro ? tempoErro : tempoNormal, [this] { sair(); });
     }
 
     // Sends the notice showing away; the next one follows once it has left.
     void sair() {
         if (!atual_ || saindo_) return;
         saindo_ = true;
+        prazo_.reset();
         auto *efeito = new QGraphicsOpacityEffect(atual_);
         atual_->setGraphicsEffect(efeito);
         auto *animacao = new QPropertyAnimation(efeito, "opacity", atual_);
@@ -101,6 +104,7 @@ private:
     std::deque<Pedido> fila_;
     QLabel *atual_ = nullptr;
     bool saindo_ = false;
+    std::unique_ptr<nucleo::Temporizador> prazo_;  // the time of the notice showing
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include "relogio_falso.h"
+#include "ui/base/servicos.h"
 #include "ui/tema/tema.h"
 
 namespace {
@@ -22,6 +24,8 @@ QRgb fundoDe(const QWidget &janela) {
 }
 
 TEST(Aviso, UmAvisoNovoTiraOQueEstaNaTelaEUmaRajadaEsperaSuaVez) {
+    apoio::RelogioFalso relogio(0);
+    ui::Troca troca({.relogio = &relogio});
     QWidget janela;
     janela.resize(600, 400);
     janela.show();
@@ -34,8 +38,13 @@ TEST(Aviso, UmAvisoNovoTiraOQueEstaNaTelaEUmaRajadaEsperaSuaVez) {
     EXPECT_EQ(naTela(janela), QStringList{"um"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return naTela(janela) == QStringList{"dois"}; }, 1000));
     EXPECT_EQ(fundoDe(janela), 0xFF93000Au);
-    QTest::qWait(500);  // "dois" runs its full time, "três" waits
+    // "dois" runs its full time, an error's 6 s, while "três" waits.
+    relogio.avancar(5999);
     EXPECT_EQ(naTela(janela), QStringList{"dois"});
+    EXPECT_EQ(controles::avisosNaFila(&janela),
+              (std::vector<std::pair<QString, bool>>{{QStringLiteral("três"), false}}));
+    relogio.avancar(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return naTela(janela) == QStringList{"três"}; }, 1000));
 }
 
 TEST(Aviso, UmNomeComMarcacaoApareceComoFoiEscrito) {

@@ -10,10 +10,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "apoio.h"
+#include "assentar.h"
 #include "biblioteca_teste.h"
 #include "motor_falso.h"
 #include "nucleo/base/idioma.h"
@@ -77,13 +79,13 @@ protected:
         for (ui::Modal *m : ui::Modal::abertos(&janela)) m->fechar(ui::Modal::cancelado);
         for (const char *id : {"c", "d"}) lib.terminar(id);
         apoio::rodarAte([&] { return !pad.timbre.valor().carregando; });  // no load left behind
-        apoio::rodarPor(20);
+        apoio::assentar();
     }
 
     void assentar() {
-        apoio::rodarPor(10);
+        apoio::assentar();
         relogio.avancar(pad::ChavePad::transicaoMs + 20);  // transitions end
-        apoio::rodarPor(10);
+        apoio::assentar();
     }
     ui::Modal *aberto() {
         const auto m = ui::Modal::abertos(&janela);
@@ -377,17 +379,19 @@ TEST_F(PadTela, TrocarAbreOEscolhedorSobrePainelEEscolherNaoFecha) {
     EXPECT_EQ(lista->campoBusca()->text(), QStringLiteral("pad"));
     EXPECT_LE(aberto()->cartao()->width(), 720);
     // The whole library: the test's holds no General MIDI bank.
+    const auto linhaDe = [&](const std::string &ref) {
+        for (int i = 0; i < lista->modelo().rowCount(); ++i)
+            if (lista->modelo().ref(i) == ref) return i;
+        return -1;
+    };
     const auto bibliotecaInteira = [&] {
         lista->campoBusca()->clear();
         for (controles::Botao *chip : lista->chips())
             if (chip->rotulo() == QStringLiteral("BIBLIOTECA INTEIRA")) apoio::tocar(*chip);
-        apoio::rodarPor(10);
+        return apoio::rodarAte([&] { return linhaDe("f:c") >= 0 && linhaDe("f:d") >= 0; });
     };
-    bibliotecaInteira();
-    int coro = -1;
-    for (int i = 0; i < lista->modelo().rowCount(); ++i)
-        if (lista->modelo().ref(i) == "f:d") coro = i;
-    ASSERT_GE(coro, 0);
+    ASSERT_TRUE(bibliotecaInteira());
+    const int coro = linhaDe("f:d");
     lista->lista()->scrollTo(lista->modelo().index(coro));
     apoio::tocar(*lista->lista()->viewport(), QRectF(lista->caixaDaLinha(coro)).adjusted(0, 0, -40, 0).center());
     ASSERT_TRUE(apoio::rodarAte([&] { return pad.ref() == "f:d" && !pad.timbre.valor().carregando; }));
@@ -402,15 +406,12 @@ TEST_F(PadTela, TrocarAbreOEscolhedorSobrePainelEEscolherNaoFecha) {
     pad::escolherTimbrePad(abridor);
     ASSERT_TRUE(apoio::rodarAte([&] { return ui::Modal::abertos(&janela).size() == 2; }));
     lista = aberto()->findChild<seletor_instrumento::ListaInstrumentos *>();
-    bibliotecaInteira();
+    ASSERT_TRUE(bibliotecaInteira());
     delete abridor;
-    int cordas = -1;
-    for (int i = 0; i < lista->modelo().rowCount(); ++i)
-        if (lista->modelo().ref(i) == "f:c") cordas = i;
-    ASSERT_GE(cordas, 0);
+    const int cordas = linhaDe("f:c");
     lista->lista()->scrollTo(lista->modelo().index(cordas));
     apoio::tocar(*lista->lista()->viewport(), QRectF(lista->caixaDaLinha(cordas)).adjusted(0, 0, -40, 0).center());
-    apoio::rodarPor(20);
+    apoio::assentar();
     EXPECT_EQ(pad.ref(), "f:d");
     aberto()->fechar(ui::Modal::cancelado);
 }

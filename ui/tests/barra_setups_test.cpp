@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "apoio.h"
+#include "assentar.h"
 #include "biblioteca_teste.h"
 #include "motor_falso.h"
 #include "nucleo/base/idioma.h"
@@ -49,11 +50,11 @@ protected:
         l->addStretch(1);
         janela.resize(1400, 560);
         janela.show();
-        apoio::rodarPor(10);
+        apoio::assentar();
     }
     ~Setups() override {
         for (const char *id : {"a", "b"}) lib.terminar(id);
-        apoio::rodarPor(20);
+        apoio::rodarPor(20);  // loads let go end on workers too
         nucleo::Idioma::atual() = "pt";
     }
 
@@ -66,15 +67,18 @@ protected:
         p.sample = "";
         for (int m = 0; m < mensagens; ++m) p.midiOut.push_back({{"ch", 1}, {"pc", m}, {"msb", -1}, {"lsb", -1}});
         estado.setups[std::size_t(i)] = p;
+        const int antes = barra->refeitas();
         estado._salvarPresets();
-        apoio::rodarPor(10);
+        // A button reads the name from the state at once; whether it is ready shows once the bar is made again.
+        ASSERT_TRUE(apoio::rodarAte([&] { return barra->refeitas() > antes; }));
+        apoio::assentar();
     }
     QString status(int i) { return barra->botao(i)->status(); }
     void segurar(QWidget &w) {
         apoio::apertar(w, QRectF(w.rect()).center());
         relogio.avancar(ui::Gestos::tempoSegurarMs + 10);
         apoio::soltar(w, QRectF(w.rect()).center());
-        apoio::rodarPor(10);
+        apoio::assentar();
     }
     ui::Modal *aberto() {
         const auto m = ui::Modal::abertos(&janela);
@@ -90,7 +94,7 @@ protected:
         for (auto *b : aberto()->findChildren<controles::BotaoTexto *>())
             if (b->rotulo() == rotulo) apoio::tocar(*b);
         ASSERT_TRUE(apoio::rodarAte([&] { return !aberto(); }));
-        apoio::rodarPor(10);
+        apoio::assentar();
     }
     QString avisoMostrado() {
         auto *l = janela.findChild<QLabel *>(QStringLiteral("aviso"));
@@ -154,22 +158,22 @@ TEST_F(Setups, AtualEditadoEToques) {
     apoio::tocar(*barra->botao(1));
     ASSERT_TRUE(apoio::rodarAte([&] { return estado.presetAtual.valor() == "s2"; }));
     estado.editado = true;
-    apoio::rodarPor(10);
-    EXPECT_EQ(status(1), QStringLiteral("* EDITADO"));
+    EXPECT_TRUE(apoio::rodarAte([&] { return status(1) == QStringLiteral("* EDITADO"); })) << status(1).toStdString();
     EXPECT_EQ(status(0), QStringLiteral("PRONTO"));  // others never show the edit
     EXPECT_FALSE(apoio::salvarTela(*barra, QStringLiteral("setups_editado")).isEmpty());
 
     // Cleared while current: stays current, edited, empty.
     estado.limparSetup(1);
-    apoio::rodarPor(10);
+    EXPECT_TRUE(apoio::rodarAte([&] { return status(1) == QStringLiteral("SEGURE P/ SALVAR"); }))
+        << status(1).toStdString();
     EXPECT_EQ(estado.presetAtual.valor(), "s2");
-    EXPECT_EQ(status(1), QStringLiteral("SEGURE P/ SALVAR"));
 
     // A tap on an empty setup calls nothing and says how to store one.
     apoio::tocar(*barra->botao(4));
-    apoio::rodarPor(10);
+    const QString comoGravar = QStringLiteral("Setup 5 está vazio — segure o botão para gravar o som de agora nele.");
+    EXPECT_TRUE(apoio::rodarAte([&] { return avisoMostrado() == comoGravar; })) << avisoMostrado().toStdString();
+    apoio::assentar();
     EXPECT_EQ(estado.presetAtual.valor(), "s2");
-    EXPECT_EQ(avisoMostrado(), QStringLiteral("Setup 5 está vazio — segure o botão para gravar o som de agora nele."));
 }
 
 TEST_F(Setups, TrocaDeProgramaRepintaSoOsBotoesQueMudam) {
@@ -179,7 +183,7 @@ TEST_F(Setups, TrocaDeProgramaRepintaSoOsBotoesQueMudam) {
     apoio::Pinturas outros(janela, {barra->botao(4), barra->botao(7)});  // beyond the glow of button 1
     for (const char *id : {"f02", "f03", "f04"}) {
         estado.presetAtual = id;
-        apoio::rodarPor(10);
+        apoio::assentar();
     }
     EXPECT_EQ(umDois.vezes, 0);  // stepping through programs leaves the setups as they were
     estado.presetAtual = "s2";
@@ -214,7 +218,7 @@ TEST_F(Setups, DialogoDoSetupVazioSalvaComEnter) {
     campo->clear();
     QTest::keyClick(campo, Qt::Key_Return);
     ASSERT_TRUE(apoio::rodarAte([&] { return !aberto(); }));
-    apoio::rodarPor(10);
+    apoio::assentar();
     ASSERT_TRUE(estado.setups[2]);
     EXPECT_EQ(estado.setups[2]->nome, "SETUP 03");
     EXPECT_EQ(estado.presetAtual.valor(), "s3");

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "apoio.h"
+#include "assentar.h"
 #include "audio_riff.h"
 #include "motor_falso.h"
 #include "nucleo/base/idioma.h"
@@ -203,7 +204,7 @@ protected:
         nucleo::importador::config() = original;
     }
 
-    void assentar() { apoio::rodarPor(20); }
+    static void assentar() { apoio::assentar(); }
     // Until the layouts have given the list the height its rows need and a turn of the event loop moved it
     // no more: a busy machine takes more turns, and a scroll bar coming or going changes the list's width.
     void assentarLista() {
@@ -390,7 +391,7 @@ TEST_F(PaginaBiblioteca, PaginaFechadaNoMeioDoTrabalho) {
     progresso("baixando 1/2");
     promessa.cumprir(ResultadoImport{{meta("x", "X")}, {"aviso"}});
     apoio::esperar(tarefa);
-    apoio::rodarPor(50);
+    apoio::assentar();
     EXPECT_TRUE(janela.findChildren<QLabel *>(QStringLiteral("aviso")).isEmpty());
     EXPECT_EQ(estado.slot(nucleo::slotSample).valor().ref, "");
     EXPECT_FALSE(estado.on("sample.on"));
@@ -787,8 +788,7 @@ TEST_F(ImportacaoPelaPagina, ArquivosEPastaPeloSeletor) {
     seletor->aoAbrir = [&] { pagina->rodar([&](Progresso) { return segura.tarefa(); }); };
     const std::size_t importados = bib.importados.size();
     tocar(QStringLiteral("IMPORTAR ARQUIVOS"));
-    apoio::rodarPor(200);
-    EXPECT_EQ(pagina->ocupado(), QStringLiteral("preparando…"));
+    EXPECT_TRUE(apoio::rodarAte([&] { return pagina->ocupado() == QStringLiteral("preparando…"); }));
     segura.cumprir(ResultadoImport{});
     ASSERT_TRUE(esperarLivre());
     EXPECT_EQ(bib.importados.size(), importados);

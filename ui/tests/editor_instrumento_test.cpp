@@ -10,6 +10,7 @@
 #include <map>
 
 #include "apoio.h"
+#include "assentar.h"
 #include "biblioteca_teste.h"
 #include "motor_falso.h"
 #include "nucleo/base/idioma.h"
@@ -156,7 +157,7 @@ protected:
         ASSERT_TRUE(apoio::rodarAte([&] { return carga.pronta(); }, 20000));
         assentar();
     }
-    void assentar() { apoio::rodarPor(20); }
+    static void assentar() { apoio::assentar(); }
     Json edicoes(const std::string &ref) { return bt.b.edicoes(ref); }
 
     QWidget *passador(const char *nome, QWidget *dentro = nullptr) {

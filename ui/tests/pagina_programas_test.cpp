@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "apoio.h"
+#include "assentar.h"
 #include "nucleo/base/idioma.h"
 #include "nucleo/biblioteca/biblioteca.h"
 #include "nucleo/estado/estado.h"
@@ -67,7 +68,7 @@ protected:
     }
     // Until the page has rebuilt and its layout has given each list the height of its rows.
     void assentar() {
-        apoio::rodarPor(20);
+        apoio::assentar();
         EXPECT_TRUE(apoio::rodarAte([&] {
             for (auto *l : apoio::filhosDoTipo<programas::ListaProgramas>(*pagina))
                 if (l->isVisible() && l->height() != l->heightForWidth(l->width())) return false;

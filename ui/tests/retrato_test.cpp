@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "apoio.h"
+#include "assentar.h"
 #include "relogio_falso.h"
 #include "ui/base/modal.h"
 #include "ui/base/servicos.h"
@@ -60,7 +61,7 @@ TEST_F(RetratoNaJanela, ARaizMarcaAJanelaEComecaUmaVezDepoisDoPrimeiroQuadro) {
     EXPECT_EQ(retrato::Retrato::chave(), &janela);
     EXPECT_EQ(primeirosQuadros, 1);
     janela.repaint();
-    apoio::rodarPor(20);
+    apoio::assentar();
     EXPECT_EQ(primeirosQuadros, 1);
 }
 
