@@ -48,12 +48,8 @@ Estado &Estado::i() {
 Estado::Estado(Relogio &relogio)
     : valores_(valoresPadrao()), relogio_(relogio), midi_(paraMidi_, cfg, porta_, relogio) {
     midi_.definirComandos(&comandos_);
-    timerSalvar_.setSingleShot(true);
-    timerSalvar_.setTimerType(Qt::PreciseTimer);
-    timerSalvar_.setInterval(atrasoSalvar);
-    QObject::connect(&timerSalvar_, &QTimer::timeout, [this] { salvarAgora(); });
     if (auto *app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, &timerSalvar_, [this] { encerrar(); });
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &vida_, [this] { encerrar(); });
 }
 
 bool Estado::ehGlobal(std::string_view chave) { return entre(chave, globais); }

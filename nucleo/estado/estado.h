@@ -26,7 +26,7 @@
 #include "nucleo/midi/saida_midi.h"
 #include "nucleo/motor/porta_motor.h"
 
-#include <QTimer>
+#include <QObject>
 
 #include <array>
 #include <chrono>
@@ -192,7 +192,7 @@ public:
     std::vector<std::string> copiasDanificadas;
     // Where the store keeps its texts ("" when not in a file).
     std::string ondeSalvo() const;
-    bool salvamentoPendente() const { return timerSalvar_.isActive(); }
+    bool salvamentoPendente() const { return timerSalvar_ != nullptr; }
 
     static constexpr std::chrono::milliseconds atrasoSalvar{800};
 
@@ -264,6 +264,7 @@ private:
     void _aplicarRoda();
     void _afinar();
     void _agendarSalvar();
+    void salvarDepois(std::chrono::milliseconds espera);
     // The saved edits of an instrument, from the library (empty without one).
     Json edicoesDe(const std::string &ref) const;
     void _gravarNoTimbre(std::string_view chave, double valor);
@@ -346,7 +347,9 @@ private:
         Estado &e_;
     };
     ParaMidi paraMidi_{*this};
-    QTimer timerSalvar_;
+    QObject vida_;  // the app's quit reaches the state only while it lives
+    std::unique_ptr<Temporizador> timerSalvar_;
+    std::int64_t mudouUs_ = 0;  // the last change to save, on relogio_'s stopwatch
     bool aplicandoTampa = false;
     PortaMotor porta_;
     InterpreteMidi midi_;

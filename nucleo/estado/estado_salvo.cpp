@@ -169,10 +169,24 @@ void Estado::_atualizarTextos() {
     }
 }
 
-void Estado::_agendarSalvar() { timerSalvar_.start(); }
+// One timer per calm spell, not one per change: a controller turned on the
+// keyboard changes values at the rate MIDI comes in.
+void Estado::_agendarSalvar() {
+    mudouUs_ = relogio_.cronometroUs();
+    if (!timerSalvar_) salvarDepois(atrasoSalvar);
+}
+
+void Estado::salvarDepois(std::chrono::milliseconds espera) {
+    timerSalvar_ = relogio_.depois(int(espera.count()), [this] {
+        const std::chrono::microseconds calma(relogio_.cronometroUs() - mudouUs_);
+        if (calma < atrasoSalvar)
+            return salvarDepois(std::chrono::ceil<std::chrono::milliseconds>(atrasoSalvar - calma));
+        salvarAgora();
+    });
+}
 
 void Estado::salvarAgora() {
-    timerSalvar_.stop();
+    timerSalvar_.reset();
     Json ultimo = Json::object();
     ultimo["v"] = 2;
     ultimo["params"] = Json::object();
@@ -184,7 +198,7 @@ void Estado::salvarAgora() {
 
 void Estado::encerrar() {
     if (antesDeEncerrar) std::exchange(antesDeEncerrar, {})();
-    if (timerSalvar_.isActive()) salvarAgora();
+    if (timerSalvar_) salvarAgora();
     if (prefs_) prefs_->sincronizar();
 }
 

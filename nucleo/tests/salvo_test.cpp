@@ -5,8 +5,8 @@
 #include "nucleo/estado/estado.h"
 #include "nucleo/servicos/escritor_preferencias.h"
 #include "preferencias_memoria.h"
+#include "relogio_falso.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,7 +35,8 @@ struct Salvo : ::testing::Test {
     }
 
     PreferenciasMemoria prefs;
-    Estado estado;
+    apoio::RelogioFalso relogio{0};
+    Estado estado{relogio};
     Refs refsReabertas;
 };
 
@@ -204,21 +205,20 @@ TEST_F(Salvo, RegistrosAntigosRecebemARessonanciaDoPrograma) {
 }
 
 TEST_F(Salvo, SalvamentosSaoAgrupadosEGravadosAoSair) {
-    QElapsedTimer relogio;
-    relogio.start();
-    qint64 ultimaMudanca = 0;
+    const auto atraso = Estado::atrasoSalvar.count();
     for (int i = 0; i < 4; ++i) {
-        if (i > 0) apoio::rodarPor(100);
+        if (i > 0) relogio.avancar(atraso - 1);
         estado.set("rev.mix", 30 + i);
-        ultimaMudanca = relogio.elapsed();
     }
-    apoio::rodarPor(100);
-    EXPECT_EQ(prefs.gravacoes["ultimo"], 0);
-    ASSERT_TRUE(apoio::rodarAte([&] { return prefs.gravacoes["ultimo"] > 0; }, 2000));
-    EXPECT_GE(relogio.elapsed() - ultimaMudanca, 795);
-    apoio::rodarPor(50);
+    relogio.avancar(atraso - 1);
+    EXPECT_EQ(prefs.gravacoes["ultimo"], 0) << "each change waits the whole delay again";
+    EXPECT_TRUE(estado.salvamentoPendente());
+    relogio.avancar(1);
     EXPECT_EQ(prefs.gravacoes["ultimo"], 1);
     EXPECT_EQ(Json::parse(prefs.dados["ultimo"])["params"]["rev.mix"], 33);
+    EXPECT_FALSE(estado.salvamentoPendente());
+    relogio.avancar(10 * atraso);
+    EXPECT_EQ(prefs.gravacoes["ultimo"], 1) << "one save for the burst";
 
     estado.set("rev.mix", 50);
     estado.set("fx1.on", 1, false);
