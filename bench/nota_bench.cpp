@@ -5,8 +5,6 @@
 // on a split keyboard.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <cstdint>
 #include <vector>
 
@@ -46,11 +44,3 @@ BENCHMARK(BM_NotaNasQuatroCamadas);
 BENCHMARK(BM_NotaNumaCamada);
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,8 +3,6 @@
 // set. Goal: well within one 128-frame block at 48 kHz (2.7 ms).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <array>
 #include <string>
 
@@ -52,11 +50,3 @@ void BM_AplicarPresetCarregado(benchmark::State &state) {
 BENCHMARK(BM_AplicarPresetCarregado)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

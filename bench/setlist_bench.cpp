@@ -6,8 +6,6 @@
 // thread's part is timed.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <string>
 
 #include "disco_preferencias.h"
@@ -67,11 +65,3 @@ void BM_SalvarUmProgramaEntre(benchmark::State &state) {
 BENCHMARK(BM_SalvarUmProgramaEntre)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
