@@ -204,6 +204,17 @@ private:
     std::shared_ptr<detalhe::Estado<T>> estado_ = std::make_shared<detalhe::Estado<T>>();
 };
 
+namespace detalhe {
+// The promise taken out of a queued call, let go as soon as the call's
+// statement ends. Qt may free the call itself later, from the thread that
+// queued it: a promise still inside would keep a second reference to the
+// result, and the one waiter would get a copy instead of the value moved.
+template <class T>
+Promessa<T> soltar(Promessa<T> &p) {
+    return std::move(p);
+}
+}  // namespace detalhe
+
 // Runs f() on a background worker and delivers its result (or the exception
 // it threw) on the UI thread. f must not touch UI-thread state.
 template <class F>
@@ -216,13 +227,17 @@ auto noFundo(F f) -> Tarefa<std::invoke_result_t<F &>> {
         try {
             if constexpr (std::is_void_v<R>) {
                 f();
-                entregar = [p = std::move(promessa)] { p.cumprir(); };
+                entregar = [p = std::move(promessa)]() mutable { detalhe::soltar(p).cumprir(); };
             } else {
                 R r = f();
-                entregar = [p = std::move(promessa), r = std::move(r)]() mutable { p.cumprir(std::move(r)); };
+                entregar = [p = std::move(promessa), r = std::move(r)]() mutable {
+                    detalhe::soltar(p).cumprir(std::move(r));
+                };
             }
         } catch (...) {
-            entregar = [p = std::move(promessa), e = std::current_exception()] { p.falhar(e); };
+            entregar = [p = std::move(promessa), e = std::current_exception()]() mutable {
+                detalhe::soltar(p).falhar(e);
+            };
         }
         try {
             detalhe::naThreadDaUi(std::move(entregar));
