@@ -1,6 +1,7 @@
 #include "audio_info.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,10 @@ std::uint32_t be32(Bytes b, std::size_t o) {
            std::uint32_t(b[o + 3]);
 }
 std::uint16_t be16(Bytes b, std::size_t o) { return std::uint16_t(b[o] << 8 | b[o + 1]); }
+std::uint16_t le16(Bytes b, std::size_t o) { return std::uint16_t(b[o] | b[o + 1] << 8); }
+std::uint64_t le64(Bytes b, std::size_t o) { return std::uint64_t(le32(b, o)) | std::uint64_t(le32(b, o + 4)) << 32; }
+
+int taxaInt(std::uint32_t hz) { return int(std::min<std::uint32_t>(hz, INT_MAX)); }
 
 struct Bloco {
     std::size_t ini;       // the chunk's 8-byte header
@@ -73,6 +78,34 @@ void lerWav(Bytes b, InfoAudio &info, std::size_t inicio = 12) {
         inicio);
 }
 
+// The frames a WAV's data chunk holds: PCM, float, A-law and mu-law ones by
+// its size and block alignment, any other codec's by its fact chunk's count.
+void tamanhoWav(Bytes b, InfoAudio &info) {
+    int codec = 0;
+    std::uint32_t alinhamento = 0;
+    std::optional<std::uint32_t> fato;
+    std::optional<std::uint64_t> dados;
+    percorrer(b, false, [&](Bytes id, const Bloco &c) {
+        if (igual(id, "fmt ") && c.tam >= 16 && c.presente >= 24) {
+            codec = le16(b, c.ini + 8);
+            info.canais = le16(b, c.ini + 10);
+            info.taxa = taxaInt(le32(b, c.ini + 12));
+            alinhamento = le16(b, c.ini + 20);
+            // WAVE_FORMAT_EXTENSIBLE names its codec in the subformat's first two bytes.
+            if (codec == 0xFFFE && c.tam >= 40 && c.presente >= 34) codec = le16(b, c.ini + 32);
+        } else if (igual(id, "fact") && c.tam >= 4 && c.presente >= 12) {
+            fato = le32(b, c.ini + 8);
+        } else if (igual(id, "data") && !dados) {
+            dados = std::min<std::uint64_t>(c.tam, c.presente - 8);
+        }
+    });
+    const bool linear = codec == 1 || codec == 3 || codec == 6 || codec == 7;
+    if (linear && dados && alinhamento > 0)
+        info.quadros = std::int64_t(*dados / alinhamento);
+    else if (!linear && codec != 0 && fato)
+        info.quadros = *fato;
+}
+
 // Whether every chunk from inicio lies whole inside b. A "data" chunk is kept
 // as its header alone: its samples are the FLAC's own audio.
 bool blocosInteiros(Bytes b, std::size_t inicio) {
@@ -99,8 +132,18 @@ void lerBlocoRiff(Bytes bloco, InfoAudio &info) {
     lerWav(bloco, info, inicio);
 }
 
+// STREAMINFO, from its 11th byte: 20 bits of rate, 3 of channels - 1, 5 of
+// bits - 1 and 36 of total frames, 0 when the encoder did not know them.
+void lerStreaminfo(Bytes s, InfoAudio &info) {
+    info.taxa = int(std::uint32_t(s[10]) << 12 | std::uint32_t(s[11]) << 4 | s[12] >> 4);
+    info.canais = ((s[12] >> 1) & 7) + 1;
+    const std::uint64_t total = std::uint64_t(s[13] & 0x0F) << 32 | be32(s, 14);
+    if (total > 0) info.quadros = std::int64_t(total);
+}
+
 // FLAC metadata blocks after "fLaC": a byte of last flag and type, a 24-bit
-// big-endian length. Type 2 is APPLICATION, a 4-byte id before its data.
+// big-endian length. Type 0 is STREAMINFO, type 2 APPLICATION, a 4-byte id
+// before its data.
 void lerFlac(Bytes b, InfoAudio &info) {
     std::size_t off = 4;
     while (off + 4 <= b.size()) {
@@ -113,13 +156,186 @@ void lerFlac(Bytes b, InfoAudio &info) {
             if (riff) info.avisos.push_back("bloco RIFF do FLAC passa do fim do arquivo: loop e nota ignorados");
             return;
         }
+        if (tipo == 0 && tam >= 34) lerStreaminfo(b.subspan(dados, 34), info);
         if (riff) lerBlocoRiff(b.subspan(dados + 4, tam - 4), info);
         if (ultimo) return;
         off = dados + tam;
     }
 }
 
+// An Ogg page: "OggS", version 0, flags, the granule position, the stream's
+// serial number, a sequence number, a CRC, and a table of segment lengths
+// whose sum is the length of the body after it.
+struct PaginaOgg {
+    std::size_t corpo, fim;
+    std::int64_t granulo;
+    std::uint32_t serie;
+};
+
+std::optional<PaginaOgg> paginaOgg(Bytes b, std::size_t o) {
+    if (o + 27 > b.size() || !id4(b, o, "OggS") || b[o + 4] != 0) return std::nullopt;
+    const std::size_t corpo = o + 27 + b[o + 26];
+    if (corpo > b.size()) return std::nullopt;
+    std::size_t tam = 0;
+    for (std::size_t i = o + 27; i < corpo; ++i) tam += b[i];
+    if (tam > b.size() - corpo) return std::nullopt;
+    return PaginaOgg{corpo, corpo + tam, std::int64_t(le64(b, o + 6)), le32(b, o + 14)};
+}
+
+// The page that ends the file, searched back from the end over the longest
+// a page can be.
+std::optional<PaginaOgg> ultimaPaginaOgg(Bytes b) {
+    constexpr std::size_t kMaiorPagina = 27 + 255 + 255 * 255;
+    if (b.size() < 27) return std::nullopt;
+    const std::size_t ate = b.size() > kMaiorPagina ? b.size() - kMaiorPagina : 0;
+    for (std::size_t o = b.size() - 26; o-- > ate;) {
+        const auto p = paginaOgg(b, o);
+        if (p && p->fim == b.size()) return p;
+    }
+    return std::nullopt;
+}
+
+// The rate the engine's Opus decoder picks: the lowest Opus rate at or above
+// the rate the encoder was given.
+int taxaOpus(std::uint32_t entrada) {
+    for (int t : {8000, 12000, 16000, 24000}) {
+        if (entrada <= std::uint32_t(t)) return t;
+    }
+    return 48000;
+}
+
+// The first page holds the codec's identification header: Vorbis ("\x01vorbis",
+// version, channels, rate) or Opus ("OpusHead", version, channels, pre-skip,
+// input rate). The last granule position is the length, at 48 kHz and with
+// the pre-skip in it for Opus. A file whose last page belongs to another
+// stream is chained, and its length is not told.
+void lerOgg(Bytes b, InfoAudio &info) {
+    const auto primeira = paginaOgg(b, 0);
+    if (!primeira) return;
+    const Bytes id = b.subspan(primeira->corpo, primeira->fim - primeira->corpo);
+    std::int64_t descarte = 0, granulosPorSegundo = 0;
+    if (id.size() >= 16 && std::memcmp(id.data(), "\x01vorbis", 7) == 0) {
+        info.canais = id[11];
+        info.taxa = taxaInt(le32(id, 12));
+        granulosPorSegundo = info.taxa;
+    } else if (id.size() >= 19 && std::memcmp(id.data(), "OpusHead", 8) == 0) {
+        info.canais = id[9];
+        descarte = le16(id, 10);
+        info.taxa = taxaOpus(le32(id, 12));
+        granulosPorSegundo = 48000;
+    } else {
+        return;
+    }
+    const auto ultima = ultimaPaginaOgg(b);
+    if (!ultima || ultima->serie != primeira->serie || ultima->granulo < 0 || granulosPorSegundo <= 0) return;
+    // The rate is at most the granules' own, so the product stays in range.
+    const std::int64_t g = std::max<std::int64_t>(0, ultima->granulo - descarte);
+    info.quadros = g / granulosPorSegundo * info.taxa + g % granulosPorSegundo * info.taxa / granulosPorSegundo;
+}
+
+// The first MPEG audio frame after an ID3v2 tag. Its header gives the
+// version, layer, bitrate, rate and mode; a Xing, Info or VBRI header in it
+// the count of frames, else the count is the size over this frame's length.
+void lerMp3(Bytes b, InfoAudio &info) {
+    std::size_t o = 0;
+    if (b.size() >= 10 && std::memcmp(b.data(), "ID3", 3) == 0) {
+        const std::size_t tag = std::size_t(b[6] & 0x7F) << 21 | std::size_t(b[7] & 0x7F) << 14 |
+                                std::size_t(b[8] & 0x7F) << 7 | std::size_t(b[9] & 0x7F);
+        o = 10 + tag + (b[5] & 0x10 ? 10 : 0);
+    }
+    // Some writers pad the tag's end: the sync is looked for a little further.
+    const std::size_t ate = std::min(b.size(), o + 4096);
+    while (o + 4 <= ate && !(b[o] == 0xFF && (b[o + 1] & 0xE0) == 0xE0)) ++o;
+    if (o + 4 > ate) return;
+    const int versao = (b[o + 1] >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int camada = 4 - ((b[o + 1] >> 1) & 3);
+    const int indiceBitrate = b[o + 2] >> 4, indiceTaxa = (b[o + 2] >> 2) & 3;
+    if (versao == 1 || camada == 4 || indiceBitrate == 0 || indiceBitrate == 15 || indiceTaxa == 3) return;
+    static constexpr int kBitrates[2][3][14] = {{{32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+                                                 {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+                                                 {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+                                                {{32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+                                                 {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+                                                 {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    const bool mpeg1 = versao == 3;
+    const std::int64_t bitrate = std::int64_t(kBitrates[mpeg1 ? 0 : 1][camada - 1][indiceBitrate - 1]) * 1000;
+    const int taxa = std::array{44100, 48000, 32000}[std::size_t(indiceTaxa)] >> (mpeg1 ? 0 : versao == 2 ? 1 : 2);
+    const bool mono = (b[o + 3] >> 6) == 3;
+    const std::int64_t porQuadro = camada == 1 ? 384 : camada == 3 && !mpeg1 ? 576 : 1152;
+    info.canais = mono ? 1 : 2;
+    info.taxa = taxa;
+
+    const std::size_t lado = o + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    std::optional<std::uint32_t> quadrosMpeg;
+    if ((id4(b, lado, "Xing") || id4(b, lado, "Info")) && lado + 12 <= b.size() && (be32(b, lado + 4) & 1))
+        quadrosMpeg = be32(b, lado + 8);
+    else if (id4(b, o + 36, "VBRI") && o + 36 + 18 <= b.size())
+        quadrosMpeg = be32(b, o + 36 + 14);
+    if (!quadrosMpeg) {
+        const std::int64_t comprimento = camada == 1 ? (12 * bitrate / taxa) * 4 : porQuadro / 8 * bitrate / taxa;
+        const bool id3v1 = b.size() >= 128 && std::memcmp(b.data() + b.size() - 128, "TAG", 3) == 0;
+        const std::size_t fimAudio = id3v1 ? b.size() - 128 : b.size();
+        quadrosMpeg = std::uint32_t(std::int64_t(fimAudio - std::min(fimAudio, o)) / comprimento);
+    }
+    info.quadros = std::int64_t(*quadrosMpeg) * porQuadro;
+}
+
+// 80-bit big-endian extended real; the sign is ignored.
+double estendido(Bytes b, std::size_t o) {
+    const int e = ((b[o] & 0x7F) << 8) | b[o + 1];
+    const std::uint64_t m = std::uint64_t(be32(b, o + 2)) << 32 | be32(b, o + 6);
+    if (e == 0 && m == 0) return 0.0;
+    return std::ldexp(double(m), e - 16446);
+}
+
+// An AIFF's COMM chunk (the last one counts) and where its SSND data starts.
+struct CabecalhoAiff {
+    int canais = 0, bits = 0;
+    std::uint32_t quadros = 0;
+    double taxa = 0;
+    bool taxaRuim = false;
+    std::string compressao = "NONE";
+    std::optional<std::uint64_t> inicioDados;
+    std::size_t porAmostra() const { return std::size_t(bits + 7) / 8; }
+};
+
+CabecalhoAiff cabecalhoAiff(Bytes b) {
+    CabecalhoAiff h;
+    percorrer(b, true, [&](Bytes id, const Bloco &c) {
+        if (igual(id, "COMM")) {
+            if (c.presente < 26) {
+                h.taxaRuim = true;  // a cut COMM says nothing we can trust
+                return;
+            }
+            h.canais = be16(b, c.ini + 8);
+            h.quadros = be32(b, c.ini + 10);
+            h.bits = be16(b, c.ini + 14);
+            h.taxa = std::round(estendido(b, c.ini + 16));
+            h.taxaRuim = !(h.taxa >= 0 && h.taxa <= double(INT_MAX));
+            h.compressao = "NONE";
+            if (c.tam > 21 && c.presente >= 30)
+                h.compressao.assign(reinterpret_cast<const char *>(b.data() + c.ini + 26), 4);
+        } else if (igual(id, "SSND") && c.presente >= 12) {
+            h.inicioDados = std::uint64_t(c.ini) + 16 + be32(b, c.ini + 8);
+        }
+    });
+    return h;
+}
+
+// The frames the COMM chunk declares, as far as the data holds them.
+std::optional<std::size_t> quadrosAiff(const CabecalhoAiff &h, std::size_t tamanho) {
+    if (!h.inicioDados || *h.inicioDados > tamanho || h.canais == 0 || h.bits == 0) return std::nullopt;
+    const std::size_t porQuadro = std::size_t(h.canais) * h.porAmostra();
+    return std::min<std::size_t>(h.quadros, (tamanho - std::size_t(*h.inicioDados)) / porQuadro);
+}
+
 void lerAiff(Bytes b, InfoAudio &info) {
+    const CabecalhoAiff h = cabecalhoAiff(b);
+    if (!h.taxaRuim) {
+        info.canais = h.canais;
+        info.taxa = int(h.taxa);
+    }
+    if (const auto quadros = quadrosAiff(h, b.size())) info.quadros = std::int64_t(*quadros);
     percorrer(b, true, [&](Bytes id, const Bloco &c) {
         if (igual(id, "INST") && c.tam > 7 && c.presente >= 10) {
             const int nota = b[c.ini + 8];
@@ -131,14 +347,6 @@ void lerAiff(Bytes b, InfoAudio &info) {
     });
 }
 
-// 80-bit big-endian extended real; the sign is ignored.
-double estendido(Bytes b, std::size_t o) {
-    const int e = ((b[o] & 0x7F) << 8) | b[o + 1];
-    const std::uint64_t m = std::uint64_t(be32(b, o + 2)) << 32 | be32(b, o + 6);
-    if (e == 0 && m == 0) return 0.0;
-    return std::ldexp(double(m), e - 16446);
-}
-
 }  // namespace
 
 InfoAudio infoAudio(Bytes b) {
@@ -147,62 +355,42 @@ InfoAudio infoAudio(Bytes b) {
     if (id4(b, 0, "RIFF") && id4(b, 8, "WAVE")) {
         info.formato = "wav";
         lerWav(b, info);
+        tamanhoWav(b, info);
     } else if (id4(b, 0, "fLaC")) {
         info.formato = "flac";
         lerFlac(b, info);
     } else if (id4(b, 0, "OggS")) {
         info.formato = "ogg";
+        lerOgg(b, info);
     } else if (id4(b, 0, "FORM") && (id4(b, 8, "AIFF") || id4(b, 8, "AIFC"))) {
         info.formato = "aiff";
         lerAiff(b, info);
     } else if ((b[0] == 'I' && b[1] == 'D' && b[2] == '3') || (b[0] == 0xFF && b[1] >= 0xE0)) {
         info.formato = "mp3";
+        lerMp3(b, info);
     }
     return info;
 }
 
 PcmAiff decodificarAiff(Bytes b) {
-    int canais = 0, bits = 0;
-    std::uint32_t quadrosComm = 0;
-    double taxa = 0;
-    std::string compressao = "NONE";
-    std::optional<std::uint64_t> inicioDados;
-    bool taxaRuim = false;
-    percorrer(b, true, [&](Bytes id, const Bloco &c) {
-        if (igual(id, "COMM")) {
-            if (c.presente < 26) {
-                taxaRuim = true;  // a cut COMM says nothing we can trust
-                return;
-            }
-            canais = be16(b, c.ini + 8);
-            quadrosComm = be32(b, c.ini + 10);
-            bits = be16(b, c.ini + 14);
-            taxa = std::round(estendido(b, c.ini + 16));
-            taxaRuim = !(taxa >= 0 && taxa <= double(INT_MAX));
-            compressao = "NONE";
-            if (c.tam > 21 && c.presente >= 30)
-                compressao.assign(reinterpret_cast<const char *>(b.data() + c.ini + 26), 4);
-        } else if (igual(id, "SSND") && c.presente >= 12) {
-            inicioDados = std::uint64_t(c.ini) + 16 + be32(b, c.ini + 8);
-        }
-    });
-    if (!inicioDados || canais == 0 || taxaRuim || taxa == 0) throw ErroFormato("AIFF inválido");
-    const bool flutuante = compressao == "fl32" || compressao == "FL32";
-    const bool le = compressao == "sowt";
-    if (!flutuante && !le && compressao != "NONE" && compressao != "twos")
-        throw ErroFormato("AIFF comprimido (" + compressao + ") não suportado");
-    if (bits == 0 || *inicioDados > b.size()) throw ErroFormato("AIFF inválido");
-
-    const std::size_t porAmostra = std::size_t(bits + 7) / 8;
+    const CabecalhoAiff h = cabecalhoAiff(b);
+    if (!h.inicioDados || h.canais == 0 || h.taxaRuim || h.taxa == 0) throw ErroFormato("AIFF inválido");
+    const bool flutuante = h.compressao == "fl32" || h.compressao == "FL32";
+    const bool le = h.compressao == "sowt";
+    if (!flutuante && !le && h.compressao != "NONE" && h.compressao != "twos")
+        throw ErroFormato("AIFF comprimido (" + h.compressao + ") não suportado");
+    const auto quadros = quadrosAiff(h, b.size());
+    if (!quadros) throw ErroFormato("AIFF inválido");
+    const std::size_t porAmostra = h.porAmostra();
     if (flutuante && porAmostra < 4) throw ErroFormato("AIFF inválido");
-    const std::size_t porQuadro = std::size_t(canais) * porAmostra;
-    const std::size_t inicio = std::size_t(*inicioDados);
-    const std::size_t quadros = std::min<std::size_t>(quadrosComm, (b.size() - inicio) / porQuadro);
+    const std::size_t porQuadro = std::size_t(h.canais) * porAmostra;
+    const auto inicio = std::size_t(*h.inicioDados);
+    const int canais = h.canais;
     const int saida = std::min(canais, 2);
 
-    PcmAiff r{saida, {}, int(taxa)};
-    r.amostras.resize(quadros * std::size_t(saida));
-    for (std::size_t i = 0; i < quadros; ++i) {
+    PcmAiff r{saida, {}, int(h.taxa)};
+    r.amostras.resize(*quadros * std::size_t(saida));
+    for (std::size_t i = 0; i < *quadros; ++i) {
         for (int j = 0; j < saida; ++j) {
             const std::size_t o = inicio + i * porQuadro + std::size_t(j) * porAmostra;
             float v;

@@ -1,7 +1,8 @@
 // Any bytes as an audio file's metadata (a WAV's chunks, a FLAC's riff
-// blocks, an AIFF's chunks) and as an AIFF to decode. The metadata reader
-// never fails, keeps a root note in 0..127 and no loop it did not read from
-// a whole 24-byte record; the AIFF decoder refuses only with the format error
+// blocks, an AIFF's chunks, the length the headers declare) and as an AIFF to
+// decode. The metadata reader never fails, keeps a root note in 0..127, no
+// loop it did not read from a whole 24-byte record and no negative length,
+// channel count or rate; the AIFF decoder refuses only with the format error
 // and gives no more values than the data holds.
 
 #include <cstddef>
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
     const formatos::InfoAudio info = formatos::infoAudio(bytes);
     if (info.raiz && (*info.raiz < 0 || *info.raiz > 127)) std::abort();
     if (info.loops.size() * 24 > tamanho) std::abort();
+    if ((info.quadros && *info.quadros < 0) || info.canais < 0 || info.taxa < 0) std::abort();
     soErroDeFormato([&] {
         const formatos::PcmAiff pcm = formatos::decodificarAiff(bytes);
         if (pcm.canais < 1 || pcm.canais > 2 || pcm.taxa <= 0) std::abort();

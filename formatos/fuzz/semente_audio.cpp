@@ -1,7 +1,9 @@
 // Writes the first seeds of the audio metadata corpus into a folder: WAV and
 // AIFF files with a root note and a loop (smpl and inst chunks, INST and
-// MARK), an AIFF-C with little-endian samples, and a FLAC carrying a WAV's
-// chunks in its riff blocks, the data chunk's header among them.
+// MARK), an AIFF-C with little-endian samples, a FLAC carrying a WAV's
+// chunks in its riff blocks, the data chunk's header among them, and the
+// files whose headers tell their length: an IMA ADPCM WAV, Ogg Vorbis, Ogg
+// Opus and MP3.
 
 #include <sndfile.h>
 
@@ -47,6 +49,10 @@ int main(int argc, char **argv) {
     escrever(pasta + "loop.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, true);
     escrever(pasta + "float.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, false);
     escrever(pasta + "seco.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false);
+    escrever(pasta + "adpcm.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, false);
+    escrever(pasta + "vorbis.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false);
+    escrever(pasta + "opus.ogg", SF_FORMAT_OGG | SF_FORMAT_OPUS, false);
+    escrever(pasta + "mono.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, false);
     Bytes dados;
     apoio::poeTexto(dados, "data");
     apoio::poeLe32(dados, 800);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -106,13 +107,25 @@ TEST(InfoAudio, BlocosMentirososNaoPassamDoFim) {
     EXPECT_FALSE(infoAudio(d).raiz);
 }
 
+// A 48 kHz sine that libsndfile wrote in a container, and what libsndfile
+// reads back from it.
+struct Escrito {
+    Bytes bytes;
+    SF_INFO lido{};
+};
+
+Escrito escrito(int formato, int quadros = 4800, int canais = 1) {
+    const auto p = std::filesystem::temp_directory_path() / ("orvalis_audio_info_" + std::to_string(::getpid()));
+    apoio::escreverSeno(p, 440, formato, quadros, {}, {}, canais);
+    Escrito e{apoio::lerArquivo(p)};
+    if (SNDFILE *f = sf_open(p.c_str(), SFM_READ, &e.lido)) sf_close(f);
+    std::filesystem::remove(p);
+    return e;
+}
+
 // A FLAC made by libsndfile, with chunks added the way flac keeps a WAV's.
 Bytes flac(const std::vector<Bytes> &blocos, std::optional<std::uint32_t> tamanho = {}) {
-    const auto p = std::filesystem::temp_directory_path() / ("orvalis_flac_" + std::to_string(::getpid()) + ".flac");
-    apoio::escreverSeno(p, 440, apoio::kFlac, 4800);
-    const Bytes b = apoio::lerArquivo(p);
-    std::filesystem::remove(p);
-    return apoio::comBlocosRiff(b, blocos, tamanho);
+    return apoio::comBlocosRiff(escrito(apoio::kFlac).bytes, blocos, tamanho);
 }
 
 TEST(InfoAudio, LoopERaizDosBlocosRiffDoFlac) {
@@ -173,6 +186,96 @@ TEST(InfoAudio, LoopsSoDentroDoSmpl) {
     for (std::uint32_t v : {0u, 0u, 7u, 8u, 0u, 0u, 0u, 0u, 5u, 6u, 0u, 0u}) le32(depois, v);
     const auto info = infoAudio(riff({smpl, depois}));
     EXPECT_EQ(info.loops, (std::vector<LoopAudio>{{1000, 2000}}));
+}
+
+TEST(InfoAudio, TamanhoDeclaradoPeloCabecalho) {
+    // As many frames as libsndfile reads back; an MP3 counts whole MPEG
+    // frames, its encoder's delay and padding among them.
+    struct Caso {
+        const char *nome;
+        int formato, canais, folga;
+    };
+    const std::vector<Caso> casos = {
+        {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 0},
+        {"wav float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 0},
+        {"wav extensible", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, 0},
+        {"wav ima adpcm", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 0},
+        {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 0},
+        {"ogg vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 0},
+        {"ogg opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 1, 0},
+        {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 2 * 1152},
+        {"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 0},
+    };
+    for (const Caso &c : casos) {
+        const Escrito e = escrito(c.formato, 12345, c.canais);
+        ASSERT_GT(e.lido.frames, 0) << c.nome;
+        const auto info = infoAudio(e.bytes);
+        ASSERT_TRUE(info.quadros) << c.nome;
+        EXPECT_GE(*info.quadros, e.lido.frames) << c.nome;
+        EXPECT_LE(*info.quadros, e.lido.frames + c.folga) << c.nome;
+        EXPECT_EQ(info.canais, c.canais) << c.nome;
+        EXPECT_EQ(info.taxa, 48000) << c.nome;
+    }
+}
+
+TEST(InfoAudio, TamanhoSoOQueOCabecalhoGarante) {
+    // A WAV cut short counts the frames its data still holds.
+    Bytes cortado = escrito(apoio::kWav, 1000, 2).bytes;
+    cortado.resize(cortado.size() - 400);
+    EXPECT_EQ(infoAudio(cortado).quadros, 900);
+
+    // A FLAC whose encoder did not know its length tells none.
+    const auto flacSemTotal = infoAudio(apoio::comTotalFlac(escrito(apoio::kFlac).bytes, 0));
+    EXPECT_FALSE(flacSemTotal.quadros);
+    EXPECT_EQ(flacSemTotal.canais, 1);
+    EXPECT_EQ(flacSemTotal.taxa, 48000);
+
+    // An Opus made from 22050 Hz is decoded at 24 kHz: half the granules of
+    // its last page, less the pre-skip, at 48 kHz.
+    const Bytes opus = escrito(SF_FORMAT_OGG | SF_FORMAT_OPUS).bytes;
+    Bytes de22k = opus;
+    const auto cabeca = std::search(de22k.begin(), de22k.end(), "OpusHead", "OpusHead" + 8) - de22k.begin();
+    std::memcpy(de22k.data() + cabeca + 12, "\x22\x56\0\0", 4);
+    EXPECT_EQ(infoAudio(de22k).taxa, 24000);
+    EXPECT_EQ(infoAudio(de22k).quadros, 2400);
+
+    // Streams chained one after the other, or a codec that is neither
+    // Vorbis nor Opus: no length.
+    Bytes cadeia = opus;
+    const Bytes vorbis = escrito(SF_FORMAT_OGG | SF_FORMAT_VORBIS).bytes;
+    cadeia.insert(cadeia.end(), vorbis.begin(), vorbis.end());
+    EXPECT_EQ(infoAudio(cadeia).canais, 1);
+    EXPECT_FALSE(infoAudio(cadeia).quadros);
+    Bytes outroCodec = opus;
+    std::memcpy(outroCodec.data() + cabeca, "Speex   ", 8);
+    EXPECT_EQ(infoAudio(outroCodec).formato, "ogg");
+    EXPECT_EQ(infoAudio(outroCodec).canais, 0);
+    EXPECT_FALSE(infoAudio(outroCodec).quadros);
+}
+
+TEST(InfoAudio, Mp3SemCabecalhoVbrEstimadoPeloTamanho) {
+    // Ten frames of MPEG-1 layer III at 128 kbit/s and 44.1 kHz, 417 bytes
+    // each, after an ID3v2 tag and before an ID3v1 one: ten times 1152.
+    Bytes b = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 20};
+    b.resize(b.size() + 20, 0);
+    for (int i = 0; i < 10; ++i) {
+        const Bytes quadro = {0xFF, 0xFB, 0x90, 0x44};
+        b.insert(b.end(), quadro.begin(), quadro.end());
+        b.resize(b.size() + 417 - 4, 0);
+    }
+    put(b, "TAG");
+    b.resize(b.size() + 125, 0);
+    const auto info = infoAudio(b);
+    EXPECT_EQ(info.formato, "mp3");
+    EXPECT_EQ(info.quadros, 11520);
+    EXPECT_EQ(info.canais, 2);
+    EXPECT_EQ(info.taxa, 44100);
+    // A mono MPEG-2 frame at 22.05 kHz holds 576 frames.
+    b[30 + 1] = 0xF3;
+    b[30 + 3] = 0xC4;
+    EXPECT_EQ(infoAudio(b).canais, 1);
+    EXPECT_EQ(infoAudio(b).taxa, 22050);
+    EXPECT_EQ(infoAudio(b).quadros, 4170 / 261 * 576);  // 261-byte frames at 80 kbit/s
 }
 
 // 80-bit extended real of an integer rate.
@@ -275,6 +378,7 @@ TEST(Aiff, CanaisQuadrosEErros) {
     curto.quadros = 1000;
     curto.dados.resize(800);
     EXPECT_EQ(decodificarAiff(curto.bytes()).amostras.size(), 400u);
+    EXPECT_EQ(infoAudio(curto.bytes()).quadros, 400);
 
     auto erro = [](const Bytes &b) -> std::string {
         try {

@@ -50,25 +50,47 @@ inline Bytes cabecalhoRiff() {
     return c;
 }
 
-// flac with one APPLICATION "riff" block per element of blocos, put right
-// after its STREAMINFO; tamanho, when given, is the length the last block
-// declares instead of its own.
-inline Bytes comBlocosRiff(const Bytes &flac, const std::vector<Bytes> &blocos,
+// flac with the given metadata blocks (type, data) put right after its
+// STREAMINFO; tamanho, when given, is the length the last block declares
+// instead of its own.
+inline Bytes comBlocosFlac(const Bytes &flac, const std::vector<std::pair<int, Bytes>> &blocos,
                            std::optional<std::uint32_t> tamanho = {}) {
     constexpr std::size_t kFimStreaminfo = 4 + 4 + 34;
     Bytes b(flac.begin(), flac.begin() + kFimStreaminfo);
     const bool eraUltimo = b[4] & 0x80;
     b[4] &= 0x7F;
     for (std::size_t i = 0; i < blocos.size(); ++i) {
+        const auto &[tipo, dados] = blocos[i];
         const bool ultimo = eraUltimo && i + 1 == blocos.size();
-        const std::uint32_t n = i + 1 == blocos.size() && tamanho ? *tamanho : std::uint32_t(4 + blocos[i].size());
-        b.push_back(std::uint8_t(2 | (ultimo ? 0x80 : 0)));
+        const std::uint32_t n = i + 1 == blocos.size() && tamanho ? *tamanho : std::uint32_t(dados.size());
+        b.push_back(std::uint8_t(tipo | (ultimo ? 0x80 : 0)));
         for (int s : {16, 8, 0}) b.push_back(std::uint8_t(n >> s));
-        poeTexto(b, "riff");
-        b.insert(b.end(), blocos[i].begin(), blocos[i].end());
+        b.insert(b.end(), dados.begin(), dados.end());
     }
     b.insert(b.end(), flac.begin() + kFimStreaminfo, flac.end());
     return b;
+}
+
+// flac with one APPLICATION "riff" block per element of blocos, as flac
+// --keep-foreign-metadata stores a WAV's chunks.
+inline Bytes comBlocosRiff(const Bytes &flac, const std::vector<Bytes> &blocos,
+                           std::optional<std::uint32_t> tamanho = {}) {
+    std::vector<std::pair<int, Bytes>> aplicacao;
+    for (const Bytes &bloco : blocos) {
+        Bytes dados;
+        poeTexto(dados, "riff");
+        dados.insert(dados.end(), bloco.begin(), bloco.end());
+        aplicacao.emplace_back(2, std::move(dados));
+    }
+    return comBlocosFlac(flac, aplicacao, tamanho);
+}
+
+// flac whose STREAMINFO declares `quadros` frames (0: a length not known).
+inline Bytes comTotalFlac(Bytes flac, std::uint64_t quadros) {
+    constexpr std::size_t kTotal = 4 + 4 + 13;  // its low four bits, then four bytes
+    flac[kTotal] = std::uint8_t((flac[kTotal] & 0xF0) | ((quadros >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i) flac[kTotal + 1 + std::size_t(i)] = std::uint8_t(quadros >> (24 - 8 * i));
+    return flac;
 }
 
 constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
