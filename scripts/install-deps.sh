@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  librtaudio-dev libsndfile1-dev libvorbis-dev libdbus-1-dev
+  librtaudio-dev libsndfile1-dev libvorbis-dev libogg-dev libdbus-1-dev
   qt6-base-dev qt6-connectivity-dev qt6-translations-l10n
   nlohmann-json3-dev libpugixml-dev libzip-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,7 +1,7 @@
 // Any bytes as an encoded audio file for se_sample_decode: WAV, FLAC, Ogg
-// Vorbis, MP3, AIFF and whatever else the decoder recognises. A crash, a hang,
-// a sample whose record disagrees with the table, or one the caps should have
-// refused fails the run; every sample made is freed again.
+// Vorbis, Ogg Opus, MP3, AIFF and whatever else the decoder recognises. A
+// crash, a hang, a sample whose record disagrees with the table, or one the
+// caps should have refused fails the run; every sample made is freed again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // Writes the first seeds of the decoder's corpus into the given folder: a
 // short tone in every container and encoding libsndfile can write that the
-// decoder is asked for (WAV, FLAC, Ogg Vorbis, MP3, AIFF), mono and stereo.
+// decoder is asked for (WAV, FLAC, Ogg Vorbis, Ogg Opus, MP3, AIFF), mono and
+// stereo.
 #include <sndfile.h>
 
 #include <cmath>
@@ -22,6 +23,8 @@ int main(int argc, char **argv) {
         {"stereo.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2},
         {"mono.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1},
         {"stereo.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2},
+        {"mono.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 1},
+        {"stereo.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2},
         {"mono.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1},
         {"stereo.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2},
     };

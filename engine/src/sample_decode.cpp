@@ -1,21 +1,24 @@
-// se_sample_decode: encoded audio files from memory. WAV, FLAC, MP3, AIFF (and
-// whatever else libsndfile reads) through its virtual I/O; Ogg Vorbis through
-// the reference decoder, libvorbisfile. Every decoder hands out float frames
-// of the file's own channel count; one converter turns them into 16-bit mono
-// or stereo. The input is untrusted: a decode never gives more than the
-// stream declares, than its bytes can hold, or than the sample table takes.
+// se_sample_decode: encoded audio files from memory. WAV, FLAC, MP3, AIFF, Ogg
+// Opus (and whatever else libsndfile reads) through its virtual I/O; Ogg
+// Vorbis through the reference decoder, libvorbisfile. Every decoder hands out
+// float frames of the file's own channel count; one converter turns them into
+// 16-bit mono or stereo. The input is untrusted: a decode never gives more
+// than the stream declares, than its bytes can hold, or than the sample table
+// takes.
 //
 // Files with more than two channels: channel 0 is left, channel 1 right, and
 // every further channel goes to both sides at -3 dB; each side is then divided
 // by the sum of its weights, so a full-scale input stays within full scale.
 #include <sndfile.h>
 
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "orvalis_engine.h"
@@ -115,8 +118,7 @@ int oggSeek(void *user, ogg_int64_t offset, int whence) { return memSeek(offset,
 
 long oggTell(void *user) { return static_cast<long>(memTell(user)); }
 
-// Ogg Vorbis through the reference decoder. A chained stream is read while
-// its links keep the first link's channels and rate.
+// Ogg Vorbis through the reference decoder, of a file holding one stream.
 class VorbisSource : public FrameSource {
 public:
     VorbisSource(const void *data, int32_t length) : mem_{static_cast<const unsigned char *>(data), length, 0} {
@@ -138,12 +140,9 @@ public:
     int read(float *buf, int frames) override {
         for (;;) {
             float **pcm = nullptr;
-            int link = 0;
-            const long got = ov_read_float(&file_, &pcm, frames, &link);
+            const long got = ov_read_float(&file_, &pcm, frames, nullptr);
             if (got == OV_HOLE) continue;  // a gap in the data: decoding goes on after it
             if (got <= 0) return 0;
-            const vorbis_info *vi = ov_info(&file_, link);
-            if (!vi || vi->channels != channels || vi->rate != rate) return 0;
             const int n = static_cast<int>(std::min<long>(got, frames));
             for (int c = 0; c < channels; ++c) {
                 for (int f = 0; f < n; ++f) buf[size_t(f) * channels + c] = pcm[c][f];
@@ -159,6 +158,54 @@ private:
 };
 
 bool isOgg(const void *data, int32_t length) { return length >= 4 && std::memcmp(data, "OggS", 4) == 0; }
+
+enum class OggCodec { Vorbis, Opus, Refused };
+
+OggCodec codecOf(const ogg_page &page) {
+    if (page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0) return OggCodec::Vorbis;
+    if (page.body_len >= 8 && std::memcmp(page.body, "OpusHead", 8) == 0) return OggCodec::Opus;
+    return OggCodec::Refused;
+}
+
+// The codec that the first page of an Ogg file names; its pages are all
+// read (their checksums too) to see that they hold that one stream. Streams
+// chained one after another, or multiplexed side by side, are refused: the
+// decoders would give one link's audio, or links of different rates as one.
+OggCodec oggCodec(const void *data, int32_t length) {
+    constexpr int32_t kFeed = 65536;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    std::optional<int> serial;
+    OggCodec codec = OggCodec::Refused;
+    int32_t fed = 0;
+    for (;;) {
+        ogg_page page;
+        const int r = ogg_sync_pageout(&sync, &page);
+        if (r == 1) {
+            if (!serial) {
+                serial = ogg_page_serialno(&page);
+                codec = ogg_page_bos(&page) ? codecOf(page) : OggCodec::Refused;
+            } else if (ogg_page_bos(&page) || ogg_page_serialno(&page) != *serial) {
+                codec = OggCodec::Refused;
+            }
+            if (codec == OggCodec::Refused) break;
+            continue;
+        }
+        if (r < 0) continue;  // bytes skipped to the next page
+        if (fed == length) break;
+        const int32_t n = std::min(kFeed, length - fed);
+        char *buffer = ogg_sync_buffer(&sync, n);
+        if (!buffer) {
+            codec = OggCodec::Refused;
+            break;
+        }
+        std::memcpy(buffer, static_cast<const char *>(data) + fed, size_t(n));
+        ogg_sync_wrote(&sync, n);
+        fed += n;
+    }
+    ogg_sync_clear(&sync);
+    return codec;
+}
 
 int16_t toPcm16(float x) {
     float y = std::nearbyint(x * 32768.0f);
@@ -301,8 +348,12 @@ extern "C" SE_API int32_t se_sample_decode(const void *data, int32_t length, SeS
     if (!data || length <= 0) return -1;
     try {
         if (isOgg(data, length)) {
-            VorbisSource vorbis(data, length);
-            return vorbis.ok() ? store(vorbis, length, info) : -1;
+            const OggCodec codec = oggCodec(data, length);
+            if (codec == OggCodec::Refused) return -1;
+            if (codec == OggCodec::Vorbis) {
+                VorbisSource vorbis(data, length);
+                return vorbis.ok() ? store(vorbis, length, info) : -1;
+            }
         }
         SndfileSource sndfile(data, length);
         if (!sndfile.ok()) return -1;

@@ -3,14 +3,19 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <ogg/ogg.h>
 
 #include "crafted_ogg.h"
 #include "falta_pacote.h"
 #include "orvalis_engine.h"
+#include "render_harness.h"
 #include "sample_fixtures.h"
 #include "samples.h"
 
@@ -38,11 +43,12 @@ protected:
     }
 
     // Writes frames of `channels` interleaved values with libsndfile.
-    std::string writeWav(const std::string &name, const std::vector<int16_t> &pcm, int channels, int rate) {
+    std::string writeAudio(const std::string &name, const std::vector<int16_t> &pcm, int channels, int rate,
+                           int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
         SF_INFO info{};
         info.samplerate = rate;
         info.channels = channels;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        info.format = format;
         SNDFILE *f = sf_open(path(name).c_str(), SFM_WRITE, &info);
         EXPECT_NE(f, nullptr);
         sf_writef_short(f, pcm.data(), static_cast<sf_count_t>(pcm.size() / channels));
@@ -55,6 +61,40 @@ protected:
 };
 
 bool haveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
+
+constexpr int kOpus = SF_FORMAT_OGG | SF_FORMAT_OPUS;
+constexpr int kVorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+
+// The left channel of key 69 played on a region whose root is 69, from the
+// tenth of a second on, in a fresh engine at 48 kHz.
+std::vector<float> playRoot(int32_t sample) {
+    freshEngine(48000);
+    slotRegions(0, {neutralRegion(sample, 69)});
+    se_note_on(0, 69, 100);
+    std::vector<float> left = channel(render(24000), 0);
+    clearParts();
+    left.erase(left.begin(), left.begin() + 4800);
+    return left;
+}
+
+// The first page of an Ogg file naming another codec: its identification
+// header's first eight bytes replaced, and the page's checksum made again.
+std::vector<uint8_t> withCodecName(std::vector<uint8_t> ogg, const char (&name)[9]) {
+    ogg_page page{};
+    page.header = ogg.data();
+    page.header_len = 27 + ogg[26];
+    page.body = ogg.data() + page.header_len;
+    page.body_len = 0;
+    for (int i = 0; i < ogg[26]; ++i) page.body_len += ogg[27 + size_t(i)];
+    std::memcpy(page.body, name, 8);
+    ogg_page_checksum_set(&page);
+    return ogg;
+}
+
+std::vector<uint8_t> chained(std::vector<uint8_t> first, const std::vector<uint8_t> &second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
 
 }  // namespace
 
@@ -96,14 +136,14 @@ TEST_F(SampleDecode, SoxFilesGiveFramesChannelsRateAndPitch) {
 TEST_F(SampleDecode, FrameCountLimits) {
     std::vector<int16_t> two = {100, -100};
     SeSampleInfo info{};
-    EXPECT_EQ(decode(writeWav("one.wav", {100}, 1, 44100), &info), -1);
-    int32_t id = decode(writeWav("two.wav", two, 1, 44100), &info);
+    EXPECT_EQ(decode(writeAudio("one.wav", {100}, 1, 44100), &info), -1);
+    int32_t id = decode(writeAudio("two.wav", two, 1, 44100), &info);
     ASSERT_GT(id, 0);
     EXPECT_EQ(info.frames, 2);
     const int16_t *d = se::liveSample(id)->data.load();
     EXPECT_EQ(d[0], 100);
     EXPECT_EQ(d[1], -100);
-    EXPECT_GT(decode(writeWav("noinfo.wav", two, 1, 44100), nullptr), 0);
+    EXPECT_GT(decode(writeAudio("noinfo.wav", two, 1, 44100), nullptr), 0);
 }
 
 TEST_F(SampleDecode, SixChannelsMixDownToStereo) {
@@ -113,7 +153,7 @@ TEST_F(SampleDecode, SixChannelsMixDownToStereo) {
         for (int16_t v : {20000, -20000, 0, 0, 4000, 4000}) pcm.push_back(v);
     }
     SeSampleInfo info{};
-    int32_t id = decode(writeWav("six.wav", pcm, 6, 48000), &info);
+    int32_t id = decode(writeAudio("six.wav", pcm, 6, 48000), &info);
     ASSERT_GT(id, 0);
     EXPECT_EQ(info.channels, 2);
     EXPECT_EQ(info.frames, 100);
@@ -124,7 +164,7 @@ TEST_F(SampleDecode, SixChannelsMixDownToStereo) {
 }
 
 TEST_F(SampleDecode, DamagedInputIsRefused) {
-    std::vector<uint8_t> wav = readFile(writeWav("ok.wav", sineFrames(440, 44100, 1000), 1, 44100));
+    std::vector<uint8_t> wav = readFile(writeAudio("ok.wav", sineFrames(440, 44100, 1000), 1, 44100));
     std::vector<uint8_t> junk(4096);
     for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<uint8_t>(i * 7919);
     std::vector<uint8_t> fakeOgg = {'O', 'g', 'g', 'S', 0, 2, 0, 0};
@@ -146,7 +186,7 @@ TEST_F(SampleDecode, DamagedInputIsRefused) {
 
 TEST_F(SampleDecode, HeaderClaimingHugeLengthDoesNotReserveIt) {
     // A WAV whose data chunk claims 2 GB but holds 1000 frames decodes what is there.
-    std::vector<uint8_t> wav = readFile(writeWav("liar.wav", sineFrames(440, 44100, 1000), 1, 44100));
+    std::vector<uint8_t> wav = readFile(writeAudio("liar.wav", sineFrames(440, 44100, 1000), 1, 44100));
     ASSERT_GT(wav.size(), 44u);
     for (size_t i = 12; i + 8 <= wav.size(); ++i) {
         if (std::equal(wav.begin() + i, wav.begin() + i + 4, "data")) {
@@ -178,4 +218,48 @@ TEST_F(SampleDecode, CraftedOggIsRefusedWithoutCrash) {
         for (size_t n = 1; n < c.length; n += 7)
             EXPECT_LE(se_sample_decode(c.data, static_cast<int32_t>(n), nullptr), -1) << c.what << " cut at " << n;
     }
+}
+
+TEST_F(SampleDecode, OggOpusPlaysInTuneAndAtItsLevel) {
+    // Opus decodes at 48 kHz, or at the lower rate the file was made at; the
+    // sample keeps that rate, so its root key plays 440 Hz either way, as loud
+    // as the same sine handed over as PCM.
+    struct Case {
+        int rate, channels;
+    };
+    for (const Case &c : {Case{48000, 1}, Case{24000, 2}}) {
+        const std::vector<int16_t> pcm = sineFrames(440, c.rate, c.rate, c.channels);
+        SeSampleInfo info{};
+        const int32_t id = decode(writeAudio("sine.opus", pcm, c.channels, c.rate, kOpus), &info);
+        ASSERT_GT(id, 0) << c.rate;
+        EXPECT_EQ(info.rate, c.rate);
+        EXPECT_EQ(info.channels, c.channels);
+        EXPECT_EQ(info.frames, c.rate);
+        const SampleId reference(se_sample_pcm16(pcm.data(), c.rate, c.channels, c.rate));
+        const std::vector<float> opus = playRoot(id), exact = playRoot(reference.id);
+        EXPECT_NEAR(zeroCrossingFrequency(opus, 48000) / 440.0, 1.0, 0.002) << c.rate;
+        EXPECT_NEAR(20 * std::log10(rms(opus) / rms(exact)), 0.0, 0.5) << c.rate;
+    }
+}
+
+TEST_F(SampleDecode, OggOfAnotherCodecOrOfChainedStreamsIsRefused) {
+    auto sine = [&](const char *name, int rate, int format) {
+        return readFile(writeAudio(name, sineFrames(440, rate, 4800), 1, rate, format));
+    };
+    const std::vector<uint8_t> opus = sine("a.opus", 48000, kOpus), opus16k = sine("b.opus", 16000, kOpus);
+    const std::vector<uint8_t> vorbis = sine("a.ogg", 44100, kVorbis), vorbis22k = sine("b.ogg", 22050, kVorbis);
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"opus of two rates chained", chained(opus16k, opus)},
+        {"vorbis of two rates chained", chained(vorbis, vorbis22k)},
+        {"vorbis of one rate chained", chained(vorbis, vorbis)},
+        {"opus then vorbis", chained(opus, vorbis)},
+        {"vorbis then opus", chained(vorbis, opus)},
+        {"a codec neither vorbis nor opus", withCodecName(opus, "Speex   ")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(se_sample_decode(c.bytes.data(), int32_t(c.bytes.size()), nullptr), -1) << c.what;
 }
