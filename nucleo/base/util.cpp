@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QString>
 
 #include <charconv>
 #include <cmath>
@@ -18,6 +19,10 @@ std::string base36(std::uint64_t v) {
 }
 
 }  // namespace
+
+std::string minusculasUnicode(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size())).toLower().toStdString();
+}
 
 std::string fmtBytes(std::int64_t bytes) {
     const double b = static_cast<double>(bytes);

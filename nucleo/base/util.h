@@ -18,6 +18,10 @@ namespace nucleo::util {
 // v with this many decimals, in the C way whatever the locale: "12.50".
 std::string fixo(double v, int casas);
 
+// s in small letters, every script's and not only ASCII's ("ÓRGÃO" gives
+// "órgão"), by Unicode's own mapping whatever the locale.
+std::string minusculasUnicode(std::string_view s);
+
 // "2.50 GB", "2 MB", "1 KB" (decimal units).
 std::string fmtBytes(std::int64_t bytes);
 

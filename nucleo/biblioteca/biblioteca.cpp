@@ -1,11 +1,11 @@
 #include "nucleo/biblioteca/biblioteca.h"
 
 #include "formatos/erro.h"
-#include "formatos/texto.h"
 #include "nucleo/base/arquivos.h"
 #include "nucleo/base/idioma.h"
 #include "nucleo/base/mensagem.h"
 #include "nucleo/base/recursos.h"
+#include "nucleo/base/util.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -371,8 +371,8 @@ std::vector<ItemBiblioteca> Biblioteca::lista(bool comDanificados) const {
     chaves.reserve(itens.capacity());
     const auto juntar = [&](const Json &e, bool embutido) {
         itens.push_back(itemDe(e, embutido));
-        chaves.push_back(
-            {ordemCategoria(categoria(e, embutido)), embutido, formatos::minusculas(itens.back().nome), chaves.size()});
+        chaves.push_back({ordemCategoria(categoria(e, embutido)), embutido, util::minusculasUnicode(itens.back().nome),
+                          chaves.size()});
     };
     for (const auto &e : catalogo) juntar(e, true);
     for (const auto &e : importados) juntar(e, false);
@@ -385,7 +385,7 @@ std::vector<ItemBiblioteca> Biblioteca::lista(bool comDanificados) const {
             i.erro = d.erro;
             i.detalhe = idioma::t("importação danificada: {0}", {d.erro});
             itens.push_back(std::move(i));
-            chaves.push_back({ordemCategoria("Importados"), false, formatos::minusculas(d.nome), chaves.size()});
+            chaves.push_back({ordemCategoria("Importados"), false, util::minusculasUnicode(d.nome), chaves.size()});
         }
     }
     std::sort(chaves.begin(), chaves.end(), [&](const Chave &a, const Chave &b) {

@@ -14,7 +14,6 @@
 #include "nucleo/biblioteca/leitura_sfz.h"
 
 #include <QDateTime>
-#include <QString>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -71,11 +70,9 @@ bool ehKontakt(const std::string &chave) {
     return temExtensao(chave, {"nki", "nkm", "nkx", "nkc", "nkr", "ncw", "nicnt"});
 }
 
-std::string minusculasUnicode(const std::string &s) { return QString::fromStdString(s).toLower().toStdString(); }
-
 bool querPatch(const Importacao &im, const std::string &chave) {
     if (im.soSfz.empty()) return true;
-    const std::string k = minusculasUnicode(util::normCaminho(chave));
+    const std::string k = util::minusculasUnicode(util::normCaminho(chave));
     return std::any_of(im.soSfz.begin(), im.soSfz.end(),
                        [&](const std::string &s) { return k.find(s) != std::string::npos; });
 }
@@ -505,7 +502,7 @@ Tarefa<int> preparar(Importacao &im) {
     im.resolver = co_await indice;
     im.chaves = im.fontes.chaves();
     if (im.opcoes.soSfz)
-        for (const auto &s : *im.opcoes.soSfz) im.soSfz.push_back(minusculasUnicode(util::normCaminho(s)));
+        for (const auto &s : *im.opcoes.soSfz) im.soSfz.push_back(util::minusculasUnicode(util::normCaminho(s)));
     co_return ncw.convertidos;
 }
 
@@ -574,7 +571,7 @@ bool nomeGenerico(const std::string &nome) {
     static const std::set<std::string> genericos = {"",        "soundfont", "user bank", "user define bank", "untitled",
                                                     "unnamed", "noname",    "no name",   "new soundfont",    "new bank",
                                                     "bank"};
-    return genericos.count(minusculasUnicode(std::string(formatos::aparar(nome)))) > 0;
+    return genericos.count(util::minusculasUnicode(formatos::aparar(nome))) > 0;
 }
 
 void nivelarGrupos(std::vector<std::vector<Regiao>> &grupos) {

@@ -7,8 +7,6 @@
 #include "nucleo/base/util.h"
 #include "nucleo/biblioteca/carregador.h"
 
-#include <QString>
-
 #include <zip.h>
 
 #include <sys/stat.h>
@@ -25,8 +23,6 @@ namespace fs = std::filesystem;
 using formatos::ErroFormato;
 
 namespace {
-
-std::string minusculasUnicode(const std::string &s) { return QString::fromStdString(s).toLower().toStdString(); }
 
 // Everything before the last extension of the file name (the whole path when
 // its name has none).
@@ -460,7 +456,7 @@ Tarefa<ResultadoNcw> expandirNcw(Fontes &fontes, Progresso progresso, std::vecto
 
 Resolvedor::Resolvedor(const Fontes &fontes) {
     for (const auto &[chave, f] : fontes) {
-        const std::string n = minusculasUnicode(util::normCaminho(chave));
+        const std::string n = util::minusculasUnicode(util::normCaminho(chave));
         if (auto it = porCaminho_.find(n); it != porCaminho_.end()) {
             ordem_[it->second].second = chave;
             continue;
@@ -472,7 +468,7 @@ Resolvedor::Resolvedor(const Fontes &fontes) {
 }
 
 std::optional<std::string> Resolvedor::operator()(const std::string &caminho) const {
-    const std::string p = minusculasUnicode(util::normCaminho(caminho));
+    const std::string p = util::minusculasUnicode(util::normCaminho(caminho));
     if (p.empty()) return std::nullopt;
     auto em = [&](const std::unordered_map<std::string, std::size_t> &m,
                   const std::string &k) -> std::optional<std::string> {

@@ -477,8 +477,7 @@ TEST_F(BibliotecaTeste, AvisaUmaVezPorCargaEEdicao) {
 }
 
 // The order stands in every language: categories by their fixed order, then
-// built-in first, then the name without case, then the id. Only ASCII letters
-// fold: an accented capital and its small letter stay apart, by their bytes.
+// built-in first, then the name without case, then the id.
 TEST_F(BibliotecaTeste, ListaOrdenaPelaCategoriaSemTraducaoEDepoisPeloId) {
     importar("z", {{"nome", "Solto"}, {"tipo", "sf2"}});
     importar("y", {{"nome", "Orgao"}, {"tipo", "sf2"}, {"cat", "Órgãos"}});
@@ -491,7 +490,7 @@ TEST_F(BibliotecaTeste, ListaOrdenaPelaCategoriaSemTraducaoEDepoisPeloId) {
                           {{"id", "b"}, {"name", "Piano"}, {"cat", "Pianos"}},
                           {{"id", "x"}, {"name", "fx"}, {"cat", "Efeitos"}},
                           {{"id", "a"}, {"name", "PIANO"}, {"cat", "Piano"}}}));
-    const std::vector<std::string> esperado = {"f:a", "f:b", "f:c", "u:y", "f:x", "u:j", "u:k", "u:z", "u:n", "u:m"};
+    const std::vector<std::string> esperado = {"f:a", "f:b", "f:c", "u:y", "f:x", "u:j", "u:k", "u:z", "u:m", "u:n"};
     for (const char *lingua : {"pt", "en", "es"}) {
         SCOPED_TRACE(lingua);
         Idioma::definir(std::string_view(lingua));
@@ -501,6 +500,40 @@ TEST_F(BibliotecaTeste, ListaOrdenaPelaCategoriaSemTraducaoEDepoisPeloId) {
         EXPECT_EQ(b.lista().back().categoria, "Importados");  // the screens translate it
     }
     Idioma::definir(std::string_view("pt"));
+}
+
+// Names compare in small letters by character codes: a capital of any script
+// folds to its small letter, so "Órgão" and "órgão" are one name (the id
+// decides), while an accented letter still comes after every plain one.
+TEST_F(BibliotecaTeste, NomesSemCaixaEmQualquerEscrita) {
+    struct Caso {
+        const char *porque;
+        std::vector<std::string> nomes;  // in the order expected
+        bool mesmoNome = false;          // then the ids decide; else they run against the order expected
+    };
+    const Caso casos[] = {
+        {"an accented capital folds", {"éa", "Órgão"}},
+        {"Greek folds too", {"ωa", "Ωmega"}},
+        {"plain letters before accented ones", {"Zeta", "ábaco"}},
+        {"ASCII folds as before", {"apple", "Banana"}},
+        {"one name in two cases", {"écran", "Écran"}, true},
+    };
+    for (std::size_t c = 0; c < std::size(casos); ++c) {
+        const std::size_t n = casos[c].nomes.size();
+        for (std::size_t i = 0; i < n; ++i)
+            importar("c" + std::to_string(c) + "_" + std::to_string(casos[c].mesmoNome ? i : n - 1 - i),
+                     {{"nome", casos[c].nomes[i]}, {"tipo", "sf2"}});
+    }
+    b.recarregarImportados();
+    const std::vector<ItemBiblioteca> lista = b.lista();
+    for (std::size_t c = 0; c < std::size(casos); ++c) {
+        SCOPED_TRACE(casos[c].porque);
+        const std::string prefixo = "u:c" + std::to_string(c) + "_";
+        std::vector<std::string> nomes;
+        for (const ItemBiblioteca &i : lista)
+            if (i.id.starts_with(prefixo)) nomes.push_back(i.nome);
+        EXPECT_EQ(nomes, casos[c].nomes);
+    }
 }
 
 // One entry that cannot be read (even by root) is skipped with its reason in
