@@ -62,17 +62,29 @@ inline int pixeisDaCor(const QImage &imagem, QRect area, QRgb cor) {
     return n;
 }
 
-// The same, within a tolerance per channel: antialiased text seldom hits a colour exactly.
+// Whether a pixel is a colour within a tolerance per channel: antialiased
+// text seldom hits a colour exactly.
+inline bool perto(QRgb p, QRgb cor, int tolerancia = 24) {
+    return std::abs(qRed(p) - qRed(cor)) <= tolerancia && std::abs(qGreen(p) - qGreen(cor)) <= tolerancia &&
+           std::abs(qBlue(p) - qBlue(cor)) <= tolerancia;
+}
+
+// How many pixels of a region are near a colour.
 inline int pixeisPerto(const QImage &imagem, QRect area, QRgb cor, int tolerancia = 24) {
     int n = 0;
     area = area.intersected(imagem.rect());
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb p = imagem.pixel(x, y);
-            n += std::abs(qRed(p) - qRed(cor)) <= tolerancia && std::abs(qGreen(p) - qGreen(cor)) <= tolerancia &&
-                 std::abs(qBlue(p) - qBlue(cor)) <= tolerancia;
-        }
+        for (int x = area.left(); x <= area.right(); ++x) n += perto(imagem.pixel(x, y), cor, tolerancia);
     return n;
+}
+
+// The smallest box around the pixels near a colour; empty when there are none.
+inline QRect caixaPerto(const QImage &imagem, QRgb cor, int tolerancia = 24) {
+    QRect caixa;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x)
+            if (perto(imagem.pixel(x, y), cor, tolerancia)) caixa |= QRect(x, y, 1, 1);
+    return caixa;
 }
 
 // The share of what w draws that is near a colour: a lit button or a full

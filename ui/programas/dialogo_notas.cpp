@@ -5,6 +5,7 @@
 
 #include "nucleo/base/idioma.h"
 #include "nucleo/estado/estado.h"
+#include "ui/base/cursor_texto.h"
 #include "ui/base/modal.h"
 #include "ui/base/servicos.h"
 #include "ui/base/texto.h"
@@ -41,6 +42,7 @@ nucleo::Tarefa<void> dialogoNotas(QWidget *contexto, std::string id) {
     campo->setPlainText(q(programa->notas));
     campo->setPlaceholderText(tq("ex.: Dm · intro 4 compassos · solo depois do 2º refrão"));
     campo->setFont(tema::fonteSans(14, 500));
+    ui::cursorCiano(campo);
     const int linha = QFontMetrics(campo->font()).lineSpacing();
     campo->setMinimumHeight(linhasMinimas * linha + 12);
     campo->setMaximumHeight(linhasMaximas * linha + 12);

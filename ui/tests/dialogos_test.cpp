@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -30,6 +31,7 @@
 #include "ui/controles/paragrafo.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/programas/dialogos.h"
+#include "ui/tema/tema.h"
 
 namespace {
 
@@ -267,6 +269,53 @@ TEST_F(Dialogos, SalvarComATelaQueAbriuJaFechadaNaoFazNada) {
     tocar(QStringLiteral("SALVAR COMO NOVO"));
     terminar(t);
     EXPECT_EQ(estado.presets.size(), antes);
+}
+
+// The caret of the fields typed into is the theme's cyan, standing just after
+// the text typed, in a one-line field as in the notes box.
+TEST_F(Dialogos, CursorCianoDepoisDoTexto) {
+    Preset p;
+    p.id = "u7";
+    p.nome = "A";
+    estado.presets.push_back(p);
+    estado.presetAtual = "u7";
+    struct Caso {
+        const char *nome;
+        std::function<nucleo::Tarefa<void>()> abrir;
+        std::function<QWidget *()> superficie;  // where the field's text is painted
+    };
+    const Caso casos[] = {
+        {"notas", [&] { return programas::dialogoNotas(tela, "u7"); },
+         [&]() -> QWidget * { return no<QPlainTextEdit>(QStringLiteral("notas"))->viewport(); }},
+        {"nome", [&] { return programas::dialogoSalvar(tela); },
+         [&]() -> QWidget * { return no<QLineEdit>(QStringLiteral("nome")); }},
+    };
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto t = c.abrir();
+        QWidget *campo = no<QWidget>(QString::fromLatin1(c.nome));
+        ASSERT_TRUE(campo);
+        campo->setFocus();
+        QTest::keyClick(campo, Qt::Key_End);
+        QTest::keyClicks(campo, QStringLiteral("Dm"));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(campo->hasFocus());
+        const QImage img = apoio::imagemDe(*c.superficie());
+        const QRect cursor = apoio::caixaPerto(img, tema::ciano, 8);
+        ASSERT_FALSE(cursor.isEmpty());
+        EXPECT_EQ(cursor.width(), 1);
+        EXPECT_GE(cursor.height(), 10);
+        // The text is light, the caret after its last letter.
+        const QRect texto = apoio::caixaPerto(img, 0xFFFFFFFF, 100);
+        ASSERT_FALSE(texto.isEmpty());
+        EXPECT_GE(cursor.left(), texto.right());
+        EXPECT_LE(cursor.left(), texto.right() + 3);
+        apoio::salvarTela(*janela, QStringLiteral("cursor_") + QString::fromLatin1(c.nome));
+        aberto()->fechar(ui::Modal::cancelado);
+        terminar(t);
+    }
 }
 
 TEST_F(Dialogos, NotasApagarSoComNotasEGuardadasMesmoSemATela) {
