@@ -110,7 +110,7 @@ void Botao::pintarCorpo(QPainter &p, const QRectF &caixa, const QString &rotulo,
     p.setFont(fonte);
     const QRgb texto = ativo ? opcoes.corTextoAtivo : comAcao ? tema::textoRotulo : tema::textoDesativado;
     p.setPen(QColor::fromRgba(texto));
-    const Qt::Alignment alinhamento = opcoes.centrado ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment alinhamento = opcoes.centrado ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop;
     tema::desenharLinha(p, QRectF(area), alinhamento, tema::linhaQueCabe(fonte, rotulo, area.width()));
 }
 

@@ -87,6 +87,31 @@ TEST(Botao, DesativadoEAtivoNasCoresDoTema) {
     EXPECT_GE(b.sizeHint().height(), 24);
 }
 
+// In a box taller than its line the label stays at the top left inside the
+// margin, or in the middle when centred.
+TEST(Botao, RotuloNoCantoOuNoMeio) {
+    struct Caso {
+        const char *nome;
+        bool centrado;
+        QRect faixa;  // where every pixel of the label lies, in a 200 x 60 box
+    };
+    const Caso casos[] = {
+        {"no início", false, QRect(7, 4, 40, 16)},
+        {"centrado", true, QRect(80, 22, 40, 16)},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        controles::Botao b(QStringLiteral("MMMM"), false, [] {}, {.centrado = c.centrado});
+        b.resize(200, 60);
+        apoio::salvarTela(b, QStringLiteral("botao_rotulo_") + (c.centrado ? "meio" : "inicio"));
+        const QImage imagem = imagemDe(b);
+        const QRect rotulo = apoio::caixaPerto(imagem, tema::textoRotulo, 40);
+        ASSERT_FALSE(rotulo.isEmpty());
+        EXPECT_TRUE(c.faixa.contains(rotulo))
+            << rotulo.x() << "," << rotulo.y() << " " << rotulo.width() << "x" << rotulo.height();
+    }
+}
+
 TEST(Botao, OToqueChamaAAcaoEDoisToquesRapidosSaoDois) {
     int toques = 0;
     controles::Botao b(QStringLiteral("SALVAR"), false, [&] { ++toques; });
