@@ -104,14 +104,16 @@ void Modal::posicionar() {
     QWidget *janela = parentWidget();
     setGeometry(janela->rect());
     // A sheet spans the window up to a readable width; a dialog keeps its own.
-    const int disponivel = std::max(0, width() - (opcoes_.folha ? 0 : 2 * opcoes_.margem));
+    const QRect dentro = rect().marginsRemoved(opcoes_.folha ? QMargins() : opcoes_.margem);
+    const int disponivel = std::max(0, dentro.width());
     const int natural = opcoes_.folha ? larguraMaximaFolha : cartao_->sizeHint().width();
     const int largura = std::min(disponivel, opcoes_.largura > 0 ? opcoes_.largura : natural);
     int altura = std::min(
-        opcoes_.folha ? int(height() * alturaMaximaFolha) : height() - 2 * opcoes_.margem,
+        opcoes_.folha ? int(height() * alturaMaximaFolha) : dentro.height(),
         cartao_->heightForWidth(largura) > 0 ? cartao_->heightForWidth(largura) : cartao_->sizeHint().height());
     if (!opcoes_.folha) {
-        cartao_->setGeometry((width() - largura) / 2, (height() - altura) / 2, largura, altura);
+        cartao_->setGeometry(dentro.x() + (dentro.width() - largura) / 2, dentro.y() + (dentro.height() - altura) / 2,
+                             largura, altura);
         return;
     }
     // A sheet grows with its content but does not shrink while open: a search

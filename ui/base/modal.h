@@ -4,6 +4,7 @@
 // keyboard or shortcut input; the result is a task that finishes when the
 // card closes. The overlay is a child of the window's root, so a picture of
 // the window shows it.
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 #include <type_traits>
@@ -14,11 +15,11 @@
 namespace ui {
 
 struct OpcoesModal {
-    int largura = 0;        // of the card; 0: the content's own
-    bool folha = false;     // a bottom sheet instead of a centred dialog
-    bool fechaFora = true;  // a tap on the scrim closes it, as a cancel
-    bool fechaEsc = true;   // Escape closes it, as a cancel
-    int margem = 16;        // a dialog's least distance from the window's edges
+    int largura = 0;                  // of the card; 0: the content's own
+    bool folha = false;               // a bottom sheet instead of a centred dialog
+    bool fechaFora = true;            // a tap on the scrim closes it, as a cancel
+    bool fechaEsc = true;             // Escape closes it, as a cancel
+    QMargins margem{16, 16, 16, 16};  // a dialog's least distance from the window's edges
 };
 // Callers build it in braces inside `co_await Modal::abrir(...)->resultado()`,
 // where GCC 12 destroys such a temporary twice: harmless only while that does nothing.

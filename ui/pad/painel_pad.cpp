@@ -36,7 +36,7 @@ using nucleo::idioma::t;
 using ui::q;
 
 constexpr int larguraMaxima = 560;
-constexpr int margemJanela = 12;
+constexpr QMargins margemJanela{12, 12, 12, 12};
 constexpr double alturaMaxima = 0.88;  // of the window
 constexpr int larguraFolha = 720;
 constexpr int margem = 14;

@@ -46,7 +46,7 @@ constexpr std::array<QRgb, 9> coresBarras{tema::vermelho, tema::vermelho, claro,
                                           claro,          cinza,          cinza, claro};
 constexpr QRgb ambarEscuro = 0xFF956700;
 constexpr double alturaBarraCartao = 78, larguraBarraCartao = 18;
-constexpr int margemDialogo = 10;  // between the dialog and the window's sides
+constexpr QMargins margemDialogo{10, 24, 10, 24};  // between the dialog and the window's edges
 
 // Follows the nine drawbars.
 ui::Ligacao *ligarBarras(QWidget *w, std::function<void()> f) {
@@ -280,7 +280,7 @@ void Drawbars::paintEvent(QPaintEvent *) { pintarCaixa(this); }
 nucleo::Tarefa<void> abrirDrawbars(QWidget *contexto) {
     if (!podeAbrirDrawbars(ui::relogio().cronometroUs())) co_return;
     QWidget *janela = ui::janelaDe(contexto);
-    const int largura = std::max(0, janela->width() - 2 * margemDialogo);
+    const int largura = std::max(0, janela->width() - margemDialogo.left() - margemDialogo.right());
     const QSizeF barras = barrasDoDialogo(janela->height(), largura - 2 * 12 - 2 * 8);
 
     auto *conteudo = new QWidget;
@@ -309,7 +309,7 @@ nucleo::Tarefa<void> abrirDrawbars(QWidget *contexto) {
     };
     refazer();
     ligarBarras(conteudo, refazer);
-    *modal = ui::Modal::abrir(contexto, conteudo, {.largura = largura});
+    *modal = ui::Modal::abrir(contexto, conteudo, {.largura = largura, .margem = margemDialogo});
     co_await (*modal)->resultado();
 }
 

@@ -120,6 +120,37 @@ TEST_F(Orgao, Em599pxAbreODialogoENadaSeMexe) {
     EXPECT_TRUE(t.pronta());
 }
 
+// The drawbar dialog keeps 10 px from the window's sides and 24 px from its
+// top and bottom, which a low window fills.
+TEST_F(Orgao, DialogoDasDrawbarsDezDosLadosVinteEQuatroEmCimaEEmBaixo) {
+    abrir(599);
+    struct Caso {
+        int largura, altura;
+        bool enche;  // the bars do not fit: the dialog takes the whole height it may
+    };
+    for (const Caso c : {Caso{599, 900, false}, Caso{599, 300, true}, Caso{400, 700, false}}) {
+        SCOPED_TRACE(std::to_string(c.largura) + "x" + std::to_string(c.altura));
+        janela.resize(c.largura, c.altura);
+        relogio.avancar(60'000);  // far past the reopen guard of any earlier opening, in this test or another
+        auto t = palco::abrirDrawbars(cartao);
+        rodar();
+        ASSERT_EQ(modais().size(), 1u);
+        const QRect caixa = modais()[0]->cartao()->geometry();
+        EXPECT_EQ(caixa.left(), 10);
+        EXPECT_EQ(c.largura - 1 - caixa.right(), 10);
+        EXPECT_GE(caixa.top(), 24);
+        EXPECT_GE(c.altura - 1 - caixa.bottom(), 24);
+        if (c.enche) {
+            EXPECT_EQ(caixa.top(), 24);
+            EXPECT_EQ(caixa.height(), c.altura - 48);
+        }
+        apoio::salvarTela(janela, QStringLiteral("dialogo_drawbars_%1x%2").arg(c.largura).arg(c.altura));
+        modais()[0]->fechar(ui::Modal::cancelado);
+        rodar();
+        EXPECT_TRUE(t.pronta());
+    }
+}
+
 TEST_F(Orgao, RegistroRapidoPassaPelasOitoLinhas) {
     abrir(900);
     auto *botao = cartao->findChild<controles::Botao *>(QStringLiteral("registro"));
