@@ -187,9 +187,9 @@ RackFx::RackFx(QWidget *parent)
     g->addWidget(reducao_);
 
     // REVERB: a type resets the decay to its own.
-    auto *tipoReverb = new controles::Seletor(
-        "rev.type", {"BOOTH", "ROOM", "HALL", "CATH"},
-        {.expandir = true, .aoEscolher = [](int i) { ui::estado().set("rev.decay", decaimentoReverb(i)); }});
+    auto *tipoReverb =
+        new controles::Seletor("rev.type", {"BOOTH", "ROOM", "HALL", "CATH"},
+                               {.aoEscolher = [](int i) { ui::estado().set("rev.decay", decaimentoReverb(i)); }});
     tipoReverb->setObjectName(QStringLiteral("tipoReverb"));
     const auto refazerChorale = [this, &e] {
         const bool on = e.on("rev.chorale");

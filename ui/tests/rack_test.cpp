@@ -2,6 +2,7 @@
 // engine's meters.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <set>
 
 #include "nucleo/estado/estado.h"
 #include "nucleo/motor/motor.h"
@@ -84,6 +85,31 @@ TEST_F(Rack, ReducaoDeGanhoEClipACadaLeitura) {
     medir(12, false);
     EXPECT_FALSE(rack->clip()->ligado());
     EXPECT_EQ(apoio::imagemDe(*rack->reducao()).pixel(int(0.5 * w / 5), 4), tema::ambar);
+}
+
+// The reverb types keep their own widths and wrap onto a second line when the
+// module is narrow, instead of squeezing into one row.
+TEST_F(Rack, TiposDeReverbQuebramALinhaQuandoNaoCabem) {
+    abrir(1340);
+    auto *tipo = dynamic_cast<controles::Seletor *>(rack->findChild<QWidget *>(QStringLiteral("tipoReverb")));
+    ASSERT_TRUE(tipo);
+    struct Caso {
+        int largura;
+        int linhas;
+    };
+    for (const Caso c : {Caso{1340, 1}, Caso{150, 2}}) {
+        SCOPED_TRACE(c.largura);
+        rack->setGeometry(0, 0, c.largura, 1200);
+        rodar();
+        std::set<int> linhas;
+        for (controles::Botao *b : tipo->botoes()) {
+            linhas.insert(b->y());
+            EXPECT_EQ(b->width(), b->sizeHint().width()) << b->rotulo().toStdString();
+            EXPECT_LE(b->geometry().right(), tipo->width() - 1);
+        }
+        EXPECT_EQ(int(linhas.size()), c.linhas);
+        apoio::salvarTela(*rack->modulos()[4], QStringLiteral("reverb_%1").arg(c.largura));
+    }
 }
 
 TEST_F(Rack, TiposReverbChoraleRotaETap) {
