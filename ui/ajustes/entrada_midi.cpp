@@ -16,6 +16,7 @@
 #include "ui/base/trecho.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/led.h"
+#include "ui/controles/linhas.h"
 #include "ui/controles/painel.h"
 #include "ui/controles/paragrafo.h"
 #include "ui/controles/texto_linha.h"
@@ -83,7 +84,7 @@ QWidget *linhaDispositivo(const DispositivoMidi &d) {
     rotulo->setObjectName(QStringLiteral("nome"));
     rotulo->setToolTip(nome.toHtmlEscaped());
     textos->addWidget(rotulo);
-    QLabel *estado = controles::paragrafo(situacao(d), tema::rot());
+    auto *estado = new controles::Linhas(situacao(d), tema::rot(), 2);
     estado->setObjectName(QStringLiteral("situacao"));
     textos->addWidget(estado);
     h->addLayout(textos, 1);

@@ -27,6 +27,7 @@
 #include "ui/casca/pilha.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/led.h"
+#include "ui/controles/linhas.h"
 #include "ui/controles/texto_linha.h"
 #include "ui/orvalis_app.h"
 
@@ -91,6 +92,7 @@ protected:
         return r;
     }
     QString texto(const char *nome) const {
+        if (auto *l = janela.findChild<controles::Linhas *>(QString::fromLatin1(nome))) return l->texto();
         auto *l = janela.findChild<QLabel *>(QString::fromLatin1(nome));
         return l ? l->text() : QStringLiteral("<none>");
     }
@@ -140,7 +142,7 @@ TEST_F(Ajustes, LinhasDeDispositivoPorTipoEEstado) {
         const Caso &c = casos[i];
         SCOPED_TRACE(c.nome);
         EXPECT_EQ(linhas[i]->findChild<controles::TextoLinha *>(QStringLiteral("nome"))->texto(), q(c.nome));
-        EXPECT_EQ(linhas[i]->findChild<QLabel *>(QStringLiteral("situacao"))->text(), q(c.situacao));
+        EXPECT_EQ(linhas[i]->findChild<controles::Linhas *>(QStringLiteral("situacao"))->texto(), q(c.situacao));
         controles::Botao *b = linhas[i]->findChild<controles::Botao *>();
         EXPECT_EQ(b->rotulo(), q(c.botao));
         EXPECT_EQ(b->ativo(), c.ativo);
@@ -156,6 +158,25 @@ TEST_F(Ajustes, LinhasDeDispositivoPorTipoEEstado) {
     midi.servico.soltar("ble:liga");
     EXPECT_TRUE(apoio::rodarAte([&] { return !midi.midi.conectando(midi.servico.lista[3]); }));
     rodar();
+}
+
+// A device's status line stops at two lines, the second cut with an ellipsis,
+// however long the kind its system gives it.
+TEST_F(Ajustes, SituacaoDoDispositivoEmDuasLinhasNoMaximo) {
+    const std::string tipo(40, 'x');
+    midi.servico.lista = {
+        dispositivo("usb:longo", TipoDispositivo::outro, Conexao::conectado, "Keystation",
+                    "porta de um sintetizador com um nome muito comprido " + tipo + " " + tipo + " " + tipo)};
+    iniciarMidi();
+    abrir(420);
+    QWidget *situacao = janela.findChild<QWidget *>(QStringLiteral("situacao"));
+    ASSERT_TRUE(situacao);
+    const QStringList linhas = apoio::textosVisiveis(*situacao);
+    EXPECT_EQ(linhas.size(), 2) << linhas.join(" | ").toStdString();
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_TRUE(linhas.back().endsWith(QChar(0x2026))) << linhas.back().toStdString();
+    EXPECT_TRUE(linhas.front().startsWith(QStringLiteral("PORTA DE UM")));
+    apoio::salvarTela(*janela.findChild<QWidget *>(QStringLiteral("dispositivo")), QStringLiteral("dispositivo_longo"));
 }
 
 TEST_F(Ajustes, NomesDeForaSaoTextoSimples) {
