@@ -9,8 +9,9 @@ namespace {
 
 constexpr const char *propBotao = "orvalisBotao";
 constexpr const char *propMarcado = "orvalisMarcado";
+constexpr const char *propSelecionado = "orvalisSelecionado";
 
-// A painted widget that acts as a button, toggled when it says so.
+// A painted widget that acts as a button, toggled or selected when it says so.
 class AcessivelPintado final : public QAccessibleWidget {
 public:
     explicit AcessivelPintado(QWidget *w) : QAccessibleWidget(w, QAccessible::Button) {}
@@ -19,6 +20,9 @@ public:
         const QVariant marcado = widget()->property(propMarcado);
         s.checkable = marcado.isValid();
         s.checked = marcado.toBool();
+        const QVariant selecionado = widget()->property(propSelecionado);
+        s.selectable = selecionado.isValid();
+        s.selected = selecionado.toBool();
         return s;
     }
 };
@@ -33,26 +37,41 @@ void registrarPintados() {
     QAccessible::installFactory(fabrica);  // a second install of it is ignored
 }
 
-}  // namespace
-
-void avisarMudancaDeEstado(QWidget *w) {
+void avisar(QWidget *w, QAccessible::State mudou) {
     if (!QAccessible::isActive()) return;
-    QAccessible::State mudou;
-    mudou.checked = true;
     QAccessibleStateChangeEvent evento(w, mudou);
     QAccessible::updateAccessibility(&evento);
 }
+
+// Sets one state of a painted button, telling assistive technology when it changed.
+void definirEstado(QWidget *w, const char *propriedade, bool valor, QAccessible::State mudou) {
+    comoBotao(w);
+    const QVariant antes = w->property(propriedade);
+    w->setProperty(propriedade, valor);
+    if (antes.isValid() && antes.toBool() != valor) avisar(w, mudou);
+}
+
+QAccessible::State soMarcado() {
+    QAccessible::State s;
+    s.checked = true;
+    return s;
+}
+
+}  // namespace
+
+void avisarMudancaDeEstado(QWidget *w) { avisar(w, soMarcado()); }
 
 void comoBotao(QWidget *w) {
     registrarPintados();
     w->setProperty(propBotao, true);
 }
 
-void definirMarcado(QWidget *w, bool marcado) {
-    comoBotao(w);
-    const QVariant antes = w->property(propMarcado);
-    w->setProperty(propMarcado, marcado);
-    if (antes.isValid() && antes.toBool() != marcado) avisarMudancaDeEstado(w);
+void definirMarcado(QWidget *w, bool marcado) { definirEstado(w, propMarcado, marcado, soMarcado()); }
+
+void definirSelecionado(QWidget *w, bool selecionado) {
+    QAccessible::State mudou;
+    mudou.selected = true;
+    definirEstado(w, propSelecionado, selecionado, mudou);
 }
 
 }  // namespace ui

@@ -1,6 +1,6 @@
 #pragma once
 // How painted widgets are announced: a button named by its accessible name,
-// toggled when it says so, and the news of a control's changed state.
+// toggled or selected when it says so, and the news of a control's changed state.
 class QWidget;
 
 namespace ui {
@@ -13,5 +13,7 @@ void avisarMudancaDeEstado(QWidget *w);
 void comoBotao(QWidget *w);
 // ... a toggle button in this state; tells assistive technology when it changes.
 void definirMarcado(QWidget *w, bool marcado);
+// ... one of a group's choices, selected or not; tells assistive technology when it changes.
+void definirSelecionado(QWidget *w, bool selecionado);
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "nucleo/estado/estado.h"
+#include "ui/base/acessibilidade.h"
 #include "ui/base/celulas.h"
 #include "ui/base/gestos.h"
 #include "ui/base/ligacao.h"
@@ -71,11 +72,11 @@ SeletorTampa::SeletorTampa(QWidget *parent)
     setMinimumHeight(alturaCelula + 2 * margemBrilho);
     setCursor(Qt::PointingHandCursor);
     for (int i = 0; i < 3; ++i) {
-        // Each cell is announced as a button of its own.
-        auto *celula = new QWidget(this);
-        celula->setAccessibleName(QStringLiteral("LID ") + QString::fromLatin1(nomesTampa[std::size_t(i)]));
-        celula->setAttribute(Qt::WA_TransparentForMouseEvents);
-        celula->setProperty("posicao", i);
+        // Each cell is announced as a button of its own, where it is drawn.
+        auto *c = celulas_[std::size_t(i)] = new QWidget(this);
+        ui::comoBotao(c);
+        c->setAccessibleName(QStringLiteral("LID ") + QString::fromLatin1(nomesTampa[std::size_t(i)]));
+        c->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     auto *g = new ui::Gestos(this);
     auto ponto = std::make_shared<QPointF>();
@@ -95,11 +96,12 @@ void SeletorTampa::mudou() {
         escolhida_ = agora;
         if (isVisible()) transicao_.iniciar();  // nobody sees a hidden one move
     }
-    for (QObject *o : children())
-        if (auto *w = qobject_cast<QWidget *>(o); w && w->property("posicao").isValid())
-            w->setAccessibleDescription(w->property("posicao").toInt() == escolhida_ ? QStringLiteral("selected")
-                                                                                     : QString());
+    for (int i = 0; i < 3; ++i) ui::definirSelecionado(celulas_[std::size_t(i)], i == escolhida_);
     update();
+}
+
+void SeletorTampa::resizeEvent(QResizeEvent *) {
+    for (int i = 0; i < 3; ++i) celulas_[std::size_t(i)]->setGeometry(celula(i).toRect());
 }
 
 double SeletorTampa::nivel(int posicao) const {

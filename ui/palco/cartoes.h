@@ -40,12 +40,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *evento) override;
+    void resizeEvent(QResizeEvent *evento) override;
 
 private:
     void mudou();
 
     int escolhida_;
     int anterior_ = -1;  // the cell fading out
+    // A button per position, for assistive technology.
+    std::array<QWidget *, 3> celulas_{};
     ui::Transicao transicao_;
 };
 

@@ -1,6 +1,7 @@
 // The stage page and its cards on a state of their own, the fake clock and
 // a fake engine: layouts, what each piece shows and what a tap or a drag does.
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -250,6 +251,33 @@ TEST_F(Palco, CartaoDoPianoTampaEChaveDoMotor) {
     const bool pendente = estado.salvamentoPendente();
     apoio::tocar(*tampa, tampa->celula(2).center());  // the selected cell again
     EXPECT_EQ(estado.salvamentoPendente(), pendente);
+}
+
+// Each lid cell is a button named for its position, over the cell drawn, and
+// reports whether it is the selected one.
+TEST_F(Palco, CelulasDaTampaSaoBotoesQueDizemQualEstaEscolhida) {
+    auto *c = palco::cartaoPiano(1);
+    Janela j(c, 700);
+    auto *tampa = achar<palco::SeletorTampa>(*c);
+    QAccessibleInterface *seletor = QAccessible::queryAccessibleInterface(tampa);
+    ASSERT_NE(seletor, nullptr);
+    ASSERT_EQ(seletor->childCount(), 3);
+    const char *nomes[] = {"LID CLOSED", "LID HALF", "LID OPEN"};
+    for (int lid : {2, 0, 1}) {
+        SCOPED_TRACE(lid);
+        estado.set("piano.lid", lid);
+        rodar();
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface *a = seletor->child(i);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->role(), QAccessible::Button);
+            EXPECT_EQ(a->text(QAccessible::Name), QString::fromLatin1(nomes[i]));
+            EXPECT_TRUE(a->state().selectable);
+            EXPECT_EQ(bool(a->state().selected), i == lid) << i;
+            const QRect celula = tampa->celula(i).toRect();
+            EXPECT_EQ(a->rect(), QRect(tampa->mapToGlobal(celula.topLeft()), celula.size()));
+        }
+    }
 }
 
 TEST_F(Palco, VisorDoSlotCarregandoComErroEMemoria) {
