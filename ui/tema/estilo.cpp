@@ -14,11 +14,18 @@ EstiloApp::EstiloApp(const Tema &tema)
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))),
       espessuraRolagem_(tema.espessuraRolagem),
       polegarRolagem_(tema.polegarRolagem),
-      fundoDialogo_(tema.fundoDialogo) {}
+      fundoDialogo_(tema.fundoDialogo),
+      esperaDicaMs_(tema.esperaDicaMs) {}
 
 int EstiloApp::pixelMetric(PixelMetric metrica, const QStyleOption *opcao, const QWidget *widget) const {
     if (metrica == PM_ScrollBarExtent) return espessuraRolagem_;
     return QProxyStyle::pixelMetric(metrica, opcao, widget);
+}
+
+int EstiloApp::styleHint(StyleHint dica, const QStyleOption *opcao, const QWidget *widget,
+                         QStyleHintReturn *retorno) const {
+    if (dica == SH_ToolTip_WakeUpDelay) return esperaDicaMs_;
+    return QProxyStyle::styleHint(dica, opcao, widget, retorno);
 }
 
 // The thumb runs the whole length of the bar: there are no arrows.

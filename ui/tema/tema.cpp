@@ -260,6 +260,7 @@ Tema temaApp() {
         .polegarRolagem = QColor::fromRgba(contorno),
         .fundoDialogo = QColor::fromRgba(superficie),
         .raioDialogo = 4,
+        .esperaDicaMs = 1000,
     };
 }
 

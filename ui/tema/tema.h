@@ -133,6 +133,7 @@ struct Tema {
     QColor polegarRolagem;
     QColor fundoDialogo;
     int raioDialogo;
+    int esperaDicaMs;  // the pointer's rest before a tooltip shows
 
     QPalette paleta() const;
 };

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <vector>
 
 #include "ui/tema/fontes.h"
@@ -30,6 +31,7 @@ TEST(Tema, TemAsCoresEAFamiliaDoApp) {
     EXPECT_EQ(t.espessuraRolagem, 5);
     EXPECT_EQ(t.fundoDialogo.rgba(), 0xFF1B1B1Fu);
     EXPECT_EQ(t.raioDialogo, 4);
+    EXPECT_EQ(t.esperaDicaMs, 1000);
     EXPECT_EQ(t.familia, QStringLiteral("Inter"));
     EXPECT_LT(t.paleta().color(QPalette::Window).lightness(), 128);  // dark
 }
@@ -46,6 +48,8 @@ TEST(Tema, InstaladoDesenhaTodoWidget) {
     EXPECT_EQ(area.horizontalScrollBar()->sizeHint().height(), 5);
     EXPECT_EQ(area.palette().color(QPalette::Window).rgba(), 0xFF121316u);
     EXPECT_EQ(QFontInfo(area.font()).family(), QStringLiteral("Inter"));
+    // Qt wakes a tooltip after the application style's delay.
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, &area), 1000);
 }
 
 TEST(Tema, AsDuasFamiliasVemComOPrograma) {
