@@ -27,7 +27,7 @@ public:
         // The letters' height on the screen: the vertical scale of whatever
         // they were painted through.
         const double escala = std::hypot(t.m12(), t.m22());
-        textos.push_back({item.text(), fonte, fonte * escala});
+        textos.push_back({item.text(), fonte, fonte * escala, f.letterSpacing()});
     }
     Type type() const override { return QPaintEngine::User; }
 

@@ -15,13 +15,14 @@ namespace apoio {
 // gathered cut, a wrapped paragraph one line at a time.
 QStringList textosVisiveis(QWidget &w);
 
-// A text as drawn, with the size of its letters on the screen: its font's
-// pixel size times the scale it was painted through (a group shown scaled
-// down draws smaller than its font says).
+// A text as drawn, with the size of its letters on the screen (its font's
+// pixel size times the scale it was painted through: a group shown scaled
+// down draws smaller than its font says) and its letter spacing.
 struct TextoDesenhado {
     QString texto;
     double tamanhoFonte;   // px, as the font was made
     double tamanhoNaTela;  // px, as it reaches the screen
+    double espacoLetras;   // px added between letters, as the font was made (the app's fonts space in px)
 };
 std::vector<TextoDesenhado> textosDesenhados(QWidget &w);
 

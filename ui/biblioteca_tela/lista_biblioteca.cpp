@@ -191,7 +191,7 @@ void ItemLista::pintar(QPainter &p, const QRect &caixa) const {
 
     for (const BotaoLinha &b : botoes_) {
         const QRectF r = QRectF(b.caixa.translated(caixa.topLeft()));
-        controles::Botao::pintarBrilho(p, r, b.opcoes.cor, b.ativo ? 1 : 0);
+        controles::Botao::pintarBrilho(p, r, b.opcoes, b.ativo ? 1 : 0);
         controles::Botao::pintarCorpo(p, r, b.rotulo, b.ativo, true, b.opcoes, b.ativo ? 1 : 0);
     }
 }

@@ -146,9 +146,13 @@ Cabecalho::Cabecalho(CascaState &estado, ClasseLargura classe, QWidget *parent) 
     l1->addSpacing(6);
     l1->addWidget(new BotaoTrava);
     l1->addSpacing(6);
-    auto *panico = new controles::Botao(
-        QStringLiteral("PANIC"), true, [] { ui::estado().panico(); },
-        {.cor = tema::vermelho, .corTextoAtivo = tema::textoVermelho, .tamanho = 11, .centrado = true});
+    auto *panico = new controles::Botao(QStringLiteral("PANIC"), true, [] { ui::estado().panico(); },
+                                        {.cor = tema::vermelho,
+                                         .corTextoAtivo = tema::textoVermelho,
+                                         .tamanho = 11,
+                                         .centrado = true,
+                                         .espaco = 0.1,
+                                         .brilho = 0.5});
     panico->setObjectName(QStringLiteral("panico"));
     l1->addWidget(panico);
     coluna->addWidget(primeira);

@@ -28,7 +28,7 @@ Botao::Botao(QString rotulo, bool ativo, std::function<void()> acao, Opcoes opco
                      halo_->atualizar();
                  }),
       halo_(new tema::Halo(this, tema::margemDesfoque(tema::brilho(0).front().sigma()),
-                           [this](QPainter &p) { pintarBrilho(p, QRectF(rect()), opcoes_.cor, nivel()); })) {
+                           [this](QPainter &p) { pintarBrilho(p, QRectF(rect()), opcoes_, nivel()); })) {
     registrarAcessibilidade();
     tamanho_ = tamanho(rotulo_, opcoes_);
     setAccessibleName(rotulo_);
@@ -81,7 +81,7 @@ double Botao::nivel() const {
 }
 
 QSize Botao::tamanho(const QString &rotulo, const Opcoes &opcoes) {
-    const QFont fonte = tema::fonteMono(opcoes.tamanho, 700);
+    const QFont fonte = tema::fonteMono(opcoes.tamanho, 700, opcoes.espaco);
     const QMargins &g = opcoes.margem;
     const int alturaTexto = int(std::ceil(std::max(1.25 * opcoes.tamanho, double(QFontMetrics(fonte).height()))));
     return {g.left() + tema::larguraTexto(fonte, rotulo) + 1 + g.right(),
@@ -92,11 +92,11 @@ QSize Botao::sizeHint() const { return tamanho_; }
 
 QSize Botao::minimumSizeHint() const { return {opcoes_.margem.left() + opcoes_.margem.right(), sizeHint().height()}; }
 
-void Botao::pintarBrilho(QPainter &p, const QRectF &caixa, QRgb cor, double nivel) {
+void Botao::pintarBrilho(QPainter &p, const QRectF &caixa, const Opcoes &opcoes, double nivel) {
     if (nivel <= 0) return;
     tema::pintarSombras(p, caixa.topLeft(),
                         {.tipo = tema::Forma::Tipo::retangulo, .tamanho = caixa.size(), .raio = raio},
-                        tema::brilho(cor, alfaBrilho * nivel));
+                        tema::brilho(opcoes.cor, opcoes.brilho * nivel));
 }
 
 void Botao::pintarCorpo(QPainter &p, const QRectF &caixa, const QString &rotulo, bool ativo, bool comAcao,
@@ -105,7 +105,7 @@ void Botao::pintarCorpo(QPainter &p, const QRectF &caixa, const QString &rotulo,
     p.setBrush(tema::misturar(tema::corpo, opcoes.cor, nivel));
     p.drawRoundedRect(caixa, raio, raio);
 
-    const QFont fonte = tema::fonteMono(opcoes.tamanho, ativo ? 700 : 500);
+    const QFont fonte = tema::fonteMono(opcoes.tamanho, ativo ? 700 : 500, opcoes.espaco);
     const QRect area = caixa.toRect().marginsRemoved(opcoes.margem);
     p.setFont(fonte);
     const QRgb texto = ativo ? opcoes.corTextoAtivo : comAcao ? tema::textoRotulo : tema::textoDesativado;
@@ -117,7 +117,7 @@ void Botao::pintarCorpo(QPainter &p, const QRectF &caixa, const QString &rotulo,
 void Botao::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    pintarBrilho(p, QRectF(rect()), opcoes_.cor, nivel());
+    pintarBrilho(p, QRectF(rect()), opcoes_, nivel());
     pintarCorpo(p, QRectF(rect()), rotulo_, ativo_, bool(acao_), opcoes_, nivel());
 }
 

@@ -24,7 +24,6 @@ class Botao : public QWidget {
 public:
     static constexpr int alturaMinima = 24;
     static constexpr int transicaoMs = 80;  // fill and glow; the label changes at once
-    static constexpr double alfaBrilho = 0.45;
 
     struct Opcoes {
         QRgb cor = tema::ciano;
@@ -32,6 +31,8 @@ public:
         QMargins margem{7, 4, 7, 4};
         double tamanho = 9.5;
         bool centrado = false;
+        double espaco = 0.06;  // the label's letter spacing × size
+        double brilho = 0.45;  // the glow's alpha when active
     };
 
     Botao(QString rotulo, bool ativo, std::function<void()> acao, Opcoes opcoes, QWidget *parent = nullptr);
@@ -55,7 +56,7 @@ public:
     // themselves: its preferred size, its glow under caixa and its body in
     // caixa, lit to nivel (0 unlit .. 1 lit).
     static QSize tamanho(const QString &rotulo, const Opcoes &opcoes);
-    static void pintarBrilho(QPainter &p, const QRectF &caixa, QRgb cor, double nivel);
+    static void pintarBrilho(QPainter &p, const QRectF &caixa, const Opcoes &opcoes, double nivel);
     static void pintarCorpo(QPainter &p, const QRectF &caixa, const QString &rotulo, bool ativo, bool comAcao,
                             const Opcoes &opcoes, double nivel);
 

@@ -202,7 +202,7 @@ Resumo::Resumo(QWidget *parent)
     marca->addWidget(new Parafuso);
     marca->addWidget(new Parafuso);
     marca->addSpacing(6);
-    marca->addWidget(new controles::Marca(14, 0.08));
+    marca->addWidget(new controles::Marca(14, -0.01));
     marca->addWidget(new SeloPro);
     marca->addStretch(1);
     auto *t1 = new QVBoxLayout(titulo_);

@@ -288,7 +288,7 @@ void LinhaPrograma::pintar(QPainter &p, const QRect &caixa) const {
         const BotaoLinha &b = botoes_[i];
         const QRectF r = QRectF(lugares[i].translated(caixa.topLeft()));
         const double nivel = b.ativo ? 1 : 0;
-        controles::Botao::pintarBrilho(p, r, b.opcoes->cor, nivel);
+        controles::Botao::pintarBrilho(p, r, *b.opcoes, nivel);
         controles::Botao::pintarCorpo(p, r, b.rotulo, b.ativo, b.comAcao, *b.opcoes, nivel);
     }
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "apoio.h"
 #include "nucleo/base/idioma.h"
@@ -16,6 +18,7 @@
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
 #include "telas.h"
+#include "textos_visiveis.h"
 #include "toques.h"
 #include "ui/base/encolhivel.h"
 #include "ui/base/modal.h"
@@ -23,6 +26,7 @@
 #include "ui/casca/botao_trava.h"
 #include "ui/casca/casca_state.h"
 #include "ui/casca/indicadores.h"
+#include "ui/casca/lateral.h"
 #include "ui/casca/seletor_preset.h"
 #include "ui/controles/botao.h"
 #include "ui/controles/grupo.h"
@@ -31,6 +35,8 @@
 #include "ui/controles/texto_linha.h"
 #include "ui/controles/valor.h"
 #include "ui/palco/bater_tempo.h"
+#include "ui/palco/resumo.h"
+#include "ui/tema/brilho.h"
 #include "ui/tema/tema.h"
 
 namespace {
@@ -327,6 +333,66 @@ TEST_F(CabecalhoTeste, BrilhosPassamDasCaixas) {
         QCoreApplication::processEvents();
         EXPECT_EQ(fora(w, acima), fundoAcima);
     }
+}
+
+// Each brand mark and the PANIC label are spaced as their place asks, read
+// from the font each one is drawn in.
+TEST_F(CabecalhoTeste, LetrasEspacadasComoCadaLugarPede) {
+    struct Caso {
+        const char *nome;
+        std::function<QWidget &()> peca;
+        QStringList textos;  // the marks draw the name in two spans
+        double tamanho, espaco;
+    };
+    const std::unique_ptr<QWidget> resumo(new palco::Resumo);
+    const std::unique_ptr<QWidget> lateral(new casca::Lateral(casca));
+    const QStringList marca = {QStringLiteral("Or"), QStringLiteral("valis")};
+    const Caso casos[] = {
+        {"marca do cabeçalho", [&]() -> QWidget & { return peca<controles::Marca>(); }, marca, 13, 0.04},
+        {"marca do resumo", [&]() -> QWidget & { return *resumo; }, marca, 14, -0.01},
+        {"marca da lateral", [&]() -> QWidget & { return *lateral; }, marca, 15, -0.01},
+        {"PANIC",
+         [&]() -> QWidget & { return peca<QWidget>(QStringLiteral("panico")); },
+         {QStringLiteral("PANIC")},
+         11,
+         0.1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QWidget &w = c.peca();
+        w.resize(w.sizeHint().expandedTo(QSize(600, 40)));
+        for (const QString &texto : c.textos) {
+            SCOPED_TRACE(texto.toStdString());
+            const auto desenhados = apoio::textosDesenhados(w);
+            const auto t = std::find_if(desenhados.begin(), desenhados.end(),
+                                        [&](const apoio::TextoDesenhado &d) { return d.texto == texto; });
+            ASSERT_NE(t, desenhados.end());
+            EXPECT_NEAR(t->tamanhoFonte, c.tamanho, 0.01);
+            EXPECT_NEAR(t->espacoLetras, c.espaco * c.tamanho, 1.0 / 64);  // Qt keeps it in 64ths of a pixel
+        }
+    }
+}
+
+// PANIC glows in its red at the theme's own strength, as drawn over the row.
+TEST_F(CabecalhoTeste, PanicoBrilhaComoOBrilhoDoTema) {
+    QWidget &panico = peca<QWidget>(QStringLiteral("panico"));
+    const QPoint origem = panico.mapTo(cabecalho.get(), QPoint(0, 0));
+    QImage esperado(cabecalho->size(), QImage::Format_ARGB32);
+    esperado.fill(tema::poco);
+    {
+        QPainter p(&esperado);
+        p.setRenderHint(QPainter::Antialiasing);
+        tema::pintarSombras(p, origem, {.tipo = tema::Forma::Tipo::retangulo, .tamanho = panico.size(), .raio = 2},
+                            tema::brilho(tema::vermelho));
+    }
+    const QImage visto = apoio::imagemDe(*cabecalho);
+    for (const QPoint fora : {QPoint(-1, panico.height() / 2), QPoint(-2, panico.height() / 2)}) {
+        const QPoint ponto = origem + fora;
+        SCOPED_TRACE(std::to_string(fora.x()));
+        EXPECT_TRUE(apoio::perto(visto.pixel(ponto), esperado.pixel(ponto), 2))
+            << std::hex << visto.pixel(ponto) << " vs " << esperado.pixel(ponto);
+    }
+    foto(QStringLiteral("cabecalho_panico"));
 }
 
 TEST_F(CabecalhoTeste, TravaPorToqueDestravaSegurandoEOKnobTravadoNaoOuve) {
