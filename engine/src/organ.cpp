@@ -178,8 +178,16 @@ void organPedal(float level) noexcept {
 }
 
 void organReleaseDue() noexcept {
-    for (ToneWheelVoice &v : gOrgan.voices)
-        if (v.active && !v.released && v.releaseDue != 0 && v.releaseDue <= gRenderedFrames) release(v, kKeyRelease);
+    for (ToneWheelVoice &v : gOrgan.voices) {
+        if (!v.active || v.released || v.releaseDue == 0 || v.releaseDue > gRenderedFrames) continue;
+        // The pedal may have gone down meanwhile: then it holds the key.
+        if (gOrgan.pedalDown && gOrgan.pedalEnabled) {
+            gOrgan.pedalHold[v.note] = true;
+            v.releaseDue = 0;
+        } else {
+            release(v, kKeyRelease);
+        }
+    }
 }
 
 void organPanic() noexcept {

@@ -6,7 +6,8 @@ namespace se {
 void organInit() noexcept;
 void organNoteOn(int note) noexcept;
 void organNoteOff(int note) noexcept;
-// Releases the voices whose held-back note-off is due.
+// Releases the voices whose held-back note-off is due, unless the pedal went
+// down meanwhile: then it holds them.
 void organReleaseDue() noexcept;
 void organPedal(float level) noexcept;
 void organSetTuning(float cents) noexcept;

@@ -222,9 +222,16 @@ void synthPedal(float level) noexcept {
 }
 
 void synthReleaseDue() noexcept {
-    for (SynthVoice &v : gSynth.voices)
-        if (v.active && !v.released && v.releaseDue != 0 && v.releaseDue <= gRenderedFrames)
+    for (SynthVoice &v : gSynth.voices) {
+        if (!v.active || v.released || v.releaseDue == 0 || v.releaseDue > gRenderedFrames) continue;
+        // The pedal may have gone down meanwhile: then it holds the key.
+        if (gSynth.pedalDown && gSynth.pedalEnabled) {
+            gSynth.pedalHold[v.note] = true;
+            v.releaseDue = 0;
+        } else {
             release(v, v.heldBackRelease);
+        }
+    }
 }
 
 void synthPanic(int mode) noexcept {

@@ -7,7 +7,8 @@ namespace se {
 void synthInit() noexcept;
 void synthNoteOn(int note, int velocity) noexcept;
 void synthNoteOff(int note) noexcept;
-// Releases the voices whose held-back note-off is due.
+// Releases the voices whose held-back note-off is due, unless the pedal went
+// down meanwhile: then it holds them.
 void synthReleaseDue() noexcept;
 void synthPedal(float level) noexcept;
 void synthSetTuning(float cents) noexcept;

@@ -132,6 +132,45 @@ TEST(NoteLength, ANoteOffThatOvertakesItsNoteStillSoundsOnEveryPart) {
     }
 }
 
+// A note-off held back for the minimum length is the pedal's when the pedal
+// went down meanwhile: the note sounds on as a held note does, until the
+// pedal is lifted. Every part but the pad, which takes no pedal.
+TEST(NoteLength, APedalPressedWhileANoteOffIsHeldBackHoldsTheNote) {
+    SampleId sine(makeSine(kA4, kRate, kRate));
+    ASSERT_GT(sine.id, 0);
+    constexpr int kNoteOffAt = 32, kPedalAt = 96, kFrames = 4 * kTenMs;
+    static_assert(kPedalAt < kTenMs, "the pedal goes down while the note-off waits");
+    const auto play = [&](const Part &part, bool release) {
+        freshEngine(kRate);
+        part.setUp(sine.id);
+        se_param(SE_PARAM_LAYER(part.layer) + SE_STRIP_SUS, 1);
+        se_note_on(part.layer, kNote, 100);
+        std::vector<float> out = render(kNoteOffAt);
+        const auto renderOn = [&out](int frames) {
+            const std::vector<float> more = render(frames);
+            out.insert(out.end(), more.begin(), more.end());
+        };
+        if (release) se_note_off(part.layer, kNote);
+        renderOn(kPedalAt - kNoteOffAt);
+        se_pedal(part.layer, 1);
+        renderOn(kFrames - kPedalAt);
+        return channel(out, 0);
+    };
+    for (const Part &part : parts()) {
+        if (part.layer == SE_LAYER_PAD) continue;
+        SCOPED_TRACE(part.name);
+        const std::vector<float> held = play(part, false);
+        const std::vector<float> tapped = play(part, true);
+        // Well past the minimum length, still as loud as the held note.
+        const double full = rms(held, 2 * kTenMs);
+        ASSERT_GT(full, 1e-3);
+        EXPECT_NEAR(rms(tapped, 2 * kTenMs), full, 1e-3 * full);
+        se_pedal(part.layer, 0);
+        render(2 * kRate);
+        EXPECT_EQ(se::layerActiveVoices(part.layer), 0) << "lifting the pedal lets the note go";
+    }
+}
+
 // The sampler and the synth oscillators playing the sine with this attack.
 std::vector<Part> slowAttackParts(float attack) {
     return {
