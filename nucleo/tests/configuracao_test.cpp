@@ -3,9 +3,12 @@
 #include "apoio.h"
 #include "nucleo/base/idioma.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -132,7 +135,10 @@ TEST(Configuracao, OsSettersSeguramOValorNaFaixa) {
         {"curvaVel", 9, 3},
         {"velFixa", 0, 1},
         {"velFixa", 200, 127},
+        {"velSuave", -5, 0},
         {"velSuave", 300, 127},
+        {"velForte", -1, 0},
+        {"velForte", 200, 127},
         {"buffer", 1, 32},
         {"buffer", 100000, 4096},
         {"tecladoAltura", 405.5, 405.5},
@@ -150,6 +156,17 @@ TEST(Configuracao, OsSettersSeguramOValorNaFaixa) {
         const Json antes = t.cfg.valor(c.chave);
         t.cfg.definir(c.chave, c.dado);
         EXPECT_EQ(t.cfg.valor(c.chave), c.guardado.is_null() ? antes : c.guardado);
+    }
+    // Every key the table holds to a range has a row past each of its ends.
+    const auto temCaso = [&](const ChaveCfg &k, auto fora) {
+        return std::any_of(std::begin(casos), std::end(casos), [&](const Caso &c) {
+            return c.chave == std::string_view(k.nome) && c.dado.is_number() && fora(c.dado.get<double>());
+        });
+    };
+    for (const ChaveCfg &k : Configuracao::tabela()) {
+        SCOPED_TRACE(k.nome);
+        EXPECT_TRUE(!std::isfinite(k.minimo) || temCaso(k, [&](double v) { return v < k.minimo; }));
+        EXPECT_TRUE(!std::isfinite(k.maximo) || temCaso(k, [&](double v) { return v > k.maximo; }));
     }
     Contada t;
     t.cfg.definirNumero("tecladoTecla", std::nan(""));
