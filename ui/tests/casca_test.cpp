@@ -28,10 +28,12 @@
 #include "ui/base/encolhivel.h"
 #include "ui/base/gestos.h"
 #include "ui/base/modal.h"
+#include "ui/base/ociosas.h"
 #include "ui/base/servicos.h"
 #include "ui/casca/abas_inferiores.h"
 #include "ui/casca/aviso_sem_som.h"
 #include "ui/casca/cabecalho.h"
+#include "ui/casca/fatias.h"
 #include "ui/casca/rodape.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/botao_texto.h"
@@ -107,6 +109,50 @@ TEST(Casca, TemAsCincoPaginasEMostraAAtual) {
 
 // A failed write is told each time, in the player's language; the stored
 // texts a damaged start kept aside are told once, with where they are.
+// A switch to the stage or the layers page, cut into pieces shown over
+// several turns, brings the page asked for on top only once it is whole: at
+// every turn it is on top, every widget of it shows but those hidden by their
+// own rule and what they hold.
+TEST(Casca, APaginaSoVemParaOTopoInteira) {
+    casca::CascaState estado;
+    estado.irPara(4);
+    casca::Casca casca(estado);
+    casca.resize(1200, 800);
+    casca.show();
+    casca::PilhaPaginas &pilha = casca.pilha();
+    ASSERT_TRUE(apoio::rodarAte([&] { return pilha.assentada(); }));
+    // The widgets of the page that do not show.
+    const auto faltam = [](QWidget *pagina) {
+        QStringList r;
+        for (QWidget *w : pagina->findChildren<QWidget *>()) {
+            bool escondido = false;
+            for (QWidget *a = w; a != pagina && !escondido; a = a->parentWidget()) escondido = ui::escondidoPorSi(a);
+            if (!escondido && !w->isVisible()) r << QString::fromLatin1(w->metaObject()->className());
+        }
+        return r;
+    };
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        estado.irPara(i);
+        QWidget *nova = pilha.widget(i);
+        int noTopo = 0;
+        ASSERT_TRUE(apoio::rodarAte(
+            [&] {
+                if (pilha.paginaNoTopo() == nova) {
+                    ++noTopo;
+                    const QStringList f = faltam(nova);
+                    EXPECT_TRUE(f.isEmpty()) << "on top at turn " << noTopo << " without " << f.size() << ": "
+                                             << f.mid(0, 5).join(QStringLiteral(", ")).toStdString();
+                }
+                return pilha.assentada();
+            },
+            20000));
+        EXPECT_GT(noTopo, 0);
+        EXPECT_GT(nova->findChildren<QWidget *>().size(), casca::Fatias::limite);
+    }
+    estado.irPara(0);
+}
+
 TEST(Casca, AvisaEscritaQueFalhouETextosDanificados) {
     nucleo::Estado &e = ui::estado();
     nucleo::Idioma::definir(std::string_view("en"));
