@@ -15,6 +15,7 @@
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
 #include "telas.h"
+#include "textos_visiveis.h"
 #include "toques.h"
 #include "ui/base/modal.h"
 #include "ui/base/servicos.h"
@@ -392,17 +393,45 @@ TEST_F(Palco, CartoesTemSombraForaDaCaixa) {
     EXPECT_LT(qGray(sombra) + 2, qGray(fundo));
 }
 
+// The page at each width, written for a person to look at and checked for
+// what each card draws: its title and badge, its title bar (the piano's red),
+// the engine's dot in it and the card's dark border.
 TEST_F(Palco, PNGsDaPaginaECartoes) {
+    struct Visto {
+        const char *titulo, *selo;
+        QRgb barra, ponto;
+    };
+    const Visto vistos[] = {
+        {"PIANO ENGINE", "MULTI-SAMPLE", tema::vermelho, tema::textoVermelho},
+        {"ORGAN (TONEWHEEL B3)", "SINTETIZADO", tema::contorno, tema::ambar},
+        {"SYNTH (ANALOG VIRTUAL & FM)", "DUAL OSC", tema::contorno, tema::ciano},
+        {"SAMPLE SYNTH ENGINE", "IMPORT · SFZ · SF2", tema::contorno, tema::ambarClaro},
+    };
     auto *p = new palco::Palco;
     Janela j(p, 1200, 2400);
-    relogio.avancar(200);
-    EXPECT_FALSE(apoio::salvarTela(j.janela(), QStringLiteral("palco_1200")).isEmpty());
-    j.largura(800);
-    relogio.avancar(200);
-    EXPECT_FALSE(apoio::salvarTela(j.janela(), QStringLiteral("palco_800")).isEmpty());
-    j.largura(500);
-    relogio.avancar(200);
-    EXPECT_FALSE(apoio::salvarTela(j.janela(), QStringLiteral("palco_500")).isEmpty());
+    for (const int largura : {1200, 800, 500}) {
+        SCOPED_TRACE(largura);
+        j.largura(largura);
+        relogio.avancar(200);
+        EXPECT_FALSE(apoio::salvarTela(j.janela(), QStringLiteral("palco_%1").arg(largura)).isEmpty());
+        EXPECT_EQ(p->arranjo().duasColunas, largura >= 900);
+        for (int m = 0; m < 4; ++m) {
+            SCOPED_TRACE(vistos[m].titulo);
+            palco::Cartao &c = *p->cartao(m);
+            const QStringList textos = apoio::textosVisiveis(c);
+            const QString numero = QStringLiteral("%1").arg(p->arranjo().numeros[std::size_t(m)], 2, 10, QChar('0'));
+            EXPECT_TRUE(textos.contains(numero + " // " + vistos[m].titulo)) << textos.join(" | ").toStdString();
+            EXPECT_TRUE(textos.contains(vistos[m].selo)) << textos.join(" | ").toStdString();
+            const QImage img = apoio::imagemDe(c);
+            // The bar's top rows past its rounded corners, the dot beside the title.
+            const QRect topoDaBarra(6, 1, img.width() - 12, 3);
+            EXPECT_EQ(apoio::pixeisDaCor(img, topoDaBarra, vistos[m].barra),
+                      topoDaBarra.width() * topoDaBarra.height());
+            EXPECT_GT(apoio::pixeisDaCor(img, QRect(0, 0, 30, 40), vistos[m].ponto), 4);
+            const QRect borda(0, 60, 1, img.height() - 120);
+            EXPECT_EQ(apoio::pixeisDaCor(img, borda, tema::bordaVisor), borda.height());
+        }
+    }
 }
 
 }  // namespace
