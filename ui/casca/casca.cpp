@@ -65,9 +65,9 @@ Casca::Casca(CascaState &estado, QWidget *parent)
       rodape_(new Rodape(classe().rodapeCompacto, classe().estreita)),
       lateral_(new Lateral(estado)) {
     // Column, top to bottom: header, setups bar, pad bar, no-audio banner,
-    // the pages, footer, bottom tab bar (narrow), on-screen keyboard; the side
-    // panel stands at its left in a wide window. Each piece takes its place
-    // here as it is built.
+    // the pages, footer, bottom tab bar, on-screen keyboard; the side panel
+    // stands at its left. All are made once; the window's width class shows
+    // the tab bar only when narrow and the side panel only when wide.
     auto *raiz = new QHBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);

@@ -27,7 +27,6 @@ public:
     controles::Barra *progresso() const { return progresso_; }
     controles::TextoLinha *detalhe() const { return detalhe_; }
     controles::TextoLinha *memoria() const { return memoria_; }
-    controles::Barra *barraMemoria() const { return barraMemoria_; }
     QWidget *blocoMemoria() const { return blocoMemoria_; }
 
 private:
