@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace nucleo::importador {
 
@@ -247,6 +248,29 @@ Config &config() {
 const std::vector<std::string> &extensoesAudio() {
     static const std::vector<std::string> e = {"wav", "wave", "flac", "ogg", "oga", "mp3", "aif", "aiff", "aifc"};
     return e;
+}
+
+std::vector<std::string> filtrosDeImportacao() {
+    const auto padroes = [](const std::vector<std::string> &extensoes) {
+        std::string s;
+        for (const std::string &e : extensoes) s += (s.empty() ? "*." : " *.") + e;
+        return "(" + s + ")";
+    };
+    const std::pair<std::string, std::vector<std::string>> tipos[] = {
+        {"SoundFont", {"sf2", "sf3"}},
+        {"SFZ", {"sfz"}},
+        {"DecentSampler", {"dspreset", "dslibrary"}},
+        {"Kontakt NCW", {"ncw"}},
+        {idioma::t("Áudio"), extensoesAudio()},
+        {"ZIP", {"zip"}},
+    };
+    std::vector<std::string> todas, filtros;
+    for (const auto &[nome, extensoes] : tipos) {
+        todas.insert(todas.end(), extensoes.begin(), extensoes.end());
+        filtros.push_back(nome + " " + padroes(extensoes));
+    }
+    filtros.insert(filtros.begin(), idioma::t("Instrumentos e samples") + " " + padroes(todas));
+    return filtros;
 }
 
 Fonte Fonte::doDisco(fs::path caminho) {

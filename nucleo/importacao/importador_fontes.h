@@ -64,6 +64,10 @@ struct ErroGrandeDemais : formatos::ErroFormato {
 // Audio extensions in the order the resolver tries them.
 const std::vector<std::string> &extensoesAudio();
 
+// The open-file dialog's filters, "Name (*.ext *.ext)": every file an import
+// reads first, then each kind, in the player's language.
+std::vector<std::string> filtrosDeImportacao();
+
 // One import source: a file on disk, or a loader of bytes, which may also
 // write them into a file as they come.
 struct Fonte {

@@ -391,7 +391,7 @@ nucleo::Tarefa<void> BibliotecaTela::rodar(Trabalho trabalho) {
 
 void BibliotecaTela::arquivos() {
     const std::vector<std::string> escolhidos = nucleo::Servicos::i().seletorArquivos().abrirArquivos(
-        t("Instrumentos ou samples (SFZ, SF2, ZIP, NCW, WAV…)"), {});
+        t("Instrumentos ou samples (SFZ, SF2, ZIP, NCW, WAV…)"), nucleo::importador::filtrosDeImportacao());
     std::vector<std::filesystem::path> caminhos;
     for (const std::string &c : escolhidos)
         if (!c.empty()) caminhos.emplace_back(c);

@@ -747,6 +747,14 @@ TEST_F(ImportacaoPelaPagina, ArquivosEPastaPeloSeletor) {
     EXPECT_FALSE(pagina->ocupado());
     EXPECT_EQ(seletor->titulos, (std::vector<std::string>{"Instrumentos ou samples (SFZ, SF2, ZIP, NCW, WAV…)",
                                                           "Pasta do instrumento (SFZ + samples, WAV/NCW)"}));
+    // The open-file dialog shows what an import reads: all of it, then each kind.
+    EXPECT_EQ(
+        seletor->filtros,
+        (std::vector<std::string>{
+            "Instrumentos e samples (*.sf2 *.sf3 *.sfz *.dspreset *.dslibrary *.ncw *.wav *.wave *.flac *.ogg "
+            "*.oga *.mp3 *.aif *.aiff *.aifc *.zip)",
+            "SoundFont (*.sf2 *.sf3)", "SFZ (*.sfz)", "DecentSampler (*.dspreset *.dslibrary)", "Kontakt NCW (*.ncw)",
+            "Áudio (*.wav *.wave *.flac *.ogg *.oga *.mp3 *.aif *.aiff *.aifc)", "ZIP (*.zip)"}));
     EXPECT_TRUE(avisos(1, 300).empty());
     EXPECT_EQ(bib.importados.size(), antes);
 
