@@ -4,7 +4,8 @@
 // float frames of the file's own channel count; one converter turns them into
 // 16-bit mono or stereo. The input is untrusted: a decode never gives more
 // than the stream declares, than its bytes can hold, or than the sample table
-// takes.
+// takes, and a stream whose declared length already breaks a cap is refused
+// before it is decoded.
 //
 // Files with more than two channels: channel 0 is left, channel 1 right, and
 // every further channel goes to both sides at -3 dB; each side is then divided
@@ -34,10 +35,6 @@ constexpr int kMaxChannels = 256;
 // A header's length claim is trusted for the first reservation only up to
 // this many frames per input byte; beyond that the buffer grows as data comes.
 constexpr int64_t kFramesPerInputByte = 16;
-// What a byte of input can hold, in values (frames x channels): long digital
-// silence packs about 600 per byte in FLAC and 1000 in Vorbis, so a stream
-// that yields far more is crafted, and its decoding stops there.
-constexpr int64_t kMostValuesPerInputByte = 8192;
 
 // Pulls up to `frames` interleaved float frames; returns frames read, 0 at
 // the end or on an error.
@@ -263,11 +260,10 @@ struct FrameLimit {
     int32_t beyond;
 };
 
-FrameLimit frameLimit(const FrameSource &src, int32_t inputBytes) {
+FrameLimit caps(const FrameSource &src, int32_t inputBytes) {
     FrameLimit limit{kMaxSampleFrames, -2};
     const int64_t held = int64_t(inputBytes) * kMostValuesPerInputByte / src.channels;
     if (held < limit.frames) limit = {held, -1};
-    if (src.exactLength && src.lengthHint > 0 && src.lengthHint <= limit.frames) limit = {src.lengthHint, 0};
     return limit;
 }
 
@@ -299,7 +295,14 @@ Decoded decodeAll(FrameSource &src, int32_t inputBytes) {
         return d;
     }
     d.channels = src.channels > 2 ? 2 : src.channels;
-    const FrameLimit limit = frameLimit(src, inputBytes);
+    const FrameLimit cap = caps(src, inputBytes);
+    const bool declared = src.exactLength && src.lengthHint > 0;
+    // A declared length past a cap is refused before anything is decoded.
+    if (declared && src.lengthHint > cap.frames) {
+        d.status = cap.beyond;
+        return d;
+    }
+    const FrameLimit limit = declared ? FrameLimit{src.lengthHint, 0} : cap;
     int64_t capacity = std::min<int64_t>(kInitialFrames, limit.frames);
     if (src.lengthHint > 0) {
         int64_t trusted = std::max<int64_t>(kInitialFrames, int64_t(inputBytes) * kFramesPerInputByte);

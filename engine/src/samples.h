@@ -11,6 +11,14 @@ constexpr int kMaxSamples = 16383;
 // Largest sample the table accepts (frames); anything longer is refused as
 // out of memory, whatever a file header claims.
 constexpr int64_t kMaxSampleFrames = int64_t(1) << 27;
+// The most values (frames x the file's own channels) a decode may give per
+// byte of its input. Recordings pack at most about 10 (the General MIDI
+// fonts' samples in FLAC, Ogg Vorbis, Opus and MP3, at their lowest settings
+// too: 9), a short hit padded with 30 s of digital silence in stereo FLAC
+// about 80. Only long digital silence (120 to 550 in FLAC, Vorbis and Opus)
+// or a stream crafted to inflate packs more: its decoding stops at the cap,
+// and a declared length past it is refused unread.
+constexpr int64_t kMostValuesPerInputByte = 256;
 
 struct SeSample {
     std::atomic<int16_t *> data{nullptr};

@@ -12,8 +12,10 @@
 
 #include <ogg/ogg.h>
 
+#include "audio_riff.h"
 #include "crafted_ogg.h"
 #include "falta_pacote.h"
+#include "flac_constante.h"
 #include "orvalis_engine.h"
 #include "render_harness.h"
 #include "sample_fixtures.h"
@@ -64,6 +66,7 @@ bool haveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
 
 constexpr int kOpus = SF_FORMAT_OGG | SF_FORMAT_OPUS;
 constexpr int kVorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
 
 // The left channel of key 69 played on a region whose root is 69, from the
 // tenth of a second on, in a fresh engine at 48 kHz.
@@ -94,6 +97,11 @@ std::vector<uint8_t> withCodecName(std::vector<uint8_t> ogg, const char (&name)[
 std::vector<uint8_t> chained(std::vector<uint8_t> first, const std::vector<uint8_t> &second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
+}
+
+// Values (frames x channels) per byte of an encoded file.
+double perByte(const std::vector<uint8_t> &file, size_t frames, int channels) {
+    return double(frames) * channels / double(file.size());
 }
 
 }  // namespace
@@ -262,4 +270,54 @@ TEST_F(SampleDecode, OggOfAnotherCodecOrOfChainedStreamsIsRefused) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(se_sample_decode(c.bytes.data(), int32_t(c.bytes.size()), nullptr), -1) << c.what;
+}
+
+TEST_F(SampleDecode, StreamThatDecodesToMoreThanItsBytesCanHoldIsStopped) {
+    // Recordings pack at most about ten values (frames x channels) into a
+    // byte of FLAC, long digital silence hundreds; the cap lies between. A
+    // short tone padded with silence, at about 0.8 times the cap, plays; five
+    // seconds of silence, at about 1.3 times, are refused, unread when the
+    // header declares their length, stopped at the cap when it does not.
+    std::vector<int16_t> padded = sineFrames(440, 48000, 2400, 2);
+    padded.resize(2 * size_t(48000 * 5.05), 0);
+    const std::vector<uint8_t> tone = readFile(writeAudio("padded.flac", padded, 2, 48000, kFlac));
+    const std::vector<uint8_t> silence =
+        readFile(writeAudio("silence.flac", std::vector<int16_t>(5 * 48000, 0), 1, 48000, kFlac));
+    ASSERT_GT(perByte(tone, padded.size() / 2, 2), 180);
+    ASSERT_LT(perByte(tone, padded.size() / 2, 2), 220);
+    ASSERT_GT(perByte(silence, 5 * 48000, 1), 300);
+    ASSERT_LT(perByte(silence, 5 * 48000, 1), 360);
+
+    EXPECT_EQ(se_sample_decode(silence.data(), int32_t(silence.size()), nullptr), -1);
+    const std::vector<uint8_t> undeclared = apoio::comTotalFlac(silence, 0);
+    EXPECT_EQ(se_sample_decode(undeclared.data(), int32_t(undeclared.size()), nullptr), -1);
+    SeSampleInfo info{};
+    const SampleId id(se_sample_decode(tone.data(), int32_t(tone.size()), &info));
+    ASSERT_GT(id.id, 0);
+    EXPECT_EQ(size_t(info.frames), padded.size() / 2);
+}
+
+TEST_F(SampleDecode, FlacHoldingMoreThanACapIsRefused) {
+    // 35 KB holding 2^27 frames of stereo silence in blocks of 65535 frames
+    // is refused unread when it declares them, and stopped at the cap when
+    // it does not. A short file claiming more than its bytes can hold is
+    // refused unread though what it holds is short; a file big enough to
+    // hold what it claims, but claiming more than the table takes, is out of
+    // memory.
+    const std::vector<uint8_t> flac = readFile(writeAudio("short.flac", sineFrames(440, 48000, 4800), 1, 48000, kFlac));
+    const std::vector<uint8_t> padding(size_t(se::kMaxSampleFrames / 200), 0);
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"inflated, declared", apoio::flacConstante(se::kMaxSampleFrames, 2, 48000), -1},
+        {"inflated, not declared", apoio::flacConstante(se::kMaxSampleFrames, 2, 48000, 0, false), -1},
+        {"short, claiming 2^30 frames", apoio::comTotalFlac(flac, 1 << 30), -1},
+        {"big, claiming more than the table",
+         apoio::comTotalFlac(apoio::comBlocosFlac(flac, {{1, padding}}), se::kMaxSampleFrames + 1), -2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(se_sample_decode(c.bytes.data(), int32_t(c.bytes.size()), nullptr), c.expected) << c.what;
 }
