@@ -99,9 +99,13 @@ RotuloPreset::RotuloPreset(std::function<void()> acao, QWidget *parent) : QWidge
 void RotuloPreset::ler() {
     const nucleo::Estado &e = ui::estado();
     const nucleo::Preset *p = e.preset(e.presetAtual.valor());
-    lugar_ = ui::q(e.rotuloPreset());
-    nome_ = QString::fromUtf8(e.editado.valor() ? "* " : "") + (p ? ui::q(p->nome) : QStringLiteral("—"));
+    QString lugar = ui::q(e.rotuloPreset());
+    QString nome = QString::fromUtf8(e.editado.valor() ? "* " : "") + (p ? ui::q(p->nome) : QStringLiteral("—"));
+    if (lugar == lugar_ && nome == nome_) return;  // every save of the configuration asks
+    lugar_ = std::move(lugar);
+    nome_ = std::move(nome);
     setAccessibleName(lugar_ + QLatin1Char(' ') + nome_);
+    updateGeometry();  // a longer name asks the row for its room
     update();
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "apoio.h"
+#include "assentar.h"
 #include "nucleo/base/idioma.h"
 #include "nucleo/estado/estado.h"
 #include "nucleo/motor/motor.h"
@@ -207,7 +208,7 @@ TEST_F(CabecalhoTeste, BotaoABSoComEdicaoOuComparacao) {
 
     apoio::tocar(ab);
     apoio::rodarAte([&] { return estado.comparando.valor(); });
-    QCoreApplication::processEvents();
+    apoio::assentar();  // the button and the label both ask the row for their new room
     ASSERT_TRUE(estado.comparando.valor());
     EXPECT_TRUE(ab.isVisible()) << "comparing: visible whatever the edited flag says";
     EXPECT_EQ(ab.rotulo(), QStringLiteral("SALVO ▸ EDIÇÃO"));

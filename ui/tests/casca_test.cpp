@@ -34,6 +34,7 @@
 #include "ui/casca/aviso_sem_som.h"
 #include "ui/casca/cabecalho.h"
 #include "ui/casca/fatias.h"
+#include "ui/casca/lateral.h"
 #include "ui/casca/rodape.h"
 #include "ui/controles/aviso.h"
 #include "ui/controles/botao_texto.h"
@@ -511,6 +512,30 @@ TEST(CascaTelas, Em1024x640NadaEncolheEAsFileirasCortadasMostramQueRolam) {
     EXPECT_EQ(bordasMudadas(), std::pair(true, true));
     rolar->setValue(rolar->maximum());
     EXPECT_EQ(bordasMudadas(), std::pair(true, false));
+}
+
+// Where the side panel is gone, the header is the one place that names the
+// program: a long name gets the room it needs there, in every language.
+TEST(CascaTelas, Em1024x640OCabecalhoMostraONomeDoProgramaInteiro) {
+    nucleo::Estado &e = ui::estado();
+    const std::string antes = e.presetAtual.valor();
+    const QString nome = QStringLiteral("GIG OPENER BALLAD");
+    for (const char *lingua : {"pt", "en", "es"}) {
+        SCOPED_TRACE(lingua);
+        nucleo::Idioma::atual() = lingua;
+        CascaAberta aberta({1024, 640});
+        ASSERT_FALSE(aberta.casca.findChild<casca::Lateral *>()->isVisible());
+        const std::string id = e.salvarComo(nome.toStdString()).id;  // chosen after the window is up
+        casca::Cabecalho &cabecalho = aberta.casca.cabecalho();
+        EXPECT_TRUE(apoio::rodarAte([&] { return apoio::textosVisiveis(cabecalho).contains(nome); }))
+            << apoio::textosVisiveis(cabecalho).join(" | ").toStdString();
+        EXPECT_FALSE(
+            apoio::salvarTela(aberta.casca, QStringLiteral("casca_1024x640_nome_%1").arg(QLatin1String(lingua)))
+                .isEmpty());
+        e.apagarPreset(id);
+    }
+    e.presetAtual = antes;
+    nucleo::Idioma::atual() = std::string("pt");
 }
 
 // Where the pages would get less room than they need, the header and the
