@@ -6,6 +6,10 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "ui/base/gestos.h"
+#include "ui/tema/tema.h"
 
 namespace ui {
 
@@ -53,16 +57,20 @@ namespace {
 
 constexpr int larguraSinal = 28;
 
-// Painted over the viewport, transparent to the pointer.
+// Painted over the viewport. An edge with content past it fades into the
+// background under a chevron, and a tap there brings the hidden part into
+// view; elsewhere the pointer goes through to the row.
 class SinalLados final : public QWidget {
 public:
     SinalLados(QScrollArea *area, QRgb fundo) : QWidget(area), area_(area), fundo_(fundo) {
         setObjectName(QStringLiteral("maisAosLados"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
         QScrollBar *barra = area->horizontalScrollBar();
-        connect(barra, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
-        connect(barra, &QScrollBar::rangeChanged, this, qOverload<>(&QWidget::update));
+        connect(barra, &QScrollBar::valueChanged, this, [this] { mudou(); });
+        connect(barra, &QScrollBar::rangeChanged, this, [this] { mudou(); });
         area->viewport()->installEventFilter(this);
+        auto *g = new Gestos(this);
+        g->aoPressionar = [this](QPointF ponto) { lado_ = ponto.x() < width() / 2 ? -1 : 1; };
+        g->aoTocar = [this] { rolar(lado_); };
         acompanhar();
     }
 
@@ -73,30 +81,71 @@ protected:
     }
 
     void paintEvent(QPaintEvent *) override {
-        const QScrollBar *barra = area_->horizontalScrollBar();
         QPainter p(this);
-        if (barra->value() > barra->minimum()) borda(p, 0, 0);
-        if (barra->value() < barra->maximum()) borda(p, width() - larguraSinal, width());
+        p.setRenderHint(QPainter::Antialiasing);
+        if (mais(-1)) borda(p, -1);
+        if (mais(1)) borda(p, 1);
     }
 
 private:
     void acompanhar() {
         setGeometry(area_->viewport()->geometry());
         raise();
+        mudou();
     }
 
-    // A fade from clear to the background, solid at x = solido.
-    void borda(QPainter &p, int x, int solido) {
+    // Whether content lies past the left (-1) or right (1) edge.
+    bool mais(int lado) const {
+        const QScrollBar *barra = area_->horizontalScrollBar();
+        return lado < 0 ? barra->value() > barra->minimum() : barra->value() < barra->maximum();
+    }
+
+    QRect faixa(int lado) const { return {lado < 0 ? 0 : width() - larguraSinal, 0, larguraSinal, height()}; }
+
+    // Only the edges with a sign take the pointer.
+    void mudou() {
+        QRegion regiao;
+        for (int lado : {-1, 1})
+            if (mais(lado)) regiao += faixa(lado);
+        setAttribute(Qt::WA_TransparentForMouseEvents, regiao.isEmpty());
+        if (regiao.isEmpty())
+            clearMask();
+        else
+            setMask(regiao);
+        update();
+    }
+
+    // A page at a time, less the signs, so the piece cut at the edge comes whole.
+    void rolar(int lado) {
+        QScrollBar *barra = area_->horizontalScrollBar();
+        barra->setValue(barra->value() + lado * std::max(larguraSinal, width() - 2 * larguraSinal));
+    }
+
+    // A fade from clear to the background, solid at the edge, and the chevron on a tab.
+    void borda(QPainter &p, int lado) {
+        const QRect r = faixa(lado);
         QColor claro = QColor::fromRgba(fundo_);
         claro.setAlpha(0);
-        QLinearGradient g(x == solido ? x + larguraSinal : x, 0, solido, 0);
+        QLinearGradient g(lado < 0 ? r.right() + 1 : r.left(), 0, lado < 0 ? r.left() : r.right() + 1, 0);
         g.setColorAt(0, claro);
         g.setColorAt(1, QColor::fromRgba(fundo_));
-        p.fillRect(QRect(x, 0, larguraSinal, height()), g);
+        p.fillRect(r, g);
+        const double alto = std::min(28.0, height() - 4.0), largo = 16;
+        const QRectF aba(r.center().x() + 0.5 - largo / 2 + lado * 3, height() / 2.0 - alto / 2, largo, alto);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(tema::contorno));
+        p.drawRoundedRect(aba, 3, 3);
+        const QPointF c = aba.center();
+        const double d = std::min(4.0, alto / 5);
+        p.setPen(QPen(QColor::fromRgba(tema::texto), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF{
+            {c.x() - lado * d / 2, c.y() - d}, {c.x() + lado * d / 2, c.y()}, {c.x() - lado * d / 2, c.y() + d}});
     }
 
     QScrollArea *area_;
     QRgb fundo_;
+    int lado_ = 1;
 };
 
 }  // namespace

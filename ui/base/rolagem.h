@@ -39,8 +39,9 @@ void semFundo(QAbstractScrollArea *area);
 // A scroll area over conteudo, which takes the area's width, as semFundo makes it.
 QScrollArea *areaSemFundo(QWidget *conteudo);
 
-// A row that scrolls sideways without a bar shows that more lies past an edge:
-// that edge fades into fundo (the colour behind the row) while content is hidden there.
+// A row that scrolls sideways shows that more lies past an edge: while content
+// is hidden there, that edge fades into fundo (the colour behind the row)
+// under a chevron, and a tap on it scrolls that way.
 void sinalizarMaisAosLados(QScrollArea *area, QRgb fundo);
 
 // Fills pagina with an areaSemFundo over conteudo, with no margin around it.

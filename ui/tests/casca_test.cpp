@@ -538,6 +538,50 @@ TEST(CascaTelas, Em1024x640OCabecalhoMostraONomeDoProgramaInteiro) {
     nucleo::Idioma::atual() = std::string("pt");
 }
 
+// Where a row is cut at the window's edge a chevron says so, and a tap on it
+// brings the rest into view instead of acting on what lies under it.
+void tocarNaSeta(casca::Casca &casca, QWidget &sinal) {
+    const QPoint borda = sinal.mapTo(&casca, QPoint(sinal.width() - 10, sinal.height() / 2));
+    QWidget *alvo = casca.childAt(borda);
+    ASSERT_NE(alvo, nullptr);
+    QTest::mouseClick(alvo, Qt::LeftButton, {}, alvo->mapFrom(&casca, borda));
+}
+
+// The chevron's pixels at one edge of a scrolling row (-1 left, 1 right).
+int pixeisDaSeta(QScrollArea &area, int lado) {
+    const QImage imagem = apoio::imagemDe(area);
+    const int x = lado < 0 ? 0 : area.viewport()->width() - 28;
+    return apoio::pixeisPerto(imagem, QRect(x, 0, 28, area.viewport()->height()), tema::texto, 30);
+}
+
+// Whether w lies whole inside the visible part of a scrolling row.
+bool inteiroNaArea(QWidget &w, QScrollArea &area) {
+    return area.viewport()->rect().contains(QRect(w.mapTo(area.viewport(), QPoint(0, 0)), w.size()));
+}
+
+TEST(CascaTelas, ABarraDeSetupsCortadaMostraQueRolaEASetaLevaAoUltimo) {
+    for (const QSize tamanho : {QSize(1024, 640), QSize(1440, 900)}) {
+        SCOPED_TRACE(tamanho.width());
+        CascaAberta aberta(tamanho);
+        casca::Casca &casca = aberta.casca;
+        auto *barra = casca.findChild<setups::BarraSetups *>();
+        auto *area = barra->findChild<QScrollArea *>();
+        auto *sinal = area->findChild<QWidget *>(QStringLiteral("maisAosLados"));
+        ASSERT_NE(sinal, nullptr);
+        ASSERT_FALSE(inteiroNaArea(*barra->botao(9), *area));
+        EXPECT_GT(pixeisDaSeta(*area, 1), 6);
+        EXPECT_EQ(pixeisDaSeta(*area, -1), 0);
+        EXPECT_FALSE(apoio::salvarTela(*barra, QStringLiteral("setups_cortada_%1").arg(tamanho.width())).isEmpty());
+
+        tocarNaSeta(casca, *sinal);
+        EXPECT_TRUE(inteiroNaArea(*barra->botao(9), *area));
+        EXPECT_TRUE(casca.findChildren<QLabel *>(QStringLiteral("aviso")).isEmpty()) << "no setup was tapped";
+        EXPECT_EQ(pixeisDaSeta(*area, 1), 0);
+        EXPECT_GT(pixeisDaSeta(*area, -1), 6);  // and the way back
+        EXPECT_FALSE(apoio::salvarTela(*barra, QStringLiteral("setups_rolada_%1").arg(tamanho.width())).isEmpty());
+    }
+}
+
 // Where the pages would get less room than they need, the header and the
 // footer give them their padding; the bars between keep the heights they have
 // everywhere, and a roomy window keeps its looks. A keyboard dragged tall
