@@ -13,6 +13,7 @@
 #include "ui/base/encolhivel.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/ligacao.h"
+#include "ui/base/rolagem.h"
 #include "ui/base/servicos.h"
 #include "ui/base/texto.h"
 #include "ui/base/trecho.h"
@@ -113,6 +114,8 @@ QWidget *linhaDeFaixas() {
     rolagem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rolagem->setWidget(linha);
     rolagem->setFixedHeight(linha->sizeHint().height() + 10);
+    // The row's fill is the window's: the strips cut at the card's edge fade into it.
+    ui::sinalizarMaisAosLados(rolagem, tema::fundo);
     return rolagem;
 }
 

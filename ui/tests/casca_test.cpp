@@ -582,6 +582,38 @@ TEST(CascaTelas, ABarraDeSetupsCortadaMostraQueRolaEASetaLevaAoUltimo) {
     }
 }
 
+// The mixer's strips at the smallest window: the last one, DELAY, is reached
+// by the chevron at the card's edge.
+TEST(CascaTelas, Em1024x640OMixerAlcancaAFaixaDoDelay) {
+    CascaAberta aberta({1024, 640});
+    casca::Casca &casca = aberta.casca;
+    aberta.estado.irPara(4);
+    ASSERT_TRUE(apoio::rodarAte([&] { return casca.pilha().assentada(); }));
+    auto *delay = casca.pilha().currentWidget()->findChild<QWidget *>(QStringLiteral("DELAY"));
+    ASSERT_NE(delay, nullptr);
+    const auto acima = [](QWidget *w) {
+        while (w && !qobject_cast<QScrollArea *>(w)) w = w->parentWidget();
+        return static_cast<QScrollArea *>(w);
+    };
+    QScrollArea *faixas = acima(delay);
+    QScrollArea *pagina = acima(faixas->parentWidget());
+    ASSERT_TRUE(faixas && pagina);
+    ASSERT_FALSE(inteiroNaArea(*delay, *faixas));
+    auto *sinal = faixas->findChild<QWidget *>(QStringLiteral("maisAosLados"));
+    ASSERT_NE(sinal, nullptr);
+    // The page brought down to the strips, as a player scrolls it.
+    const QPoint meio = sinal->mapTo(pagina->widget(), QPoint(sinal->width() - 10, sinal->height() / 2));
+    pagina->ensureVisible(meio.x(), meio.y());
+    EXPECT_GT(pixeisDaSeta(*faixas, 1), 6);
+    EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("casca_1024x640_mixer")).isEmpty());
+
+    tocarNaSeta(casca, *sinal);
+    EXPECT_TRUE(inteiroNaArea(*delay, *faixas));
+    EXPECT_GT(pixeisDaSeta(*faixas, -1), 6);
+    EXPECT_FALSE(apoio::salvarTela(casca, QStringLiteral("casca_1024x640_mixer_rolado")).isEmpty());
+    aberta.estado.irPara(0);
+}
+
 // Where the pages would get less room than they need, the header and the
 // footer give them their padding; the bars between keep the heights they have
 // everywhere, and a roomy window keeps its looks. A keyboard dragged tall
