@@ -183,15 +183,26 @@ public:
         if (r < 0) throw std::runtime_error(snd_strerror(r));
     }
 
-    void criarPortaVirtual(const std::string &nome) override {
+    std::string criarPortaVirtual(const std::string &nome) override {
         if (!seq_) throw std::runtime_error("ALSA sequencer not open");
-        if (virtual_ >= 0) return;
         std::lock_guard lock(trava_);
-        virtual_ = snd_seq_create_simple_port(
-            seq_, nome.c_str(),
-            SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE | SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-        if (virtual_ < 0) throw std::runtime_error(snd_strerror(virtual_));
+        if (virtual_ < 0) {
+            const int porta =
+                snd_seq_create_simple_port(seq_, nome.c_str(),
+                                           SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE |
+                                               SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                           SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+            if (porta < 0) throw std::runtime_error(snd_strerror(porta));
+            virtual_ = porta;
+        }
+        // As the sequencer holds them, which is what other programs list.
+        snd_seq_client_info_t *ci;
+        snd_seq_port_info_t *pi;
+        snd_seq_client_info_alloca(&ci);
+        snd_seq_port_info_alloca(&pi);
+        if (snd_seq_get_client_info(seq_, ci) < 0 || snd_seq_get_port_info(seq_, virtual_, pi) < 0)
+            throw std::runtime_error("ALSA sequencer: virtual port not found");
+        return std::string(snd_seq_client_info_get_name(ci)) + ":" + snd_seq_port_info_get_name(pi);
     }
 
     void definirTransporteBle(CentralBluetooth *transporte) override {

@@ -94,7 +94,7 @@ Tarefa<void> Midi::iniciar() {
     }
     if (cfgLigado("portaVirtual")) {
         try {
-            servico_.criarPortaVirtual("Orvalis");
+            portaVirtual = servico_.criarPortaVirtual("Orvalis");
         } catch (const std::exception &) {
             // Without the port other apps cannot reach us; everything else works.
         }

@@ -75,6 +75,8 @@ public:
     Observavel<std::optional<std::string>> erroMidi;
     Observavel<Bt> estadoBt{Bt::desligado};
     Observavel<std::optional<std::string>> msgBt;
+    // The name other programs list the app's virtual port by; none while there is no port.
+    Observavel<std::optional<std::string>> portaVirtual;
 
     const QTimer &timerAtualizar() const { return timer_; }
     // How long the radio may take to start (shortened by tests).

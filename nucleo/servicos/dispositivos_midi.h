@@ -52,7 +52,9 @@ public:
     virtual void desconectar(const std::string &id) = 0;
     // One whole MIDI message to one device.
     virtual void enviar(const std::string &id, const BytesMidi &bytes) = 0;
-    virtual void criarPortaVirtual(const std::string &nome) = 0;
+    // Makes the port other programs play into; returns the name they list it
+    // by. Throws when it cannot be made.
+    virtual std::string criarPortaVirtual(const std::string &nome) = 0;
     // Bluetooth LE keyboards are listed and connected through this transport;
     // null removes it (and with it every Bluetooth LE device).
     virtual void definirTransporteBle(CentralBluetooth *transporte) = 0;

@@ -71,6 +71,30 @@ TEST_F(MidiTeste, IniciarConectaCadaDispositivoComOitoSegundosEAtualizaACadaTres
     EXPECT_EQ(servico.portas.size(), 1u);
 }
 
+// The virtual port is told only once it exists, by the name other programs see.
+TEST_F(MidiTeste, APortaVirtualSoEAnunciadaQuandoExiste) {
+    struct Caso {
+        std::optional<bool> ligada;
+        bool falha;
+        std::optional<std::string> nome;
+    };
+    const Caso casos[] = {
+        {std::nullopt, false, std::nullopt},
+        {false, false, std::nullopt},
+        {true, true, std::nullopt},
+        {true, false, "Falso:Orvalis"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << c.ligada.value_or(false) << c.falha);
+        cfg.apagar("portaVirtual", false);
+        if (c.ligada) cfg.definir("portaVirtual", *c.ligada, false);
+        servico.falhaPortaVirtual = c.falha;
+        iniciar();
+        EXPECT_EQ(midi->portaVirtual.valor(), c.nome);
+        EXPECT_EQ(midi->erroMidi.valor(), std::nullopt);  // MIDI runs without the port
+    }
+}
+
 TEST_F(MidiTeste, UmDispositivoQueApareceEConectadoNaMudancaDeConfiguracao) {
     iniciar();
     servico.lista.push_back(dispositivo("usb:novo"));

@@ -65,8 +65,9 @@ TEST(SequenciadorAlsa, DoisClientesConversamPeloSequenciador) {
     }));
     EXPECT_EQ(chegaram, (std::vector<BytesMidi>{{0xC0, 5}, {0xB0, 0, 2}}));
 
-    // Our own virtual port: listed as ours, and what others play into it is ours to hear.
-    servico->criarPortaVirtual("Orvalis");
+    // Our own virtual port: named as other programs list it, listed as ours,
+    // and what others play into it is ours to hear.
+    EXPECT_EQ(servico->criarPortaVirtual("Orvalis"), "Orvalis:Orvalis");
     const auto lista = servico->listar();
     ASSERT_FALSE(lista.empty());
     EXPECT_EQ(lista[0].tipo, TipoDispositivo::portaPropria);

@@ -24,6 +24,7 @@ public:
     std::vector<nucleo::DispositivoMidi> lista;
     bool falhaAoIniciar = false;
     bool falhaAoListar = false;
+    bool falhaPortaVirtual = false;
     std::string erroAoListar = "listagem quebrou";
     std::vector<std::pair<std::string, std::chrono::milliseconds>> conexoes;
     std::map<std::string, nucleo::Promessa<void>> pendentes;  // ids whose connection is held
@@ -55,7 +56,11 @@ public:
         estado(id, nucleo::Conexao::desconectado);
     }
     void enviar(const std::string &id, const nucleo::BytesMidi &bytes) override { enviados.emplace_back(id, bytes); }
-    void criarPortaVirtual(const std::string &nome) override { portas.push_back(nome); }
+    std::string criarPortaVirtual(const std::string &nome) override {
+        if (falhaPortaVirtual) throw std::runtime_error("sem porta");
+        portas.push_back(nome);
+        return "Falso:" + nome;  // as other programs would list it
+    }
     void definirTransporteBle(nucleo::CentralBluetooth *t) override { transporte = t; }
     void aoReceber(std::function<void(const std::string &, const nucleo::BytesMidi &)> f) override {
         recebe = std::move(f);

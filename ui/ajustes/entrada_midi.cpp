@@ -102,10 +102,16 @@ QWidget *linhaProcurar() {
     h->setSpacing(8);
     h->addWidget(new controles::Botao(q(t("PROCURAR DE NOVO")), false, [] { ui::midi().atualizar(); }), 0,
                  Qt::AlignTop);
-    h->addWidget(
-        controles::paragrafo(q(t("Porta virtual \"Orvalis\" (sequenciador ALSA): outros apps enviam notas para este.")),
-                             tema::rot(tema::textoSecundario)),
-        1);
+    // Told only while the port exists: other programs find it by this name.
+    if (const auto &porta = ui::midi().portaVirtual.valor()) {
+        QLabel *l = controles::paragrafo(
+            q(t("Porta virtual \"{0}\" (sequenciador ALSA): outros apps enviam notas para este.", {*porta})),
+            tema::rot(tema::textoSecundario));
+        l->setObjectName(QStringLiteral("portaVirtual"));
+        h->addWidget(l, 1);
+    } else {
+        h->addStretch(1);
+    }
     return w;
 }
 
@@ -219,8 +225,8 @@ controles::Botao *acao(const DispositivoMidi &d) {
 QWidget *entradaMidi() {
     nucleo::Midi &midi = ui::midi();
     nucleo::Estado &estado = ui::estado();
-    return new ui::Trecho(montarEntrada,
-                          {&midi.dispositivos, &midi.erroMidi, &midi.estadoBt, &midi.msgBt, &estado.contadorCfg});
+    return new ui::Trecho(montarEntrada, {&midi.dispositivos, &midi.erroMidi, &midi.estadoBt, &midi.msgBt,
+                                          &midi.portaVirtual, &estado.contadorCfg});
 }
 
 }  // namespace ajustes

@@ -414,6 +414,7 @@ TEST_F(Ajustes, EntradaMidiVaiParaAEsquerdaAPartirDe900) {
 // the system's Bluetooth and the ALSA sequencer's virtual port; no phones,
 // tablets or macOS.
 TEST_F(Ajustes, FalaDaPlataformaEmCadaLingua) {
+    estado.cfg.definir("portaVirtual", true, false);
     iniciarMidi();
     for (const char *lingua : {"pt", "en", "es"}) {
         SCOPED_TRACE(lingua);
@@ -429,6 +430,43 @@ TEST_F(Ajustes, FalaDaPlataformaEmCadaLingua) {
         delete pagina;
     }
     nucleo::Idioma::atual() = "pt";
+}
+
+// Other programs are told of a virtual port only while it exists, by the
+// name they list it by.
+TEST_F(Ajustes, APortaVirtualSoEPrometidaQuandoExiste) {
+    struct Caso {
+        bool ligada, falha;
+        const char *linha;  // none: no line
+    };
+    const Caso casos[] = {
+        {false, false, nullptr},
+        {true, true, nullptr},
+        {true, false, "Porta virtual \"Falso:Orvalis\" (sequenciador ALSA): outros apps enviam notas para este."},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << c.ligada << c.falha);
+        estado.cfg.definir("portaVirtual", c.ligada, false);
+        apoio::MidiFalso outro{estado};
+        outro.servico.falhaPortaVirtual = c.falha;
+        ui::Troca comOutro{{.estado = &estado,
+                            .motor = &motor,
+                            .medicao = &medicao.medicao,
+                            .midi = &outro.midi,
+                            .relogio = &relogio}};
+        apoio::esperar(outro.midi.iniciar());
+        abrir();
+        pagina->show();  // a page made after the window showed
+        rodar();
+        ASSERT_NE(botao(q("PROCURAR DE NOVO")), nullptr);
+        EXPECT_EQ(texto("portaVirtual"), c.linha ? q(c.linha) : QStringLiteral("<none>"));
+        const QString textos = apoio::textosVisiveis(janela).join(QLatin1Char(' '));
+        EXPECT_EQ(textos.contains(q("Porta virtual")), c.linha != nullptr);
+        if (c.linha) {
+            EXPECT_FALSE(apoio::salvarTela(janela, QStringLiteral("ajustes_porta_virtual")).isEmpty());
+        }
+        delete pagina;
+    }
 }
 
 TEST_F(Ajustes, TelaComUmTecladoUsb) {
