@@ -11,7 +11,9 @@
 #include "nucleo/base/observavel.h"
 #include "nucleo/base/tarefa.h"
 #include "nucleo/biblioteca/carregador.h"
+#include "nucleo/estado/partes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -149,6 +151,10 @@ public:
     void aplicarEdicoes(InstrumentoCarregado &inst) const;
     std::optional<double> dinamica(const std::string &ref) const;
     std::int64_t ramUsada() const;
+    // The most one sample may take: a slot's share of the budget, so that no
+    // single sample crowds out the other slots. A larger one is refused
+    // before it is decoded, and the importer does not store it.
+    std::int64_t maiorSample() const { return std::int64_t(orcamentoRam / kSlots); }
     void coletar();
 
     // Drops every load, SoundFont and record (tests and shutdown); frees nothing.
@@ -177,10 +183,17 @@ private:
     struct Origem;
     struct Feitos;
     struct Trabalho;
-    Tarefa<Instrumento> montar(std::string ref, Progresso progresso);
+    struct Decodificados {
+        std::map<std::string, SampleNativo> amostras;
+        std::vector<std::string> avisos;  // the samples left out, and why
+    };
+    Tarefa<Instrumento> montar(std::string ref, std::set<std::string> emUso, Progresso progresso);
     Tarefa<std::shared_ptr<Origem>> acharOrigem(std::string ref, Progresso progresso);
-    static Tarefa<std::map<std::string, SampleNativo>> decodificarAmostras(const Origem &origem,
-                                                                           const Progresso &progresso, Feitos &feitos);
+    // The room a load of ref may fill: the budget less what stays loaded
+    // (what is in use) and what the loads running beside it hold.
+    std::shared_ptr<Cota> cotaPara(const std::string &ref, std::set<std::string> emUso) const;
+    static Tarefa<Decodificados> decodificarAmostras(const Origem &origem, std::shared_ptr<Cota> cota,
+                                                     const Progresso &progresso, Feitos &feitos);
     static Trabalho repararRegioes(std::vector<formatos::Regiao> regioes,
                                    const std::map<std::string, SampleNativo> &decodificados, bool mapeado);
     static void repararRegioes(std::vector<formatos::Regiao> regioes,
@@ -202,6 +215,8 @@ private:
     std::uint64_t geracoes_ = 0;
     // Done when the last load to publish has published.
     std::optional<Tarefa<void>> vezDePublicar_;
+    // What the samples of the loads running now hold, taken before decoding.
+    std::shared_ptr<std::atomic<std::int64_t>> emCarga_ = std::make_shared<std::atomic<std::int64_t>>(0);
 };
 
 }  // namespace nucleo

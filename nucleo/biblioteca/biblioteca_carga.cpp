@@ -117,22 +117,23 @@ std::optional<std::size_t> indiceSf(const formatos::SoundFont &sf, const std::st
 }
 
 // How one sample key becomes an engine sample, on a worker: it reads what it
-// needs itself and touches no UI-thread state.
-using FazerAmostra = std::function<std::optional<SampleNativo>(const std::string &)>;
+// needs itself, takes room in the cota before it decodes, and touches no
+// UI-thread state.
+using FazerAmostra = std::function<std::optional<SampleNativo>(const std::string &, Cota &)>;
 
 // SoundFont samples: 16-bit frames are read straight into engine memory,
 // compressed streams are decoded.
 FazerAmostra amostraSf(std::shared_ptr<FonteAberta> f) {
     if (f->sf->comprimido()) {
-        return [f](const std::string &k) -> std::optional<SampleNativo> {
+        return [f](const std::string &k, Cota &cota) -> std::optional<SampleNativo> {
             const auto i = indiceSf(*f->sf, k);
             if (!i) return std::nullopt;
-            return decodificarBytes(f->sf->dadosComprimidos(*i));
+            return decodificarNaCota(f->sf->dadosComprimidos(*i), k, cota);
         };
     }
-    return [f](const std::string &k) -> std::optional<SampleNativo> {
+    return [f](const std::string &k, Cota &cota) -> std::optional<SampleNativo> {
         const auto i = indiceSf(*f->sf, k);
-        if (!i) return std::nullopt;
+        if (!i || !cota.tomar(k, std::int64_t(f->sf->quadrosDe(*i)) * 2)) return std::nullopt;
         const int taxa = int(std::clamp<std::uint32_t>(f->sf->samples()[*i].taxa, 3000, 192000));
         return sampleDaFonte(*f->sf, *i, taxa);
     };
@@ -141,21 +142,23 @@ FazerAmostra amostraSf(std::shared_ptr<FonteAberta> f) {
 // The samples of one chunk of keys: made on a worker by fazer, or fetched by
 // buscar and decoded on a worker.
 Tarefa<std::vector<std::optional<SampleNativo>>> amostrasDoLote(std::vector<std::string> lote, FazerAmostra fazer,
-                                                                LerAsset buscar) {
+                                                                LerAsset buscar, std::shared_ptr<Cota> cota) {
     if (fazer) {
-        const auto feitas = amostrasNoFundo(std::move(lote), std::move(fazer));
+        const auto feitas = amostrasNoFundo(
+            std::move(lote), [fazer = std::move(fazer), cota](const std::string &k) { return fazer(k, *cota); });
         co_return co_await feitas;
     }
-    std::vector<ItemLote> itens;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> itens;
     for (const auto &k : lote) {
         try {
             const auto busca = buscar(k);
-            itens.push_back(co_await busca);
+            itens.emplace_back(k, co_await busca);
         } catch (...) {
-            itens.push_back(std::vector<std::uint8_t>{});
+            itens.emplace_back(k, std::vector<std::uint8_t>{});
         }
     }
-    const auto decodificadas = decodificarLote(std::move(itens));
+    const auto decodificadas = amostrasNoFundo(
+        std::move(itens), [cota](const auto &item) { return decodificarNaCota(item.second, item.first, *cota); });
     co_return co_await decodificadas;
 }
 
@@ -235,7 +238,7 @@ void Biblioteca::encerrar() {
 
 Tarefa<Instrumento> Biblioteca::carregarAvulso(std::string ref, std::set<std::string> emUso, Progresso progresso) {
     if (!progresso) progresso = [](double, const std::string &) {};
-    const auto montagem = montar(ref, progresso);
+    const auto montagem = montar(ref, emUso, progresso);
     Instrumento inst = co_await montagem;
     avulsos_.insert(inst);
     inst->uso = ++contadorUso;
@@ -258,7 +261,7 @@ Tarefa<Instrumento> Biblioteca::concluir(std::string ref, std::uint64_t geracao,
     Instrumento inst;
     try {
         if (!progresso) progresso = [](double, const std::string &) {};
-        const auto montagem = montar(ref, progresso);
+        const auto montagem = montar(ref, emUso, progresso);
         inst = co_await montagem;
     } catch (...) {
         if (minha()) pendentes_.erase(ref);
@@ -328,24 +331,39 @@ double nivelDe(const Json &meta, const Referencia &rf) {
 
 namespace {
 
-// No sample could be made: the first files that failed are named, so the
-// player knows what to look for.
-std::string semAmostras(const std::vector<std::string> &chaves) {
-    std::string texto = idioma::preencher("nenhum sample pôde ser carregado");
-    if (chaves.empty()) return texto;
-    texto += " (";
-    for (std::size_t i = 0; i < std::min<std::size_t>(chaves.size(), 3); ++i) texto += (i ? ", " : "") + chaves[i];
-    return texto + (chaves.size() > 3 ? ", …)" : ")");
+// The files a load left out, by reason, as messages in Portuguese that name
+// them by the keys the regions use: those that could not be read, those larger than one sample may be,
+// and those the memory of samples had no room for.
+std::vector<std::string> deixados(const std::vector<std::string> &ilegiveis, const Cota &cota, std::size_t total) {
+    const auto nomes = [](const std::vector<Cota::Recusa> &rs) {
+        std::vector<std::string> n;
+        for (const auto &r : rs) n.push_back(r.chave + " (" + util::fmtBytes(r.bytes) + ")");
+        return n;
+    };
+    const Cota::Recusas r = cota.recusas();
+    std::vector<std::string> avisos;
+    const auto avisar = [&](const char *texto, const std::vector<std::string> &lista, std::string extra) {
+        if (lista.empty()) return;
+        const auto [primeira, mais] = primeiros(lista);
+        avisos.push_back(extra.empty() ? idioma::preencher(texto, {lista.size(), total, primeira, mais})
+                                       : idioma::preencher(texto, {lista.size(), total, extra, primeira, mais}));
+    };
+    avisar("{0} de {1} samples não puderam ser lidos: {2}{3}", ilegiveis, "");
+    avisar("{0} de {1} samples passam do máximo de {2} por sample: {3}{4}", nomes(r.grandes),
+           util::fmtBytes(cota.maiorSample()));
+    avisar("{0} de {1} samples não cabem na memória de samples ({2} livres): {3}{4}", nomes(r.semEspaco),
+           util::fmtBytes(r.livre));
+    return avisos;
 }
 
 }  // namespace
 
 // Makes the engine sample of every distinct sample key of the regions, once
-// each, in chunks of 6 with three on workers at once; returns the sample of
-// each key that could be made.
-Tarefa<std::map<std::string, SampleNativo>> Biblioteca::decodificarAmostras(const Origem &origem,
-                                                                            const Progresso &progresso,
-                                                                            Feitos &feitos) {
+// each, in chunks of 6 with three on workers at once, each taking its room
+// in the cota first; returns the sample of each key that could be made, and
+// what was left out.
+Tarefa<Biblioteca::Decodificados> Biblioteca::decodificarAmostras(const Origem &origem, std::shared_ptr<Cota> cota,
+                                                                  const Progresso &progresso, Feitos &feitos) {
     // Distinct sample keys, in order of first use.
     std::vector<std::string> chaves;
     {
@@ -356,21 +374,22 @@ Tarefa<std::map<std::string, SampleNativo>> Biblioteca::decodificarAmostras(cons
     std::vector<std::vector<std::string>> lotes;
     for (std::size_t i = 0; i < chaves.size(); i += 6)
         lotes.emplace_back(chaves.begin() + long(i), chaves.begin() + long(std::min(i + 6, chaves.size())));
-    std::map<std::string, SampleNativo> decodificados;
+    Decodificados d;
+    std::set<std::string> falhas;
     std::size_t prontas = 0;
     const std::size_t total = chaves.size();
     auto trabalho = [&](const std::vector<std::string> &lote, std::size_t) -> Tarefa<int> {
-        const auto feitas = amostrasDoLote(lote, origem.fazer, origem.buscar);
+        const auto feitas = amostrasDoLote(lote, origem.fazer, origem.buscar, cota);
         const auto r = co_await feitas;
         for (std::size_t j = 0; j < r.size(); ++j) {
             if (!r[j]) {
-                qDebug().noquote() << "sample não carregado:" << QString::fromStdString(lote[j]);
+                falhas.insert(lote[j]);
                 continue;
             }
             for (const auto &aviso : r[j]->avisos)
                 qDebug().noquote() << QString::fromStdString(lote[j]) << ":" << QString::fromStdString(aviso);
             feitos.samples.insert(r[j]->handle);
-            decodificados[lote[j]] = *r[j];
+            d.amostras[lote[j]] = *r[j];
         }
         prontas += lote.size();
         progresso(double(prontas) / double(total), std::to_string(prontas) + "/" + std::to_string(total));
@@ -378,8 +397,20 @@ Tarefa<std::map<std::string, SampleNativo>> Biblioteca::decodificarAmostras(cons
     };
     const auto todos = util::emLotes(lotes, 3, trabalho);
     co_await todos;
-    if (decodificados.empty()) throw ErroFormato(semAmostras(chaves));
-    co_return decodificados;
+    // In the order the regions name them; those the cota refused are told apart.
+    const Cota::Recusas recusas = cota->recusas();
+    std::set<std::string> recusadas;
+    for (const auto *lista : {&recusas.grandes, &recusas.semEspaco})
+        for (const auto &r : *lista) recusadas.insert(r.chave);
+    std::vector<std::string> ilegiveis;
+    for (const auto &k : chaves)
+        if (falhas.count(k) && !recusadas.count(k)) ilegiveis.push_back(k);
+    d.avisos = deixados(ilegiveis, *cota, total);
+    for (const auto &a : d.avisos) qDebug().noquote() << QString::fromStdString(a);
+    if (d.amostras.empty())
+        throw ErroFormato(d.avisos.empty() ? idioma::preencher("nenhum sample pôde ser carregado")
+                                           : idioma::preencher("nenhum sample pôde ser carregado: {0}", {d.avisos[0]}));
+    co_return d;
 }
 
 // The working regions, their index-parallel samples and their untouched
@@ -499,7 +530,17 @@ void Biblioteca::repararRegioes(std::vector<Regiao> regioes, const std::map<std:
     for (const auto &r : t.regioes) t.base.push_back(r.copia());
 }
 
-Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
+std::shared_ptr<Cota> Biblioteca::cotaPara(const std::string &ref, std::set<std::string> emUso) const {
+    for (const auto &r : referenciasEmUso()) emUso.insert(r);
+    // What stays loaded whatever this load makes: eviction spares what is in use.
+    double fixo = 0;
+    for (const auto &[k, inst] : carregados)
+        if (k != ref && emUso.count(k)) fixo += double(inst->bytes);
+    for (const auto &inst : avulsos_) fixo += double(inst->bytes);
+    return std::make_shared<Cota>(emCarga_, std::int64_t(orcamentoRam - fixo), maiorSample());
+}
+
+Tarefa<Instrumento> Biblioteca::montar(std::string ref, std::set<std::string> emUso, Progresso progresso) {
     pararSeEncerrando();
     const Contagem emCurso(montagens_);
     // At quit a load stops at its next step (each batch of samples reports progress).
@@ -511,9 +552,12 @@ Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
     const std::shared_ptr<Origem> origem = co_await busca;
     pararSeEncerrando();
     Feitos feitos;
+    // Held until the instrument is published: from then on its samples count as loaded.
+    const std::shared_ptr<Cota> cota = cotaPara(ref, std::move(emUso));
     try {
-        const auto decodificacao = decodificarAmostras(*origem, progresso, feitos);
-        const auto decodificados = co_await decodificacao;
+        const auto decodificacao = decodificarAmostras(*origem, cota, progresso, feitos);
+        Decodificados d = co_await decodificacao;
+        const std::map<std::string, SampleNativo> decodificados = std::move(d.amostras);
         // Loads that finish together publish one per turn of the event loop,
         // so they never hold the UI thread all at once.
         const std::optional<Tarefa<void>> anterior = vezDePublicar_;
@@ -530,7 +574,9 @@ Tarefa<Instrumento> Biblioteca::montar(std::string ref, Progresso progresso) {
         feitos.samples.merge(t.samples);
         if (t.erro) std::rethrow_exception(t.erro);
         if (anterior) co_await *anterior;
-        co_return publicar(ref, *origem, std::move(t), feitos);
+        Instrumento inst = publicar(ref, *origem, std::move(t), feitos);
+        inst->avisos = std::move(d.avisos);
+        co_return inst;
     } catch (...) {
         feitos.liberar();
         throw;
@@ -586,10 +632,10 @@ Tarefa<std::shared_ptr<Biblioteca::Origem>> Biblioteca::acharOrigem(std::string 
             // Copied: the list may be reloaded while a worker reads them.
             const auto zonas = std::make_shared<const Json>((*e)["regioes"]);
             const auto arquivos = std::make_shared<const Json>((*e)["arquivos"]);
-            o->fazer = [pastaInst, arquivos](const std::string &k) {
+            o->fazer = [pastaInst, arquivos](const std::string &k, Cota &cota) {
                 const auto arquivo = arquivos->find(k);
                 if (arquivo == arquivos->end()) throw ErroFormato("sample sem arquivo: " + k);
-                return decodificarBytes(lerTudo(arquivoDaPasta(pastaInst, arquivo->get<std::string>())));
+                return decodificarArquivoNaCota(arquivoDaPasta(pastaInst, arquivo->get<std::string>()), k, cota);
             };
             const auto leitura = noFundo([zonas, id] { return regioesDeJson(*zonas, id); });
             const RegioesLidas regioes = co_await leitura;

@@ -5,6 +5,12 @@
 #include "formatos/soundfont.h"
 #include "nativo/motor_ffi.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <exception>
@@ -98,6 +104,74 @@ std::vector<std::uint8_t> lerTudo(const std::filesystem::path &p, std::uintmax_t
     if (!f.read(reinterpret_cast<char *>(b.data()), std::streamsize(b.size())))
         throw std::system_error(errno ? errno : EIO, std::generic_category(), p.string());
     return b;
+}
+
+formatos::InfoAudio infoDoArquivo(const std::filesystem::path &arquivo) {
+    const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    void *mapa = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        mapa = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapa == MAP_FAILED) return {};
+    formatos::InfoAudio info = formatos::infoAudio(
+        std::span<const std::uint8_t>(static_cast<const std::uint8_t *>(mapa), std::size_t(st.st_size)));
+    ::munmap(mapa, std::size_t(st.st_size));
+    return info;
+}
+
+std::optional<std::int64_t> bytesDeclarados(const formatos::InfoAudio &info) {
+    if (!info.quadros || *info.quadros < 0 || info.canais < 1) return std::nullopt;
+    // Past this no sample is real: the product below stays far from overflowing.
+    constexpr std::int64_t kMaisQuadros = std::int64_t(1) << 40;
+    return std::min(*info.quadros, kMaisQuadros) * std::min(info.canais, 2) * 2;
+}
+
+std::pair<std::string, std::string> primeiros(const std::vector<std::string> &textos) {
+    std::string lista;
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, textos.size()); ++i) lista += (i ? " · " : "") + textos[i];
+    return {lista, textos.size() >= 4 ? " · …" : ""};
+}
+
+Cota::Cota(std::shared_ptr<std::atomic<std::int64_t>> emCarga, std::int64_t teto, std::int64_t maiorSample)
+    : emCarga_(std::move(emCarga)), teto_(teto), maiorSample_(maiorSample) {}
+
+Cota::~Cota() { *emCarga_ -= tomado_; }
+
+bool Cota::tomar(const std::string &chave, std::int64_t bytes) {
+    const auto recusar = [&](std::vector<Recusa> Recusas::*lista, std::int64_t livre) {
+        const std::lock_guard trava(recusasMutex_);
+        (recusas_.*lista).push_back({chave, bytes});
+        recusas_.livre = std::max<std::int64_t>(livre, 0);
+        return false;
+    };
+    if (bytes > maiorSample_) return recusar(&Recusas::grandes, teto_ - emCarga_->load());
+    std::int64_t emCarga = emCarga_->load();
+    do {
+        if (emCarga + bytes > teto_) return recusar(&Recusas::semEspaco, teto_ - emCarga);
+    } while (!emCarga_->compare_exchange_weak(emCarga, emCarga + bytes));
+    tomado_ += bytes;
+    return true;
+}
+
+Cota::Recusas Cota::recusas() const {
+    const std::lock_guard trava(recusasMutex_);
+    return recusas_;
+}
+
+std::optional<SampleNativo> decodificarNaCota(std::span<const std::uint8_t> bytes, const std::string &chave,
+                                              Cota &cota) {
+    const auto declarados = bytesDeclarados(formatos::infoAudio(bytes));
+    if (!declarados || !cota.tomar(chave, *declarados)) return std::nullopt;
+    return decodificarBytes(bytes);
+}
+
+std::optional<SampleNativo> decodificarArquivoNaCota(const std::filesystem::path &arquivo, const std::string &chave,
+                                                     Cota &cota) {
+    const auto declarados = bytesDeclarados(infoDoArquivo(arquivo));
+    if (!declarados || !cota.tomar(chave, *declarados)) return std::nullopt;
+    return decodificarBytes(lerTudo(arquivo));
 }
 
 Tarefa<std::vector<std::optional<SampleNativo>>> decodificarLote(std::vector<ItemLote> itens) {

@@ -8,9 +8,12 @@
 
 #include <orvalis_engine.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,7 +23,8 @@
 
 namespace formatos {
 class SoundFont;
-}
+struct InfoAudio;
+}  // namespace formatos
 
 namespace nucleo {
 
@@ -62,6 +66,9 @@ struct InstrumentoCarregado {
     std::map<int, std::pair<int, int>> loopsAuto;
     std::int64_t uso = 0;
     std::vector<std::optional<std::vector<float>>> curvasOriginais;
+    // The samples the load left out, and why, in Portuguese (the screens
+    // show them through idioma::traduzido).
+    std::vector<std::string> avisos;
 };
 
 // Signed 16-bit mono PCM into the engine, on the caller's thread; none with
@@ -79,6 +86,63 @@ std::optional<SampleNativo> decodificarBytes(std::span<const std::uint8_t> bytes
 
 // A whole file, in one read; larger than limite is an error.
 std::vector<std::uint8_t> lerTudo(const std::filesystem::path &p, std::uintmax_t limite = UINTMAX_MAX);
+
+// What a stored audio file's header declares, read through a mapping of the
+// file: its audio is never read. A file that cannot be opened declares nothing.
+formatos::InfoAudio infoDoArquivo(const std::filesystem::path &arquivo);
+
+// The engine memory a sample will take by what its header declares: 16-bit
+// frames, two channels at most. None when the header does not tell.
+std::optional<std::int64_t> bytesDeclarados(const formatos::InfoAudio &info);
+
+// The first three texts joined by " · ", and " · …" when there are more.
+std::pair<std::string, std::string> primeiros(const std::vector<std::string> &textos);
+
+// The room the samples of one load may take, shared with the loads running
+// beside it: a decoding worker takes what a sample's header declares before
+// it decodes, and the load gives back all it took when it ends (by then what
+// it made counts as loaded). Refusals are noted by sample key. Thread-safe.
+class Cota {
+public:
+    // emCarga: what all running loads hold; teto: the most they may hold
+    // together with this one; maiorSample: the most one sample may take.
+    Cota(std::shared_ptr<std::atomic<std::int64_t>> emCarga, std::int64_t teto, std::int64_t maiorSample);
+    ~Cota();
+    Cota(const Cota &) = delete;
+    Cota &operator=(const Cota &) = delete;
+
+    // Takes bytes for the sample of chave when they fit; else notes it refused.
+    bool tomar(const std::string &chave, std::int64_t bytes);
+
+    struct Recusa {
+        std::string chave;
+        std::int64_t bytes;
+    };
+    struct Recusas {
+        std::vector<Recusa> grandes;    // more than one sample may take
+        std::vector<Recusa> semEspaco;  // more than was free
+        std::int64_t livre = 0;         // free when the last was refused
+    };
+    Recusas recusas() const;
+    std::int64_t maiorSample() const { return maiorSample_; }
+
+private:
+    std::shared_ptr<std::atomic<std::int64_t>> emCarga_;
+    const std::int64_t teto_;
+    const std::int64_t maiorSample_;
+    std::atomic<std::int64_t> tomado_{0};
+    mutable std::mutex recusasMutex_;
+    Recusas recusas_;
+};
+
+// One encoded audio file (its bytes, or a file read only once the room is
+// taken) into the engine, when the cota has room for what its header
+// declares; none when it has not, when the header tells no length, or when
+// it cannot be decoded.
+std::optional<SampleNativo> decodificarNaCota(std::span<const std::uint8_t> bytes, const std::string &chave,
+                                              Cota &cota);
+std::optional<SampleNativo> decodificarArquivoNaCota(const std::filesystem::path &arquivo, const std::string &chave,
+                                                     Cota &cota);
 
 // The bytes of a file, or its path.
 using ItemLote = std::variant<std::vector<std::uint8_t>, std::string>;

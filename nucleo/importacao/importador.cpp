@@ -15,11 +15,6 @@
 
 #include <QDateTime>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -148,30 +143,57 @@ Tarefa<std::uint64_t> guardarNomeando(Importacao &im, std::string chave, fs::pat
     }
 }
 
-// The first three texts joined by " · ", and " · …" when there are more.
-std::pair<std::string, std::string> primeiros(const std::vector<std::string> &textos) {
-    std::string lista;
-    for (std::size_t i = 0; i < std::min<std::size_t>(3, textos.size()); ++i) lista += (i ? " · " : "") + textos[i];
-    return {lista, textos.size() >= 4 ? " · …" : ""};
+// What a stored sample is, read from its header alone: its root note and
+// the memory it will take (none when the header tells no length).
+struct Exame {
+    std::optional<int> raiz;
+    std::optional<std::int64_t> bytes;
+};
+
+Tarefa<Exame> examinar(fs::path arquivo) {
+    return noFundo([arquivo] {
+        const formatos::InfoAudio info = infoDoArquivo(arquivo);
+        return Exame{info.raiz, bytesDeclarados(info)};
+    });
 }
 
-// The root note a stored audio file keeps, read through a mapping of it: its
-// chunks are walked, its audio never read.
-std::optional<int> raizGuardada(const fs::path &arquivo) {
-    const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    void *mapa = MAP_FAILED;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        mapa = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapa == MAP_FAILED) return std::nullopt;
-    const auto raiz = formatos::infoAudio(std::span<const std::uint8_t>(static_cast<const std::uint8_t *>(mapa),
-                                                                        std::size_t(st.st_size)))
-                          .raiz;
-    ::munmap(mapa, std::size_t(st.st_size));
-    return raiz;
-}
+// Stored samples that can never be loaded: removed again and told, by file,
+// in the order of their numbers whichever worker stored them.
+struct Recusados {
+    std::vector<std::pair<std::size_t, std::string>> ilegiveis;  // the header tells no length
+    std::vector<std::pair<std::size_t, std::string>> grandes;    // more than one sample may take
+
+    // Whether sample n, stored in arquivo from chave, can be loaded; when not
+    // it is noted and the file removed.
+    bool aceitar(std::size_t n, const std::string &chave, const Exame &e, const fs::path &arquivo) {
+        if (e.bytes && *e.bytes <= Biblioteca::i().maiorSample()) return true;
+        if (e.bytes)
+            grandes.emplace_back(n, util::nomeArquivo(chave) + " (" + util::fmtBytes(*e.bytes) + ")");
+        else
+            ilegiveis.emplace_back(n, util::nomeArquivo(chave));
+        std::error_code ec;
+        fs::remove(arquivo, ec);
+        return false;
+    }
+    void avisar(ResultadoImport &r) const {
+        const auto lista = [](std::vector<std::pair<std::size_t, std::string>> v) {
+            std::sort(v.begin(), v.end());
+            std::vector<std::string> nomes;
+            for (auto &[n, nome] : v) nomes.push_back(std::move(nome));
+            return primeiros(nomes);
+        };
+        if (!ilegiveis.empty()) {
+            const auto [nomes, mais] = lista(ilegiveis);
+            r.avisos.push_back(idioma::t("{0} sample(s) não são áudio legível e ficaram de fora: {1}{2}",
+                                         {ilegiveis.size(), nomes, mais}));
+        }
+        if (!grandes.empty()) {
+            const auto [nomes, mais] = lista(grandes);
+            r.avisos.push_back(idioma::t("{0} sample(s) passam do máximo de {1} por sample e ficaram de fora: {2}{3}",
+                                         {grandes.size(), util::fmtBytes(Biblioteca::i().maiorSample()), nomes, mais}));
+        }
+    }
+};
 
 // --- SoundFonts ---
 
@@ -277,6 +299,7 @@ Tarefa<void> montarInstrumento(Importacao &im, std::string chave, std::string fo
         std::uint64_t bytes = 0;
         std::size_t feitas = 0;
         std::vector<std::size_t> faltam;
+        Recusados recusados;
         auto trabalho = [&](const std::string &amostra, std::size_t n) -> Tarefa<int> {
             const auto chaveFonte = (*im.resolver)(amostra);
             if (!chaveFonte) {
@@ -285,8 +308,11 @@ Tarefa<void> montarInstrumento(Importacao &im, std::string chave, std::string fo
             }
             const std::string relativo = "f/" + std::to_string(n) + ".bin";
             const auto guarda = guardarNomeando(im, *chaveFonte, provisoria / relativo, config().maxEntrada, amostra);
-            bytes += co_await guarda;
+            const std::uint64_t guardados = co_await guarda;
             im.usadas.insert(*chaveFonte);
+            const auto exame = examinar(provisoria / relativo);
+            if (!recusados.aceitar(n, amostra, co_await exame, provisoria / relativo)) co_return 0;
+            bytes += guardados;
             guardadas[n] = relativo;
             if (++feitas % 8 == 0)
                 im.progresso(arquivo + ": " + std::to_string(feitas) + "/" + std::to_string(amostras.size()) +
@@ -307,11 +333,14 @@ Tarefa<void> montarInstrumento(Importacao &im, std::string chave, std::string fo
             return std::pair{std::move(zonas), std::move(arquivos)};
         });
         auto [zonas, arquivos] = co_await escrita;
+        recusados.avisar(im.r);
         if (zonas.empty()) {
-            im.r.avisos.push_back(idioma::t(
-                "{0}: nenhum sample encontrado (o instrumento referencia {1} arquivos — importe a pasta inteira ou o "
-                ".zip).",
-                {arquivo, amostras.size()}));
+            // Found but refused, every one: the refusal said it.
+            if (!faltam.empty())
+                im.r.avisos.push_back(idioma::t(
+                    "{0}: nenhum sample encontrado (o instrumento referencia {1} arquivos — importe a pasta inteira ou "
+                    "o .zip).",
+                    {arquivo, amostras.size()}));
             const auto limpeza = arquivos::apagarPastas({provisoria});
             co_await limpeza;
             co_return;
@@ -417,31 +446,42 @@ Tarefa<void> importarSoltos(Importacao &im, std::string pasta, std::vector<std::
     std::exception_ptr falha;
     try {
         std::vector<std::uint64_t> tamanhos(chaves.size());
-        std::vector<std::optional<int>> raizes(chaves.size());
+        std::vector<std::optional<Exame>> exames(chaves.size());  // none: refused
+        Recusados recusados;
         auto trabalho = [&](const std::string &chave, std::size_t n) -> Tarefa<int> {
             const fs::path destino = provisoria / "f" / (std::to_string(n) + ".bin");
             const auto guarda = guardarNomeando(im, chave, destino, config().maxEntrada, util::nomeArquivo(chave));
             tamanhos[n] = co_await guarda;
-            const auto raiz = noFundo([destino] { return raizGuardada(destino); });
-            raizes[n] = co_await raiz;
+            const auto exame = examinar(destino);
+            const Exame e = co_await exame;
+            if (recusados.aceitar(n, chave, e, destino)) exames[n] = e;
             co_return 0;
         };
         const auto lotes = util::emLotes(chaves, 2, trabalho);
         co_await lotes;
+        recusados.avisar(im.r);
         std::vector<formatos::automap::ArquivoSolto> registros;
+        std::vector<std::size_t> numeros;  // the stored file of each record
         std::uint64_t bytes = 0;
         for (std::size_t n = 0; n < chaves.size(); ++n) {
-            registros.push_back({chaves[n], raizes[n]});
+            if (!exames[n]) continue;
+            registros.push_back({chaves[n], exames[n]->raiz});
+            numeros.push_back(n);
             bytes += tamanhos[n];
         }
+        if (registros.empty()) {
+            const auto limpeza = arquivos::apagarPastas({provisoria});
+            co_await limpeza;
+            co_return;
+        }
         // On a worker: each name put in the files' map walks along it first.
-        const auto mapa = noFundo([registros = std::move(registros)] {
+        const auto mapa = noFundo([registros = std::move(registros), numeros = std::move(numeros)] {
             const auto r = formatos::automap::mapearAutomatico(registros);
             Json zonas = Json::array();
             for (const auto &z : r.regioes) zonas.push_back(z.toJson());
             Json arquivos = Json::object();
-            for (std::size_t n = 0; n < registros.size(); ++n)
-                arquivos[registros[n].caminho] = "f/" + std::to_string(n) + ".bin";
+            for (std::size_t i = 0; i < registros.size(); ++i)
+                arquivos[registros[i].caminho] = "f/" + std::to_string(numeros[i]) + ".bin";
             return std::tuple{std::move(zonas), r.resumo, std::move(arquivos)};
         });
         auto [zonas, resumo, arquivos] = co_await mapa;

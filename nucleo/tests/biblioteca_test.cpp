@@ -8,6 +8,7 @@
 #include "motor_contado.h"
 #include "nativo/motor_ffi.h"
 #include "nucleo/base/idioma.h"
+#include "nucleo/base/mensagem.h"
 #include "nucleo/estado/presets.h"
 #include "region_limits.h"
 #include "render_harness.h"
@@ -713,9 +714,9 @@ TEST_F(BibliotecaSfzTeste, SfzComSampleAusenteRuimOuForaDaPastaFalhaSemVazar) {
 
     // The files that failed are named.
     const std::pair<const char *, const char *> erros[] = {
-        {"f:fora", "nenhum sample pôde ser carregado (segredo.wav)"},
-        {"f:ausente", "nenhum sample pôde ser carregado (falta.wav)"},
-        {"f:quebrado", "nenhum sample pôde ser carregado (quebrado.wav)"},
+        {"f:fora", "nenhum sample pôde ser carregado: 1 de 1 samples não puderam ser lidos: segredo.wav"},
+        {"f:ausente", "nenhum sample pôde ser carregado: 1 de 1 samples não puderam ser lidos: falta.wav"},
+        {"f:quebrado", "nenhum sample pôde ser carregado: 1 de 1 samples não puderam ser lidos: quebrado.wav"},
         {"f:vazio", "nenhum sample pôde ser carregado"}};
     for (const auto &[ref, erro] : erros) EXPECT_EQ(erroAo(ref), erro) << ref;
     EXPECT_NE(erroAo("f:semArquivo").find("nada.sfz"), std::string::npos);
@@ -727,10 +728,76 @@ TEST_F(BibliotecaSfzTeste, SfzComSampleAusenteRuimOuForaDaPastaFalhaSemVazar) {
         EXPECT_TRUE(k == "assets/sons/catalogo.json" || k.rfind("assets/sons/teste/", 0) == 0) << k;
     }
 
-    // One missing sample only drops its zones.
+    // One missing sample only drops its zones, and the load says which.
     const auto meio = carregar("f:meio");
     ASSERT_EQ(meio->regioes.size(), 1u);
     EXPECT_EQ(meio->regioes[0].lokey, 60);
+    EXPECT_EQ(meio->avisos, std::vector<std::string>{"1 de 2 samples não puderam ser lidos: falta.wav"});
+}
+
+// Of seven samples six cannot be read: the instrument plays the one, and the
+// load names the others, in the player's language.
+TEST_F(BibliotecaSfzTeste, SamplesIlegiveisNomeadosNaLinguaDoJogador) {
+    std::string sfz = "<region> sample=bom.wav key=60\n";
+    escreverSeno(pastaSfz / "bom.wav", 440, kWav, 4800);
+    for (int i = 1; i <= 6; ++i) {
+        escrever("ruim" + std::to_string(i) + ".wav", "isto não é áudio");
+        sfz += "<region> sample=ruim" + std::to_string(i) + ".wav key=" + std::to_string(60 + i) + "\n";
+    }
+    escrever("sete.sfz", sfz);
+    escrever("nenhum.sfz", "<region> sample=ruim1.wav\n<region> sample=ruim2.wav\n");
+    catalogoSfz({{"sete", "teste/sete.sfz"}, {"nenhum", "teste/nenhum.sfz"}});
+
+    const auto sete = carregar("f:sete");
+    EXPECT_EQ(sete->amostras.size(), 1u);
+    ASSERT_EQ(sete->avisos.size(), 1u);
+    const std::string erro = erroAo("f:nenhum");
+    struct Lingua {
+        const char *codigo, *parcial, *nenhum;
+    };
+    for (const Lingua &l :
+         {Lingua{"pt", "6 de 7 samples não puderam ser lidos: ruim1.wav · ruim2.wav · ruim3.wav · …",
+                 "nenhum sample pôde ser carregado: 2 de 2 samples não puderam ser lidos: ruim1.wav · ruim2.wav"},
+          Lingua{"en", "6 of 7 samples could not be read: ruim1.wav · ruim2.wav · ruim3.wav · …",
+                 "no sample could be loaded: 2 of 2 samples could not be read: ruim1.wav · ruim2.wav"},
+          Lingua{"es", "6 de 7 samples no se pudieron leer: ruim1.wav · ruim2.wav · ruim3.wav · …",
+                 "no se pudo cargar ningún sample: 2 de 2 samples no se pudieron leer: ruim1.wav · ruim2.wav"}}) {
+        SCOPED_TRACE(l.codigo);
+        Idioma::atual() = l.codigo;
+        EXPECT_EQ(idioma::traduzido(sete->avisos[0]), l.parcial);
+        EXPECT_EQ(idioma::traduzido(erro), l.nenhum);
+    }
+    Idioma::atual() = "pt";
+}
+
+// A load takes from the budget what each sample's header declares before it
+// decodes it: a sample larger than one sample may take, and one there is no
+// room left for, are refused undecoded and named; the rest play.
+TEST_F(BibliotecaSfzTeste, OrcamentoRecusaAntesDeDecodificar) {
+    b.orcamentoRam = 1e6;  // 200 KB a sample
+    // 48 kHz mono: 45000 frames take 90 KB in the engine, eleven of them 990 KB.
+    std::string sfz = "<region> sample=grande.wav key=20\n";
+    escreverSeno(pastaSfz / "grande.wav", 440, kWav, 120000);
+    for (int i = 0; i < 12; ++i) {
+        escreverSeno(pastaSfz / ("s" + std::to_string(i) + ".wav"), 440, kWav, 45000);
+        sfz += "<region> sample=s" + std::to_string(i) + ".wav key=" + std::to_string(40 + i) + "\n";
+    }
+    escrever("cheio.sfz", sfz);
+    catalogoSfz({{"cheio", "teste/cheio.sfz"}});
+
+    const auto inst = carregar("f:cheio");
+    EXPECT_EQ(inst->amostras.size(), 11u);
+    EXPECT_EQ(inst->bytes, 990000);
+    EXPECT_EQ(MotorContado::decodificacoes(), 11);
+    ASSERT_EQ(inst->avisos.size(), 2u);
+    EXPECT_EQ(inst->avisos[0], "1 de 13 samples passam do máximo de 200 KB por sample: grande.wav (240 KB)");
+    EXPECT_EQ(inst->avisos[1].rfind("1 de 13 samples não cabem na memória de samples (10 KB livres): s", 0), 0u)
+        << inst->avisos[1];
+    // The room the load held is given back once it is loaded, and what is
+    // loaded but not in use leaves room for the next load.
+    escrever("um.sfz", "<region> sample=s0.wav\n");
+    catalogoSfz({{"cheio", "teste/cheio.sfz"}, {"um", "teste/um.sfz"}});
+    EXPECT_TRUE(carregar("f:um")->avisos.empty());
 }
 
 // What the reader could not honour reaches the log; an instrument whose
@@ -1207,7 +1274,8 @@ TEST_F(BibliotecaTeste, ImportadoTocaENaoSegueLinkParaFora) {
     const auto inst = carregar("u:imp");
     ASSERT_EQ(inst->regioes.size(), 1u);  // the unreadable zone is left out
     EXPECT_TRUE(soaEm(tocar(inst->handle, 69, 9600), 440));
-    EXPECT_EQ(erroAo("u:link"), "nenhum sample pôde ser carregado (amostras/La.wav)");
+    EXPECT_EQ(erroAo("u:link"),
+              "nenhum sample pôde ser carregado: 1 de 1 samples não puderam ser lidos: amostras/La.wav");
     EXPECT_EQ(erroAo("u:sfFora#0:0"), "arquivo fora da pasta do instrumento: font.sf2");
     // A link that stays inside the folder is the instrument's own file.
     const auto dentro = carregar("u:sfDentro#0:0");

@@ -109,7 +109,9 @@ TEST_F(ImportadorRedeTeste, PorEndereco) {
     sf.nome = "Untitled";
     servidor.responder("/f/Meu%20Piano.sf2", corpo(qbytes(sf.bytes())));
     servidor.responder("/f/", corpo("<html/>"));
-    servidor.responder("/f/pack.zip", corpo(qbytes(apoio::bytesDeZip({{"Piano_C4.wav", {}}, {"Piano_E4.wav", {}}}))));
+    const QByteArray c4 = bytesWav(dir, "c4.wav");
+    const std::vector<std::uint8_t> wav(c4.begin(), c4.end());
+    servidor.responder("/f/pack.zip", corpo(qbytes(apoio::bytesDeZip({{"Piano_C4.wav", wav}, {"Piano_E4.wav", wav}}))));
     servidor.responder("/f/para-arquivo", RespostaHttp::redirecionar("file:///etc/passwd"));
     const std::string base = servidor.url("").toString().toStdString();
 
@@ -127,7 +129,7 @@ TEST_F(ImportadorRedeTeste, PorEndereco) {
     ASSERT_EQ(semNome->avisos.size(), 1u);
     EXPECT_EQ(semNome->avisos[0].rfind("Nada reconhecido.", 0), 0u);
 
-    // Empty samples in an archive: it is read in place, its entries stored.
+    // An archive is read in place, its entries stored.
     const auto [zip, erro3] = resultadoDe(importarDeUrl(base + "/f/pack.zip", anotar));
     ASSERT_TRUE(zip) << erro3;
     EXPECT_EQ(nomes(*zip), std::vector<std::string>{"pack"});

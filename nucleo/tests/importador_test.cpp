@@ -269,6 +269,42 @@ TEST_F(ImportadorTeste, CasosDoImportador) {
     }
 }
 
+// Samples that can never be loaded are named in the result and not stored:
+// one that is no readable audio, and a 35 KB FLAC of silence that decodes to
+// 537 MB, more than one sample may take. The good one makes the instrument.
+TEST_F(ImportadorTeste, SampleQueNuncaCarregaFicaDeForaPeloNome) {
+    const double orcamento = b.orcamentoRam;
+    b.orcamentoRam = 2e9;  // the app's budget: 400 MB a sample
+    const fs::path d = dir / "M";
+    escreverSeno(d / "Piano_C4.wav", 440, kWav, 480);
+    escrever(d / "Piano_D4.wav", std::string("isto não é áudio"));
+    escrever(d / "Piano_E4.flac", apoio::flacDeSilencio(std::uint64_t(1) << 27));
+    EXPECT_LT(fs::file_size(d / "Piano_E4.flac"), 40000u);
+    const ResultadoImport r = importarDe({d});
+    ASSERT_EQ(nomes(r), std::vector<std::string>{"M"});
+    EXPECT_EQ(r.avisos,
+              (std::vector<std::string>{
+                  "1 sample(s) não são áudio legível e ficaram de fora: Piano_D4.wav",
+                  "1 sample(s) passam do máximo de 400 MB por sample e ficaram de fora: Piano_E4.flac (537 MB)"}));
+    const Json &m = r.instrumentos[0];
+    EXPECT_EQ(m["arquivos"], (Json{{"M/Piano_C4.wav", "f/0.bin"}}));
+    EXPECT_EQ(m["bytes"], fs::file_size(d / "Piano_C4.wav"));
+    std::vector<std::string> guardados;
+    for (const auto &e : fs::directory_iterator(lib / m["id"].get<std::string>() / "f"))
+        guardados.push_back(e.path().filename().string());
+    EXPECT_EQ(guardados, std::vector<std::string>{"0.bin"});
+    const auto inst = apoio::esperar(b.carregar("u:" + m["id"].get<std::string>()));
+    EXPECT_EQ(inst->amostras.size(), 1u);
+    EXPECT_TRUE(inst->avisos.empty());
+
+    // A folder of nothing but such samples makes no instrument at all.
+    escrever(d / "So/Grande.flac", apoio::flacDeSilencio(std::uint64_t(1) << 27));
+    const ResultadoImport so = importarDe({d / "So"});
+    EXPECT_TRUE(so.instrumentos.empty());
+    EXPECT_EQ(so.avisos.size(), 1u);
+    b.orcamentoRam = orcamento;
+}
+
 TEST_F(ImportadorTeste, MetaNaOrdemComBytesEArquivosIntactos) {
     escreverSeno(dir / "Som/Piano_C4.wav", 261.6, kWav, 4800);
     escreverSeno(dir / "Som/Piano_E4.wav", 329.6, kWav, 2400);

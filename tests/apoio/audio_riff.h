@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -93,6 +94,19 @@ inline Bytes comTotalFlac(Bytes flac, std::uint64_t quadros) {
     return flac;
 }
 
+// A WAV of quadros frames of 16-bit mono silence at 48 kHz, made in memory.
+inline Bytes wavMudo(std::uint32_t quadros) {
+    Bytes b;
+    poeTexto(b, "RIFF");
+    poeLe32(b, 36 + 2 * quadros);
+    poeTexto(b, "WAVEfmt ");
+    for (std::uint32_t v : {16u, 0x00010001u, 48000u, 96000u, 0x00100002u}) poeLe32(b, v);
+    poeTexto(b, "data");
+    poeLe32(b, 2 * quadros);
+    b.resize(b.size() + 2 * std::size_t(quadros), 0);
+    return b;
+}
+
 constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
 
@@ -141,6 +155,62 @@ inline void escreverFlacComLoop(const std::filesystem::path &p, double freq, int
                                 std::pair<int, int> loop) {
     escreverSeno(p, freq, kFlac, quadros);
     gravarArquivo(p, comBlocosRiff(lerArquivo(p), {cabecalhoRiff(), chunkSmpl(std::uint32_t(raiz), 1, {loop})}));
+}
+
+// A FLAC of digital silence: quadros frames of canais 16-bit channels at
+// 44.1 kHz in the largest blocks the format allows, each a constant subframe
+// per channel, so it stays tiny whatever it decodes to (2^27 stereo frames,
+// 537 MB as 16-bit PCM, take about 35 KB). A legal file, made by hand because
+// encoders keep to smaller blocks.
+inline Bytes flacDeSilencio(std::uint64_t quadros, int canais = 2) {
+    constexpr std::uint32_t kBloco = 65535;
+    const auto crc8 = [](const Bytes &b, std::size_t de) {
+        std::uint8_t c = 0;
+        for (std::size_t i = de; i < b.size(); ++i) {
+            c ^= b[i];
+            for (int k = 0; k < 8; ++k) c = std::uint8_t(c & 0x80 ? (c << 1) ^ 0x07 : c << 1);
+        }
+        return c;
+    };
+    const auto crc16 = [](const Bytes &b, std::size_t de) {
+        std::uint16_t c = 0;
+        for (std::size_t i = de; i < b.size(); ++i) {
+            c ^= std::uint16_t(b[i] << 8);
+            for (int k = 0; k < 8; ++k) c = std::uint16_t(c & 0x8000 ? (c << 1) ^ 0x8005 : c << 1);
+        }
+        return c;
+    };
+    Bytes b;
+    poeTexto(b, "fLaC");
+    for (std::uint8_t v : {0x80, 0x00, 0x00, 34}) b.push_back(v);  // the last block: STREAMINFO
+    for (int i = 0; i < 2; ++i) b.insert(b.end(), {std::uint8_t(kBloco >> 8), std::uint8_t(kBloco)});
+    b.insert(b.end(), 6, 0);  // frame sizes unknown
+    // 20 bits of rate, 3 of channels - 1, 5 of bits - 1, 36 of frames.
+    const std::uint64_t campo = std::uint64_t(44100) << 44 | std::uint64_t(canais - 1) << 41 | std::uint64_t(15) << 36 |
+                                (quadros & 0xFFFFFFFFFull);
+    for (int s = 56; s >= 0; s -= 8) b.push_back(std::uint8_t(campo >> s));
+    b.insert(b.end(), 16, 0);  // no MD5
+    for (std::uint64_t n = 0, feitos = 0; feitos < quadros; ++n) {
+        const std::uint32_t tamanho = std::uint32_t(std::min<std::uint64_t>(kBloco, quadros - feitos));
+        feitos += tamanho;
+        const std::size_t inicio = b.size();
+        // Fixed blocks, the size in 16 bits after the number, 44.1 kHz, 16 bits.
+        b.insert(b.end(), {0xFF, 0xF8, 0x79, std::uint8_t((canais - 1) << 4 | 0x08)});
+        if (n < 0x80) {
+            b.push_back(std::uint8_t(n));
+        } else if (n < 0x800) {
+            b.insert(b.end(), {std::uint8_t(0xC0 | n >> 6), std::uint8_t(0x80 | (n & 0x3F))});
+        } else {
+            b.insert(b.end(), {std::uint8_t(0xE0 | n >> 12), std::uint8_t(0x80 | (n >> 6 & 0x3F)),
+                               std::uint8_t(0x80 | (n & 0x3F))});
+        }
+        b.insert(b.end(), {std::uint8_t((tamanho - 1) >> 8), std::uint8_t(tamanho - 1)});
+        b.push_back(crc8(b, inicio));
+        for (int c = 0; c < canais; ++c) b.insert(b.end(), {0x00, 0x00, 0x00});  // CONSTANT 0
+        const std::uint16_t crc = crc16(b, inicio);
+        b.insert(b.end(), {std::uint8_t(crc >> 8), std::uint8_t(crc)});
+    }
+    return b;
 }
 
 }  // namespace apoio

@@ -1,6 +1,7 @@
 #include "biblioteca_teste.h"
 
 #include "apoio.h"
+#include "audio_riff.h"
 #include "nucleo/base/json.h"
 
 #include <algorithm>
@@ -29,11 +30,16 @@ BibliotecaDeTeste::BibliotecaDeTeste(std::vector<Instrumento> instrumentos) {
     for (const Instrumento &i : instrumentos) {
         catalogo.push_back({{"id", i.id}, {"name", i.nome}, {"url", "t/" + i.id + ".sfz"}});
         std::string sfz = "<group> ampeg_release=" + std::to_string(i.release) + "\n";
-        if (!i.som.empty()) sfz += "<region> sample=" + i.id + ".wav lokey=0 hikey=127 pitch_keycenter=60\n";
-        for (int z = 0; i.som.empty() && z < i.zonas; ++z)
-            sfz += "<region> sample=" + i.id + ".wav key=" + std::to_string(36 + z) + "\n";
+        if (!i.som.empty()) {
+            sfz += "<region> sample=" + i.id + ".wav lokey=0 hikey=127 pitch_keycenter=60\n";
+            assets_[std::string(kPasta) + i.id + ".wav"] = i.som;
+        }
+        for (int z = 0; i.som.empty() && z < i.zonas; ++z) {
+            const std::string amostra = i.id + "_" + std::to_string(z) + ".wav";
+            sfz += "<region> sample=" + amostra + " key=" + std::to_string(36 + z) + "\n";
+            assets_[std::string(kPasta) + amostra] = wavMudo(std::uint32_t(std::max(i.quadros / i.zonas, 2)));
+        }
         assets_[chaveSfz(i.id)] = bytesDe(sfz);
-        assets_[std::string(kPasta) + i.id + ".wav"] = i.som.empty() ? bytesDe(std::to_string(i.quadros)) : i.som;
     }
     assets_["assets/sons/catalogo.json"] = bytesDe(catalogo.dump());
     b.pastaAssets.reset();

@@ -23,7 +23,7 @@ public:
         std::string nome;
         int zonas = 1;
         double release = 0.3;  // seconds
-        int quadros = 1000;    // of its one sample, mono 16-bit
+        int quadros = 1000;    // of its samples together, one per zone, mono 16-bit
         // A sound file the real engine decodes, in one region over every key
         // with its root at 60 (zonas and quadros then say nothing).
         std::vector<std::uint8_t> som = {};

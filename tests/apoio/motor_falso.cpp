@@ -1,5 +1,7 @@
 #include "motor_falso.h"
 
+#include "formatos/audio_info.h"
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -36,11 +38,16 @@ int32_t slot(int32_t parte, int32_t inst) {
 std::atomic<int32_t> amostras{0};
 int32_t instrumentos = 0;
 
+// The frames a file's header declares, else the number its text is, else 1000.
 int32_t decodificar(const void *dados, int32_t n, SeSampleInfo *info) {
     const char *c = static_cast<const char *>(dados);
+    const auto declarados = formatos::infoAudio({static_cast<const std::uint8_t *>(dados), std::size_t(n)}).quadros;
     int32_t quadros = 0;
     const auto r = std::from_chars(c, c + n, quadros);
-    if (r.ec != std::errc() || r.ptr != c + n || quadros <= 0) quadros = 1000;
+    if (declarados)
+        quadros = int32_t(*declarados);
+    else if (r.ec != std::errc() || r.ptr != c + n || quadros <= 0)
+        quadros = 1000;
     if (info) *info = SeSampleInfo{quadros, 1, 48000};
     return ++amostras;
 }

@@ -235,7 +235,7 @@ TEST_F(EditorInstrumento, SemInstrumentoCarregandoEErro) {
 TEST_F(EditorInstrumento, InstrumentoNovoEPassosQueChegamAoMotor) {
     carregar(1, "f:cordas");
     EXPECT_EQ(texto("nome"), QStringLiteral("CORDAS"));
-    EXPECT_TRUE(texto("resumo").startsWith(QStringLiteral("3 zonas · 1 samples · "))) << texto("resumo").toStdString();
+    EXPECT_TRUE(texto("resumo").startsWith(QStringLiteral("3 zonas · 3 samples · "))) << texto("resumo").toStdString();
     const std::pair<const char *, QString> frescos[] = {
         {"volume", "+0.0 dB"}, {"tune", "+0 ct"}, {"transpose", "+0 st"}, {"pan", "C"}, {"dinamica", "ORIG"}};
     QWidget *controles = editor->findChild<controles::Botao *>(QStringLiteral("autoLoop"))->parentWidget();
