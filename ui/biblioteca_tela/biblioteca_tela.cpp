@@ -114,22 +114,42 @@ struct FimDoTrabalho {
     ~FimDoTrabalho() { fim(); }
 };
 
-// Warnings, the success notice and the first new instrument into the sample slot.
+// The first new instrument into the sample slot, then the notices: the
+// summary, the import's warnings and what the load left out. They are raised
+// together once the load is done, the summary first: a notice sends the one
+// on screen away, so only the first of a burst is cut short and every warning
+// runs its full time. With nothing imported the warnings are errors, and two
+// or more follow a heading for the same reason.
 nucleo::Tarefa<void> anunciar(QPointer<QWidget> pagina, ResultadoImport r) {
     const bool nada = r.instrumentos.empty();
-    for (const std::string &a : r.avisos) controles::aviso(pagina, q(a), nada);
-    if (nada) co_return;
-    std::string nomes;
-    for (const nucleo::Json &m : r.instrumentos) {
-        if (!nomes.empty()) nomes += ", ";
-        nomes += campoTexto(m, "nome");
+    std::vector<std::string> deixados;
+    std::exception_ptr falha;
+    if (!nada) {
+        try {
+            nucleo::Estado &e = ui::estado();
+            const std::string ref = biblioteca_tela::referenciaImportada(r.instrumentos.front());
+            const nucleo::Tarefa<void> carga = e.definirInstrumento(nucleo::slotSample, ref, true);
+            co_await carga;
+            e.set("sample.on", 1);
+            if (const nucleo::Instrumento inst = ui::biblioteca().carregado(ref)) deixados = inst->avisos;
+        } catch (...) {
+            falha = std::current_exception();
+        }
     }
-    controles::aviso(pagina, q(t("{0} instrumento(s) importado(s): {1}", {r.instrumentos.size(), nomes})));
-    nucleo::Estado &e = ui::estado();
-    const nucleo::Tarefa<void> carga =
-        e.definirInstrumento(nucleo::slotSample, biblioteca_tela::referenciaImportada(r.instrumentos.front()), true);
-    co_await carga;
-    e.set("sample.on", 1);
+    if (!pagina) co_return;
+    if (!nada) {
+        std::string nomes;
+        for (const nucleo::Json &m : r.instrumentos) {
+            if (!nomes.empty()) nomes += ", ";
+            nomes += campoTexto(m, "nome");
+        }
+        controles::aviso(pagina, q(t("{0} instrumento(s) importado(s): {1}", {r.instrumentos.size(), nomes})));
+    } else if (r.avisos.size() > 1) {
+        controles::aviso(pagina, tq("Nenhum instrumento importado."), true);
+    }
+    for (const std::string &a : r.avisos) controles::aviso(pagina, q(a), nada);
+    for (const std::string &a : deixados) controles::aviso(pagina, q(nucleo::idioma::traduzido(a)));
+    if (falha) std::rethrow_exception(falha);
 }
 
 // Asks before deleting an imported entry; deletes only while the page lives.

@@ -147,6 +147,13 @@ void Editor::refazer() {
             tema::mono(9, {.cor = tema::textoRotulo}));
         resumo->setObjectName(QStringLiteral("resumo"));
         coluna->addWidget(resumo);
+        // What the load left out, by file: the instrument plays without it.
+        for (const std::string &aviso : inst->avisos) {
+            QLabel *linha =
+                controles::paragrafo(q(nucleo::idioma::traduzido(aviso)), tema::mono(9, {.cor = tema::vermelhoErro}));
+            linha->setObjectName(QStringLiteral("deixados"));
+            coluna->addWidget(linha);
+        }
         coluna->addWidget(controles(inst, edicoes));
         coluna->addWidget(
             controles::paragrafo(q(t("AUTO-LOOP mantém a nota soando enquanto a tecla está presa (cordas, pads "

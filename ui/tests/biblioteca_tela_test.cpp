@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -279,6 +280,13 @@ protected:
             if (m.value("nome", "") == nome) return "u:" + m["id"].get<std::string>();
         return {};
     }
+    // The page in a window of its own, whose notices are its own.
+    void mostrarEm(QWidget &outra) {
+        auto *l = new QVBoxLayout(&outra);
+        l->addWidget(pagina);
+        outra.resize(1000, 900);
+        outra.show();
+    }
     bool esperarLivre(int limiteMs = 20000) {
         return apoio::rodarAte([&] { return !pagina->ocupado(); }, limiteMs);
     }
@@ -308,7 +316,7 @@ TEST_F(PaginaBiblioteca, CorredorDeTrabalhos) {
          {},
          ResultadoImport{{}, {"a.txt: nada reconhecido", "b.bin: formato desconhecido"}},
          false,
-         {"! a.txt: nada reconhecido", "! b.bin: formato desconhecido"},
+         {"! Nenhum instrumento importado.", "! a.txt: nada reconhecido", "! b.bin: formato desconhecido"},
          "",
          false},
         {"duas soundfonts",
@@ -321,7 +329,7 @@ TEST_F(PaginaBiblioteca, CorredorDeTrabalhos) {
               {{"id", "s2"}, {"nome", "Fonte B"}, {"tipo", "sf2"}, {"presets", {{{"banco", 0}, {"programa", 0}}}}}},
              {"aviso de amostra"}},
          false,
-         {"aviso de amostra", "2 instrumento(s) importado(s): Fonte A, Fonte B"},
+         {"2 instrumento(s) importado(s): Fonte A, Fonte B", "aviso de amostra"},
          "u:s1#1:7",
          true},
         {"falha depois", {"baixando…"}, std::nullopt, false, {"! Falha: HTTP 404"}, "", false},
@@ -331,10 +339,7 @@ TEST_F(PaginaBiblioteca, CorredorDeTrabalhos) {
         SCOPED_TRACE(c.nome);
         // A window of its own for each case: its notices are this case's alone.
         QWidget janelaCaso;
-        auto *l = new QVBoxLayout(&janelaCaso);
-        l->addWidget(pagina);
-        janelaCaso.resize(1000, 900);
-        janelaCaso.show();
+        mostrarEm(janelaCaso);
         estado.definirInstrumento(nucleo::slotSample, "");
         estado.set("sample.on", 0);
         nucleo::Promessa<ResultadoImport> promessa;
@@ -374,6 +379,63 @@ TEST_F(PaginaBiblioteca, CorredorDeTrabalhos) {
         EXPECT_EQ(pedidos(janelaCaso), c.avisos);
         EXPECT_EQ(estado.slot(nucleo::slotSample).valor().ref, c.slot1);
         EXPECT_EQ(estado.on("sample.on"), c.sampleOn);
+        janela.layout()->addWidget(pagina);
+    }
+}
+
+// Every warning of an import runs its full time on the screens' clock. A new
+// notice sends the one on screen away, so only the first of a burst is cut
+// short: the summary comes first, or, with nothing imported, a heading.
+TEST_F(PaginaBiblioteca, AvisosDaImportacaoFicamOTempoTodo) {
+    struct Caso {
+        const char *nome;
+        ResultadoImport resultado;
+        std::vector<std::string> avisos;  // each shown for its full time
+        std::int64_t tempo;
+    };
+    const std::vector<Caso> casos = {
+        {"com instrumento",
+         ResultadoImport{{meta("p1", "Piano Um")}, {"aviso um", "aviso dois"}},
+         {"aviso um", "aviso dois"},
+         3000},
+        {"sem instrumento", ResultadoImport{{}, {"erro um", "erro dois"}}, {"! erro um", "! erro dois"}, 6000},
+        {"um só erro", ResultadoImport{{}, {"erro só"}}, {"! erro só"}, 6000},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QWidget janelaCaso;
+        mostrarEm(janelaCaso);
+        nucleo::Promessa<ResultadoImport> promessa;
+        pagina->rodar([&](Progresso) { return promessa.tarefa(); });
+        promessa.cumprir(c.resultado);
+        EXPECT_TRUE(esperarLivre());
+        // When each notice came on screen and when it was sent away, on the screens' clock.
+        std::map<std::string, std::pair<std::int64_t, std::int64_t>> vistos;
+        const auto avisosNaTela = [&] { return janelaCaso.findChildren<QLabel *>(QStringLiteral("aviso")); };
+        const auto observar = [&] {
+            for (QLabel *a : avisosNaTela()) {
+                const bool erro = a->styleSheet().contains(QStringLiteral("#93000a"));
+                auto it = vistos.try_emplace((erro ? "! " : "") + a->text().toStdString(), relogio.agoraMs(), -1).first;
+                if (a->graphicsEffect() && it->second.second < 0) it->second.second = relogio.agoraMs();
+            }
+        };
+        for (int passo = 0; passo < 400 && !(avisosNaTela().isEmpty() && controles::avisosEsperando(&janelaCaso) == 0);
+             ++passo) {
+            observar();
+            relogio.avancar(100);
+            observar();
+            // The one sent away fades on its own time; the next one follows.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const auto avisos = avisosNaTela();
+                    return std::none_of(avisos.begin(), avisos.end(), [](QLabel *a) { return a->graphicsEffect(); });
+                },
+                2000));
+        }
+        for (const std::string &a : c.avisos) {
+            ASSERT_TRUE(vistos.count(a)) << a;
+            EXPECT_GE(vistos[a].second - vistos[a].first, c.tempo) << a;
+        }
         janela.layout()->addWidget(pagina);
     }
 }
