@@ -27,6 +27,7 @@
 #include "nucleo/biblioteca/biblioteca.h"
 #include "nucleo/importacao/importador.h"
 #include "nucleo/servicos/servicos.h"
+#include "pico.h"
 #include "plataforma/plataforma.h"
 #include "servidor_http.h"
 #include "zip_teste.h"
@@ -58,21 +59,6 @@ const fs::path &piano() {
         return pasta;
     }();
     return p;
-}
-
-// Resident memory in KiB: "VmRSS" now, or "VmHWM", the peak since the last reset.
-long kib(const std::string &campo) {
-    std::ifstream f("/proc/self/status");
-    std::string linha;
-    while (std::getline(f, linha))
-        if (linha.rfind(campo + ":", 0) == 0) return std::stol(linha.substr(campo.size() + 1));
-    return 0;
-}
-
-// Starts counting the resident peak from here.
-long zerarPico() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return kib("VmRSS");
 }
 
 // A fresh library folder for each run.
