@@ -63,6 +63,8 @@ private:
         fila_.pop_front();
         auto *rotulo = new QLabel(janela_);
         rotulo->setObjectName(QStringLiteral("aviso"));
+        // It floats over the on-screen keys: presses and touches reach them through it.
+        rotulo->setAttribute(Qt::WA_TransparentForMouseEvents);
         rotulo->setTextFormat(Qt::PlainText);  // names in it may hold markup
         rotulo->setText(pedido.texto);
         rotulo->setWordWrap(true);

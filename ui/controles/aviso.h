@@ -2,7 +2,8 @@
 // The floating notice: a line of text above the bottom edge of the window,
 // for 3 s, or 6 s in the error colours. One is on screen at a time: a new one
 // sends the one showing away at once and waits for it to leave; notices
-// raised in a burst follow one another, each for its full time.
+// raised in a burst follow one another, each for its full time. It takes no
+// input: a press or a touch on it reaches what lies under it, the keys too.
 #include <QString>
 #include <utility>
 #include <vector>

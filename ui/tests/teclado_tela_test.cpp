@@ -790,6 +790,25 @@ TEST_F(Teclado, UmAvisoNaoMudaAsTeclasQueDeixaAVista) {
     EXPECT_NE(com.pixel(rotulo->geometry().center()), sem.pixel(rotulo->geometry().center()));
 }
 
+// In the smallest window a notice covers the middle of the keys: a press or a
+// touch there, sent to the window as the system sends it, still plays the key.
+TEST_F(Teclado, UmAvisoDeixaPassarCliquesEToquesParaAsTeclasSobEle) {
+    montar({1024, 640});
+    controles::aviso(&janela, QStringLiteral("Setup 1 salvo."));
+    rodar();
+    auto *rotulo = janela.findChild<QLabel *>(QStringLiteral("aviso"));
+    ASSERT_NE(rotulo, nullptr);
+    const QPoint tecla(area().mapTo(&janela, naBranca(60)).x(), rotulo->geometry().center().y());
+    ASSERT_TRUE(QRect(area().mapTo(&janela, QPoint(0, 0)), area().size()).contains(tecla));
+    QTest::mousePress(janela.windowHandle(), Qt::LeftButton, {}, tecla);
+    QTest::mouseRelease(janela.windowHandle(), Qt::LeftButton, {}, tecla);
+    EXPECT_EQ(notas(), (V{"+60", "-60"}));
+    motor.chamadas.clear();
+    QTest::touchEvent(janela.windowHandle(), tela()).press(0, tecla);
+    QTest::touchEvent(janela.windowHandle(), tela()).release(0, tecla);
+    EXPECT_EQ(notas(), (V{"+60", "-60"}));
+}
+
 // ---- Pictures ----
 
 TEST_F(Teclado, Telas) {
