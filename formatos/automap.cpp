@@ -210,11 +210,11 @@ void mapearLista(std::vector<NomeAnalisado> lista, bool release, std::vector<Reg
 }
 
 template <class Chave>
-std::size_t distintos(const std::vector<NomeAnalisado> &nomes, Chave chave) {
+std::int64_t distintos(const std::vector<NomeAnalisado> &nomes, Chave chave) {
     std::vector<std::int64_t> valores;
     for (const auto &n : nomes) valores.push_back(chave(n));
     std::sort(valores.begin(), valores.end());
-    return static_cast<std::size_t>(std::unique(valores.begin(), valores.end()) - valores.begin());
+    return std::unique(valores.begin(), valores.end()) - valores.begin();
 }
 
 void mapearPorNome(const std::vector<NomeAnalisado> &mapeados, ResultadoParse &r) {
@@ -225,8 +225,7 @@ void mapearPorNome(const std::vector<NomeAnalisado> &mapeados, ResultadoParse &r
         }
         mapearLista(std::move(lista), release, r.regioes);
     }
-    r.resumo = std::to_string(distintos(mapeados, notaDe)) + " notas × " +
-               std::to_string(distintos(mapeados, camadaDe)) + " camada(s), mapeado pelo nome";
+    r.resumo = {Resumo::Tipo::porNome, distintos(mapeados, notaDe), distintos(mapeados, camadaDe)};
 }
 
 void tecladoInteiro(const std::string &caminho, ResultadoParse &r) {
@@ -235,7 +234,7 @@ void tecladoInteiro(const std::string &caminho, ResultadoParse &r) {
     regiao.keycenter = 60;
     regiao.detectar = true;
     r.regioes.push_back(std::move(regiao));
-    r.resumo = "sample único no teclado inteiro";
+    r.resumo = {Resumo::Tipo::sampleUnico, 1};
 }
 
 // One key each from C2 up, in the order of the paths in lower case.
@@ -250,7 +249,7 @@ void kitCromatico(const std::vector<ArquivoSolto> &arquivos, ResultadoParse &r) 
         regiao.loopMode = "one_shot";
         r.regioes.push_back(std::move(regiao));
     }
-    r.resumo = "kit cromático (" + std::to_string(r.regioes.size()) + " teclas a partir de C2)";
+    r.resumo = {Resumo::Tipo::kit, static_cast<std::int64_t>(r.regioes.size())};
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ ResultadoParse lerDspreset(std::string_view texto, std::string_view caminho) {
         }
     }
     r.nome = primeiro(doc, "DecentSampler").attribute("title").value();
-    r.resumo = std::to_string(r.regioes.size()) + " zonas";
+    r.resumo = {Resumo::Tipo::zonas, static_cast<std::int64_t>(r.regioes.size())};
     return r;
 }
 

@@ -1,7 +1,9 @@
 #include "regiao.h"
 
+#include <array>
 #include <limits>
 #include <span>
+#include <string_view>
 #include <variant>
 
 #include "erro.h"
@@ -179,6 +181,49 @@ Regiao Regiao::copia() const {
     copiar(r, *this, kDepoisDaCurva);
     for (const auto &f : kFamilias) {
         if (f.escrever(*this)) copiar(r, *this, f.campos);
+    }
+    return r;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kTipos{"timbres", "zonas", "porNome", "sampleUnico", "kit"};
+
+// A count of a stored summary: a whole number from zero up.
+std::optional<std::int64_t> contagem(const Json &j, const char *chave) {
+    const auto it = j.find(chave);
+    if (it == j.end() || !it->is_number_integer()) return std::nullopt;
+    const std::int64_t n = it->get<std::int64_t>();
+    if (n < 0) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
+Json Resumo::toJson() const {
+    Json j = Json::object();
+    j["tipo"] = kTipos[static_cast<std::size_t>(tipo)];
+    j["quantos"] = quantos;
+    if (tipo == Tipo::porNome) j["camadas"] = camadas;
+    return j;
+}
+
+std::optional<Resumo> Resumo::fromJson(const Json &j) {
+    if (!j.is_object()) return std::nullopt;
+    const auto tipo = j.find("tipo");
+    if (tipo == j.end() || !tipo->is_string()) return std::nullopt;
+    Resumo r;
+    std::size_t i = 0;
+    while (i < kTipos.size() && kTipos[i] != tipo->get_ref<const std::string &>()) ++i;
+    if (i == kTipos.size()) return std::nullopt;
+    r.tipo = static_cast<Tipo>(i);
+    const auto quantos = contagem(j, "quantos");
+    if (!quantos) return std::nullopt;
+    r.quantos = *quantos;
+    if (r.tipo == Tipo::porNome) {
+        const auto camadas = contagem(j, "camadas");
+        if (!camadas) return std::nullopt;
+        r.camadas = *camadas;
     }
     return r;
 }

@@ -133,11 +133,32 @@ struct Regiao {
     bool operator==(const Regiao &) const = default;
 };
 
+// What an instrument holds, as counts. It is stored with an imported
+// instrument and worded when it is shown, so the line reads in the player's
+// language of the day, not in the one of the import.
+struct Resumo {
+    enum class Tipo {
+        timbres,      // a SoundFont's presets
+        zonas,        // the regions of an SFZ or DecentSampler file
+        porNome,      // loose files mapped by their names: notes and layers
+        sampleUnico,  // one file over the whole keyboard
+        kit,          // files without notes, one key each from C2
+    };
+    Tipo tipo = Tipo::zonas;
+    std::int64_t quantos = 0;  // presets, zones, notes or keys
+    std::int64_t camadas = 0;  // the velocity layers of porNome
+
+    Json toJson() const;
+    // None for anything but a stored summary (an older import stored its sentence).
+    static std::optional<Resumo> fromJson(const Json &j);
+    bool operator==(const Resumo &) const = default;
+};
+
 struct ResultadoParse {
     std::vector<Regiao> regioes;
     std::string formato;
     std::string nome;
-    std::string resumo;
+    Resumo resumo;
     // What the reader found but could not honour, one text each.
     std::vector<std::string> avisos;
 };

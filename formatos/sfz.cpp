@@ -473,7 +473,7 @@ ResultadoParse lerSfz(std::string_view texto, const LeitorInclude &leitor, std::
     }
     const std::string *titulo = l.global.achar("global_label");
     r.nome = titulo ? semAspas(*titulo) : std::string();
-    r.resumo = std::to_string(r.regioes.size()) + " zonas";
+    r.resumo = {Resumo::Tipo::zonas, static_cast<std::int64_t>(r.regioes.size())};
     for (const auto &nome : e.ausentes) r.avisos.push_back(std::string(kAvisoInclude) + nome);
     l.cabecalhos.escrever("cabeçalho ignorado: ", r.avisos);
     l.naoSuportados.escrever("opcode não suportado: ", r.avisos);

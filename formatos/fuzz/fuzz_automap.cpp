@@ -88,9 +88,9 @@ void conferir(const std::vector<formatos::automap::ArquivoSolto> &arquivos, cons
         exigir(it != caminhos.end());
         caminhos.erase(it);
     }
-    if (r.resumo.ends_with("mapeado pelo nome")) {
+    if (r.resumo.tipo == formatos::Resumo::Tipo::porNome) {
         conferirMapeado(r.regioes);
-    } else if (r.resumo == "sample único no teclado inteiro") {
+    } else if (r.resumo.tipo == formatos::Resumo::Tipo::sampleUnico) {
         exigir(arquivos.size() == 1 && r.regioes.size() == 1 && r.regioes[0].detectar);
     } else {
         exigir(r.regioes.size() == std::min(arquivos.size(), formatos::automap::kTeclasKit));

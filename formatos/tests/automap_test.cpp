@@ -13,6 +13,7 @@ namespace {
 namespace automap = formatos::automap;
 using automap::ArquivoSolto;
 using formatos::Regiao;
+using formatos::Resumo;
 
 constexpr int kIntMax = std::numeric_limits<int>::max();
 constexpr int kIntMin = std::numeric_limits<int>::min();
@@ -176,49 +177,56 @@ TEST(Automap, NotasCamadasERoundRobin) {
     struct Caso {
         std::vector<ArquivoSolto> arquivos;
         std::vector<Faixas> regioes;
-        const char *resumo;
+        std::int64_t notas, camadas;
     };
     const Caso casos[] = {
         {soltos({"Pno_C5.wav", "Pno_C3.wav", "Pno_C4.wav"}),
          {{"Pno_C3.wav", 0, 54, 0, 127, 48, 1, 1},
           {"Pno_C4.wav", 55, 66, 0, 127, 60, 1, 1},
           {"Pno_C5.wav", 67, 127, 0, 127, 72, 1, 1}},
-         "3 notas × 1 camada(s), mapeado pelo nome"},
+         3,
+         1},
         {soltos({"Pno_C4_v3.wav", "Pno_C4_v1.wav"}),
          {{"Pno_C4_v1.wav", 0, 127, 0, 63, 60, 1, 1}, {"Pno_C4_v3.wav", 0, 127, 64, 127, 60, 1, 1}},
-         "1 notas × 2 camada(s), mapeado pelo nome"},
+         1,
+         2},
         {soltos({"Pno_C4_pp.wav", "Pno_C4_mf.wav", "Pno_C4_ff.wav"}),
          {{"Pno_C4_pp.wav", 0, 127, 0, 42, 60, 1, 1},
           {"Pno_C4_mf.wav", 0, 127, 43, 84, 60, 1, 1},
           {"Pno_C4_ff.wav", 0, 127, 85, 127, 60, 1, 1}},
-         "1 notas × 3 camada(s), mapeado pelo nome"},
+         1,
+         3},
         {soltos({"Pno_C4_rr5.wav", "Pno_C4_rr1.wav", "Pno_C4_rr2.wav"}),
          {{"Pno_C4_rr1.wav", 0, 127, 0, 127, 60, 3, 1},
           {"Pno_C4_rr2.wav", 0, 127, 0, 127, 60, 3, 2},
           {"Pno_C4_rr5.wav", 0, 127, 0, 127, 60, 3, 3}},
-         "1 notas × 1 camada(s), mapeado pelo nome"},
+         1,
+         1},
         // A file without a note among mapped ones is left out; the stored
         // root note counts when the name has none.
         {{{"Pno_C4.wav", std::nullopt}, {"noise.wav", std::nullopt}, {"tom.wav", 50}},
          {{"tom.wav", 0, 55, 0, 127, 50, 1, 1}, {"Pno_C4.wav", 56, 127, 0, 127, 60, 1, 1}},
-         "2 notas × 1 camada(s), mapeado pelo nome"},
+         2,
+         1},
         // Midpoints of notes below zero round down.
         {{{"a.wav", -13}, {"b.wav", -10}, {"c.wav", -9}},
          {{"a.wav", 0, -12, 0, 127, -13, 1, 1},
           {"b.wav", -11, -10, 0, 127, -10, 1, 1},
           {"c.wav", -9, 127, 0, 127, -9, 1, 1}},
-         "3 notas × 1 camada(s), mapeado pelo nome"},
+         3,
+         1},
         {{{"a.wav", kIntMin}, {"b.wav", kIntMax}, {"c.wav", kIntMax - 1}},
          {{"a.wav", 0, -1, 0, 127, kIntMin, 1, 1},
           {"c.wav", 0, kIntMax - 1, 0, 127, kIntMax - 1, 1, 1},
           {"b.wav", kIntMax, 127, 0, 127, kIntMax, 1, 1}},
-         "3 notas × 1 camada(s), mapeado pelo nome"},
+         3,
+         1},
     };
     for (const auto &c : casos) {
-        SCOPED_TRACE(c.resumo);
+        SCOPED_TRACE(c.arquivos.front().caminho);
         const auto r = automap::mapearAutomatico(c.arquivos);
         confereFaixas(r, c.regioes);
-        EXPECT_EQ(r.resumo, c.resumo);
+        EXPECT_EQ(r.resumo, (Resumo{Resumo::Tipo::porNome, c.notas, c.camadas}));
         EXPECT_EQ(r.formato, "Samples");
         EXPECT_EQ(r.nome, "");
     }
@@ -235,7 +243,7 @@ TEST(Automap, ReleaseApartDoAtaque) {
     EXPECT_EQ(r.regioes[2].trigger, "release");
     EXPECT_TRUE(r.regioes[2].noise);
     EXPECT_EQ(r.regioes[2].release, 0.3);
-    EXPECT_EQ(r.resumo, "2 notas × 3 camada(s), mapeado pelo nome");
+    EXPECT_EQ(r.resumo, (Resumo{Resumo::Tipo::porNome, 2, 3}));
 }
 
 TEST(Automap, SemNotas) {
@@ -246,13 +254,13 @@ TEST(Automap, SemNotas) {
     esperada.keycenter = 60;
     esperada.detectar = true;
     EXPECT_EQ(unico.regioes[0], esperada);
-    EXPECT_EQ(unico.resumo, "sample único no teclado inteiro");
+    EXPECT_EQ(unico.resumo, (Resumo{Resumo::Tipo::sampleUnico, 1}));
 
     std::vector<ArquivoSolto> cem;
     for (int i = 99; i >= 0; --i) cem.push_back({"Hit " + std::string{char('h' + i / 10), char('h' + i % 10)}, {}});
     const auto kit = automap::mapearAutomatico(cem);
     ASSERT_EQ(kit.regioes.size(), 92u);
-    EXPECT_EQ(kit.resumo, "kit cromático (92 teclas a partir de C2)");
+    EXPECT_EQ(kit.resumo, (Resumo{Resumo::Tipo::kit, 92}));
     EXPECT_EQ(kit.regioes.front().sample, "Hit hh");
     EXPECT_EQ(kit.regioes.back().sample, "Hit qi");
     EXPECT_EQ(kit.regioes.back().lokey, 127);

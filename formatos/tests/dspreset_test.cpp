@@ -11,6 +11,7 @@ namespace {
 
 using formatos::ErroFormato;
 using formatos::Regiao;
+using formatos::Resumo;
 namespace dspreset = formatos::dspreset;
 
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
@@ -163,7 +164,7 @@ TEST(Dspreset, GruposESequencias) {
                                          "lib/Grand/x.dspreset");
     EXPECT_EQ(r.formato, "DecentSampler");
     EXPECT_EQ(r.nome, "Grand");
-    EXPECT_EQ(r.resumo, "4 zonas");
+    EXPECT_EQ(r.resumo, (Resumo{Resumo::Tipo::zonas, 4}));
     ASSERT_EQ(r.regioes.size(), 4u);
     // The first <groups> in document order, however deep; samples without a
     // path count towards the default round-robin length.

@@ -10,6 +10,7 @@ namespace {
 
 using formatos::Json;
 using formatos::Regiao;
+using formatos::Resumo;
 
 std::vector<std::string> chaves(const Json &j) {
     std::vector<std::string> v;
@@ -144,6 +145,22 @@ TEST(Regiao, CurvaPrecisaDeUmPontoPorVelocidade) {
     const auto curva = Regiao::fromJson(Json{{"velcurve", longa}}).velcurve;
     ASSERT_TRUE(curva);
     EXPECT_EQ(curva->size(), 128u);
+}
+
+// A summary is stored as counts and read back; a stored value that is not one
+// (an older import's sentence, a damaged file) reads as none.
+TEST(Resumo, IdaEVoltaELeituraDeValoresEstranhos) {
+    for (const Resumo &r :
+         {Resumo{Resumo::Tipo::timbres, 128}, Resumo{Resumo::Tipo::zonas, 0}, Resumo{Resumo::Tipo::porNome, 3, 2},
+          Resumo{Resumo::Tipo::sampleUnico, 1}, Resumo{Resumo::Tipo::kit, 92}})
+        EXPECT_EQ(Resumo::fromJson(r.toJson()), r) << r.toJson().dump();
+    EXPECT_EQ((Resumo{Resumo::Tipo::porNome, 3, 2}.toJson()),
+              Json::parse(R"({"tipo":"porNome","quantos":3,"camadas":2})"));
+    for (const char *estranho :
+         {R"("24 zonas")", "null", "[]", R"({"quantos":3})", R"({"tipo":"notas","quantos":3})", R"({"tipo":"zonas"})",
+          R"({"tipo":"zonas","quantos":-1})", R"({"tipo":"zonas","quantos":2.5})", R"({"tipo":"zonas","quantos":"3"})",
+          R"({"tipo":"zonas","quantos":18446744073709551615})", R"({"tipo":"porNome","quantos":3})"})
+        EXPECT_EQ(Resumo::fromJson(Json::parse(estranho)), std::nullopt) << estranho;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 
 using formatos::ErroFormato;
 using formatos::Regiao;
+using formatos::Resumo;
 namespace sfz = formatos::sfz;
 
 // An include reader over a map of files.
@@ -284,7 +285,7 @@ TEST(SfzTexto, CabecalhosSeHerdam) {
     ASSERT_EQ(r.regioes.size(), 6u);
     EXPECT_EQ(r.formato, "SFZ");
     EXPECT_EQ(r.nome, "");  // the last global has no label
-    EXPECT_EQ(r.resumo, "6 zonas");
+    EXPECT_EQ(r.resumo, (Resumo{Resumo::Tipo::zonas, 6}));
     const auto &a = r.regioes[0];
     EXPECT_EQ(a.volume, -1);
     EXPECT_EQ(a.pan, 20);

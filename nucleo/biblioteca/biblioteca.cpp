@@ -1,6 +1,7 @@
 #include "nucleo/biblioteca/biblioteca.h"
 
 #include "formatos/erro.h"
+#include "formatos/regiao.h"
 #include "nucleo/base/arquivos.h"
 #include "nucleo/base/idioma.h"
 #include "nucleo/base/mensagem.h"
@@ -38,6 +39,26 @@ std::string texto(const Json &e, const char *chave) {
     // One look-up: a record's keys are searched in order.
     const auto it = e.find(chave);
     return it != e.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+// An import's detail line in the player's language, worded from the counts
+// the import stored. An older import stored its sentence in Portuguese: it
+// reads translated where it matches a text of the table, else as it stands.
+std::string detalheImportado(const Json &e) {
+    using Tipo = formatos::Resumo::Tipo;
+    const auto it = e.find("detalhe");
+    if (it == e.end()) return "";
+    if (it->is_string()) return idioma::traduzido(it->get_ref<const std::string &>());
+    const auto r = formatos::Resumo::fromJson(*it);
+    if (!r) return "";
+    switch (r->tipo) {
+    case Tipo::timbres: return idioma::t("{0} timbres", {r->quantos});
+    case Tipo::zonas: return idioma::t("{0} zonas", {r->quantos});
+    case Tipo::porNome: return idioma::t("{0} notas × {1} camada(s), mapeado pelo nome", {r->quantos, r->camadas});
+    case Tipo::sampleUnico: return idioma::t("sample único no teclado inteiro");
+    case Tipo::kit: return idioma::t("kit cromático ({0} teclas a partir de C2)", {r->quantos});
+    }
+    return "";
 }
 
 std::string categoria(const Json &e, bool embutido) {
@@ -337,7 +358,7 @@ ItemBiblioteca Biblioteca::itemDe(const Json &e, bool embutido) const {
     } else {
         i.id = "u:" + texto(e, "id");
         i.nome = texto(e, "nome");
-        i.detalhe = texto(e, "detalhe");
+        i.detalhe = detalheImportado(e);
         i.licenca = texto(e, "licenca");
         i.origem = texto(e, "origem");
         i.colecao = texto(e, "colecao");

@@ -89,9 +89,10 @@ Json metaInicial(const std::string &id, const std::string &nome, const std::stri
     return m;
 }
 
-// The last keys of a meta map, in their stored order.
-void metaFinal(Json &m, const std::string &detalhe, bool automatico, std::uint64_t bytes, const Opcoes &op) {
-    m["detalhe"] = detalhe;
+// The last keys of a meta map, in their stored order. The detail is kept as
+// counts, worded in the player's language when it is shown.
+void metaFinal(Json &m, const formatos::Resumo &detalhe, bool automatico, std::uint64_t bytes, const Opcoes &op) {
+    m["detalhe"] = detalhe.toJson();
     if (automatico) m["auto"] = true;
     m["bytes"] = bytes;
     m["origem"] = op.origem;
@@ -239,9 +240,9 @@ Tarefa<void> importarSoundFont(Importacao &im, std::string chave) {
         const std::string nome =
             nomeGenerico(sf.nome) ? std::string(formatos::aparar(util::semExtensao(chave))) : sf.nome;
         Json m = metaInicial(util::novoId(), nome, sf.comprimido ? "sf3" : "sf2", "sf2");
-        const std::size_t timbres = sf.presets.size();
+        const formatos::Resumo timbres{formatos::Resumo::Tipo::timbres, std::int64_t(sf.presets.size())};
         m["presets"] = std::move(sf.presets);
-        metaFinal(m, std::to_string(timbres) + " timbres", false, bytes, im.opcoes);
+        metaFinal(m, timbres, false, bytes, im.opcoes);
         const auto registro = registrar(im, std::move(m), *provisoria);
         co_await registro;
         im.usadas.insert(chave);
@@ -355,10 +356,10 @@ Tarefa<void> montarInstrumento(Importacao &im, std::string chave, std::string fo
                                             {arquivo, nomes.size(), lista, mais}));
         }
         Json m = metaInicial(util::novoId(), nome, formato, "regioes");
-        const std::size_t n = zonas.size();
+        const formatos::Resumo resumo{formatos::Resumo::Tipo::zonas, std::int64_t(zonas.size())};
         m["regioes"] = std::move(zonas);
         m["arquivos"] = std::move(arquivos);
-        metaFinal(m, std::to_string(n) + " zonas", false, bytes, im.opcoes);
+        metaFinal(m, resumo, false, bytes, im.opcoes);
         const auto registro = registrar(im, std::move(m), provisoria);
         co_await registro;
     } catch (...) {

@@ -37,7 +37,7 @@ std::pair<std::string, std::string> bordas(const std::string &s) {
 
 TEST(TabelaDeTraducao, EstaCompletaECoerente) {
     const auto &tab = idioma::tabela();
-    ASSERT_EQ(tab.size(), 567u);
+    ASSERT_EQ(tab.size(), 571u);
     std::set<std::string> chaves;
     for (const auto &e : tab) {
         SCOPED_TRACE(e.pt);

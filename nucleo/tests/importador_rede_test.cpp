@@ -237,7 +237,7 @@ TEST_F(ImportadorRedeTeste, SfzDoRepositorioComSamplesDeOutroRamo) {
     ASSERT_TRUE(r) << erro;
     ASSERT_EQ(nomes(*r), std::vector<std::string>{"Violinos"});
     EXPECT_TRUE(r->avisos.empty());
-    EXPECT_EQ(r->instrumentos[0]["detalhe"], "3 zonas");
+    EXPECT_EQ(r->instrumentos[0]["detalhe"], Json::parse(R"({"tipo":"zonas","quantos":3})"));
     // The SFZ and each include once; each sample once, when stored.
     std::vector<std::string> a = alvos();
     std::sort(a.begin(), a.end());

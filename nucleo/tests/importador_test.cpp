@@ -3,6 +3,7 @@
 #include "apoio.h"
 #include "audio_riff.h"
 #include "motor_contado.h"
+#include "nucleo/base/idioma.h"
 #include "nucleo/biblioteca/biblioteca.h"
 #include "render_harness.h"
 #include "sf2_fixture.h"
@@ -320,7 +321,7 @@ TEST_F(ImportadorTeste, MetaNaOrdemComBytesEArquivosIntactos) {
     EXPECT_EQ(apoio::chavesDe(sf), (std::vector<std::string>{"id", "nome", "formato", "tipo", "presets", "detalhe",
                                                              "bytes", "origem", "licenca", "criado"}));
     EXPECT_EQ(sf["formato"], "sf2");
-    EXPECT_EQ(sf["detalhe"], "1 timbres");
+    EXPECT_EQ(sf["detalhe"], Json::parse(R"({"tipo":"timbres","quantos":1})"));
     EXPECT_EQ(sf["bytes"], fs::file_size(dir / "Som/Banco.sf2"));
     EXPECT_EQ(sf["presets"], Json::parse(R"([{"banco":0,"programa":0,"nome":"Piano"}])"));
     EXPECT_EQ(lerArquivo(lib / sf["id"].get<std::string>() / "font.sf2"), lerArquivo(dir / "Som/Banco.sf2"));
@@ -331,7 +332,7 @@ TEST_F(ImportadorTeste, MetaNaOrdemComBytesEArquivosIntactos) {
     EXPECT_EQ(sfz["formato"], "SFZ");
     EXPECT_EQ(sfz["arquivos"], Json::parse(R"({"Som/Piano_C4.wav":"f/0.bin"})"));
     EXPECT_EQ(sfz["bytes"], fs::file_size(dir / "Som/Piano_C4.wav"));
-    EXPECT_EQ(sfz["detalhe"], "1 zonas");
+    EXPECT_EQ(sfz["detalhe"], Json::parse(R"({"tipo":"zonas","quantos":1})"));
 
     // The sample the SFZ used is not mapped again; the other one is.
     const Json solto = meta(r.instrumentos[2]["id"]);
@@ -339,6 +340,7 @@ TEST_F(ImportadorTeste, MetaNaOrdemComBytesEArquivosIntactos) {
               (std::vector<std::string>{"id", "nome", "formato", "tipo", "regioes", "arquivos", "detalhe", "auto",
                                         "bytes", "origem", "licenca", "criado"}));
     EXPECT_EQ(solto["arquivos"], Json::parse(R"({"Som/Piano_E4.wav":"f/0.bin"})"));
+    EXPECT_EQ(solto["detalhe"], Json::parse(R"({"tipo":"porNome","quantos":1,"camadas":1})"));
     EXPECT_EQ(solto["bytes"], fs::file_size(dir / "Som/Piano_E4.wav"));
     EXPECT_EQ(solto["origem"], "exemplo.org");
     EXPECT_EQ(solto["licenca"], "CC0");
@@ -346,6 +348,56 @@ TEST_F(ImportadorTeste, MetaNaOrdemComBytesEArquivosIntactos) {
     // Listed by the library as they were registered, nothing else left.
     EXPECT_EQ(b.importados.size(), 3u);
     EXPECT_EQ(pastas().size(), 3u);
+}
+
+// What an instrument holds is stored as counts and worded in the player's
+// language of the day. An older import stored its Portuguese sentence: it
+// reads translated where the table knows it, else as it stands.
+TEST_F(ImportadorTeste, ODetalheDeUmImportadoLeNaLinguaDoJogador) {
+    escreverSeno(dir / "Sfz/Piano_C4.wav", 261.6, kWav, 480);
+    escreverSeno(dir / "Sfz/Piano_E4.wav", 329.6, kWav, 480);
+    escrever(dir / "Sfz/g.sfz", "<region> sample=Piano_C4.wav key=60\n<region> sample=Piano_E4.wav key=64\n");
+    for (const char *nota : {"C4", "E4", "G4"})
+        escreverSeno(dir / "Harpa" / ("Harpa_" + std::string(nota) + ".wav"), 440, kWav, 480);
+    const ResultadoImport r = importarDe({dir / "Sfz", dir / "Harpa"});
+    ASSERT_EQ(nomes(r), (std::vector<std::string>{"g", "Harpa"}));
+    std::vector<std::string> refs;
+    for (const auto &m : r.instrumentos) refs.push_back("u:" + m["id"].get<std::string>());
+    const std::pair<const char *, Json> guardados[] = {
+        {"velho", "12 zonas"},
+        {"mao", "gravado em casa"},
+        {"fonte", {{"tipo", "timbres"}, {"quantos", 3}}},
+        {"kit", {{"tipo", "kit"}, {"quantos", 92}}},
+        {"um", {{"tipo", "sampleUnico"}, {"quantos", 1}}},
+        {"estranho", {{"tipo", "zonas"}}},
+    };
+    for (const auto &[id, detalhe] : guardados) {
+        b.importados.push_back({{"id", id}, {"nome", id}, {"detalhe", detalhe}});
+        refs.push_back("u:" + std::string(id));
+    }
+    struct Caso {
+        const char *lingua;
+        std::vector<std::string> detalhes;
+    };
+    const Caso casos[] = {
+        {"pt",
+         {"2 zonas", "3 notas × 1 camada(s), mapeado pelo nome", "12 zonas", "gravado em casa", "3 timbres",
+          "kit cromático (92 teclas a partir de C2)", "sample único no teclado inteiro", ""}},
+        {"en",
+         {"2 zones", "3 notes × 1 layer(s), mapped by name", "12 zones", "gravado em casa", "3 sounds",
+          "chromatic kit (92 keys from C2)", "one sample across the whole keyboard", ""}},
+        {"es",
+         {"2 zonas", "3 notas × 1 capa(s), mapeado por nombre", "12 zonas", "gravado em casa", "3 sonidos",
+          "kit cromático (92 teclas desde C2)", "un sample en todo el teclado", ""}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.lingua);
+        Idioma::atual() = c.lingua;
+        std::vector<std::string> detalhes;
+        for (const std::string &ref : refs) detalhes.push_back(b.item(ref).value_or(ItemBiblioteca{}).detalhe);
+        EXPECT_EQ(detalhes, c.detalhes);
+    }
+    Idioma::atual() = "pt";
 }
 
 // A preset that makes no region would fail at every load: it is not offered,
@@ -363,7 +415,7 @@ TEST_F(ImportadorTeste, SoundFontOfereceSoTimbresQueSoam) {
     ASSERT_EQ(nomes(r), std::vector<std::string>{"Meio"});
     const Json m = meta(r.instrumentos[0]["id"]);
     EXPECT_EQ(m["presets"], Json::parse(R"([{"banco":0,"programa":0,"nome":"Piano"}])"));
-    EXPECT_EQ(m["detalhe"], "1 timbres");
+    EXPECT_EQ(m["detalhe"], Json::parse(R"({"tipo":"timbres","quantos":1})"));
     EXPECT_EQ(r.avisos,
               std::vector<std::string>{"Vazio.sf2: nenhum timbre do SoundFont tem som (presets sem regiões)"});
     EXPECT_EQ(pastas().size(), 1u);

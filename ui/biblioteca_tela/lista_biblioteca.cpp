@@ -86,9 +86,10 @@ ItemLista::ItemLista(nucleo::ItemBiblioteca item, const std::array<std::string, 
     nome_ = q(item_.nome).toUpper();
     std::vector<std::string> partes{item_.colecao, item_.detalhe};
     if (item_.presets) {
-        // An imported SoundFont's detail is already its count, untranslated: said once, translated.
-        if (item_.detalhe == std::to_string(item_.presets->size()) + " timbres") partes[1].clear();
-        partes.push_back(t("{0} timbres", {item_.presets->size()}));
+        const std::string timbres = t("{0} timbres", {item_.presets->size()});
+        // An imported SoundFont's detail is already its count: said once.
+        if (item_.detalhe == timbres) partes[1].clear();
+        partes.push_back(timbres);
     }
     if (item_.bytes > 0) partes.push_back(nucleo::util::fmtBytes(item_.bytes));
     detalhe_ = q(juntar(partes, " · "));
