@@ -126,7 +126,7 @@ bool blocosInteiros(Bytes b, std::size_t inicio) {
 void lerBlocoRiff(Bytes bloco, InfoAudio &info) {
     const std::size_t inicio = id4(bloco, 0, "RIFF") && id4(bloco, 8, "WAVE") ? 12 : 0;
     if (!blocosInteiros(bloco, inicio)) {
-        info.avisos.push_back("metadados RIFF do FLAC com tamanhos inválidos: loop e nota ignorados");
+        info.avisos.emplace_back(kAvisoRiffInvalido);
         return;
     }
     lerWav(bloco, info, inicio);
@@ -153,7 +153,7 @@ void lerFlac(Bytes b, InfoAudio &info) {
         const std::size_t dados = off + 4;
         const bool riff = tipo == 2 && tam >= 4 && id4(b, dados, "riff");
         if (tam > b.size() - dados) {
-            if (riff) info.avisos.push_back("bloco RIFF do FLAC passa do fim do arquivo: loop e nota ignorados");
+            if (riff) info.avisos.emplace_back(kAvisoRiffAlemDoFim);
             return;
         }
         if (tipo == 0 && tam >= 34) lerStreaminfo(b.subspan(dados, 34), info);

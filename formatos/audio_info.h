@@ -11,9 +11,17 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace formatos {
+
+// The warnings of a FLAC's riff blocks, in Portuguese: they are translated
+// where they are shown.
+inline constexpr std::string_view kAvisoRiffInvalido =
+    "metadados RIFF do FLAC com tamanhos inválidos: loop e nota ignorados";
+inline constexpr std::string_view kAvisoRiffAlemDoFim =
+    "bloco RIFF do FLAC passa do fim do arquivo: loop e nota ignorados";
 
 struct LoopAudio {
     std::int64_t ini = 0;

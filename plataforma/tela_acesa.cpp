@@ -15,6 +15,7 @@
 
 #include <optional>
 
+#include "nucleo/base/idioma.h"
 #include "plataforma/plataforma.h"
 
 namespace {
@@ -72,7 +73,8 @@ private:
     void semServico(const QDBusError &erro) {
         if (avisado_) return;
         avisado_ = true;
-        qDebug().noquote() << "tela acesa indisponível:" << erro.message();
+        qDebug().noquote() << QString::fromStdString(
+            nucleo::idioma::t("tela acesa indisponível: {0}", {erro.message().toStdString()}));
     }
 
     const QString endereco_;

@@ -161,12 +161,12 @@ TEST(InfoAudio, BlocoRiffMentirosoDoFlacEIgnoradoComAviso) {
     EXPECT_FALSE(info.raiz);
     EXPECT_TRUE(info.loops.empty());
     ASSERT_EQ(info.avisos.size(), 1u);
-    EXPECT_NE(info.avisos[0].find("tamanhos inválidos"), std::string::npos);
+    EXPECT_EQ(info.avisos[0], formatos::kAvisoRiffInvalido);
     // A block claiming more than the file holds ends the walk.
     const auto alem = infoAudio(flac({chunkSmpl(62, 1, {{1, 2}})}, 0xFFFFFF));
     EXPECT_TRUE(alem.loops.empty());
     ASSERT_EQ(alem.avisos.size(), 1u);
-    EXPECT_NE(alem.avisos[0].find("passa do fim"), std::string::npos);
+    EXPECT_EQ(alem.avisos[0], formatos::kAvisoRiffAlemDoFim);
     // A loop count beyond the block keeps only the loops it holds.
     EXPECT_EQ(infoAudio(flac({chunkSmpl(60, 0xFFFFFFFF, {{1, 2}})})).loops.size(), 1u);
     // A data chunk holding samples inside a block is still a lie.

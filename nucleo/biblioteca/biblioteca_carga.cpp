@@ -386,8 +386,10 @@ Tarefa<Biblioteca::Decodificados> Biblioteca::decodificarAmostras(const Origem &
                 falhas.insert(lote[j]);
                 continue;
             }
+            // The file readers word them in Portuguese; they are read here in the player's language.
             for (const auto &aviso : r[j]->avisos)
-                qDebug().noquote() << QString::fromStdString(lote[j]) << ":" << QString::fromStdString(aviso);
+                qDebug().noquote() << QString::fromStdString(lote[j]) << ":"
+                                   << QString::fromStdString(idioma::traduzido(aviso));
             feitos.samples.insert(r[j]->handle);
             d.amostras[lote[j]] = *r[j];
         }

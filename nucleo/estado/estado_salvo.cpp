@@ -285,7 +285,7 @@ void Estado::restaurarExtras() {
             if (!p.fabrica || !lido.contains(p.id)) continue;
             const Json &e = lido[p.id];
             try {
-                if (!e.is_object()) throw std::invalid_argument("extras: não é um objeto");
+                if (!e.is_object()) throw std::invalid_argument(idioma::t("{0}: não é um objeto", {"extras"}));
                 bool completo = true;
                 const auto midi = e.find("midiOut");
                 auto mensagens =

@@ -1,5 +1,6 @@
 #include "nucleo/estado/presets.h"
 
+#include "nucleo/base/idioma.h"
 #include "nucleo/midi/protocolo_midi.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace {
 
 std::string textoObrigatorio(const Json &j, const char *chave) {
     const auto it = j.find(chave);
-    if (it == j.end() || !it->is_string()) throw std::invalid_argument(std::string(chave) + ": não é texto");
+    if (it == j.end() || !it->is_string()) throw std::invalid_argument(idioma::t("{0}: não é texto", {chave}));
     return it->get<std::string>();
 }
 
@@ -42,12 +43,13 @@ Json Preset::toJson() const {
 }
 
 Preset Preset::fromJson(const Json &j, bool *completo) {
-    if (!j.is_object()) throw std::invalid_argument("programa: não é um objeto");
+    if (!j.is_object()) throw std::invalid_argument(idioma::t("{0}: não é um objeto", {"programa"}));
     Preset p;
     p.id = textoObrigatorio(j, "id");
     p.nome = textoObrigatorio(j, "nome");
     const auto params = j.find("params");
-    if (params == j.end() || !params->is_object()) throw std::invalid_argument("params: não é um objeto");
+    if (params == j.end() || !params->is_object())
+        throw std::invalid_argument(idioma::t("{0}: não é um objeto", {"params"}));
     for (const auto &[k, v] : params->items()) p.params[k] = numeroOuErro(v, "params");
     presets::migrarTampa(p.params);
     p.piano = presets::textoOpcional(j, "piano", "f:sal4", completo);

@@ -245,7 +245,7 @@ std::string cod(const std::string &caminho) {
 
 Tarefa<ResultadoImport> importarDeUrl(std::string texto, Progresso progresso, std::string licenca) {
     if (!progresso) progresso = kSemProgresso;
-    progresso("baixando…");
+    progresso(idioma::t("baixando…"));
     const QUrl url = urlValida(texto);
     const std::string nome = url.fileName(QUrl::FullyDecoded).isEmpty()
                                  ? std::string("download")

@@ -33,9 +33,10 @@ void poeLE(std::array<char, 44> &c, int pos, T v) {
     qToLittleEndian(v, c.data() + pos);
 }
 
-std::runtime_error erroDeArquivo(const std::string &acao, const QFile &arquivo) {
-    return std::runtime_error(acao + " " + arquivo.fileName().toStdString() + ": " +
-                              arquivo.errorString().toStdString());
+// texto names the file as {0} and tells the system's reason as {1}.
+std::runtime_error erroDeArquivo(std::string_view texto, const QFile &arquivo) {
+    return std::runtime_error(
+        idioma::t(texto, {arquivo.fileName().toStdString(), arquivo.errorString().toStdString()}));
 }
 
 }  // namespace
@@ -71,9 +72,9 @@ std::unique_ptr<QFile> Gravador::criarArquivo(const std::string &pasta) const {
     for (int n = 1; n <= kNomesPorSegundo; ++n) {
         auto arquivo = std::make_unique<QFile>(base + (n == 1 ? QString() : "-" + QString::number(n)) + ".wav");
         if (arquivo->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return arquivo;
-        if (!arquivo->exists()) throw erroDeArquivo("não foi possível criar", *arquivo);
+        if (!arquivo->exists()) throw erroDeArquivo("não foi possível criar {0}: {1}", *arquivo);
     }
-    throw std::runtime_error("nomes de gravação esgotados em " + pasta);
+    throw std::runtime_error(idioma::t("nomes de gravação esgotados em {0}", {pasta}));
 }
 
 void Gravador::iniciar(const std::string &pasta, int taxa) {
@@ -83,7 +84,7 @@ void Gravador::iniciar(const std::string &pasta, int taxa) {
     try {
         const std::array<char, 44> vazio{};
         if (arquivo->write(vazio.data(), vazio.size()) != static_cast<qint64>(vazio.size()))
-            throw erroDeArquivo("falha ao gravar", *arquivo);
+            throw erroDeArquivo("falha ao gravar {0}: {1}", *arquivo);
         bufGravacao_.resize(2 * kQuadrosPorLeitura);
         pcm_.resize(2 * kQuadrosPorLeitura);
         capturando = nativo::se_rec_start() != 0;
@@ -162,7 +163,7 @@ bool Gravador::drenar() {
         for (int i = 0; i < 2 * usados; ++i) pcm_[i] = qToLittleEndian(amostra16(bufGravacao_[i]));
         const qint64 bytes = 4 * static_cast<qint64>(usados);
         if (arquivo_->write(reinterpret_cast<const char *>(pcm_.data()), bytes) != bytes)
-            throw erroDeArquivo("falha ao gravar", *arquivo_);
+            throw erroDeArquivo("falha ao gravar {0}: {1}", *arquivo_);
         quadros_ += usados;
         if (lidos < kQuadrosPorLeitura) return quadros_ >= quadrosMaximos_;
     }
@@ -213,9 +214,9 @@ void Gravador::fecharArquivo() {
     // A failed write may have left part of a block behind the last whole frame.
     if (!arquivo->resize(44 + 4 * quadros_) || !arquivo->seek(0) ||
         arquivo->write(cabecalho.data(), cabecalho.size()) != static_cast<qint64>(cabecalho.size()))
-        throw erroDeArquivo("falha ao gravar", *arquivo);
+        throw erroDeArquivo("falha ao gravar {0}: {1}", *arquivo);
     arquivo->close();
-    if (arquivo->error() != QFileDevice::NoError) throw erroDeArquivo("falha ao fechar", *arquivo);
+    if (arquivo->error() != QFileDevice::NoError) throw erroDeArquivo("falha ao fechar {0}: {1}", *arquivo);
 }
 
 }  // namespace nucleo

@@ -41,9 +41,10 @@ double cair(double atual, double novo, double fator) {
 
 std::string pastaCriada(QStandardPaths::StandardLocation onde, const char *nome) {
     const QString raiz = QStandardPaths::writableLocation(onde);
-    if (raiz.isEmpty()) throw std::runtime_error(std::string("pasta do sistema indisponível para ") + nome);
+    if (raiz.isEmpty()) throw std::runtime_error(idioma::t("pasta do sistema indisponível para {0}", {nome}));
     const QString pasta = raiz + "/" + nome;
-    if (!QDir().mkpath(pasta)) throw std::runtime_error("não foi possível criar a pasta " + pasta.toStdString());
+    if (!QDir().mkpath(pasta))
+        throw std::runtime_error(idioma::t("não foi possível criar a pasta {0}", {pasta.toStdString()}));
     return pasta.toStdString();
 }
 

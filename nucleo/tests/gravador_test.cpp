@@ -1,5 +1,6 @@
 #include "nucleo/motor/gravador.h"
 #include "apoio.h"
+#include "nucleo/base/idioma.h"
 #include "relogio_falso.h"
 #include "supervisao_falsa.h"
 
@@ -285,6 +286,23 @@ TEST_F(GravadorTeste, UmInicioQueFalhaNaoDeixaArquivo) {
     tabela_.se_rec_start = nullptr;
     EXPECT_THROW(gravador.iniciar(pasta(), 48000), nativo::ErroMotor);
     EXPECT_TRUE(arquivos().isEmpty());
+}
+
+// Why a recording could not start reads in the player's language, with the
+// file's name and the system's own reason.
+TEST_F(GravadorTeste, UmInicioQueFalhaDizPorQueNaLinguaDoJogador) {
+    const std::string arquivo = pasta() + "/nao-existe/REC-20260314-150926.wav";
+    for (const auto &[lingua, comeco] : {std::pair{"en", "could not create "}, std::pair{"es", "no se pudo crear "}}) {
+        SCOPED_TRACE(lingua);
+        Idioma::atual() = lingua;
+        try {
+            gravador.iniciar(pasta() + "/nao-existe", 48000);
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(std::string(e.what()).rfind(comeco + arquivo + ": ", 0), 0u) << e.what();
+        }
+    }
+    Idioma::atual() = "pt";
 }
 
 }  // namespace

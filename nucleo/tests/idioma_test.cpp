@@ -1,6 +1,8 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/base/mensagem.h"
 
+#include "formatos/audio_info.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,7 +39,7 @@ std::pair<std::string, std::string> bordas(const std::string &s) {
 
 TEST(TabelaDeTraducao, EstaCompletaECoerente) {
     const auto &tab = idioma::tabela();
-    ASSERT_EQ(tab.size(), 571u);
+    ASSERT_EQ(tab.size(), 583u);
     std::set<std::string> chaves;
     for (const auto &e : tab) {
         SCOPED_TRACE(e.pt);
@@ -119,6 +121,28 @@ TEST(Idioma, TraduzidoReconheceUmaMensagemJaPreenchida) {
         SCOPED_TRACE(std::string(c.lingua) + " " + c.feito);
         ComIdioma lingua(c.lingua);
         EXPECT_EQ(idioma::traduzido(c.feito), c.esperado);
+    }
+}
+
+// The audio readers word their warnings in Portuguese, knowing nothing of the
+// table: where they are shown they read in the player's language.
+TEST(Idioma, OsAvisosDosLeitoresDeAudioLeemNaLinguaDoJogador) {
+    struct Caso {
+        std::string_view aviso;
+        const char *en, *es;
+    };
+    const Caso casos[] = {
+        {formatos::kAvisoRiffInvalido, "FLAC RIFF metadata with invalid sizes: loop and note ignored",
+         "metadatos RIFF del FLAC con tamaños inválidos: loop y nota ignorados"},
+        {formatos::kAvisoRiffAlemDoFim, "FLAC RIFF block runs past the end of the file: loop and note ignored",
+         "el bloque RIFF del FLAC pasa del final del archivo: loop y nota ignorados"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.aviso);
+        for (const auto &[lingua, esperado] : {std::pair{"en", c.en}, std::pair{"es", c.es}}) {
+            ComIdioma com(lingua);
+            EXPECT_EQ(idioma::traduzido(c.aviso), esperado);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // server on 127.0.0.1 standing in for both hosts.
 #include "apoio.h"
 #include "audio_riff.h"
+#include "nucleo/base/idioma.h"
 #include "nucleo/biblioteca/biblioteca.h"
 #include "nucleo/importacao/importador.h"
 #include "nucleo/servicos/servicos.h"
@@ -156,6 +157,19 @@ TEST_F(ImportadorRedeTeste, PorEndereco) {
     // Nothing downloaded is left behind.
     for (const auto &e : fs::directory_iterator(fs::temp_directory_path()))
         EXPECT_NE(e.path().filename().string().rfind("orvalis_download_", 0), 0u) << e.path();
+}
+
+// The first step a download reports reads in the player's language too.
+TEST_F(ImportadorRedeTeste, OPrimeiroPassoDeUmDownloadLeNaLinguaDoJogador) {
+    const std::string base = servidor.url("").toString().toStdString();
+    for (const auto &[lingua, passo] : {std::pair{"en", "downloading…"}, std::pair{"es", "descargando…"}}) {
+        SCOPED_TRACE(lingua);
+        Idioma::atual() = lingua;
+        progresso.clear();
+        EXPECT_FALSE(resultadoDe(importarDeUrl(base + "/f/nada.sf2", anotar)).first);
+        EXPECT_EQ(progresso.empty() ? "" : progresso.front(), passo);
+    }
+    Idioma::atual() = "pt";
 }
 
 TEST_F(ImportadorRedeTeste, PastaDoRepositorio) {

@@ -4,6 +4,7 @@
 #include "apoio.h"
 #include "barramento_privado.h"
 #include "falta_pacote.h"
+#include "nucleo/base/idioma.h"
 #include "plataforma/plataforma.h"
 #include "protetor_tela_falso.h"
 
@@ -69,22 +70,35 @@ TEST_F(TelaAcesaNoBarramento, DesligadaAntesDaRespostaLiberaOQueRecebe) {
     EXPECT_EQ(depois(2), (QStringList{kInibe, QStringLiteral("UnInhibit 40")}));
 }
 
-// No screen saver on the bus, or no bus at all: one debug line, however often it is asked.
+// No screen saver on the bus, or no bus at all: one debug line, however often
+// it is asked, in the player's language.
 TEST_F(TelaAcesaNoBarramento, SemServicoOuSemBarramentoDizUmaLinhaSo) {
-    for (const QString &endereco : {barramento.endereco(), QStringLiteral("unix:path=/nonexistent/orvalis-bus")}) {
-        SCOPED_TRACE(endereco.toStdString());
+    struct Caso {
+        QString endereco;
+        const char *lingua;
+        QString comeco;
+    };
+    const QString semBarramento = QStringLiteral("unix:path=/nonexistent/orvalis-bus");
+    const Caso casos[] = {
+        {barramento.endereco(), "pt", QStringLiteral("debug tela acesa indisponível: ")},
+        {semBarramento, "en", QStringLiteral("debug keeping the screen awake is unavailable: ")},
+        {semBarramento, "es", QStringLiteral("debug mantener la pantalla encendida no está disponible: ")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.endereco.toStdString() + " " + c.lingua);
+        nucleo::Idioma::atual() = c.lingua;
         Mensagens::linhas().clear();
         {
             Mensagens mensagens;
-            auto tela = plataforma::telaAcesaEm(endereco.toStdString());
+            auto tela = plataforma::telaAcesaEm(c.endereco.toStdString());
             for (int i = 0; i < 3; ++i) {
                 tela->manterAcesa(true);
                 apoio::rodarPor(100);
             }
             tela->manterAcesa(false);
         }
-        ASSERT_EQ(Mensagens::linhas().size(), 1) << Mensagens::linhas().join('\n').toStdString();
-        EXPECT_TRUE(Mensagens::linhas()[0].startsWith("debug tela acesa indisponível: "))
-            << Mensagens::linhas()[0].toStdString();
+        EXPECT_EQ(Mensagens::linhas().size(), 1) << Mensagens::linhas().join('\n').toStdString();
+        EXPECT_TRUE(Mensagens::linhas().value(0).startsWith(c.comeco)) << Mensagens::linhas().value(0).toStdString();
     }
+    nucleo::Idioma::atual() = "pt";
 }

@@ -98,7 +98,7 @@ std::pair<std::string, std::string> timbreAtual(const nucleo::Estado &estado, st
     const std::string som = s ? sonsSynth[*s].nome : t("SYNTH EDITADO");
     if (!osc && comA) return {comB ? "SAMPLE + B" : "SAMPLE", nomeDoSlot(a)};
     if (osc && comA) return {"OSC + SAMPLE", som + " + " + nomeDoSlot(a)};
-    if (osc) return {"OSC ANALÓGICO", som};
+    if (osc) return {t("OSC ANALÓGICO"), som};
     if (comB) return {"SAMPLE B", b.nome};
     return {t("osciladores e camadas desligados"), t("SEM SOM")};
 }
