@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QScrollArea>
 #include <QWidget>
 #include <cmath>
 
@@ -77,6 +78,13 @@ std::vector<TextoDesenhado> textosDesenhados(QWidget &w) {
 QStringList textosVisiveis(QWidget &w) {
     QStringList r;
     for (const TextoDesenhado &t : textosDesenhados(w)) r << t.texto;
+    return r;
+}
+
+QStringList textosAoRolar(QWidget &w) {
+    QStringList r = textosVisiveis(w);
+    for (QScrollArea *area : w.findChildren<QScrollArea *>())
+        if (area->widget() && area->isVisibleTo(&w)) r << textosVisiveis(*area->widget());
     return r;
 }
 

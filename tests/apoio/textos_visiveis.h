@@ -15,6 +15,10 @@ namespace apoio {
 // gathered cut, a wrapped paragraph one line at a time.
 QStringList textosVisiveis(QWidget &w);
 
+// Those texts, and then everything each scrolled area inside w holds, also
+// the part scrolled out of its view: what a player reaches by scrolling.
+QStringList textosAoRolar(QWidget &w);
+
 // A text as drawn, with the size of its letters on the screen (its font's
 // pixel size times the scale it was painted through: a group shown scaled
 // down draws smaller than its font says) and its letter spacing.

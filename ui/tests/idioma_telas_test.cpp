@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "apoio.h"
@@ -46,14 +47,19 @@ std::vector<QString> palavras(const std::string &texto) {
 }
 
 // What gives a Portuguese text away in a language: the table's keys whose
-// translation differs, and the words of the keys that no text of the
-// language uses.
+// translation differs, the words of the keys that no text of the language
+// uses, and the letters no text of the language has (a text left out of the
+// table, whatever its words, still has its ã, ç or á in English).
 class Detector {
 public:
     explicit Detector(const std::string &lingua) {
         std::set<QString> daLingua;
-        for (const auto &e : nucleo::idioma::tabela())
-            for (const QString &p : palavras(lingua == "en" ? e.en : e.es)) daLingua.insert(p);
+        for (const auto &e : nucleo::idioma::tabela()) {
+            const std::string &texto = lingua == "en" ? e.en : e.es;
+            for (const QString &p : palavras(texto)) daLingua.insert(p);
+            for (const QChar c : QString::fromStdString(texto))
+                if (c.isLetter() && c.unicode() > 0x7F) letras_.insert(c);
+        }
         for (const auto &e : nucleo::idioma::tabela()) {
             if ((lingua == "en" ? e.en : e.es) != e.pt) chaves_.insert(QString::fromStdString(e.pt).trimmed());
             for (const QString &p : palavras(e.pt))
@@ -65,16 +71,19 @@ public:
     // language in its own words, and its heading in all three.
     QString portugues(QString texto) const {
         texto.remove(QStringLiteral("  ·  LANGUAGE  ·  IDIOMA"));
-        if (texto == QStringLiteral("PORTUGUÊS")) return {};
+        if (texto == QStringLiteral("PORTUGUÊS") || texto == QStringLiteral("ESPAÑOL")) return {};
         if (chaves_.count(texto.trimmed())) return QStringLiteral("a key of the table");
         for (const QString &p : palavras(texto.toStdString()))
             if (palavras_.count(p)) return QStringLiteral("the word \"%1\"").arg(p);
+        for (const QChar c : texto)
+            if (c.isLetter() && c.unicode() > 0x7F && !letras_.count(c)) return QStringLiteral("the letter %1").arg(c);
         return {};
     }
 
 private:
     std::set<QString> chaves_;
     std::set<QString> palavras_;
+    std::set<QChar> letras_;
 };
 
 class TextosNaLingua : public apoio::ComSupervisaoFalsa {
@@ -121,6 +130,7 @@ struct Estado_ {
 // One window per language, each state brought about in it and undone after.
 void TextosNaLingua::percorrer(const char *lingua) {
     std::vector<nucleo::Tarefa<void>> abertas;
+    static constexpr const char *motores[] = {"piano.on", "organ.on", "synth.on", "sample.on"};
     const auto pagina = [](int i) { return [i](casca::Casca &, casca::CascaState &c) { c.irPara(i); }; };
     const Estado_ estados[] = {
         {"palco", pagina(0)},
@@ -200,9 +210,15 @@ void TextosNaLingua::percorrer(const char *lingua) {
              estado.midi().iniciarCalibracao();
          }},
         {"aviso", [](casca::Casca &c, casca::CascaState &) { controles::aviso(&c, ui::tq("Tela destravada.")); }},
+        {"motores_ligados",
+         [this](casca::Casca &, casca::CascaState &) {
+             for (const char *camada : motores) estado.set(camada, 1);
+         }},
     };
     nucleo::Idioma::atual() = lingua;
     const Detector detector(lingua);
+    std::map<std::string, double> camadas;  // each engine's switch, put back after every state
+    for (const char *camada : motores) camadas[camada] = estado.v(camada);
     casca::CascaState estadoCasca;
     casca::Casca casca(estadoCasca);
     casca.resize(1200, 900);
@@ -215,7 +231,7 @@ void TextosNaLingua::percorrer(const char *lingua) {
         EXPECT_TRUE(apoio::rodarAte([&] { return casca.pilha().assentada(); }));  // the page asked for is in
         relogio.avancar(1000);
         rodar();
-        for (const QString &texto : apoio::textosVisiveis(casca)) {
+        for (const QString &texto : apoio::textosAoRolar(casca)) {
             const QString porque = detector.portugues(texto);
             EXPECT_TRUE(porque.isEmpty()) << texto.toStdString() << ": " << porque.toStdString();
         }
@@ -230,6 +246,7 @@ void TextosNaLingua::percorrer(const char *lingua) {
         midi.midi.estadoBt = nucleo::Bt::desligado;
         estado.midi().cancelarCalibracao();
         for (std::size_t s : {0u, 1u}) estado.slot(s) = nucleo::SlotInfo{};
+        for (const auto &[camada, valor] : camadas) estado.set(camada, valor);
         falso.resultadosInit.clear();
         motor.tentarLigar();
         rodar();
