@@ -70,6 +70,8 @@ public:
     void gravar(const std::vector<std::pair<std::string, std::string>> &textos) override {
         liberarTravaAbandonada(arquivo_ + QStringLiteral(".lock"));
         QSettings settings(arquivo_, QSettings::IniFormat);
+        // A temporary file renamed over the old one, or no write at all: a kill leaves one whole file.
+        settings.setAtomicSyncRequired(true);
         for (const auto &[chave, texto] : textos)
             settings.setValue(QString::fromStdString(chave), QString::fromStdString(texto));
         settings.sync();

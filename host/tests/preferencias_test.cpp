@@ -1,17 +1,23 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
+#include <random>
+#include <set>
+#include <string>
 
 #include "apoio.h"
+#include "nucleo/base/json.h"
 #include "plataforma/plataforma.h"
 
 namespace {
@@ -109,4 +115,49 @@ TEST(PreferenciasQSettings, EscritaQueFalhaEhAvisada) {
     EXPECT_NE(r->erro->find("prefs.ini"), std::string::npos) << *r->erro;
     EXPECT_EQ(r->chaves, std::vector<std::string>{"cfg"});
     EXPECT_EQ(prefs->ler("cfg"), "{}");
+}
+
+// A player's burst of saves into the setlist, killed at any moment: the
+// file is always whole, and every program in it is in its setlist and the
+// other way round. Each start reads what the last one left.
+TEST(PreferenciasQSettings, MortoNumaRajadaDeixaOArquivoInteiroECoerente) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath("prefs.ini");
+    const unsigned semente = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(semente));
+    std::mt19937 sorte(semente);
+    const auto ids = [](const QSettings &lido, const char *chave, bool programas) {
+        std::set<std::string> r;
+        for (const auto &e : nucleo::Json::parse(lido.value(chave, "[]").toString().toStdString()))
+            r.insert(programas ? e.at("id").get<std::string>() : e.get<std::string>());
+        return r;
+    };
+    constexpr int tentativas = 32;
+    int comProgramas = 0;
+    for (int i = 0; i < tentativas; ++i) {
+        SCOPED_TRACE("trial " + std::to_string(i));
+        QProcess filho;
+        filho.start(QStringLiteral(SALVAR_EM_RAJADA), {arquivo});
+        ASSERT_TRUE(filho.waitForStarted(10000)) << filho.errorString().toStdString();
+        // Killed after a random number of saves: anywhere in the writer's cycle.
+        const int alvo = std::uniform_int_distribution<int>(1, 300)(sorte);
+        int feitos = 0;
+        while (feitos < alvo && filho.state() == QProcess::Running) {
+            filho.waitForReadyRead(1000);
+            while (filho.canReadLine()) feitos = filho.readLine().trimmed().toInt();
+        }
+        ASSERT_EQ(filho.state(), QProcess::Running) << filho.readAllStandardError().toStdString();
+        ::kill(pid_t(filho.processId()), SIGKILL);
+        ASSERT_TRUE(filho.waitForFinished(10000));
+
+        const QSettings lido(arquivo, QSettings::IniFormat);
+        ASSERT_EQ(lido.status(), QSettings::NoError);
+        for (const QString &chave : lido.allKeys())
+            EXPECT_TRUE(nucleo::Json::accept(lido.value(chave).toString().toStdString())) << chave.toStdString();
+        const auto programas = ids(lido, "presets", true);
+        EXPECT_EQ(programas, ids(lido, "setlist", false));
+        comProgramas += !programas.empty();
+    }
+    EXPECT_GT(comProgramas, tentativas / 2) << "the bursts reached the disk";
 }

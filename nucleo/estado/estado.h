@@ -170,8 +170,6 @@ public:
     void definirPreferencias(ArmazemPreferencias *prefs);  // not owned; null = nothing stored
     std::optional<std::string> lerPref(const std::string &chave) const;
     void gravarPref(const std::string &chave, const std::string &texto) const;
-    // For a text costly to make: fazerTexto runs on the store's worker and must own what it reads.
-    void gravarPrefDepois(const std::string &chave, std::function<std::string()> fazerTexto) const;
     // Restores everything at start-up; returns the five slot references to load.
     RefsDosSlots restaurarSalvo();
     void salvarAgora();

@@ -78,10 +78,6 @@ void Estado::gravarPref(const std::string &chave, const std::string &t) const {
     if (prefs_) prefs_->gravar(chave, t);
 }
 
-void Estado::gravarPrefDepois(const std::string &chave, std::function<std::string()> fazerTexto) const {
-    if (prefs_) prefs_->gravarDepois(chave, std::move(fazerTexto));
-}
-
 // Every damaged text is kept: the next damaged start must not overwrite the
 // copy of this one. The same text read again is not copied twice.
 void Estado::guardarDanificado(const std::string &chave, const std::string &t) {
@@ -116,10 +112,13 @@ void Estado::_salvarPresets() {
         extras[p.id] = Json{{"notas", p.notas}, {"midiOut", j.contains("midiOut") ? j["midiOut"] : Json::array()}};
     }
     for (const auto &s : setups) lugares.push_back(s ? s->toJson() : Json());
-    gravarPrefDepois("presets", [textos = textosEmOrdem_] { return juntarLista(*textos); });
-    gravarPrefDepois("setlist", [ids = setlistGuardada_.value_or(setlist.lista())] { return texto(Json(ids)); });
-    gravarPref("setups", texto(lugares));
-    gravarPref("extrasFabrica", texto(extras));
+    // One hand-over: a program saved into the setlist never reaches the disk without it.
+    if (prefs_)
+        prefs_->gravarJuntos(
+            {{"presets", [textos = textosEmOrdem_] { return juntarLista(*textos); }},
+             {"setlist", [ids = setlistGuardada_.value_or(setlist.lista())] { return texto(Json(ids)); }},
+             {"setups", texto(lugares)},
+             {"extrasFabrica", texto(extras)}});
     contadorCfg.incrementar();
 }
 

@@ -1,6 +1,8 @@
 #include "nucleo/servicos/escritor_preferencias.h"
 
+#include <algorithm>
 #include <exception>
+#include <variant>
 
 namespace nucleo {
 
@@ -43,21 +45,27 @@ std::optional<std::string> EscritorPreferencias::ler(const std::string &chave) {
     return t->texto();
 }
 
-void EscritorPreferencias::gravar(const std::string &chave, const std::string &texto) {
-    entregar(chave, std::make_shared<Texto>(texto));
-}
-
-void EscritorPreferencias::gravarDepois(const std::string &chave, std::function<std::string()> fazerTexto) {
-    entregar(chave, std::make_shared<Texto>(std::move(fazerTexto)));
-}
-
-void EscritorPreferencias::entregar(const std::string &chave, std::shared_ptr<Texto> t) {
+void EscritorPreferencias::gravarJuntos(std::vector<TextoPreferencia> textos) {
+    Fila novos;
+    for (auto &[chave, texto] : textos)
+        novos.emplace_back(std::move(chave),
+                           std::visit([](auto &t) { return std::make_shared<Texto>(std::move(t)); }, texto));
     std::lock_guard trava(mutex_);
-    valores_[chave] = t;
-    pendentes_[chave] = std::move(t);
+    for (auto &[chave, t] : novos) {
+        valores_[chave] = t;
+        porNaFila(pendentes_, chave, std::move(t));
+    }
     ++entregues_;
     novos_ = true;
     acordar_.notify_all();
+}
+
+void EscritorPreferencias::porNaFila(Fila &fila, const std::string &chave, std::shared_ptr<Texto> t) {
+    const auto lugar = std::find_if(fila.begin(), fila.end(), [&](const auto &par) { return par.first == chave; });
+    if (lugar == fila.end())
+        fila.emplace_back(chave, std::move(t));
+    else
+        lugar->second = std::move(t);
 }
 
 void EscritorPreferencias::sincronizar() {
@@ -90,7 +98,7 @@ void EscritorPreferencias::trabalhar() {
 }
 
 void EscritorPreferencias::gravarLote(std::unique_lock<std::mutex> &trava) {
-    std::map<std::string, std::shared_ptr<Texto>> lote = std::move(pendentes_);
+    Fila lote = std::move(pendentes_);
     pendentes_.clear();
     novos_ = false;
     pressa_ = false;
@@ -116,11 +124,10 @@ void EscritorPreferencias::gravarLote(std::unique_lock<std::mutex> &trava) {
     trava.lock();
     ResultadoGravacao r;
     if (erro) {
-        // Kept for the next try, unless a newer text came meanwhile.
-        for (auto &[chave, t] : lote) {
-            r.chaves.push_back(chave);
-            pendentes_.try_emplace(chave, std::move(t));
-        }
+        // Kept for the next try, before what came meanwhile; a newer text of a key wins.
+        for (const auto &[chave, t] : lote) r.chaves.push_back(chave);
+        for (auto &[chave, t] : pendentes_) porNaFila(lote, chave, std::move(t));
+        pendentes_ = std::move(lote);
     } else {
         for (auto &[chave, texto] : textos) {
             r.chaves.push_back(chave);

@@ -2,9 +2,10 @@
 
 // The preferences store as the app sees it: reads come from memory, writes
 // are handed to one worker that writes them to the disk in order. A burst of
-// writes becomes one: each key keeps only its newest text. A failed write
-// keeps its texts and tries again with the next change (or at quit), and is
-// reported on the UI thread.
+// writes becomes one: each key keeps only its newest text, in the place it
+// was first handed over in. The texts handed over together always reach the
+// disk in the same write. A failed write keeps its texts and tries again with
+// the next change (or at quit), and is reported on the UI thread.
 
 #include "nucleo/servicos/preferencias.h"
 
@@ -17,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace nucleo {
 
@@ -29,8 +32,7 @@ public:
     ~EscritorPreferencias() override;
 
     std::optional<std::string> ler(const std::string &chave) override;
-    void gravar(const std::string &chave, const std::string &texto) override;
-    void gravarDepois(const std::string &chave, std::function<std::string()> fazerTexto) override;
+    void gravarJuntos(std::vector<TextoPreferencia> textos) override;
     // Waits until everything handed over has been tried once more (failed texts included).
     void sincronizar() override;
     std::string onde() const override;
@@ -51,7 +53,11 @@ private:
         std::string texto_;
     };
 
-    void entregar(const std::string &chave, std::shared_ptr<Texto> t);
+    // Texts under their keys, in the order they were handed over; each key once.
+    using Fila = std::vector<std::pair<std::string, std::shared_ptr<Texto>>>;
+    // Puts t in the place chave has in fila, or at its end.
+    static void porNaFila(Fila &fila, const std::string &chave, std::shared_ptr<Texto> t);
+
     void trabalhar();
     // One write of everything pending; the lock is held on entry and exit.
     void gravarLote(std::unique_lock<std::mutex> &trava);
@@ -65,7 +71,7 @@ private:
     std::condition_variable acordar_;
     std::condition_variable feito_;
     std::map<std::string, std::shared_ptr<Texto>> valores_;  // what reads see: the newest text of each key
-    std::map<std::string, std::shared_ptr<Texto>> pendentes_;
+    Fila pendentes_;
     std::map<std::string, std::string> noDisco_;  // the worker's: written successfully (or read at start)
     bool novos_ = false;                          // handed over since the last write began
     bool fim_ = false;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace nucleo {
@@ -15,18 +16,22 @@ struct ResultadoGravacao {
     std::optional<std::string> erro;  // none: on disk
 };
 
+// One key's new text: ready, or, when it is costly to make, a function that
+// makes it where the store writes (a worker), so it must own everything it reads.
+struct TextoPreferencia {
+    std::string chave;
+    std::variant<std::string, std::function<std::string()>> texto;
+};
+
 class ArmazemPreferencias {
 public:
     virtual ~ArmazemPreferencias() = default;
     // Nothing when the key was never written.
     virtual std::optional<std::string> ler(const std::string &chave) = 0;
-    // Hands the text over and returns at once; callers never wait for the disk.
-    virtual void gravar(const std::string &chave, const std::string &texto) = 0;
-    // The same, for a text that is costly to make: fazerTexto runs where the
-    // store writes (a worker), so it must own everything it reads.
-    virtual void gravarDepois(const std::string &chave, std::function<std::string()> fazerTexto) {
-        gravar(chave, fazerTexto());
-    }
+    // Hands the texts of one save over and returns at once; callers never
+    // wait for the disk. They reach it together, in one write, in this order.
+    virtual void gravarJuntos(std::vector<TextoPreferencia> textos) = 0;
+    void gravar(const std::string &chave, std::string texto) { gravarJuntos({{chave, std::move(texto)}}); }
     // Finishes every write handed over so far (at quit).
     virtual void sincronizar() {}
     // Where the store keeps its texts, for the player ("" when not in a file).
@@ -41,7 +46,8 @@ class DiscoPreferencias {
 public:
     virtual ~DiscoPreferencias() = default;
     virtual std::map<std::string, std::string> lerTudo() = 0;
-    // All of them or none; throws with the reason when they could not be written.
+    // All of them or none, in one write, in this order; throws with the
+    // reason when they could not be written.
     virtual void gravar(const std::vector<std::pair<std::string, std::string>> &textos) = 0;
     virtual std::string onde() const { return {}; }
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 namespace nucleo {
@@ -32,7 +33,7 @@ TEST_F(Escritor, LeituraVeONovoTextoAntesDoDisco) {
     EXPECT_EQ(escritor->ler("cfg"), "{}");
     disco.fechar();
     escritor->gravar("cfg", "{\"poly\":64}");
-    escritor->gravarDepois("presets", [] { return std::string("[]"); });
+    escritor->gravarJuntos({{"presets", [] { return std::string("[]"); }}});
     EXPECT_EQ(escritor->ler("cfg"), "{\"poly\":64}");
     EXPECT_EQ(escritor->ler("presets"), "[]");
     EXPECT_EQ(escritor->ler("nunca"), std::nullopt);
@@ -50,7 +51,7 @@ TEST_F(Escritor, MilGravacoesEmRajadaSaoPoucasEscritasComOUltimoTexto) {
     disco.esperarEscrita();
     for (int i = 1; i <= 1000; ++i) {
         escritor->gravar("ultimo", std::to_string(i));
-        escritor->gravarDepois("presets", [i] { return "[" + std::to_string(i) + "]"; });
+        escritor->gravarJuntos({{"presets", [i] { return "[" + std::to_string(i) + "]"; }}});
     }
     disco.abrir();
     escritor->sincronizar();
@@ -59,9 +60,48 @@ TEST_F(Escritor, MilGravacoesEmRajadaSaoPoucasEscritasComOUltimoTexto) {
     EXPECT_EQ(disco.escritas(), 2) << "the one at the gate, then the rest as one";
 }
 
+// Without a gate: the worker's wait gathers a burst into one write, which
+// here lasts until someone waits for it.
+TEST(EscritorJuntando, ARajadaSemPortaoViraUmaEscrita) {
+    DiscoPreferenciasTeste disco;
+    EscritorPreferencias escritor(std::make_unique<DiscoPreferenciasTeste>(disco), std::chrono::hours(1));
+    for (int i = 1; i <= 1000; ++i) escritor.gravar("ultimo", std::to_string(i));
+    escritor.sincronizar();
+    ASSERT_EQ(disco.gravadas().size(), 1u);
+    EXPECT_EQ(disco.gravadas()[0], (DiscoPreferenciasTeste::Textos{{"ultimo", "1000"}}));
+}
+
+// The keys handed over together reach the disk in one write and in their
+// order, however the worker's writes fall among the hand-overs.
+TEST(EscritorJuntando, OQueVemJuntoEhGravadoJuntoEEmOrdem) {
+    DiscoPreferenciasTeste disco;
+    EscritorPreferencias escritor(std::make_unique<DiscoPreferenciasTeste>(disco), std::chrono::milliseconds(0));
+    const std::vector<std::string> ordem = {"presets", "setlist", "setups", "extrasFabrica"};
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<TextoPreferencia> lote;
+        for (const std::string &chave : ordem) lote.push_back({chave, [i] { return std::to_string(i); }});
+        escritor.gravarJuntos(std::move(lote));
+        escritor.gravar("ultimo", std::to_string(i));
+    }
+    escritor.sincronizar();
+    for (const auto &escrita : disco.gravadas()) {
+        std::vector<std::string> chaves;
+        std::set<std::string> textos;
+        for (const auto &[chave, texto] : escrita) {
+            if (chave == "ultimo") continue;
+            chaves.push_back(chave);
+            textos.insert(texto);
+        }
+        if (chaves.empty()) continue;
+        EXPECT_EQ(chaves, ordem);
+        EXPECT_EQ(textos.size(), 1u) << "one hand-over's texts, never two";
+    }
+    EXPECT_EQ(disco.valor("extrasFabrica"), "1999");
+}
+
 TEST_F(Escritor, ODiscoSoEhChamadoPeloTrabalhador) {
     disco.demorar(std::chrono::milliseconds(1000));
-    escritor->gravarDepois("presets", [] { return std::string("[1]"); });
+    escritor->gravarJuntos({{"presets", [] { return std::string("[1]"); }}});
     // The loop keeps turning while the disk takes its second.
     int voltas = 0;
     QTimer tique;
@@ -109,6 +149,27 @@ TEST_F(Escritor, FalhaEhAvisadaGuardadaEGravadaNaProximaMudanca) {
     EXPECT_FALSE(resultados[1].erro);
     EXPECT_EQ(resultados[1].chaves, (std::vector<std::string>{"presets", "ultimo"}));
     EXPECT_EQ(disco.valor("presets"), "[1]");
+}
+
+// A change handed over while a write is failing is newer than what that
+// write carried: the retry writes the change, not the failed text.
+TEST_F(Escritor, MudancaDuranteUmaFalhaNaoEhDesfeitaPeloNovoEnsaio) {
+    disco.falhar(true);
+    disco.fechar();
+    escritor->gravarJuntos({{"presets", std::string("[1]")}, {"setlist", std::string("[\"u1\"]")}});
+    disco.esperarEscrita();
+    escritor->gravarJuntos({{"presets", std::string("[2]")}, {"setlist", std::string("[\"u2\"]")}});
+    disco.abrir();
+    ASSERT_TRUE(apoio::rodarAte([&] { return !resultados.empty(); }));
+    ASSERT_TRUE(resultados[0].erro);
+    EXPECT_EQ(escritor->ler("presets"), "[2]");
+    disco.falhar(false);
+    escritor->gravar("ultimo", "x");
+    escritor->sincronizar();
+    EXPECT_EQ(disco.valor("presets"), "[2]");
+    EXPECT_EQ(disco.valor("setlist"), "[\"u2\"]");
+    for (const auto &escrita : disco.gravadas())
+        for (const auto &[chave, texto] : escrita) EXPECT_NE(texto, "[1]") << chave;
 }
 
 TEST_F(Escritor, OQueODiscoJaTemNaoEhGravadoDeNovo) {

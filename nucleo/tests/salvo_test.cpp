@@ -10,7 +10,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
+#include <map>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -326,6 +329,18 @@ TEST_F(Salvo, DefinirIdiomaGuardaAplicaESalva) {
     EXPECT_EQ(estado.contadorCfg.valor(), 1);
 }
 
+// A save of the programs is one hand-over, in the stored order: the store
+// never sees its programs without their setlist.
+TEST_F(Salvo, OsProgramasVaoAoArmazemNumaSoEntrega) {
+    estado.restaurarSalvo();
+    const std::vector<std::string> programas = {"presets", "setlist", "setups", "extrasFabrica"};
+    const std::string id = estado.salvarComo("A", true).id;
+    estado.naSetlist("f02", true);
+    estado.apagarPreset(id);
+    ASSERT_EQ(prefs.lotes.size(), 3u);
+    for (const auto &lote : prefs.lotes) EXPECT_EQ(lote, programas);
+}
+
 namespace {
 
 // The state over the real worker writer and a disk it can hold, slow or fail.
@@ -410,6 +425,38 @@ TEST_F(SalvoNoDisco, CadaMudancaGuardaAListaInteira) {
     EXPECT_EQ(Json::parse(*disco.valor("extrasFabrica"))["f01"]["notas"], "fab");
     EXPECT_EQ(estado.preset(a)->nome, "R19");
     EXPECT_EQ(estado.preset(c)->nome, "R18");
+}
+
+// However the worker's writes fall among a burst of saves into the setlist,
+// each write leaves the disk with the setlist of the programs it holds.
+TEST(SalvoEmRajada, CadaEscritaTemOsProgramasComASuaSetlist) {
+    apoio::DiscoPreferenciasTeste disco;
+    EscritorPreferencias escritor(std::make_unique<apoio::DiscoPreferenciasTeste>(disco), std::chrono::milliseconds(0));
+    Estado estado;
+    estado.definirPreferencias(&escritor);
+    std::deque<std::string> feitos;
+    for (int i = 0; i < 400; ++i) {
+        feitos.push_back(estado.salvarComo("P" + std::to_string(i), true).id);
+        if (feitos.size() > 8) {
+            estado.apagarPreset(feitos.front());
+            feitos.pop_front();
+        }
+    }
+    estado.encerrar();
+    const auto ids = [](const std::string &texto, bool programas) {
+        std::set<std::string> r;
+        for (const Json &e : Json::parse(texto))
+            r.insert(programas ? e["id"].get<std::string>() : e.get<std::string>());
+        return r;
+    };
+    std::map<std::string, std::string> noDisco;
+    const auto gravadas = disco.gravadas();
+    ASSERT_GT(gravadas.size(), 1u);
+    for (std::size_t i = 0; i < gravadas.size(); ++i) {
+        for (const auto &[chave, texto] : gravadas[i]) noDisco[chave] = texto;
+        ASSERT_EQ(ids(noDisco.at("presets"), true), ids(noDisco.at("setlist"), false)) << "write " << i;
+    }
+    EXPECT_EQ(ids(noDisco.at("setlist"), false), std::set<std::string>(feitos.begin(), feitos.end()));
 }
 
 TEST_F(SalvoNoDisco, UmSalvamentoEmCursoTerminaAntesDeSairEOLacoNaoEspera) {

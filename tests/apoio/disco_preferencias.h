@@ -1,8 +1,8 @@
 #pragma once
 
 // A disk under the worker writer of preferences, in memory: it counts its
-// writes and the threads they came from, and can hold them at a gate, slow
-// them down or fail them. Copies share one disk, so a test keeps one while
+// writes and the threads they came from, keeps what each one carried, and
+// can hold them at a gate, slow them down or fail them. Copies share one disk, so a test keeps one while
 // the writer owns another.
 
 #include "nucleo/servicos/preferencias.h"
@@ -18,6 +18,8 @@ namespace apoio {
 
 class DiscoPreferenciasTeste : public nucleo::DiscoPreferencias {
 public:
+    using Textos = std::vector<std::pair<std::string, std::string>>;
+
     explicit DiscoPreferenciasTeste(std::map<std::string, std::string> inicial = {}) : d_(std::make_shared<Dados>()) {
         d_->dados = std::move(inicial);
     }
@@ -26,7 +28,7 @@ public:
         std::lock_guard l(d_->m);
         return d_->dados;
     }
-    void gravar(const std::vector<std::pair<std::string, std::string>> &textos) override {
+    void gravar(const Textos &textos) override {
         std::unique_lock l(d_->m);
         d_->emCurso = true;
         d_->mudou.notify_all();
@@ -42,6 +44,7 @@ public:
         d_->mudou.notify_all();
         if (d_->falhar) throw std::runtime_error("disco cheio");
         for (const auto &[k, t] : textos) d_->dados[k] = t;
+        d_->gravadas.push_back(textos);
     }
     std::string onde() const override { return "/memoria/prefs.ini"; }
 
@@ -75,6 +78,11 @@ public:
         std::lock_guard l(d_->m);
         return d_->threads;
     }
+    // What each write that went through carried, in its order.
+    std::vector<Textos> gravadas() {
+        std::lock_guard l(d_->m);
+        return d_->gravadas;
+    }
     std::optional<std::string> valor(const std::string &chave) {
         std::lock_guard l(d_->m);
         const auto it = d_->dados.find(chave);
@@ -99,6 +107,7 @@ private:
         std::chrono::milliseconds demora{0};
         int escritas = 0;
         std::vector<std::thread::id> threads;
+        std::vector<Textos> gravadas;
     };
     std::shared_ptr<Dados> d_;
 };

@@ -1,11 +1,14 @@
 #pragma once
 
-// A preferences store in memory that counts its writes and syncs.
+// A preferences store in memory that counts its writes and syncs, and keeps
+// the keys of each hand-over.
 
 #include "nucleo/servicos/preferencias.h"
 
 #include <map>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace apoio {
 
@@ -15,14 +18,21 @@ struct PreferenciasMemoria : nucleo::ArmazemPreferencias {
         if (it == dados.end()) return std::nullopt;
         return it->second;
     }
-    void gravar(const std::string &chave, const std::string &texto) override {
-        dados[chave] = texto;
-        ++gravacoes[chave];
+    void gravarJuntos(std::vector<nucleo::TextoPreferencia> textos) override {
+        std::vector<std::string> lote;
+        for (auto &[chave, texto] : textos) {
+            dados[chave] =
+                std::holds_alternative<std::string>(texto) ? std::get<std::string>(texto) : std::get<1>(texto)();
+            ++gravacoes[chave];
+            lote.push_back(chave);
+        }
+        lotes.push_back(std::move(lote));
     }
     void sincronizar() override { ++sincronizacoes; }
 
     std::map<std::string, std::string> dados;
     std::map<std::string, int> gravacoes;
+    std::vector<std::vector<std::string>> lotes;  // the keys of each hand-over, in its order
     int sincronizacoes = 0;
 };
 
