@@ -47,6 +47,8 @@ std::unique_ptr<nucleo::InfoPacote> infoPacote();
 std::unique_ptr<nucleo::ArmazemPreferencias> preferencias();
 // The store kept in a given INI file.
 std::unique_ptr<nucleo::ArmazemPreferencias> preferenciasEm(const std::string &arquivo);
+// How many times the stores' writes have tried the lock of their file.
+std::uint64_t tentativasTravaPreferencias();
 std::unique_ptr<nucleo::CentralBluetooth> bluetooth();
 std::unique_ptr<nucleo::TelaAcesa> telaAcesa();
 // The switch on the bus at a given D-Bus address instead of the session bus.

@@ -1,46 +1,45 @@
 // The preferences store: the user's INI file through QSettings, one text per
 // key, written by the core's worker writer. QSettings writes the whole file
 // atomically when it syncs, under a lock file of its own.
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
 #include <QStorageInfo>
-#include <QSysInfo>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "nucleo/servicos/escritor_preferencias.h"
 #include "plataforma/plataforma.h"
 
 namespace {
 
-// A process that ended but was not reaped still answers to its number.
-bool ehZumbi(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray linha = stat.readAll();
-    const qsizetype fim = linha.lastIndexOf(')');
-    return fim >= 0 && fim + 2 < linha.size() && (linha[fim + 2] == 'Z' || linha[fim + 2] == 'X');
-}
+// QSettings by itself waits until a lock is 30 s old when it cannot prove its
+// owner gone, as with a save killed before it named itself in the lock. One
+// whose owner cannot be found is taken once it is this old; a live owner
+// holds its lock against removal, so it is never taken from one.
+constexpr std::chrono::milliseconds travaSemDono{1000};
+constexpr std::chrono::milliseconds entreTentativas{100};
 
-// QSettings waits up to 30 s for a lock whose owner it cannot prove gone: a
-// save killed before it named itself in the lock, a killed owner not yet
-// reaped, or this very process's number left by an earlier run.
-void liberarTravaAbandonada(const QString &caminho) {
-    const QFileInfo info(caminho);
-    if (!info.exists()) return;
-    qint64 pid = 0;
-    QString maquina, programa;
-    bool abandonada = false;
-    if (!QLockFile(caminho).getLockInfo(&pid, &maquina, &programa))
-        abandonada = info.lastModified().msecsTo(QDateTime::currentDateTime()) > 1000;
-    else if (maquina.isEmpty() || maquina == QSysInfo::machineHostName())
-        abandonada = pid == QCoreApplication::applicationPid() || ehZumbi(pid);
-    if (abandonada) QFile::remove(caminho);
+std::atomic<std::uint64_t> tentativasTrava{0};
+
+// Waits, about a second at most, for the settings file's lock to be free,
+// then leaves it for QSettings to take.
+void esperarTrava(const QString &caminho) {
+    QLockFile trava(caminho);
+    trava.setStaleLockTime(travaSemDono);
+    for (auto esperado = std::chrono::milliseconds(0);; esperado += entreTentativas) {
+        ++tentativasTrava;
+        if (trava.tryLock(0)) {
+            trava.unlock();
+            return;
+        }
+        if (trava.error() != QLockFile::LockFailedError || esperado > travaSemDono) return;
+        std::this_thread::sleep_for(entreTentativas);
+    }
 }
 
 std::string motivo(const QString &arquivo) {
@@ -68,7 +67,7 @@ public:
 
     // A QSettings of its own each time, made on the worker that calls this.
     void gravar(const std::vector<std::pair<std::string, std::string>> &textos) override {
-        liberarTravaAbandonada(arquivo_ + QStringLiteral(".lock"));
+        esperarTrava(arquivo_ + QStringLiteral(".lock"));
         QSettings settings(arquivo_, QSettings::IniFormat);
         // A temporary file renamed over the old one, or no write at all: a kill leaves one whole file.
         settings.setAtomicSyncRequired(true);
@@ -99,3 +98,5 @@ std::unique_ptr<nucleo::ArmazemPreferencias> plataforma::preferencias() {
 std::unique_ptr<nucleo::ArmazemPreferencias> plataforma::preferenciasEm(const std::string &arquivo) {
     return armazemEm(QString::fromStdString(arquivo));
 }
+
+std::uint64_t plataforma::tentativasTravaPreferencias() { return tentativasTrava; }

@@ -62,9 +62,10 @@ TEST(PreferenciasQSettings, TextosSobrevivemAReabrirOArquivo) {
     EXPECT_EQ(relido->onde(), arquivo);
 }
 
-// The lock of a save that was killed is taken at once: one left before its
-// owner named itself, one whose owner was killed and not yet reaped.
-TEST(PreferenciasQSettings, TravaDeDonoQueSumiuEhTomadaNaHora) {
+// The lock of a save that was killed is taken within about a second: one
+// left before its owner named itself (old or new), one whose owner was
+// killed and not yet reaped. The tries at the lock, 100 ms apart, bound the wait.
+TEST(PreferenciasQSettings, TravaDeDonoQueSumiuEhTomadaEmUmSegundo) {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     const QString arquivo = pasta.filePath("prefs.ini"), trava = arquivo + ".lock";
@@ -75,28 +76,38 @@ TEST(PreferenciasQSettings, TravaDeDonoQueSumiuEhTomadaNaHora) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(zumbi));
         return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z");
     }));
-    const std::pair<const char *, std::function<void()>> casos[] = {
-        {"vazia",
+    struct Caso {
+        const char *nome;
+        std::function<void()> deixar;
+        std::uint64_t tentativas;  // at most
+    };
+    const Caso casos[] = {
+        {"vazia e velha",
          [&] {
              escrever(trava, {});
              QFile f(trava);
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
              f.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime);
-         }},
+         },
+         1},
+        {"vazia e nova", [&] { escrever(trava, {}); }, 12},
         {"zumbi",
          [&] {
              escrever(trava, QByteArray::number(zumbi) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n' +
                                  QSysInfo::machineHostName().toUtf8() + '\n');
-         }},
+         },
+         1},
     };
-    for (const auto &[nome, deixar] : casos) {
-        SCOPED_TRACE(nome);
-        deixar();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.deixar();
         auto prefs = plataforma::preferenciasEm(arquivo.toStdString());
-        const auto r = gravarUm(*prefs, nome);
+        const std::uint64_t antes = plataforma::tentativasTravaPreferencias();
+        const auto r = gravarUm(*prefs, c.nome);
         ASSERT_TRUE(r);
         EXPECT_FALSE(r->erro);
-        EXPECT_EQ(QSettings(arquivo, QSettings::IniFormat).value("cfg").toString(), QString::fromLatin1(nome));
+        EXPECT_LE(plataforma::tentativasTravaPreferencias() - antes, c.tentativas);
+        EXPECT_EQ(QSettings(arquivo, QSettings::IniFormat).value("cfg").toString(), QString::fromLatin1(c.nome));
     }
     waitpid(zumbi, nullptr, 0);
 }
