@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "nucleo/base/mensagem.h"
 #include "nucleo/servicos/escritor_preferencias.h"
 #include "plataforma/plataforma.h"
 
@@ -42,15 +43,18 @@ void esperarTrava(const QString &caminho) {
     }
 }
 
+// Kept in Portuguese, with each part in the translation table: the screens show it translated.
 std::string motivo(const QString &arquivo) {
     const QFileInfo info(arquivo);
     const QStorageInfo disco(info.absolutePath());
-    std::string r = "não foi possível gravar " + arquivo.toStdString();
-    if (disco.isValid() && disco.bytesAvailable() == 0) return r + " (disco cheio)";
-    if (disco.isValid() && disco.isReadOnly()) return r + " (disco somente leitura)";
-    if (info.exists() ? !info.isWritable() : !QFileInfo(info.absolutePath()).isWritable())
-        return r + " (sem permissão)";
-    return r;
+    const std::string nome = arquivo.toStdString();
+    const auto por = [&](const char *porque) {
+        return nucleo::idioma::preencher("não foi possível gravar {0} ({1})", {nome, porque});
+    };
+    if (disco.isValid() && disco.bytesAvailable() == 0) return por("disco cheio");
+    if (disco.isValid() && disco.isReadOnly()) return por("disco somente leitura");
+    if (info.exists() ? !info.isWritable() : !QFileInfo(info.absolutePath()).isWritable()) return por("sem permissão");
+    return nucleo::idioma::preencher("não foi possível gravar {0}", {nome});
 }
 
 class DiscoQSettings final : public nucleo::DiscoPreferencias {

@@ -17,7 +17,9 @@
 #include <string>
 
 #include "apoio.h"
+#include "nucleo/base/idioma.h"
 #include "nucleo/base/json.h"
+#include "nucleo/base/mensagem.h"
 #include "plataforma/plataforma.h"
 
 namespace {
@@ -113,7 +115,8 @@ TEST(PreferenciasQSettings, TravaDeDonoQueSumiuEhTomadaEmUmSegundo) {
 }
 
 // A store that cannot be written (its folder is a file: no permission helps)
-// says so, and keeps the text for reads.
+// says so, in Portuguese that is shown in the player's language, and keeps
+// the text for reads.
 TEST(PreferenciasQSettings, EscritaQueFalhaEhAvisada) {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
@@ -126,6 +129,9 @@ TEST(PreferenciasQSettings, EscritaQueFalhaEhAvisada) {
     EXPECT_NE(r->erro->find("prefs.ini"), std::string::npos) << *r->erro;
     EXPECT_EQ(r->chaves, std::vector<std::string>{"cfg"});
     EXPECT_EQ(prefs->ler("cfg"), "{}");
+    nucleo::Idioma::definir(std::string_view("en"));
+    EXPECT_EQ(nucleo::idioma::traduzido(*r->erro), "could not write " + arquivo) << *r->erro;
+    nucleo::Idioma::definir(std::string_view("pt"));
 }
 
 // A player's burst of saves into the setlist, killed at any moment: the

@@ -13,7 +13,7 @@ namespace nucleo {
 // How one write to the store ended.
 struct ResultadoGravacao {
     std::vector<std::string> chaves;  // the keys it carried
-    std::optional<std::string> erro;  // none: on disk
+    std::optional<std::string> erro;  // none: on disk; else the reason, in Portuguese (idioma::traduzido shows it)
 };
 
 // One key's new text: ready, or, when it is costly to make, a function that
@@ -47,7 +47,7 @@ public:
     virtual ~DiscoPreferencias() = default;
     virtual std::map<std::string, std::string> lerTudo() = 0;
     // All of them or none, in one write, in this order; throws with the
-    // reason when they could not be written.
+    // reason (in Portuguese) when they could not be written.
     virtual void gravar(const std::vector<std::pair<std::string, std::string>> &textos) = 0;
     virtual std::string onde() const { return {}; }
 };

@@ -39,7 +39,7 @@ std::pair<std::string, std::string> bordas(const std::string &s) {
 
 TEST(TabelaDeTraducao, EstaCompletaECoerente) {
     const auto &tab = idioma::tabela();
-    ASSERT_EQ(tab.size(), 583u);
+    ASSERT_EQ(tab.size(), 589u);
     std::set<std::string> chaves;
     for (const auto &e : tab) {
         SCOPED_TRACE(e.pt);

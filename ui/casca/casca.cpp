@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "nucleo/base/mensagem.h"
 #include "nucleo/estado/estado.h"
 #include "nucleo/servicos/medicao.h"
 #include "ui/ajustes/ajustes.h"
@@ -124,7 +125,7 @@ Casca::Casca(CascaState &estado, QWidget *parent)
                 this,
                 ui::q(nucleo::idioma::t("Não foi possível salvar: {0}. O que mudou segue na memória e será "
                                         "gravado na próxima mudança.",
-                                        {*erro})),
+                                        {nucleo::idioma::traduzido(*erro)})),
                 true);
     });
 }

@@ -172,9 +172,11 @@ TEST(Casca, AvisaEscritaQueFalhouETextosDanificados) {
     EXPECT_TRUE(
         apoio::rodarAte([&] { return avisado(QStringLiteral("Some stored programs or settings could not be read")); }));
     EXPECT_TRUE(avisado(QStringLiteral("(presets.backup.2)")));
-    e.erroAoGravar = std::string("disk full");
+    // The store gives its reason in Portuguese: it is shown translated, every part of it.
+    e.erroAoGravar = std::string("não foi possível gravar /x/Orvalis.ini (disco cheio)");
     e.falhasAoGravar.incrementar();
-    EXPECT_TRUE(apoio::rodarAte([&] { return avisado(QStringLiteral("Could not save: disk full.")); }));
+    EXPECT_TRUE(apoio::rodarAte(
+        [&] { return avisado(QStringLiteral("Could not save: could not write /x/Orvalis.ini (disk full).")); }));
     e.copiasDanificadas.clear();
     e.erroAoGravar = std::nullopt;
     nucleo::Idioma::definir(std::string_view("pt"));
