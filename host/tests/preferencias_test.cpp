@@ -20,6 +20,7 @@
 #include "nucleo/base/idioma.h"
 #include "nucleo/base/json.h"
 #include "nucleo/base/mensagem.h"
+#include "nucleo/estado/estado.h"
 #include "plataforma/plataforma.h"
 
 namespace {
@@ -132,6 +133,47 @@ TEST(PreferenciasQSettings, EscritaQueFalhaEhAvisada) {
     nucleo::Idioma::definir(std::string_view("en"));
     EXPECT_EQ(nucleo::idioma::traduzido(*r->erro), "could not write " + arquivo) << *r->erro;
     nucleo::Idioma::definir(std::string_view("pt"));
+}
+
+// One damaged byte in the group's header or in the programs' key hides the
+// programs: the next start keeps the whole store aside and tells the player,
+// and the programs stay in the file.
+TEST(PreferenciasQSettings, ByteDanificadoNoNomeEhAvisadoENadaSePerde) {
+    const std::pair<const char *, const char *> danos[] = {{"[General]", "[Genera]"}, {"\npresets=", "\npresetz="}};
+    for (const auto &[certo, danificado] : danos) {
+        SCOPED_TRACE(danificado);
+        QTemporaryDir pasta;
+        ASSERT_TRUE(pasta.isValid());
+        const QString arquivo = pasta.filePath("prefs.ini");
+        {
+            auto prefs = plataforma::preferenciasEm(arquivo.toStdString());
+            nucleo::Estado estado;
+            estado.definirPreferencias(prefs.get());
+            estado.restaurarSalvo();
+            estado.salvarComo("MEU PROGRAMA", true);
+            estado.encerrar();
+        }
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray conteudo = f.readAll();
+        f.close();
+        ASSERT_EQ(conteudo.count(certo), 1) << conteudo.toStdString();
+        escrever(arquivo, conteudo.replace(certo, danificado));
+
+        auto prefs = plataforma::preferenciasEm(arquivo.toStdString());
+        nucleo::Estado estado;
+        estado.definirPreferencias(prefs.get());
+        estado.restaurarSalvo();
+        EXPECT_EQ(estado.copiasDanificadas, std::vector<std::string>{"arquivo.backup"});
+        const auto copia = prefs->ler("arquivo.backup");
+        ASSERT_TRUE(copia);
+        EXPECT_NE(copia->find("MEU PROGRAMA"), std::string::npos) << *copia;
+        estado.salvarComo("OUTRO");
+        estado.encerrar();
+        EXPECT_TRUE(plataforma::preferenciasEm(arquivo.toStdString())->ler("arquivo.backup"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains("MEU PROGRAMA")) << "still under its damaged name";
+    }
 }
 
 // A player's burst of saves into the setlist, killed at any moment: the

@@ -266,6 +266,8 @@ private:
     // The saved edits of an instrument, from the library (empty without one).
     Json edicoesDe(const std::string &ref) const;
     void _gravarNoTimbre(std::string_view chave, double valor);
+    // Keeps the whole store aside when a damaged name hides the programs.
+    void conferirNomes();
     void restaurarCfg();
     void restaurarProgramas();
     void restaurarExtras();

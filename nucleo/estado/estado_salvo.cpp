@@ -5,9 +5,12 @@
 #include "nucleo/base/util.h"
 #include "nucleo/servicos/preferencias.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -22,6 +25,23 @@ std::string texto(const Json &j) { return j.dump(-1, ' ', false, Json::error_han
 
 Json decodificar(const std::optional<std::string> &t, const char *ausente) {
     return Json::parse(t ? *t : std::string(ausente), nullptr, false);
+}
+
+// Every key the app keeps in the store: the state's, the library's
+// instrument edits (and their damaged copy) and usage analytics' settings.
+bool chaveConhecida(std::string_view chave) {
+    static constexpr std::string_view doApp[] = {"cfg",           "presets", "setlist", "setups",
+                                                 "extrasFabrica", "ultimo",  "edicoes", "edicoes.corrompido"};
+    return std::find(std::begin(doApp), std::end(doApp), chave) != std::end(doApp) || chave.starts_with("medicao/");
+}
+
+// "<key>.backup" or "<key>.backup.<n>", as guardarDanificado names them.
+bool ehCopia(std::string_view chave) {
+    const std::size_t ponto = chave.rfind(".backup");
+    if (ponto == std::string_view::npos) return false;
+    const std::string_view resto = chave.substr(ponto + 7);
+    return resto.empty() || (resto.size() > 1 && resto[0] == '.' &&
+                             std::all_of(resto.begin() + 1, resto.end(), [](char c) { return c >= '0' && c <= '9'; }));
 }
 
 // The stored list of programs from the texts of each: the same text as the
@@ -206,6 +226,23 @@ void Estado::encerrar() {
 // others still restore. Within a block a bad entry is skipped, not the whole
 // list, and the stored text is kept under "<key>.backup" first.
 
+// One damaged byte in a group's header or a key's name hides what is under
+// it: the store then reads as a first run while the player's programs sit in
+// it under a name nothing reads. A store without programs that holds names
+// the app does not know is kept whole (every key and text but the earlier copies).
+void Estado::conferirNomes() {
+    if (!prefs_ || lerPref("presets")) return;
+    Json tudo = Json::object();
+    bool estranho = false;
+    for (const std::string &chave : prefs_->chaves()) {
+        const auto t = lerPref(chave);
+        if (ehCopia(chave) || !t || t->empty()) continue;
+        tudo[chave] = *t;
+        estranho |= !chaveConhecida(chave);
+    }
+    if (estranho) guardarDanificado("arquivo", texto(tudo));
+}
+
 void Estado::restaurarCfg() {
     const auto guardado = lerPref("cfg");
     const bool danificado = cfg.restaurar(decodificar(guardado, "{}"));
@@ -372,6 +409,7 @@ RefsDosSlots Estado::restaurarUltimo() {
 
 RefsDosSlots Estado::restaurarSalvo() {
     copiasDanificadas.clear();
+    conferirNomes();
     restaurarCfg();
     const Json &idioma = cfg.valor("idioma");
     Idioma::definir(idioma.is_string() ? std::optional<std::string_view>(idioma.get_ref<const std::string &>())

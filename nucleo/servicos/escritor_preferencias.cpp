@@ -45,6 +45,13 @@ std::optional<std::string> EscritorPreferencias::ler(const std::string &chave) {
     return t->texto();
 }
 
+std::vector<std::string> EscritorPreferencias::chaves() {
+    std::lock_guard trava(mutex_);
+    std::vector<std::string> r;
+    for (const auto &[chave, t] : valores_) r.push_back(chave);
+    return r;
+}
+
 void EscritorPreferencias::gravarJuntos(std::vector<TextoPreferencia> textos) {
     Fila novos;
     for (auto &[chave, texto] : textos)

@@ -32,6 +32,7 @@ public:
     ~EscritorPreferencias() override;
 
     std::optional<std::string> ler(const std::string &chave) override;
+    std::vector<std::string> chaves() override;
     void gravarJuntos(std::vector<TextoPreferencia> textos) override;
     // Waits until everything handed over has been tried once more (failed texts included).
     void sincronizar() override;

@@ -28,6 +28,8 @@ public:
     virtual ~ArmazemPreferencias() = default;
     // Nothing when the key was never written.
     virtual std::optional<std::string> ler(const std::string &chave) = 0;
+    // Every key the store holds.
+    virtual std::vector<std::string> chaves() = 0;
     // Hands the texts of one save over and returns at once; callers never
     // wait for the disk. They reach it together, in one write, in this order.
     virtual void gravarJuntos(std::vector<TextoPreferencia> textos) = 0;

@@ -341,6 +341,44 @@ TEST_F(Salvo, OsProgramasVaoAoArmazemNumaSoEntrega) {
     for (const auto &lote : prefs.lotes) EXPECT_EQ(lote, programas);
 }
 
+// One damaged byte in a group's header or a key's name hides the programs
+// under a name nothing reads: the whole store is kept aside and told.
+TEST_F(Salvo, NomeDanificadoGuardaOArmazemInteiro) {
+    const std::string programas = R"([{"id":"u1","nome":"MEU","params":{}}])";
+    struct Caso {
+        const char *nome;
+        std::map<std::string, std::string> dados;
+        bool danificado;
+    };
+    const Caso casos[] = {
+        {"cabeçalho", {{"Genera/presets", programas}, {"Genera/setlist", R"(["u1"])"}, {"Genera/cfg", "{}"}}, true},
+        {"nome da chave", {{"presetz", programas}, {"setlist", R"(["u1"])"}, {"cfg", "{}"}}, true},
+        {"só nomes do app",
+         {{"cfg", "{}"},
+          {"ultimo", "{}"},
+          {"edicoes", "{}"},
+          {"medicao/endereco", "http://x"},
+          {"cfg.backup.2", "{"},
+          {"estranha", ""}},
+         false},
+        {"com programas", {{"presets", programas}, {"presetz", programas}}, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        prefs.dados = c.dados;
+        auto e = reaberto();
+        if (!c.danificado) {
+            EXPECT_TRUE(e->copiasDanificadas.empty());
+            continue;
+        }
+        EXPECT_EQ(e->copiasDanificadas, std::vector<std::string>{"arquivo.backup"});
+        Json guardado = Json::object();
+        for (const auto &[chave, texto] : c.dados) guardado[chave] = texto;
+        EXPECT_EQ(Json::parse(prefs.dados.at("arquivo.backup")), guardado);
+        EXPECT_EQ(reaberto()->copiasDanificadas, std::vector<std::string>{"arquivo.backup"}) << "kept once";
+    }
+}
+
 namespace {
 
 // The state over the real worker writer and a disk it can hold, slow or fail.

@@ -18,6 +18,11 @@ struct PreferenciasMemoria : nucleo::ArmazemPreferencias {
         if (it == dados.end()) return std::nullopt;
         return it->second;
     }
+    std::vector<std::string> chaves() override {
+        std::vector<std::string> r;
+        for (const auto &[chave, texto] : dados) r.push_back(chave);
+        return r;
+    }
     void gravarJuntos(std::vector<nucleo::TextoPreferencia> textos) override {
         std::vector<std::string> lote;
         for (auto &[chave, texto] : textos) {
