@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "apoio.h"
@@ -179,7 +180,13 @@ TEST_F(ClienteHttpTeste, DownloadLentoMasVivoTerminaEContaOQueChegou) {
 // ahead of the file, so the server soon has to wait, with or without a length.
 TEST(ClienteHttpGrande, CorpoGrandeVaiAoArquivoSemSeAcumularNaMemoria) {
     apoio::ServidorHttp servidor(apoio::ServidorHttp::Onde::threadPropria);
-    constexpr std::uint64_t kTamanho = 256u << 20, kAcumuloAceito = 64u << 20;
+    constexpr std::uint64_t kTamanho = 256u << 20;
+    // The client's read buffer, and what it may hold at most: one read of
+    // its socket may bring all the kernel holds for it.
+    constexpr std::int64_t kBufferDoCliente = 1 << 20, kAcumuloAceito = 64 << 20;
+    // Readings in a row that find nothing moved while bytes wait for the
+    // client: it has stopped reading, not merely paused between two reads.
+    constexpr int kLeiturasEmRepouso = 20;
     RespostaHttp comTamanho;
     comTamanho.gerado = kTamanho;
     RespostaHttp semTamanho = comTamanho;
@@ -197,17 +204,34 @@ TEST(ClienteHttpGrande, CorpoGrandeVaiAoArquivoSemSeAcumularNaMemoria) {
         p.arquivo = destino;
         std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> vistos;
         p.progresso = [&](std::uint64_t n, std::optional<std::uint64_t> total) { vistos.emplace_back(n, total); };
-        const std::uint64_t inicio = servidor.enviados();
+        const int conexoes = servidor.fluxo().conexoes;
         const auto t = cliente->obter(p);
-        ASSERT_TRUE(apoio::rodarAte([&] { return servidor.enviados() > inicio; }, 20000));
-        // Busy: no event handled until the server stops sending (it waits on
-        // the client) or has sent far more than a buffer.
-        for (std::uint64_t antes = 0; servidor.enviados() != antes && servidor.enviados() - inicio <= kAcumuloAceito;) {
-            antes = servidor.enviados();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(apoio::rodarAte(
+            [&] {
+                const auto f = servidor.fluxo();
+                return f.conexoes > conexoes && f.lidos > 0;
+            },
+            20000));
+        // Busy: no event handled, so nothing more reaches the file. What the
+        // client read and has not written is in its memory: the buffer it
+        // lets Qt fill, and what one read of the socket brings. Then it reads
+        // no more, and what comes waits at its socket until the network rests
+        // there, however long the threads take to get there.
+        const auto retidos = [&](const apoio::ServidorHttp::Fluxo &f) {
+            return std::int64_t(f.lidos) - std::int64_t(std::filesystem::file_size(destino));
+        };
+        apoio::ServidorHttp::Fluxo f;
+        for (int emRepouso = 0; emRepouso < kLeiturasEmRepouso && retidos(f) <= kAcumuloAceito;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto antes = std::exchange(f, servidor.fluxo());
+            const bool repouso =
+                f.naFila > 0 && f.naFila == antes.naFila && f.lidos == antes.lidos && retidos(f) >= kBufferDoCliente;
+            emRepouso = repouso ? emRepouso + 1 : 0;
         }
-        EXPECT_LE(servidor.enviados() - inicio, kAcumuloAceito);
-        ASSERT_TRUE(apoio::rodarAte([&] { return t.pronta(); }, 120000));
+        EXPECT_LE(retidos(f), kAcumuloAceito);
+        // Generous: under load 256 MB take their time, and only a download
+        // that never ends should fail here.
+        ASSERT_TRUE(apoio::rodarAte([&] { return t.pronta(); }, 600000));
         EXPECT_EQ(t.resultado().tamanho, kTamanho);
         EXPECT_TRUE(corpoGerado(destino, kTamanho));
         // Told in steps of a megabyte or more, with the size when it was announced.

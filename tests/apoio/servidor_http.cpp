@@ -7,7 +7,16 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
+
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 namespace apoio {
 
@@ -142,9 +151,55 @@ void ServidorHttp::responder(const QByteArray &caminho, RespostaHttp resposta) {
 void ServidorHttp::aceitar() {
     while (QTcpSocket *s = servidor_.nextPendingConnection()) {
         connect(s, &QTcpSocket::readyRead, s, [this, s] { ler(s); });
-        connect(s, &QTcpSocket::bytesWritten, s, [this](qint64 n) { enviados_ += std::uint64_t(n); });
         connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        std::lock_guard lock(trava_);
+        ++conexoes_;
+        ultimaConexao_ = s->socketDescriptor();
     }
+}
+
+namespace {
+
+// The socket of this process whose own address is endereco; -1 when none.
+int socketLocal(const sockaddr_in &endereco) {
+    std::error_code erro;
+    for (const auto &entrada : std::filesystem::directory_iterator("/proc/self/fd", erro)) {
+        const int fd = std::atoi(entrada.path().filename().c_str());
+        sockaddr_in local{};
+        socklen_t n = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &n) == 0 && local.sin_family == AF_INET &&
+            local.sin_port == endereco.sin_port && local.sin_addr.s_addr == endereco.sin_addr.s_addr)
+            return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+ServidorHttp::Fluxo ServidorHttp::fluxo() const {
+    Fluxo f;
+    qintptr fd = -1;
+    {
+        std::lock_guard lock(trava_);
+        f.conexoes = conexoes_;
+        fd = ultimaConexao_;
+    }
+    tcp_info info{};
+    socklen_t n = sizeof info;
+    sockaddr_in cliente{};
+    socklen_t m = sizeof cliente;
+    if (getsockopt(int(fd), IPPROTO_TCP, TCP_INFO, &info, &n) != 0 ||
+        getpeername(int(fd), reinterpret_cast<sockaddr *>(&cliente), &m) != 0)
+        return f;
+    // What the client's end took, less what still waits there to be read.
+    // Taken in this order, a byte read meanwhile is missed, never one counted
+    // that was not read.
+    int naFila = 0;
+    const int fdCliente = socketLocal(cliente);
+    if (fdCliente < 0 || ioctl(fdCliente, SIOCINQ, &naFila) != 0) return f;
+    f.naFila = std::uint64_t(naFila);
+    f.lidos = info.tcpi_bytes_acked - std::min<std::uint64_t>(info.tcpi_bytes_acked, f.naFila);
+    return f;
 }
 
 // The request stays in the socket until it is whole, then is taken at once.

@@ -16,7 +16,6 @@
 #include <QThread>
 #include <QUrl>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -77,8 +76,16 @@ public:
 
     // Every whole request received, in order.
     const std::vector<PedidoHttp> &pedidos() const { return pedidos_; }
-    // Bytes every connection has handed to the network so far.
-    std::uint64_t enviados() const { return enviados_; }
+
+    // The flow of the latest connection, while it is open, to a client in
+    // this process, as the kernel counts it: how much the client has read
+    // from its socket, and how much waits there to be read.
+    struct Fluxo {
+        int conexoes = 0;  // accepted so far; the latest is the one measured
+        std::uint64_t lidos = 0;
+        std::uint64_t naFila = 0;
+    };
+    Fluxo fluxo() const;
 
 private:
     void aceitar();
@@ -90,10 +97,11 @@ private:
 
     QTcpServer servidor_;
     std::unique_ptr<QThread> thread_;
-    mutable std::mutex trava_;  // respostas_ and pedidos_, written from two threads
+    mutable std::mutex trava_;  // what follows, written from two threads
     QHash<QByteArray, RespostaHttp> respostas_;
     std::vector<PedidoHttp> pedidos_;
-    std::atomic<std::uint64_t> enviados_ = 0;
+    int conexoes_ = 0;
+    qintptr ultimaConexao_ = -1;  // its socket
 };
 
 }  // namespace apoio
