@@ -1,6 +1,7 @@
 #include "nucleo/biblioteca/carregador.h"
 
 #include "apoio.h"
+#include "audio_riff.h"
 #include "formatos/soundfont.h"
 #include "motor_contado.h"
 #include "sf2_fixture.h"
@@ -19,44 +20,34 @@ namespace {
 using apoio::MotorContado;
 using Bytes = std::vector<std::uint8_t>;
 
-void le32(Bytes &b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
-}
 void le16(Bytes &b, std::uint16_t v) {
     b.push_back(std::uint8_t(v));
     b.push_back(std::uint8_t(v >> 8));
 }
-void put(Bytes &b, const char *s) { b.insert(b.end(), s, s + 4); }
 
 // A 16-bit mono WAV of a sine, with an optional smpl chunk.
 Bytes wav(int frames, int taxa, std::optional<std::pair<int, int>> loop = {}, int raiz = 200) {
+    using apoio::poeLe32;
+    using apoio::poeTexto;
     Bytes b;
-    put(b, "RIFF");
-    le32(b, 0);
-    put(b, "WAVE");
-    put(b, "fmt ");
-    le32(b, 16);
+    poeTexto(b, "RIFF");
+    poeLe32(b, 0);
+    poeTexto(b, "WAVEfmt ");
+    poeLe32(b, 16);
     le16(b, 1);
     le16(b, 1);
-    le32(b, std::uint32_t(taxa));
-    le32(b, std::uint32_t(taxa * 2));
+    poeLe32(b, std::uint32_t(taxa));
+    poeLe32(b, std::uint32_t(taxa * 2));
     le16(b, 2);
     le16(b, 16);
     if (loop || raiz <= 127) {
-        put(b, "smpl");
-        le32(b, 36 + (loop ? 24 : 0));
-        for (int i = 0; i < 3; ++i) le32(b, 0);
-        le32(b, std::uint32_t(raiz));
-        for (int i = 0; i < 3; ++i) le32(b, 0);
-        le32(b, loop ? 1 : 0);
-        le32(b, 0);
-        if (loop) {
-            for (std::uint32_t v : {0u, 0u, std::uint32_t(loop->first), std::uint32_t(loop->second), 0u, 0u})
-                le32(b, v);
-        }
+        std::vector<std::pair<int, int>> loops;
+        if (loop) loops.push_back(*loop);
+        const Bytes smpl = apoio::chunkSmpl(std::uint32_t(raiz), std::uint32_t(loops.size()), loops);
+        b.insert(b.end(), smpl.begin(), smpl.end());
     }
-    put(b, "data");
-    le32(b, std::uint32_t(frames * 2));
+    poeTexto(b, "data");
+    poeLe32(b, std::uint32_t(frames * 2));
     for (int i = 0; i < frames; ++i) le16(b, std::uint16_t(std::int16_t(8000 * std::sin(i * 0.05))));
     return b;
 }
