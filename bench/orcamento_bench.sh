@@ -8,5 +8,5 @@ programa="$pasta_build/bin/orcamento_bench"
 [ -x "$programa" ] || { echo "build it first: cmake --build $pasta_build --target orcamento_bench" >&2; exit 1; }
 for caso in BM_ZipDeTresFlacs BM_Wav1GB; do
   echo "uptime: $(uptime)"
-  "$programa" --benchmark_filter="^$caso\$" 2>/dev/null | grep -E "^BM_"
+  "$programa" --benchmark_filter="^$caso/" 2>/dev/null | grep -E "^BM_"
 done
