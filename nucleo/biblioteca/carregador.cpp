@@ -174,11 +174,4 @@ std::optional<SampleNativo> decodificarArquivoNaCota(const std::filesystem::path
     return decodificarBytes(lerTudo(arquivo));
 }
 
-Tarefa<std::vector<std::optional<SampleNativo>>> decodificarLote(std::vector<ItemLote> itens) {
-    return amostrasNoFundo(std::move(itens), [](const ItemLote &item) {
-        if (const auto *caminho = std::get_if<std::string>(&item)) return decodificarBytes(lerTudo(*caminho));
-        return decodificarBytes(std::get<std::vector<std::uint8_t>>(item));
-    });
-}
-
 }  // namespace nucleo

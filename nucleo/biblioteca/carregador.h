@@ -18,7 +18,6 @@
 #include <span>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace formatos {
@@ -144,9 +143,6 @@ std::optional<SampleNativo> decodificarNaCota(std::span<const std::uint8_t> byte
 std::optional<SampleNativo> decodificarArquivoNaCota(const std::filesystem::path &arquivo, const std::string &chave,
                                                      Cota &cota);
 
-// The bytes of a file, or its path.
-using ItemLote = std::variant<std::vector<std::uint8_t>, std::string>;
-
 // Runs fazer on each item in order on one background worker; one result per
 // item, none where fazer failed. fazer must not touch UI-thread state.
 template <class Item, class F>
@@ -164,10 +160,6 @@ Tarefa<std::vector<std::optional<SampleNativo>>> amostrasNoFundo(std::vector<Ite
         return r;
     });
 }
-
-// Decodes the items on a background worker; one result per item, in order,
-// none where an item failed.
-Tarefa<std::vector<std::optional<SampleNativo>>> decodificarLote(std::vector<ItemLote> itens);
 
 }  // namespace nucleo
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <variant>
 
 namespace nucleo {
 
@@ -105,9 +106,14 @@ TEST(Carregador, LoteMantemOrdemEFalhasIsoladas) {
         std::ofstream(caminho, std::ios::binary)
             .write(reinterpret_cast<const char *>(b.data()), std::streamsize(b.size()));
     }
-    std::vector<ItemLote> itens = {caminho, std::string((dir / "nao_existe.wav").string()), wav(300, 44100),
-                                   Bytes{1, 2, 3}, dir.string()};
-    const auto r = apoio::esperar(decodificarLote(std::move(itens)));
+    // Paths and bytes in one batch, as the loads hand them over.
+    using Item = std::variant<Bytes, std::string>;
+    std::vector<Item> itens = {caminho, std::string((dir / "nao_existe.wav").string()), wav(300, 44100),
+                               Bytes{1, 2, 3}, dir.string()};
+    const auto r = apoio::esperar(amostrasNoFundo(std::move(itens), [](const Item &item) {
+        if (const auto *arquivo = std::get_if<std::string>(&item)) return decodificarBytes(lerTudo(*arquivo));
+        return decodificarBytes(std::get<Bytes>(item));
+    }));
     ASSERT_EQ(r.size(), 5u);
     ASSERT_TRUE(r[0]);
     EXPECT_EQ(r[0]->raiz, 70);

@@ -108,8 +108,6 @@ TEST(Casca, TemAsCincoPaginasEMostraAAtual) {
     estado.irPara(0);
 }
 
-// A failed write is told each time, in the player's language; the stored
-// texts a damaged start kept aside are told once, with where they are.
 // A switch to the stage or the layers page, cut into pieces shown over
 // several turns, brings the page asked for on top only once it is whole: at
 // every turn it is on top, every widget of it shows but those hidden by their
@@ -154,6 +152,8 @@ TEST(Casca, APaginaSoVemParaOTopoInteira) {
     estado.irPara(0);
 }
 
+// A failed write is told each time, in the player's language; the stored
+// texts a damaged start kept aside are told once, with where they are.
 TEST(Casca, AvisaEscritaQueFalhouETextosDanificados) {
     nucleo::Estado &e = ui::estado();
     nucleo::Idioma::definir(std::string_view("en"));
