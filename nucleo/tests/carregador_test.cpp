@@ -108,8 +108,8 @@ TEST(Carregador, LoteMantemOrdemEFalhasIsoladas) {
     }
     // Paths and bytes in one batch, as the loads hand them over.
     using Item = std::variant<Bytes, std::string>;
-    std::vector<Item> itens = {caminho, std::string((dir / "nao_existe.wav").string()), wav(300, 44100),
-                               Bytes{1, 2, 3}, dir.string()};
+    std::vector<Item> itens = {caminho, std::string((dir / "nao_existe.wav").string()), wav(300, 44100), Bytes{1, 2, 3},
+                               dir.string()};
     const auto r = apoio::esperar(amostrasNoFundo(std::move(itens), [](const Item &item) {
         if (const auto *arquivo = std::get_if<std::string>(&item)) return decodificarBytes(lerTudo(*arquivo));
         return decodificarBytes(std::get<Bytes>(item));
